@@ -1,0 +1,35 @@
+# Shared build helpers: one library per folder, warnings on everywhere.
+
+set(MP_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+# mp_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# The target is named after its folder with '/' replaced by '_' (engine_core).
+function(mp_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${MP_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# mp_test(<name> SOURCES ... DEPS ...): a GoogleTest program registered with CTest.
+function(mp_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${MP_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    MP_CONTENT_DIR="${MP_CONTENT_DIR}"
+    MP_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+    MP_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# mp_bench(<name> SOURCES ... DEPS ...): a Google Benchmark program.
+function(mp_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${MP_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE MP_CONTENT_DIR="${MP_CONTENT_DIR}")
+endfunction()

@@ -1,0 +1,52 @@
+#include "engine/core/assets.h"
+
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+namespace mp {
+
+namespace {
+std::string& root() {
+  static std::string r = "content";
+  return r;
+}
+std::mutex& cacheMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>>& cache() {
+  static std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> c;
+  return c;
+}
+}  // namespace
+
+std::unordered_map<std::type_index, Assets::Loader>& Assets::loaders() {
+  static std::unordered_map<std::type_index, Loader> l;
+  return l;
+}
+
+const std::string& Assets::contentRoot() { return root(); }
+void Assets::setContentRoot(std::string r) { root() = std::move(r); }
+
+std::shared_ptr<void> Assets::load(std::type_index t, const std::string& path) {
+  // Content paths stay inside the content folder.
+  if (path.empty() || path[0] == '/' || path.find("..") != std::string::npos)
+    throw std::runtime_error("asset path \"" + path + "\" must be relative to the content folder, without \"..\"");
+  std::lock_guard lock(cacheMutex());
+  auto key = std::make_pair(t, path);
+  if (auto it = cache().find(key); it != cache().end()) return it->second;
+  const Loader* l = loader(t);
+  if (!l) throw std::runtime_error("no loader for the asset type of \"" + path + "\"");
+  auto p = (*l)(root() + "/" + path);
+  if (!p) throw std::runtime_error("asset \"" + path + "\" did not load");
+  cache()[key] = p;
+  return p;
+}
+
+void Assets::clearCache() {
+  std::lock_guard lock(cacheMutex());
+  cache().clear();
+}
+
+}  // namespace mp

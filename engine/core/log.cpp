@@ -1,0 +1,62 @@
+#include "engine/core/log.h"
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+namespace mp {
+namespace {
+struct LogState {
+  std::mutex mutex;
+  std::map<int, Log::Observer> observers;
+  int nextId = 1;
+  bool gameOutput = true;
+  bool verbose = false;
+};
+LogState& state() {
+  static LogState s;
+  return s;
+}
+void writeLine(FILE* f, std::string_view prefix, std::string_view line) {
+  std::fwrite(prefix.data(), 1, prefix.size(), f);
+  std::fwrite(line.data(), 1, line.size(), f);
+  std::fputc('\n', f);
+  std::fflush(f);
+}
+}  // namespace
+
+void Log::game(std::string_view line) {
+  auto& s = state();
+  std::map<int, Observer> observers;
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.gameOutput) writeLine(stdout, "", line);
+    observers = s.observers;
+  }
+  for (auto& [id, o] : observers) o(line);
+}
+void Log::info(std::string_view line) {
+  if (state().verbose) writeLine(stderr, "motorpool: ", line);
+}
+void Log::warn(std::string_view line) { writeLine(stderr, "motorpool: warning: ", line); }
+void Log::error(std::string_view line) { writeLine(stderr, "motorpool: error: ", line); }
+
+int Log::addObserver(Observer o) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  int id = s.nextId++;
+  s.observers.emplace(id, std::move(o));
+  return id;
+}
+void Log::removeObserver(int id) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.observers.erase(id);
+}
+void Log::setGameOutput(bool printed) {
+  std::lock_guard lock(state().mutex);
+  state().gameOutput = printed;
+}
+void Log::setVerbose(bool verbose) { state().verbose = verbose; }
+
+}  // namespace mp

@@ -1,0 +1,248 @@
+#include "engine/core/registry.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+namespace mp {
+
+// --- TypeInfo -------------------------------------------------------------
+
+const FieldInfo* TypeInfo::field(std::string_view n) const {
+  for (const TypeInfo* t = this; t; t = t->base)
+    for (auto& f : t->fields)
+      if (f.name == n) return &f;
+  return nullptr;
+}
+
+const OpInfo* TypeInfo::op(std::string_view n) const {
+  for (const TypeInfo* t = this; t; t = t->base)
+    for (auto& o : t->ops)
+      if (o.name == n) return &o;
+  return nullptr;
+}
+
+bool TypeInfo::isA(const TypeInfo& other) const {
+  for (const TypeInfo* t = this; t; t = t->base)
+    if (t == &other) return true;
+  return false;
+}
+
+bool TypeInfo::call(Component& target, std::string_view name, const Arg& arg) const {
+  const OpInfo* o = op(name);
+  if (!o) {
+    Log::warnf("{} has no operation {}", this->name, name);
+    return false;
+  }
+  Arg converted;
+  if (!convertArg(arg, o->arg, converted)) {
+    Log::warnf("{}.{} takes {}, not {}", this->name, name, argKindName(o->arg), argKindName(argKindOf(arg)));
+    return false;
+  }
+  o->call(target, converted);
+  return true;
+}
+
+// --- TypeRegistry -----------------------------------------------------------
+
+TypeRegistry& TypeRegistry::global() {
+  static TypeRegistry r;
+  static bool seeded = [] {
+    r.add<Component>("Component").field("enabled", &Component::enabled_);
+    r.add<Behaviour>("Behaviour");
+    return true;
+  }();
+  (void)seeded;
+  return r;
+}
+
+TypeInfo& TypeRegistry::entry(std::type_index t) {
+  auto& p = byType_[t];
+  if (!p) {
+    p = std::make_unique<TypeInfo>();
+    p->type = t;
+  }
+  return *p;
+}
+
+const EnumInfo* TypeRegistry::enumInfo(std::type_index t) const {
+  auto it = enums_.find(t);
+  return it == enums_.end() ? nullptr : &it->second;
+}
+
+const TypeInfo* TypeRegistry::find(std::string_view name) const {
+  auto it = byName_.find(std::string(name));
+  return it == byName_.end() ? nullptr : it->second;
+}
+
+const TypeInfo* TypeRegistry::find(std::type_index t) const {
+  auto it = byType_.find(t);
+  return it == byType_.end() ? nullptr : it->second.get();
+}
+
+std::vector<const TypeInfo*> TypeRegistry::all() const {
+  std::vector<const TypeInfo*> out;
+  for (auto& [t, p] : byType_) out.push_back(p.get());
+  return out;
+}
+
+// --- field helpers ----------------------------------------------------------
+
+namespace detail {
+
+std::string demangle(const char* name) {
+  int status = 0;
+  char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  std::string out = status == 0 && d ? d : name;
+  std::free(d);
+  // "mp::Foo" and "game::Foo" read as "Foo"
+  if (auto p = out.rfind("::"); p != std::string::npos && out.find('<') == std::string::npos) out = out.substr(p + 2);
+  return out;
+}
+
+std::string jsonKindName(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "an integer";
+    case Json::value_t::number_float: return "a number";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::array: return "a list";
+    case Json::value_t::object: return "an object";
+    default: return "an unknown value";
+  }
+}
+
+void fieldFail(const std::string& expected, const Json& got) {
+  throw FieldError("", "expected " + expected + ", got " + jsonKindName(got));
+}
+
+float jsonFloat(const Json& j) {
+  if (!j.is_number()) fieldFail("a number", j);
+  return j.get<float>();
+}
+
+void loadFloats(const Json& j, float* out, int n, int minCount) {
+  if (!j.is_array()) fieldFail("a list of " + std::to_string(n) + " numbers", j);
+  if (int(j.size()) < minCount || int(j.size()) > n)
+    throw FieldError("", "expected " + std::to_string(n) + " numbers, got " + std::to_string(j.size()));
+  for (size_t i = 0; i < j.size(); ++i) {
+    if (!j[i].is_number()) throw FieldError("/" + std::to_string(i), "expected a number, got " + jsonKindName(j[i]));
+    out[i] = j[i].get<float>();
+  }
+}
+
+std::string refId(const Json& j) {
+  if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string())
+    throw FieldError("", "expected a reference {\"ref\": \"id\"} or null, got " + jsonKindName(j));
+  return j["ref"].get<std::string>();
+}
+
+SceneObject* objectOf(Component* c) { return c ? &c->object() : nullptr; }
+
+void loadBindings(std::vector<EventBinding>& out, const Json& j, LoadContext& ctx, bool eventHasValue) {
+  if (!j.is_array()) fieldFail("a list of bindings", j);
+  std::vector<EventBinding> result;
+  for (size_t i = 0; i < j.size(); ++i) {
+    const std::string at = "/" + std::to_string(i);
+    const Json& b = j[i];
+    if (!b.is_object()) throw FieldError(at, "expected a binding {\"target\", \"call\"}, got " + jsonKindName(b));
+    for (auto& [k, v] : b.items())
+      if (k != "target" && k != "type" && k != "call" && k != "arg")
+        throw FieldError(at + "/" + k, "unknown binding key \"" + k + "\"");
+    if (!b.contains("call") || !b["call"].is_string()) throw FieldError(at, "binding has no \"call\"");
+    if (!b.contains("target")) throw FieldError(at, "binding has no \"target\"");
+    std::string op = b["call"].get<std::string>();
+    std::string id;
+    try {
+      id = refId(b["target"]);
+    } catch (FieldError& e) {
+      throw FieldError(at + "/target", e.what());
+    }
+    SceneObject* obj = nullptr;
+    try {
+      obj = ctx.object(id);
+    } catch (FieldError& e) {
+      throw FieldError(at + "/target", e.what());
+    }
+    Component* target = nullptr;
+    if (b.contains("type")) {
+      if (!b["type"].is_string()) throw FieldError(at + "/type", "expected a type name");
+      auto* t = TypeRegistry::global().find(b["type"].get<std::string>());
+      if (!t) throw FieldError(at + "/type", "unknown type \"" + b["type"].get<std::string>() + "\"");
+      target = obj->getComponent(*t);
+      if (!target) throw FieldError(at + "/target", "object \"" + id + "\" has no " + t->name);
+    } else {
+      for (auto& c : obj->components())
+        if (c->type().op(op)) { target = c.get(); break; }
+      if (!target) throw FieldError(at + "/call", "no component of \"" + id + "\" has an operation " + op);
+    }
+    const OpInfo* info = target->type().op(op);
+    if (!info) throw FieldError(at + "/call", target->type().name + " has no operation " + op);
+    EventBinding eb;
+    eb.target = target;
+    eb.op = op;
+    if (b.contains("arg")) {
+      const Json& a = b["arg"];
+      Arg raw;
+      if (a.is_boolean()) raw = a.get<bool>();
+      else if (a.is_number_integer()) raw = a.get<int>();
+      else if (a.is_number()) raw = a.get<float>();
+      else if (a.is_string()) raw = a.get<std::string>();
+      else if (a.is_object()) {
+        try {
+          raw = Ref<SceneObject>(ctx.object(refId(a)));
+        } catch (FieldError& e) {
+          throw FieldError(at + "/arg", e.what());
+        }
+      } else if (!a.is_null()) {
+        throw FieldError(at + "/arg", "unsupported argument " + jsonKindName(a));
+      }
+      if (!convertArg(raw, info->arg, eb.arg))
+        throw FieldError(at + "/arg", target->type().name + "." + op + " takes " + argKindName(info->arg) + ", not " +
+                                          argKindName(argKindOf(raw)));
+      eb.fixedArg = true;
+    } else if (info->arg != ArgKind::None && !eventHasValue) {
+      throw FieldError(at, target->type().name + "." + op + " needs an \"arg\" (" + argKindName(info->arg) + ")");
+    }
+    result.push_back(std::move(eb));
+  }
+  out = std::move(result);
+}
+
+void invokeBinding(const EventBinding& b, const Arg& eventValue) {
+  Component* c = b.target.get();
+  if (!c) return;  // its object is gone
+  c->type().call(*c, b.op, b.fixedArg ? b.arg : eventValue);
+}
+
+}  // namespace detail
+
+void FieldTraits<Quat>::load(Quat& v, const Json& j, LoadContext&) {
+  if (!j.is_array() || (j.size() != 3 && j.size() != 4))
+    throw FieldError("", "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w], got " + detail::jsonKindName(j));
+  float f[4] = {0, 0, 0, 1};
+  detail::loadFloats(j, f, 4, 3);
+  v = j.size() == 3 ? eulerDegrees({f[0], f[1], f[2]}) : glm::normalize(Quat(f[3], f[0], f[1], f[2]));
+}
+
+void FieldTraits<Color>::load(Color& v, const Json& j, LoadContext&) {
+  if (j.is_string()) {
+    std::string s = j.get<std::string>();
+    if ((s.size() != 7 && s.size() != 9) || s[0] != '#' ||
+        s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+      throw FieldError("", "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"" + s + "\"");
+    auto byte = [&](size_t i) { return float(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
+    v = Color(byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f);
+    return;
+  }
+  float f[4] = {1, 1, 1, 1};
+  detail::loadFloats(j, f, 4, 3);
+  v = Color(f[0], f[1], f[2], f[3]);
+}
+
+}  // namespace mp

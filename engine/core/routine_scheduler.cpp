@@ -1,0 +1,211 @@
+#include "engine/core/routine_scheduler.h"
+
+#include <algorithm>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+
+namespace mp {
+
+// --- Routine --------------------------------------------------------------
+
+Routine& Routine::operator=(Routine&& o) noexcept {
+  if (this != &o) {
+    if (h_) h_.destroy();
+    h_ = o.h_;
+    o.h_ = {};
+  }
+  return *this;
+}
+
+Routine::~Routine() {
+  if (h_) h_.destroy();
+}
+
+std::coroutine_handle<> Routine::await_suspend(std::coroutine_handle<promise_type> parent) noexcept {
+  h_.promise().state = parent.promise().state;
+  h_.promise().continuation = parent;
+  return h_;  // run the child now; it hands control back when it finishes
+}
+
+void Routine::promise_type::unhandled_exception() {
+  try {
+    throw;
+  } catch (std::exception& e) {
+    Log::errorf("a routine threw and was stopped: {}", e.what());
+  } catch (...) {
+    Log::error("a routine threw and was stopped");
+  }
+  if (state) state->killed = true;
+}
+
+namespace detail {
+void suspendOn(std::coroutine_handle<Routine::promise_type> h, WaitKind kind, double seconds) {
+  Engine::current().routines().suspend(h, kind, seconds);
+}
+}  // namespace detail
+
+// --- RoutineScheduler -----------------------------------------------------
+
+RoutineScheduler::~RoutineScheduler() { stopEverything(); }
+
+RoutineId RoutineScheduler::start(Behaviour& owner, Routine r) {
+  if (!r.valid()) return {};
+  if (!owner.object().activeInHierarchy() || owner.object().destroying()) {
+    Log::warnf("routine not started: object \"{}\" is inactive", owner.object().name());
+    return {};
+  }
+  RoutineState* s;
+  if (!free_.empty()) {
+    s = free_.back();
+    free_.pop_back();
+  } else {
+    s = &states_.emplace_back();
+    s->index = uint32_t(states_.size() - 1);
+  }
+  s->root = r.release();
+  s->root.promise().state = s;
+  s->owner = owner.handle();
+  s->ownerObject = owner.object().handle();
+  s->alive = true;
+  s->killed = false;
+  ++running_;
+  RoutineId id{s->index, s->generation};
+  resumeOne(*s, s->root);
+  return id;
+}
+
+void RoutineScheduler::resumeOne(RoutineState& s, std::coroutine_handle<> leaf) {
+  s.running = true;
+  leaf.resume();
+  s.running = false;
+  if (s.killed || s.root.done()) finish(s);
+}
+
+void RoutineScheduler::finish(RoutineState& s) {
+  if (!s.alive) return;
+  s.alive = false;
+  s.root.destroy();  // destroys the children awaited inside it too
+  s.root = {};
+  ++s.generation;
+  --running_;
+  free_.push_back(&s);
+}
+
+void RoutineScheduler::kill(RoutineState& s) {
+  if (!s.alive) return;
+  s.killed = true;
+  if (!s.running) finish(s);
+}
+
+void RoutineScheduler::stop(RoutineId id) {
+  if (id.null() || id.index >= states_.size()) return;
+  auto& s = states_[id.index];
+  if (s.generation == id.generation) kill(s);
+}
+
+void RoutineScheduler::stopAll(const Behaviour& owner) {
+  for (auto& s : states_)
+    if (s.alive && s.owner == owner.handle()) kill(s);
+}
+
+void RoutineScheduler::stopAllOf(const SceneObject& o) {
+  if (running_ > 0)
+    for (auto& s : states_)
+      if (s.alive && s.ownerObject == o.handle()) kill(s);
+  for (auto& c : calls_)
+    if (c.ownerObject == o.handle()) c.cancelled = true;
+}
+
+void RoutineScheduler::stopEverything() {
+  for (auto& s : states_) {
+    s.running = false;
+    kill(s);
+  }
+  calls_.clear();
+}
+
+void RoutineScheduler::suspend(std::coroutine_handle<Routine::promise_type> leaf, detail::WaitKind kind, double seconds) {
+  RoutineState* s = leaf.promise().state;
+  if (!s) {
+    Log::error("a routine waited without being started; it will never resume");
+    return;
+  }
+  Wait w{s, s->generation, leaf, 0, clock_.frameCount};
+  switch (kind) {
+    case detail::WaitKind::GameTime: w.due = clock_.time + seconds; gameTimers_.push_back(w); break;
+    case detail::WaitKind::RealTime: w.due = clock_.realtime + seconds; realTimers_.push_back(w); break;
+    case detail::WaitKind::NextFrame: nextFrame_.push_back(w); break;
+    case detail::WaitKind::EndOfFrame: endOfFrame_.push_back(w); break;
+    case detail::WaitKind::PhysicsStep: physics_.push_back(w); break;
+  }
+}
+
+void RoutineScheduler::resumeList(std::vector<Wait>& list, std::vector<Wait>& scratch, bool timed, double now,
+                                  bool sameFrameOk) {
+  if (list.empty()) return;
+  scratch.clear();
+  std::swap(list, scratch);
+  for (auto& w : scratch) {
+    if (!w.state->alive || w.state->generation != w.generation || w.state->killed) continue;
+    bool due = (sameFrameOk || w.frame < clock_.frameCount) && (!timed || w.due <= now + 1e-9);
+    if (due) resumeOne(*w.state, w.leaf);
+    else list.push_back(w);
+  }
+  scratch.clear();
+}
+
+void RoutineScheduler::resumeDue() {
+  resumeList(nextFrame_, scratch_, false, 0, false);
+  resumeList(gameTimers_, scratch_, true, clock_.time, false);
+  resumeList(realTimers_, scratch_, true, clock_.realtime, false);
+  runTimedCalls();
+}
+
+void RoutineScheduler::resumeEndOfFrame() { resumeList(endOfFrame_, scratch_, false, 0, true); }
+void RoutineScheduler::resumePhysicsStep() { resumeList(physics_, scratch_, false, 0, true); }
+
+void RoutineScheduler::invoke(Behaviour& owner, std::function<void()> fn, double delay, double interval) {
+  calls_.push_back(TimedCall{owner.handle(), owner.object().handle(), clock_.time + std::max(0.0, delay),
+                             std::max(0.0, interval), callOrder_++, std::move(fn)});
+}
+
+void RoutineScheduler::cancelInvokes(const Behaviour& owner) {
+  for (auto& c : calls_)
+    if (c.owner == owner.handle()) c.cancelled = true;
+}
+
+void RoutineScheduler::runTimedCalls() {
+  if (calls_.empty()) return;
+  // Due calls in the order of their due time, then of their scheduling.
+  std::vector<size_t> due;
+  for (size_t i = 0; i < calls_.size(); ++i)
+    if (!calls_[i].cancelled && calls_[i].due <= clock_.time + 1e-9) due.push_back(i);
+  std::sort(due.begin(), due.end(), [&](size_t a, size_t b) {
+    return calls_[a].due != calls_[b].due ? calls_[a].due < calls_[b].due : calls_[a].order < calls_[b].order;
+  });
+  std::vector<std::function<void()>> run;
+  for (size_t i : due) {
+    auto& c = calls_[i];
+    auto* e = Engine::current().resolve(c.owner);
+    if (!e || static_cast<Behaviour*>(e)->object().destroying()) {
+      c.cancelled = true;
+      continue;
+    }
+    run.push_back(c.fn);
+    if (c.interval > 0) c.due += c.interval;
+    else c.cancelled = true;
+  }
+  std::erase_if(calls_, [](const TimedCall& c) { return c.cancelled; });
+  for (auto& f : run) f();
+}
+
+size_t RoutineScheduler::runningCount() const { return running_; }
+size_t RoutineScheduler::waitingCount() const {
+  return gameTimers_.size() + realTimers_.size() + nextFrame_.size() + endOfFrame_.size() + physics_.size();
+}
+
+}  // namespace mp
