@@ -1,0 +1,165 @@
+#include "engine/input/input_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mp {
+
+namespace {
+/// "Mouse X" per pixel of motion in a frame.
+constexpr float kMouseSensitivity = 0.1f;
+}  // namespace
+
+InputState::InputState() {
+  axes_[0] = {Key::Left, Key::A, Key::Right, Key::D};
+  axes_[1] = {Key::Down, Key::S, Key::Up, Key::W};
+}
+
+int InputState::axisIndex(std::string_view name) {
+  if (name == "Horizontal") return 0;
+  if (name == "Vertical") return 1;
+  return -1;
+}
+
+void InputState::keyEvent(Key k, bool down) {
+  if (k == Key::None || k == Key::Count) return;
+  std::lock_guard lock(mutex_);
+  queue_.push_back({Event::KeyE, k, down});
+}
+void InputState::pointerEvent(int id, Vec2 p, bool down) {
+  std::lock_guard lock(mutex_);
+  queue_.push_back({Event::PointerE, Key::None, down, id, Vec3(p, 0)});
+}
+void InputState::pointerMove(int id, Vec2 p) {
+  std::lock_guard lock(mutex_);
+  queue_.push_back({Event::MoveE, Key::None, false, id, Vec3(p, 0)});
+}
+void InputState::mouseMotion(Vec2 d) {
+  std::lock_guard lock(mutex_);
+  queue_.push_back({Event::MotionE, Key::None, false, 0, Vec3(d, 0)});
+}
+void InputState::setAcceleration(Vec3 g) {
+  std::lock_guard lock(mutex_);
+  queue_.push_back({Event::AccelE, Key::None, false, 0, g});
+}
+void InputState::setExternalAxis(std::string_view axis, float value) {
+  int i = axisIndex(axis);
+  if (i < 0) return;
+  std::lock_guard lock(mutex_);
+  queue_.push_back({Event::AxisE, Key::None, false, 0, Vec3(std::clamp(value, -1.0f, 1.0f), 0, 0), i});
+}
+void InputState::releaseAll() {
+  std::lock_guard lock(mutex_);
+  queue_.push_back({Event::ReleaseAllE});
+}
+
+void InputState::apply(const Event& e) {
+  switch (e.kind) {
+    case Event::KeyE: {
+      size_t i = size_t(e.key);
+      if (e.down && !held_[i]) pressed_[i] = true;
+      if (!e.down && held_[i]) released_[i] = true;
+      held_[i] = e.down;
+      break;
+    }
+    case Event::PointerE: {
+      Vec2 p(e.v);
+      auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.id == e.id; });
+      if (e.down) {
+        if (it == touches_.end()) touches_.push_back(Touch{e.id, p, Vec2(0), TouchPhase::Began});
+        else it->position = p;
+      } else if (it != touches_.end()) {
+        it->deltaPosition += p - it->position;
+        it->position = p;
+        it->phase = TouchPhase::Ended;
+      }
+      if (touches_.empty() || touches_.front().id == e.id || e.id == 0) {
+        if (e.down && !pointerHeld_) pointerDown_ = true;
+        if (!e.down && pointerHeld_) pointerUp_ = true;
+        pointerHeld_ = e.down;
+        pointerPos_ = p;
+      }
+      break;
+    }
+    case Event::MoveE: {
+      Vec2 p(e.v);
+      for (auto& t : touches_)
+        if (t.id == e.id) {
+          t.deltaPosition += p - t.position;
+          t.position = p;
+          if (t.phase == TouchPhase::Stationary) t.phase = TouchPhase::Moved;
+        }
+      if (touches_.empty() || touches_.front().id == e.id) pointerPos_ = p;
+      break;
+    }
+    case Event::MotionE: mouseXAccum_ += e.v.x; break;
+    case Event::AccelE: acceleration_ = e.v; break;
+    case Event::AxisE: axes_[size_t(e.axis)].external = e.v.x; break;
+    case Event::ReleaseAllE:
+      for (size_t i = 0; i < size_t(kKeyCount); ++i)
+        if (held_[i]) released_[i] = true;
+      held_.reset();
+      if (pointerHeld_) pointerUp_ = true;
+      pointerHeld_ = false;
+      for (auto& t : touches_) t.phase = TouchPhase::Ended;
+      for (auto& a : axes_) a.external = 0;
+      break;
+  }
+}
+
+void InputState::updateAxis(AxisState& a, float dt) {
+  float target = 0;
+  if (held_[size_t(a.posA)] || held_[size_t(a.posB)]) target += 1;
+  if (held_[size_t(a.negA)] || held_[size_t(a.negB)]) target -= 1;
+  if (target != 0) {
+    if (settings_.snap && a.value * target < 0) a.value = 0;
+    float step = settings_.sensitivity * dt;
+    a.value = target > a.value ? std::min(target, a.value + step) : std::max(target, a.value - step);
+  } else {
+    float step = settings_.gravity * dt;
+    a.value = a.value > 0 ? std::max(0.0f, a.value - step) : std::min(0.0f, a.value + step);
+  }
+}
+
+void InputState::beginFrame(float dt) {
+  pressed_.reset();
+  released_.reset();
+  pointerDown_ = pointerUp_ = false;
+  // Touches that ended last frame are gone; the rest start still.
+  std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
+  for (auto& t : touches_) {
+    t.deltaPosition = Vec2(0);
+    t.phase = TouchPhase::Stationary;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    std::swap(queue_, scratch_);
+  }
+  for (auto& e : scratch_) apply(e);
+  scratch_.clear();
+  mouseX_ = mouseXAccum_ * kMouseSensitivity;
+  mouseXAccum_ = 0;
+  for (auto& a : axes_) updateAxis(a, dt);
+}
+
+float InputState::axis(std::string_view name) const {
+  if (name == "Mouse X") return mouseX_;
+  int i = axisIndex(name);
+  if (i < 0) return 0;
+  const auto& a = axes_[size_t(i)];
+  float v = std::abs(a.external) > std::abs(a.value) ? a.external : a.value;
+  return std::abs(v) < settings_.dead ? 0 : v;
+}
+
+float InputState::axisRaw(std::string_view name) const {
+  if (name == "Mouse X") return mouseX_;
+  int i = axisIndex(name);
+  if (i < 0) return 0;
+  const auto& a = axes_[size_t(i)];
+  float t = 0;
+  if (held_[size_t(a.posA)] || held_[size_t(a.posB)]) t += 1;
+  if (held_[size_t(a.negA)] || held_[size_t(a.negB)]) t -= 1;
+  return std::abs(a.external) > std::abs(t) ? a.external : t;
+}
+
+}  // namespace mp

@@ -1,0 +1,102 @@
+#pragma once
+// The input state behaviours read: keys (held, pressed this frame, released this
+// frame), the smoothed axes "Horizontal" and "Vertical", "Mouse X", the pointer,
+// touches and the acceleration. Devices and replays feed events between frames;
+// beginFrame applies them in arrival order, so the same events give the same
+// frames whether they came from a player or a replay.
+
+#include <array>
+#include <bitset>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/input/key.h"
+
+namespace mp {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended };
+
+struct Touch {
+  int id = 0;
+  Vec2 position{0};       ///< screen pixels, origin bottom-left
+  Vec2 deltaPosition{0};  ///< since the last frame
+  TouchPhase phase = TouchPhase::Began;
+};
+
+/// How a virtual axis follows its keys.
+struct AxisSettings {
+  float sensitivity = 3.0f;  ///< units per second toward a held key's target
+  float gravity = 3.0f;      ///< units per second back to 0 when no key is held
+  float dead = 0.001f;       ///< values closer to 0 than this read 0
+  bool snap = true;          ///< pressing the opposite way jumps through 0 at once
+};
+
+class InputState {
+ public:
+  InputState();
+
+  // Feeding: any thread, between frames.
+  void keyEvent(Key k, bool down);
+  /// A pointer (mouse = id 0, touches = their ids) went down, moved or went up.
+  void pointerEvent(int id, Vec2 screenPos, bool down);
+  void pointerMove(int id, Vec2 screenPos);
+  void mouseMotion(Vec2 deltaPixels);
+  void setAcceleration(Vec3 g);
+  /// A controller stick's value for an axis (-1..1); the larger of stick and keys wins.
+  void setExternalAxis(std::string_view axis, float value);
+  /// Forgets held keys and pointers (focus lost).
+  void releaseAll();
+
+  /// Applies queued events; dt is the real frame time, seconds.
+  void beginFrame(float dt);
+
+  // Reading.
+  bool key(Key k) const { return held_[size_t(k)]; }
+  bool keyDown(Key k) const { return pressed_[size_t(k)]; }
+  bool keyUp(Key k) const { return released_[size_t(k)]; }
+  bool anyKey() const { return held_.any(); }
+  /// "Horizontal", "Vertical" (smoothed), "Mouse X" (mouse motion); unknown names read 0.
+  float axis(std::string_view name) const;
+  float axisRaw(std::string_view name) const;
+  Vec3 acceleration() const { return acceleration_; }
+
+  // The pointer: the mouse, or the first touch.
+  bool pointerHeld() const { return pointerHeld_; }
+  bool pointerDown() const { return pointerDown_; }
+  bool pointerUp() const { return pointerUp_; }
+  Vec2 pointerPosition() const { return pointerPos_; }
+  const std::vector<Touch>& touches() const { return touches_; }
+
+ private:
+  struct Event {
+    enum Kind { KeyE, PointerE, MoveE, MotionE, AccelE, AxisE, ReleaseAllE } kind;
+    Key key = Key::None;
+    bool down = false;
+    int id = 0;
+    Vec3 v{0};
+    int axis = 0;
+  };
+  struct AxisState {
+    Key negA, negB, posA, posB;
+    float value = 0;
+    float external = 0;
+  };
+  void apply(const Event& e);
+  void updateAxis(AxisState& a, float dt);
+  static int axisIndex(std::string_view name);
+
+  std::mutex mutex_;
+  std::vector<Event> queue_, scratch_;
+  std::bitset<kKeyCount> held_, pressed_, released_;
+  std::array<AxisState, 2> axes_;
+  AxisSettings settings_;
+  float mouseX_ = 0, mouseXAccum_ = 0;
+  Vec3 acceleration_{0, 0, -1};
+  bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false;
+  Vec2 pointerPos_{0};
+  std::vector<Touch> touches_;
+};
+
+}  // namespace mp

@@ -1,0 +1,173 @@
+#include "engine/input/replay.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+namespace mp {
+
+namespace {
+
+// Splits a line into words; "quoted words" keep their spaces.
+std::vector<std::string> words(const std::string& line, int lineNo) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (std::isspace(static_cast<unsigned char>(line[i]))) { ++i; continue; }
+    if (line[i] == '#') break;
+    if (line[i] == '"') {
+      std::string w = "\"";
+      ++i;
+      while (i < line.size() && line[i] != '"') {
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
+        w += line[i++];
+      }
+      if (i >= line.size()) throw ReplayError(lineNo, "unterminated quote");
+      ++i;
+      out.push_back(w + "\"");
+      continue;
+    }
+    size_t j = i;
+    while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j])) && line[j] != '#') ++j;
+    out.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+bool quoted(const std::string& w) { return w.size() >= 2 && w.front() == '"' && w.back() == '"'; }
+std::string unquote(const std::string& w) { return quoted(w) ? w.substr(1, w.size() - 2) : w; }
+
+bool parseDouble(const std::string& w, double& out) {
+  const char* b = w.data();
+  const char* e = b + w.size();
+  auto r = std::from_chars(b, e, out);
+  return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
+}
+
+bool parseInt(const std::string& w, int& out) {
+  const char* b = w.data();
+  const char* e = b + w.size();
+  auto r = std::from_chars(b, e, out);
+  return r.ec == std::errc() && r.ptr == e;
+}
+
+float number(const std::string& w, int line, const char* what) {
+  double d;
+  if (!parseDouble(w, d)) throw ReplayError(line, fmt::format("{} \"{}\" is not a number", what, w));
+  return float(d);
+}
+
+void expectCount(const std::vector<std::string>& w, size_t n, int line, const char* usage) {
+  if (w.size() != n) throw ReplayError(line, fmt::format("expected \"TIME {}\"", usage));
+}
+
+ReplayEvent parseLine(const std::vector<std::string>& w, int line) {
+  ReplayEvent e;
+  e.line = line;
+  if (!parseDouble(w[0], e.time) || e.time < 0)
+    throw ReplayError(line, fmt::format("\"{}\" is not a time (seconds, 0 or more)", w[0]));
+  if (w.size() < 2) throw ReplayError(line, "a time with no event");
+  const std::string& verb = w[1];
+  if (verb == "call") {
+    if (w.size() != 3 && w.size() != 4) throw ReplayError(line, "expected \"TIME call Type.Operation [ARG]\"");
+    e.verb = ReplayEvent::Call;
+    e.target = w[2];
+    auto dot = e.target.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == e.target.size())
+      throw ReplayError(line, fmt::format("\"{}\" is not Type.Operation", e.target));
+    if (w.size() == 4) {
+      const std::string& a = w[3];
+      double d;
+      if (quoted(a)) e.arg = {ReplayArg::String, 0, 0, unquote(a)};
+      else if (parseInt(a, e.arg.i)) e.arg.kind = ReplayArg::Int;
+      else if (parseDouble(a, d)) e.arg = {ReplayArg::Float, 0, float(d), ""};
+      else e.arg = {ReplayArg::Target, 0, 0, a};
+    }
+  } else if (verb == "click" || verb == "press" || verb == "release") {
+    expectCount(w, 3, line, (verb + " TARGET").c_str());
+    e.verb = verb == "click" ? ReplayEvent::Click : verb == "press" ? ReplayEvent::Press : ReplayEvent::Release;
+    e.target = unquote(w[2]);
+  } else if (verb == "drag") {
+    expectCount(w, 5, line, "drag TARGET DX DY");
+    e.verb = ReplayEvent::Drag;
+    e.target = unquote(w[2]);
+    e.v = Vec3(number(w[3], line, "dx"), number(w[4], line, "dy"), 0);
+  } else if (verb == "key") {
+    expectCount(w, 4, line, "key NAME down|up");
+    e.verb = ReplayEvent::KeyE;
+    auto k = keyFromName(w[2]);
+    if (!k) throw ReplayError(line, fmt::format("unknown key \"{}\"", w[2]));
+    e.key = *k;
+    if (w[3] != "down" && w[3] != "up") throw ReplayError(line, fmt::format("\"{}\" is not down or up", w[3]));
+    e.down = w[3] == "down";
+  } else if (verb == "tilt") {
+    expectCount(w, 5, line, "tilt X Y Z");
+    e.verb = ReplayEvent::Tilt;
+    e.v = Vec3(number(w[2], line, "x"), number(w[3], line, "y"), number(w[4], line, "z"));
+  } else {
+    throw ReplayError(line, fmt::format("unknown event \"{}\" (call, click, press, release, drag, key, tilt)", verb));
+  }
+  if (e.target.empty() && e.verb != ReplayEvent::KeyE && e.verb != ReplayEvent::Tilt)
+    throw ReplayError(line, "empty target");
+  return e;
+}
+
+}  // namespace
+
+std::vector<ReplayEvent> parseReplay(const std::string& text) {
+  std::vector<ReplayEvent> out;
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto w = words(line, n);
+    if (w.empty()) continue;
+    out.push_back(parseLine(w, n));
+  }
+  std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.time < b.time; });
+  return out;
+}
+
+std::vector<ReplayEvent> loadReplay(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw ReplayError(0, fmt::format("cannot read replay \"{}\"", path));
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return parseReplay(ss.str());
+}
+
+std::string formatReplayEvent(const ReplayEvent& e) {
+  auto target = [](const std::string& t) {
+    return t.find_first_of(" \t#") == std::string::npos ? t : "\"" + t + "\"";
+  };
+  std::string t = fmt::format("{:.4f}", e.time);
+  switch (e.verb) {
+    case ReplayEvent::Call: {
+      std::string a;
+      switch (e.arg.kind) {
+        case ReplayArg::None: break;
+        case ReplayArg::Int: a = " " + std::to_string(e.arg.i); break;
+        case ReplayArg::Float: a = fmt::format(" {}", e.arg.f); break;
+        case ReplayArg::String: a = " \"" + e.arg.text + "\""; break;
+        case ReplayArg::Target: a = " " + e.arg.text; break;
+      }
+      return t + " call " + e.target + a;
+    }
+    case ReplayEvent::Click: return t + " click " + target(e.target);
+    case ReplayEvent::Press: return t + " press " + target(e.target);
+    case ReplayEvent::Release: return t + " release " + target(e.target);
+    case ReplayEvent::Drag: return fmt::format("{} drag {} {} {}", t, target(e.target), e.v.x, e.v.y);
+    case ReplayEvent::KeyE: return fmt::format("{} key {} {}", t, keyName(e.key), e.down ? "down" : "up");
+    case ReplayEvent::Tilt: return fmt::format("{} tilt {} {} {}", t, e.v.x, e.v.y, e.v.z);
+  }
+  return t;
+}
+
+}  // namespace mp

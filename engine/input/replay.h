@@ -1,0 +1,54 @@
+#pragma once
+// Replay files: timed input, one event per line, '#' starts a comment, times are
+// seconds of frame clock from the start of the run.
+//
+//   0.5  call LevelManager.CityParkingClick
+//   0.6  click LevelManager.buttons[0]
+//   2.0  key Up down
+//   6.0  press Canvas/Controls/Throttle
+//   8.0  drag RotatorZone 120 0
+//   9.0  tilt 0.3 0 0
+//
+// Targets with spaces are quoted: click "Canvas/Level Panel/Play".
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/input/key.h"
+
+namespace mp {
+
+struct ReplayArg {
+  enum Kind { None, Int, Float, String, Target } kind = None;
+  int i = 0;
+  float f = 0;
+  std::string text;  ///< the string, or the target
+};
+
+struct ReplayEvent {
+  enum Verb { Call, Click, Press, Release, Drag, KeyE, Tilt } verb = Call;
+  double time = 0;
+  int line = 0;
+  std::string target;  ///< click/press/release/drag: the widget; call: "Type.Operation"
+  Key key = Key::None;
+  bool down = false;
+  Vec3 v{0};  ///< drag: dx, dy (pixels); tilt: x, y, z
+  ReplayArg arg;
+};
+
+/// A line that does not parse: the line number and what is wrong.
+struct ReplayError : std::runtime_error {
+  int line;
+  ReplayError(int l, const std::string& what) : std::runtime_error(what), line(l) {}
+};
+
+/// Parses a replay's text; events come out in time order (ties keep file order).
+[[nodiscard]] std::vector<ReplayEvent> parseReplay(const std::string& text);
+/// Reads and parses a file; ReplayError line 0 when it cannot be read.
+[[nodiscard]] std::vector<ReplayEvent> loadReplay(const std::string& path);
+/// The line that parseReplay reads back as `e` (for recording).
+std::string formatReplayEvent(const ReplayEvent& e);
+
+}  // namespace mp
