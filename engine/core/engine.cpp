@@ -10,6 +10,7 @@ namespace mp {
 
 namespace {
 Engine* gCurrent = nullptr;
+uint64_t gSerial = 0;
 }
 
 namespace detail {
@@ -18,9 +19,12 @@ Entity* resolveHandle(Handle h) {
 }
 }  // namespace detail
 
-Engine::Engine(EngineConfig config) : config_(config), scheduler_(clock_) {
+Engine::Engine(EngineConfig config) : config_(config), serial_(++gSerial), scheduler_(clock_) {
   if (gCurrent) Log::warn("a second engine was created; the newest one is current");
   gCurrent = this;
+  // Each engine numbers its handles differently, so a handle that outlived its
+  // engine does not name an object of the next one.
+  baseGeneration_ = uint32_t(serial_ * 2654435761u) | 1u;
   slots_.push_back({});  // index 0 is never used, so a zero handle is always null
   updates_.reserve(256);
   fixedUpdates_.reserve(256);
@@ -52,7 +56,7 @@ Handle Engine::allocHandle(Entity* e) {
     freeSlots_.pop_back();
   } else {
     index = uint32_t(slots_.size());
-    slots_.push_back({});
+    slots_.push_back({nullptr, baseGeneration_});
   }
   slots_[index].ptr = e;
   return Handle{index, slots_[index].generation};
@@ -63,7 +67,7 @@ void Engine::freeHandle(Handle h) {
   auto& s = slots_[h.index];
   if (s.generation != h.generation) return;
   s.ptr = nullptr;
-  if (++s.generation == 0) s.generation = 1;
+  if (++s.generation == 0) s.generation = 1;  // 0 is the null handle
   freeSlots_.push_back(h.index);
 }
 
@@ -128,6 +132,14 @@ void Engine::attachToScene(SceneObject* root) {
   };
   mark(*root);
   onActiveChanged(*root);
+}
+
+void Engine::makeTemplate(SceneObject* root) {
+  std::function<void(SceneObject&)> mark = [&](SceneObject& o) {
+    o.template_ = true;
+    for (auto* c : o.children_) mark(*c);
+  };
+  mark(*root);
 }
 
 void Engine::discardDetached(SceneObject* root) {
@@ -338,17 +350,17 @@ SceneObject* Engine::copyTree(const SceneObject& src, SceneObject* parent, Remap
   return o;
 }
 
-SceneObject* Engine::instantiate(const SceneObject& original, SceneObject* parent) {
+SceneObject* Engine::copyDetached(const SceneObject& original) {
   Remap remap;
   std::vector<std::pair<Component*, const Component*>> comps;
   SceneObject* copy = copyTree(original, nullptr, remap, comps);
   for (auto& [dst, src] : comps)
     for (const TypeInfo* t = &src->type(); t; t = t->base)
       for (auto& f : t->fields) f.copy(*dst, *src, remap);
-  if (!original.template_ && !original.inScene_) {
-    // copying a staged tree: keep the copy staged too
-    return copy;
-  }
+  return copy;
+}
+
+void Engine::attachCopy(SceneObject* copy, SceneObject* parent) {
   std::erase(detached_, copy);
   if (parent && parent->inScene_) {
     copy->parent_ = parent;
@@ -358,40 +370,29 @@ SceneObject* Engine::instantiate(const SceneObject& original, SceneObject* paren
   }
   std::function<void(SceneObject&)> mark = [&](SceneObject& o) {
     o.inScene_ = true;
-    o.worldDirty_ = true;
+    o.markPoseChanged();
     for (auto* c : o.children_) mark(*c);
   };
   mark(*copy);
-  if (copy->parent_ == nullptr && !original.template_ && original.parent_) {
+}
+
+SceneObject* Engine::instantiate(const SceneObject& original, SceneObject* parent) {
+  SceneObject* copy = copyDetached(original);
+  attachCopy(copy, parent);
+  if (!parent && original.parent_ && !original.template_) {
     // a live child copied to the root keeps its world pose
     copy->localPosition_ = original.position();
     copy->localRotation_ = original.rotation();
+    copy->markPoseChanged();
   }
   onActiveChanged(*copy);
   return copy;
 }
 
 SceneObject* Engine::instantiate(const SceneObject& original, Vec3 position, Quat rotation, SceneObject* parent) {
-  // Place before waking, so awake and onEnable see the final pose.
-  Remap remap;
-  std::vector<std::pair<Component*, const Component*>> comps;
-  SceneObject* copy = copyTree(original, nullptr, remap, comps);
-  for (auto& [dst, src] : comps)
-    for (const TypeInfo* t = &src->type(); t; t = t->base)
-      for (auto& f : t->fields) f.copy(*dst, *src, remap);
-  std::erase(detached_, copy);
-  if (parent && parent->inScene_) {
-    copy->parent_ = parent;
-    parent->children_.push_back(copy);
-  } else {
-    roots_.push_back(copy);
-  }
-  std::function<void(SceneObject&)> mark = [&](SceneObject& o) {
-    o.inScene_ = true;
-    o.worldDirty_ = true;
-    for (auto* c : o.children_) mark(*c);
-  };
-  mark(*copy);
+  // Placed before waking, so awake and onEnable see the final pose.
+  SceneObject* copy = copyDetached(original);
+  attachCopy(copy, parent);
   copy->setWorldPose(position, rotation);
   onActiveChanged(*copy);
   return copy;

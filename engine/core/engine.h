@@ -53,6 +53,8 @@ class Engine {
   static Engine* currentOrNull();
 
   const EngineConfig& config() const { return config_; }
+  /// Unique per engine in this process, so caches can tell engines apart.
+  uint64_t serial() const { return serial_; }
   bool headless() const { return config_.headless; }
 
   /// Runs one frame of `realDt` seconds of real time.
@@ -79,6 +81,8 @@ class Engine {
   SceneObject* createDetached(std::string name, SceneObject* parent, bool isTemplate);
   /// Moves a staged root into the running scene and wakes it (awake, onEnable).
   void attachToScene(SceneObject* root);
+  /// Marks a detached tree as a template: copied, never awakened, kept across scenes.
+  void makeTemplate(SceneObject* root);
   /// Destroys a detached tree at once, without hooks (a load that failed).
   void discardDetached(SceneObject* root);
   /// Marks the object and its children for removal at the end of the frame.
@@ -93,6 +97,8 @@ class Engine {
   /// component fields; references inside the tree point into the copy.
   SceneObject* instantiate(const SceneObject& original, SceneObject* parent = nullptr);
   SceneObject* instantiate(const SceneObject& original, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
+  /// A staged deep copy (not in the scene, not awake): content builds template instances this way.
+  SceneObject* copyDetached(const SceneObject& original);
 
   // Finding (active objects of the running scene only, as players see them).
   SceneObject* findWithTag(std::string_view tag);
@@ -143,6 +149,7 @@ class Engine {
   void removeComponentNow(Component* c, bool callHooks);
   void removeDestroyed();
   void applySceneSwitch();
+  void attachCopy(SceneObject* copy, SceneObject* parent);
   void runMainThreadQueue();
   void runStarts();
   void physicsSteps();
@@ -156,6 +163,8 @@ class Engine {
   };
 
   EngineConfig config_;
+  uint64_t serial_;
+  uint32_t baseGeneration_ = 1;
   Clock clock_;
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;

@@ -1,0 +1,17 @@
+// motorpool: the game executable.
+
+#include <cstdio>
+
+#include "app/options.h"
+#include "app/runner.h"
+
+int main(int argc, char** argv) {
+  auto parsed = mp::app::parseOptions(argc, argv);
+  if (parsed.exitCode >= 0) {
+    // Help goes to standard output only when asked for; errors to standard error.
+    std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
+    std::fputc('\n', parsed.exitCode == 0 ? stdout : stderr);
+    return parsed.exitCode;
+  }
+  return mp::app::run(parsed.options);
+}

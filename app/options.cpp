@@ -1,0 +1,64 @@
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+
+namespace mp::app {
+
+namespace {
+bool parseScreenshot(const std::string& s, Screenshot& out) {
+  auto colon = s.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == s.size()) return false;
+  double t = 0;
+  auto r = std::from_chars(s.data(), s.data() + colon, t);
+  if (r.ec != std::errc() || r.ptr != s.data() + colon || !std::isfinite(t) || t < 0) return false;
+  out = {t, s.substr(colon + 1)};
+  return true;
+}
+}  // namespace
+
+ParseResult parseOptions(int argc, char** argv) {
+  ParseResult res;
+  Options& o = res.options;
+  CLI::App cli{"motorpool: a bus game and a truck game"};
+  cli.add_flag("--headless", o.headless, "no window and no audio device; frames of 1/60 s as fast as possible");
+  cli.add_option("--scene", o.scene, "first scene");
+  cli.add_option("--prefs", o.prefsPath, "preference store file");
+  cli.add_option("--replay", o.replayPath, "timed input file");
+  cli.add_option("--seconds", o.seconds, "stop after S seconds of frame clock (headless default 600)")
+      ->check(CLI::PositiveNumber);
+  cli.add_option("--until", o.until, "stop with exit 0 when a log line equal to TEXT is written; exit 3 if time runs out");
+  std::vector<std::string> shots;
+  cli.add_option("--screenshot", shots, "write a PNG of the frame at T seconds: T:PATH (repeatable)");
+  cli.add_option("--ads", o.ads, "ad services: ready, never, skip, flaky")
+      ->check(CLI::IsMember({"ready", "never", "skip", "flaky"}));
+  cli.add_flag("--demo", o.demo, "an automated driver plays the levels");
+  cli.add_option("--record", o.recordPath, "write live input as a replay");
+  cli.add_flag("--check", o.check, "validate all content and exit");
+  cli.add_option("--content", o.contentDir, "content folder (default: the one the game was built with)");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    res.exitCode = 0;
+    res.message = cli.help();
+    return res;
+  } catch (const CLI::ParseError& e) {
+    res.exitCode = 2;
+    res.message = e.what();
+    return res;
+  }
+  for (auto& s : shots) {
+    Screenshot sh;
+    if (!parseScreenshot(s, sh)) {
+      res.exitCode = 2;
+      res.message = "--screenshot: \"" + s + "\" is not T:PATH (T seconds, 0 or more)";
+      return res;
+    }
+    o.screenshots.push_back(sh);
+  }
+  return res;
+}
+
+}  // namespace mp::app

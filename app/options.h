@@ -1,0 +1,40 @@
+#pragma once
+// The command line of the motorpool executable.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mp::app {
+
+struct Screenshot {
+  double time = 0;  ///< seconds of frame clock
+  std::string path;
+};
+
+struct Options {
+  bool headless = false;
+  std::string scene;  ///< empty: the start scene
+  std::string prefsPath;
+  std::string replayPath;
+  std::optional<double> seconds;
+  std::optional<std::string> until;
+  std::vector<Screenshot> screenshots;
+  std::string ads = "ready";
+  bool demo = false;
+  std::string recordPath;
+  bool check = false;
+  std::string contentDir;
+};
+
+/// Parsed options, or the message for a bad command line (exit code 2), or
+/// help text (exit code 0).
+struct ParseResult {
+  Options options;
+  int exitCode = -1;  ///< -1: run; otherwise exit at once with this code
+  std::string message;
+};
+
+[[nodiscard]] ParseResult parseOptions(int argc, char** argv);
+
+}  // namespace mp::app

@@ -1,0 +1,179 @@
+#include "app/replay_player.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "engine/core/engine.h"
+#include "engine/core/registry.h"
+#include "engine/input/input_state.h"
+
+namespace mp::app {
+
+namespace {
+
+struct FieldTarget {
+  std::string type, field;
+  int index = -1;
+};
+
+// "Type.field" or "Type.field[3]"; anything else is a scene path.
+std::optional<FieldTarget> asFieldTarget(const std::string& t) {
+  static const std::regex re(R"(^([A-Za-z_][A-Za-z0-9_]*)\.([A-Za-z_][A-Za-z0-9_]*)(?:\[([0-9]+)\])?$)");
+  std::smatch m;
+  if (!std::regex_match(t, m, re)) return std::nullopt;
+  FieldTarget f{m[1], m[2], m[3].matched ? std::stoi(m[3]) : -1};
+  return f;
+}
+
+Component* firstLive(Engine& e, const TypeInfo& t) {
+  if (auto* c = e.findComponentOfType(t, false)) return c;
+  return e.findComponentOfType(t, true);
+}
+
+}  // namespace
+
+SceneObject* ReplayPlayer::resolveTarget(Engine& e, const std::string& target, std::string& why) {
+  if (auto f = asFieldTarget(target); f && TypeRegistry::global().find(f->type)) {
+    const TypeInfo* t = TypeRegistry::global().find(f->type);
+    const FieldInfo* field = t->field(f->field);
+    if (!field) {
+      why = fmt::format("{} has no field {}", f->type, f->field);
+      return nullptr;
+    }
+    Component* c = firstLive(e, *t);
+    if (!c) {
+      why = fmt::format("no live {} in scene \"{}\"", f->type, e.activeSceneName());
+      return nullptr;
+    }
+    SceneObject* o = field->objectAt(*c, f->index);
+    if (!o) why = fmt::format("{} holds no object{}", target, f->index >= 0 ? " at that index" : "");
+    return o;
+  }
+  auto slash = target.find('/');
+  std::string first = target.substr(0, slash);
+  for (auto* r : e.roots()) {
+    if (r->name() != first || r->destroying()) continue;
+    SceneObject* o = slash == std::string::npos ? r : r->find(std::string_view(target).substr(slash + 1));
+    if (o) return o;
+  }
+  why = fmt::format("no object \"{}\" in scene \"{}\"", target, e.activeSceneName());
+  return nullptr;
+}
+
+std::optional<std::string> ReplayPlayer::validate() const {
+  auto& reg = TypeRegistry::global();
+  for (auto& ev : events_) {
+    auto where = fmt::format("{}:{}: ", file_, ev.line);
+    if (ev.verb == ReplayEvent::Call) {
+      auto dot = ev.target.find('.');
+      std::string type = ev.target.substr(0, dot), op = ev.target.substr(dot + 1);
+      const TypeInfo* t = reg.find(type);
+      if (!t) return where + fmt::format("unknown type \"{}\"", type);
+      const OpInfo* o = t->op(op);
+      if (!o) return where + fmt::format("{} has no operation \"{}\"", type, op);
+      if (o->arg == ArgKind::None && ev.arg.kind != ReplayArg::None)
+        return where + fmt::format("{} takes no argument", ev.target);
+      if (o->arg != ArgKind::None && ev.arg.kind == ReplayArg::None)
+        return where + fmt::format("{} takes {}", ev.target, argKindName(o->arg));
+    }
+    const std::string* target = nullptr;
+    if (ev.verb == ReplayEvent::Click || ev.verb == ReplayEvent::Press || ev.verb == ReplayEvent::Release ||
+        ev.verb == ReplayEvent::Drag)
+      target = &ev.target;
+    if (ev.verb == ReplayEvent::Call && ev.arg.kind == ReplayArg::Target) target = &ev.arg.text;
+    if (target)
+      if (auto f = asFieldTarget(*target)) {
+        const TypeInfo* t = reg.find(f->type);
+        if (t && !t->field(f->field)) return where + fmt::format("{} has no field \"{}\"", f->type, f->field);
+      }
+  }
+  return std::nullopt;
+}
+
+void ReplayPlayer::fail(const ReplayEvent& ev, const std::string& what) {
+  if (!error_) error_ = fmt::format("{}:{}: {}", file_, ev.line, what);
+}
+
+void ReplayPlayer::feed(Engine& e, InputState& in, double frameClock) {
+  // Later steps of gestures begun in earlier frames.
+  for (auto& l : later_) {
+    if (l.frames > 0 && --l.frames == 0) l.step(in);
+  }
+  std::erase_if(later_, [](const Later& l) { return l.frames == 0; });
+  while (!error_ && next_ < events_.size() && events_[next_].time <= frameClock + 1e-9) run(e, in, events_[next_++]);
+}
+
+void ReplayPlayer::run(Engine& e, InputState& in, const ReplayEvent& ev) {
+  std::string why;
+  switch (ev.verb) {
+    case ReplayEvent::KeyE: in.keyEvent(ev.key, ev.down); return;
+    case ReplayEvent::Tilt: in.setAcceleration(ev.v); return;
+    case ReplayEvent::Call: {
+      auto dot = ev.target.find('.');
+      const TypeInfo* t = TypeRegistry::global().find(ev.target.substr(0, dot));
+      std::string op = ev.target.substr(dot + 1);
+      Component* c = t ? firstLive(e, *t) : nullptr;
+      if (!c) return fail(ev, fmt::format("no live {} in scene \"{}\"", ev.target.substr(0, dot), e.activeSceneName()));
+      Arg arg;
+      switch (ev.arg.kind) {
+        case ReplayArg::None: break;
+        case ReplayArg::Int: arg = ev.arg.i; break;
+        case ReplayArg::Float: arg = ev.arg.f; break;
+        case ReplayArg::String: arg = ev.arg.text; break;
+        case ReplayArg::Target: {
+          SceneObject* o = resolveTarget(e, ev.arg.text, why);
+          if (!o) return fail(ev, why);
+          arg = Ref<SceneObject>(o);
+          break;
+        }
+      }
+      const OpInfo* info = c->type().op(op);
+      Arg converted;
+      if (!info || !convertArg(arg, info->arg, converted))
+        return fail(ev, fmt::format("{} does not take {}", ev.target, argKindName(argKindOf(arg))));
+      info->call(*c, converted);
+      return;
+    }
+    case ReplayEvent::Click:
+    case ReplayEvent::Press:
+    case ReplayEvent::Release:
+    case ReplayEvent::Drag: {
+      SceneObject* o = resolveTarget(e, ev.target, why);
+      if (!o) return fail(ev, why);
+      if (!o->activeInHierarchy()) return fail(ev, fmt::format("\"{}\" is not active", ev.target));
+      if (!pointer_.centreOf) return fail(ev, "this build has no user interface to click on");
+      auto centre = pointer_.centreOf(*o);
+      if (!centre) return fail(ev, fmt::format("\"{}\" is not on screen", ev.target));
+      auto held = std::find_if(held_.begin(), held_.end(), [&](auto& h) { return h.first == ev.target; });
+      // Gestures span frames, as a finger does: down now, up (and moves) in later frames.
+      if (ev.verb == ReplayEvent::Click) {
+        int id = nextPointerId_++;
+        Vec2 at = *centre;
+        in.pointerEvent(id, at, true);
+        later_.push_back({1, [id, at](InputState& s) { s.pointerEvent(id, at, false); }});
+      } else if (ev.verb == ReplayEvent::Press) {
+        if (held != held_.end()) return fail(ev, fmt::format("\"{}\" is already pressed", ev.target));
+        int id = nextPointerId_++;
+        in.pointerEvent(id, *centre, true);
+        held_.push_back({ev.target, {id, *centre}});
+      } else if (ev.verb == ReplayEvent::Release) {
+        if (held == held_.end()) return fail(ev, fmt::format("\"{}\" was not pressed", ev.target));
+        in.pointerEvent(held->second.id, held->second.pos, false);
+        held_.erase(held);
+      } else {
+        // A drag: down at the centre, moved by (dx, dy), up; as one gesture.
+        int id = nextPointerId_++;
+        Vec2 from = *centre, to = *centre + Vec2(ev.v.x, ev.v.y);
+        in.pointerEvent(id, from, true);
+        later_.push_back({1, [id, from, to](InputState& s) { s.pointerMove(id, (from + to) * 0.5f); }});
+        later_.push_back({2, [id, to](InputState& s) { s.pointerMove(id, to); }});
+        later_.push_back({3, [id, to](InputState& s) { s.pointerEvent(id, to, false); }});
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace mp::app

@@ -1,0 +1,16 @@
+#pragma once
+// Runs the game from parsed options: windowed or headless, with replays,
+// screenshots, a content check. Returns the process exit code:
+// 0 done, 1 content errors (--check), 2 bad input (option, scene, replay),
+// 3 --until text not seen in time.
+
+#include "app/options.h"
+
+namespace mp::app {
+
+/// The start scene, where the player chooses the bus or the truck game.
+inline constexpr const char* kStartScene = "Start";
+
+[[nodiscard]] int run(const Options& options);
+
+}  // namespace mp::app

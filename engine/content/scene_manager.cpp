@@ -1,0 +1,140 @@
+#include "engine/content/scene_manager.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/content/scene_builder.h"
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+namespace mp {
+
+namespace {
+SceneManager* gInstance = nullptr;
+}
+
+struct SceneManager::Pending {
+  std::string name;
+  std::future<std::shared_ptr<Json>> parsed;
+  std::shared_ptr<SceneLoad> op;
+};
+
+SceneManager::SceneManager() { gInstance = this; }
+SceneManager::~SceneManager() {
+  for (auto& p : background_)
+    if (p->parsed.valid()) p->parsed.wait();
+  if (gInstance == this) gInstance = nullptr;
+}
+
+SceneManager* SceneManager::instance() { return gInstance; }
+
+bool SceneManager::sceneExists(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(Assets::contentRoot() + "/" + scenePath(name), ec);
+}
+
+std::vector<std::string> SceneManager::sceneNames() {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto& entry : std::filesystem::directory_iterator(Assets::contentRoot() + "/scenes", ec))
+    if (entry.is_regular_file() && entry.path().extension() == ".json") out.push_back(entry.path().stem().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+const std::string& SceneManager::activeSceneName() const { return Engine::current().activeSceneName(); }
+
+bool SceneManager::switchTo(const std::string& name, std::shared_ptr<void> parsedVoid, std::shared_ptr<SceneLoad> op) {
+  auto parsed = std::static_pointer_cast<Json>(parsedVoid);
+  Engine& e = Engine::current();
+  // Build staged now, so an error leaves the running scene untouched.
+  StagedScene staged;
+  try {
+    staged = SceneBuilder(e).buildScene(scenePath(name), *parsed);
+  } catch (ContentError& err) {
+    Log::errorf("scene \"{}\" not loaded: {}", name, err.what());
+    if (op) op->failed = true, op->done = true;
+    return false;
+  }
+  auto holder = std::make_shared<StagedScene>(std::move(staged));
+  e.requestSceneSwitch(name, [holder, op](Engine& eng) {
+    SceneBuilder(eng).attach(*holder);
+    if (op) op->progress = 1, op->done = true;
+    return true;
+  });
+  return true;
+}
+
+bool SceneManager::loadScene(const std::string& name) {
+  if (!sceneExists(name)) {
+    Log::errorf("no scene named \"{}\"", name);
+    return false;
+  }
+  std::shared_ptr<Json> doc;
+  try {
+    doc = std::make_shared<Json>(readContentJson(scenePath(name)));
+  } catch (ContentError& err) {
+    Log::errorf("scene \"{}\" not loaded: {}", name, err.what());
+    return false;
+  }
+  return switchTo(name, doc, nullptr);
+}
+
+std::shared_ptr<SceneLoad> SceneManager::loadSceneAsync(const std::string& name) {
+  auto op = std::make_shared<SceneLoad>();
+  op->name = name;
+  if (!sceneExists(name)) {
+    Log::errorf("no scene named \"{}\"", name);
+    op->failed = true;
+    op->done = true;
+    return op;
+  }
+  auto p = std::make_unique<Pending>();
+  p->name = name;
+  p->op = op;
+  std::string path = scenePath(name);
+  p->parsed = std::async(std::launch::async, [path, op]() -> std::shared_ptr<Json> {
+    try {
+      auto doc = std::make_shared<Json>(readContentJson(path));
+      op->progress = 0.9f;
+      return doc;
+    } catch (ContentError& err) {
+      Log::errorf("scene not loaded: {}", err.what());
+      return nullptr;
+    }
+  });
+  background_.push_back(std::move(p));
+  return op;
+}
+
+bool SceneManager::reloadScene() { return loadScene(Engine::current().activeSceneName()); }
+
+void SceneManager::frameEnd(Engine&) {
+  // Finished background parses are built now and switch in next frame.
+  for (size_t i = 0; i < background_.size();) {
+    auto& p = background_[i];
+    if (p->parsed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++i;
+      continue;
+    }
+    auto doc = p->parsed.get();
+    if (doc) switchTo(p->name, doc, p->op);
+    else p->op->failed = true, p->op->done = true;
+    background_.erase(background_.begin() + long(i));
+  }
+}
+
+bool Scenes::load(const std::string& name) { return gInstance ? gInstance->loadScene(name) : false; }
+std::shared_ptr<SceneLoad> Scenes::loadAsync(const std::string& name) {
+  if (gInstance) return gInstance->loadSceneAsync(name);
+  auto op = std::make_shared<SceneLoad>();
+  op->failed = true;
+  op->done = true;
+  return op;
+}
+bool Scenes::reload() { return gInstance ? gInstance->reloadScene() : false; }
+std::string Scenes::activeName() { return Engine::current().activeSceneName(); }
+
+}  // namespace mp

@@ -1,0 +1,66 @@
+#pragma once
+// Loads scenes by name: content/scenes/<name>.json. Immediately (switched in at
+// the start of the next frame) or in the background (read and parsed on a
+// worker thread, built and switched in when ready). A scene with an error is
+// never switched in: the running scene keeps running and the error is logged.
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/content/content_error.h"
+#include "engine/core/system.h"
+
+namespace mp {
+
+class Engine;
+
+/// Progress of a background load, for loading panels.
+struct SceneLoad {
+  std::string name;
+  std::atomic<bool> done{false};    ///< switched in (or failed)
+  std::atomic<bool> failed{false};
+  std::atomic<float> progress{0};   ///< 0..1
+};
+
+class SceneManager : public System {
+ public:
+  SceneManager();
+  ~SceneManager() override;
+
+  /// Switches to `name` at the start of the next frame. False (and an error
+  /// logged) when the scene does not exist or does not parse.
+  bool loadScene(const std::string& name);
+  /// Starts a background load; the scene switches in when it is ready.
+  std::shared_ptr<SceneLoad> loadSceneAsync(const std::string& name);
+  bool reloadScene();
+  const std::string& activeSceneName() const;
+
+  static bool sceneExists(const std::string& name);
+  /// Every scene in the content folder, by name, sorted.
+  static std::vector<std::string> sceneNames();
+  static std::string scenePath(const std::string& name) { return "scenes/" + name + ".json"; }
+
+  /// The newest scene manager, or nullptr (game code uses the statics below).
+  static SceneManager* instance();
+
+  void frameEnd(Engine& e) override;
+
+ private:
+  struct Pending;
+  bool switchTo(const std::string& name, std::shared_ptr<void> parsed, std::shared_ptr<SceneLoad> op);
+  std::vector<std::unique_ptr<Pending>> background_;
+};
+
+/// Static conveniences for game code.
+class Scenes {
+ public:
+  static bool load(const std::string& name);
+  static std::shared_ptr<SceneLoad> loadAsync(const std::string& name);
+  static bool reload();
+  static std::string activeName();
+};
+
+}  // namespace mp

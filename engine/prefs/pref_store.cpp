@@ -1,0 +1,559 @@
+#include "engine/prefs/pref_store.h"
+
+#include "engine/prefs/prefs.h"
+
+#include <sqlite3.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+namespace mp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kIntKind = "int";
+constexpr const char* kFloatKind = "float";
+/// Longest key shown in a warning, in bytes; longer keys are cut with "...".
+constexpr std::size_t kMaxKeyShown = 80;
+
+void warn(std::string_view message) {
+  std::cerr << "motorpool: warning: prefs: " << message << '\n';
+}
+
+void note(std::string_view message) {
+  std::cerr << "motorpool: prefs: " << message << '\n';
+}
+
+/// A key as it may appear in a warning: quoted, control bytes escaped, length cut.
+std::string shownKey(std::string_view key) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < key.size() && i < kMaxKeyShown; ++i) {
+    const auto c = static_cast<unsigned char>(key[i]);
+    if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xf];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (key.size() > kMaxKeyShown) out += "...";
+  out += '"';
+  return out;
+}
+
+/// Longest SQLite report quoted in a warning, in bytes.
+constexpr std::size_t kMaxReportShown = 240;
+
+/// A multi-line SQLite report (integrity check) as one log line.
+std::string oneLine(std::string_view text) {
+  std::string out;
+  for (char c : text.substr(0, kMaxReportShown)) {
+    if (c == '\n') out += "; ";
+    else out += c;
+  }
+  if (text.size() > kMaxReportShown) out += "...";
+  return out;
+}
+
+std::string timestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+fs::path withSuffix(const fs::path& file, std::string_view suffix) {
+  fs::path out = file;
+  out += std::string(suffix);
+  return out;
+}
+
+/// Renames a damaged store and its WAL side files to "<file>.damaged-<time>",
+/// so nothing is lost and a stale WAL can never be replayed into the fresh file.
+std::optional<fs::path> moveAside(const fs::path& file, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    error = "it is not a regular file";
+    return std::nullopt;
+  }
+  const std::string stem = ".damaged-" + timestamp();
+  fs::path target = withSuffix(file, stem);
+  for (int n = 1; fs::exists(target, ec); ++n) target = withSuffix(file, stem + "-" + std::to_string(n));
+  fs::rename(file, target, ec);
+  if (ec) {
+    error = ec.message();
+    return std::nullopt;
+  }
+  for (const char* side : {"-wal", "-shm"}) {
+    const fs::path from = withSuffix(file, side);
+    if (!fs::exists(from, ec)) continue;
+    fs::rename(from, withSuffix(target, side), ec);
+    if (ec) {
+      error = "moved the file but not its " + from.filename().string() + ": " + ec.message();
+      return std::nullopt;
+    }
+  }
+  return target;
+}
+
+/// Steps a statement that returns no rows and makes it ready for the next use.
+int run(sqlite3_stmt* statement) {
+  const int rc = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  return rc;
+}
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+  const auto* text = sqlite3_column_text(statement, column);
+  if (text == nullptr) return {};
+  return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+/// A statement used only while opening; finalized when it goes out of scope.
+class ScopedStatement {
+ public:
+  ScopedStatement(sqlite3* db, std::string_view sql) {
+    rc_ = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr);
+  }
+  ScopedStatement(const ScopedStatement&) = delete;
+  ScopedStatement& operator=(const ScopedStatement&) = delete;
+  ~ScopedStatement() { sqlite3_finalize(statement_); }
+  [[nodiscard]] int prepareResult() const { return rc_; }
+  [[nodiscard]] sqlite3_stmt* get() const { return statement_; }
+
+ private:
+  sqlite3_stmt* statement_ = nullptr;
+  int rc_ = SQLITE_OK;
+};
+
+}  // namespace
+
+// ---- opening ----------------------------------------------------------------
+
+std::unique_ptr<PrefStore> PrefStore::openFile(const fs::path& file) {
+  std::unique_ptr<PrefStore> store(new PrefStore());
+  store->openFileOrFallback(file);
+  return store;
+}
+
+std::unique_ptr<PrefStore> PrefStore::openInMemory() {
+  std::unique_ptr<PrefStore> store(new PrefStore());
+  store->fallBackToMemory();
+  return store;
+}
+
+fs::path PrefStore::defaultPath() {
+  const fs::path tail = fs::path("motorpool") / "prefs.db";
+  // A relative XDG_DATA_HOME is invalid by the base-directory rules and ignored.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && fs::path(xdg).is_absolute()) {
+    return fs::path(xdg) / tail;
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') {
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr) home = entry->pw_dir;
+  }
+  if (home == nullptr || *home == '\0') return tail;
+  return fs::path(home) / ".local" / "share" / tail;
+}
+
+void PrefStore::openFileOrFallback(const fs::path& file) {
+  std::error_code ec;
+  // Absolute, so the name can never read as an SQLite URI or ":memory:".
+  path_ = fs::absolute(file, ec);
+  if (ec || file.empty()) {
+    warn("cannot use the store path \"" + file.string() + "\"; running from memory, changes will not be saved");
+    fallBackToMemory();
+    return;
+  }
+  if (fs::is_directory(path_, ec)) {
+    warn(path_.string() + " is a folder, not a store file; running from memory, changes will not be saved");
+    fallBackToMemory();
+    return;
+  }
+  if (const fs::path parent = path_.parent_path(); !fs::is_directory(parent, ec)) {
+    fs::create_directories(parent, ec);
+    if (ec) {
+      warn("cannot create the folder " + parent.string() + " (" + ec.message() +
+           "); running from memory, changes will not be saved");
+      fallBackToMemory();
+      return;
+    }
+  }
+
+  OpenOutcome outcome = openDatabase(path_.string(), false);
+  if (outcome == OpenOutcome::Damaged) {
+    closeDatabase();
+    std::string error;
+    if (const auto aside = moveAside(path_, error)) {
+      warn(path_.string() + " is damaged (" + openError_ + "); moved it to " + aside->string() +
+           " and started a fresh store");
+      outcome = openDatabase(path_.string(), false);
+    } else {
+      openError_ += "; moving it aside failed: " + error;
+      outcome = OpenOutcome::Unusable;
+    }
+  }
+  if (outcome != OpenOutcome::Ready) {
+    warn("cannot use " + path_.string() + " (" + openError_ +
+         "); the file is left as it is and the store runs from memory, changes will not be saved");
+    fallBackToMemory();
+    return;
+  }
+  persistent_ = true;
+}
+
+void PrefStore::fallBackToMemory() {
+  closeDatabase();
+  path_.clear();
+  persistent_ = false;
+  if (openDatabase(":memory:", true) != OpenOutcome::Ready) {
+    // Only out of memory gets here; values still live in the map, and every
+    // flush fails (and warns once) instead of pretending to save.
+    warn("cannot open an in-memory database (" + openError_ + ")");
+    closeDatabase();
+  }
+}
+
+PrefStore::OpenOutcome PrefStore::openDatabase(const std::string& name, bool inMemory) {
+  entries_.clear();
+  dirtyKeys_.clear();
+  clearPending_ = false;
+  openError_.clear();
+  constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (const int rc = sqlite3_open_v2(name.c_str(), &db_, kFlags, nullptr); rc != SQLITE_OK) {
+    return classify(rc, "opening");
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  // The file may come from anywhere: no schema-defined code runs with our rights.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  // Until the file proves to be ours, closing must not checkpoint into it or
+  // remove its WAL: a damaged store is moved aside exactly as it was found.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_busy_timeout(db_, kPrefOpenBusyTimeoutMs);
+
+  // Look before touching: a file that is not ours is moved aside unchanged.
+  bool needsTable = false;
+  OpenOutcome outcome = inMemory ? OpenOutcome::Ready : checkIntegrity();
+  if (outcome == OpenOutcome::Ready) outcome = inspectSchema(needsTable);
+  if (outcome == OpenOutcome::Ready) outcome = configure(inMemory);
+  if (outcome == OpenOutcome::Ready && needsTable) outcome = createTable();
+  if (outcome == OpenOutcome::Ready) outcome = loadRows();
+  if (outcome == OpenOutcome::Ready) outcome = prepareStatements();
+  if (outcome != OpenOutcome::Ready) {
+    entries_.clear();
+    return outcome;
+  }
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  sqlite3_busy_timeout(db_, kPrefFlushBusyTimeoutMs);
+  return OpenOutcome::Ready;
+}
+
+PrefStore::OpenOutcome PrefStore::configure(bool inMemory) {
+  if (inMemory) return OpenOutcome::Ready;
+  ScopedStatement journal(db_, "PRAGMA journal_mode=WAL");
+  if (journal.prepareResult() != SQLITE_OK) return classify(journal.prepareResult(), "setting the journal mode");
+  const int rc = sqlite3_step(journal.get());
+  if (rc != SQLITE_ROW) return classify(rc, "setting the journal mode");
+  if (const std::string mode = columnText(journal.get(), 0); mode != "wal") {
+    // Still atomic through the rollback journal, only slower; keep going.
+    warn(path_.string() + " cannot use WAL (journal mode is " + mode + "); saving may be slower");
+  }
+  if (const int sync = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr); sync != SQLITE_OK) {
+    return classify(sync, "setting synchronous");
+  }
+  return OpenOutcome::Ready;
+}
+
+PrefStore::OpenOutcome PrefStore::checkIntegrity() {
+  ScopedStatement check(db_, "PRAGMA integrity_check");
+  if (check.prepareResult() != SQLITE_OK) return classify(check.prepareResult(), "checking integrity");
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(check.get())) == SQLITE_ROW) {
+    const std::string verdict = columnText(check.get(), 0);
+    // A row breaking a constraint is one bad row, not a damaged file: loading skips it.
+    if (verdict == "ok" || verdict.starts_with("CHECK constraint failed") || verdict.starts_with("NULL value in")) {
+      continue;
+    }
+    openError_ = "integrity check: " + oneLine(verdict);
+    return OpenOutcome::Damaged;
+  }
+  if (rc != SQLITE_DONE) return classify(rc, "checking integrity");
+  return OpenOutcome::Ready;
+}
+
+PrefStore::OpenOutcome PrefStore::inspectSchema(bool& needsTable) {
+  ScopedStatement master(db_, "SELECT name, type, sql FROM sqlite_master");
+  if (master.prepareResult() != SQLITE_OK) return classify(master.prepareResult(), "reading the schema");
+  bool hasPrefs = false;
+  bool hasOthers = false;
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(master.get())) == SQLITE_ROW) {
+    const std::string name = columnText(master.get(), 0);
+    if (name == "prefs") {
+      if (columnText(master.get(), 1) != "table" || columnText(master.get(), 2) != kPrefSchema) {
+        openError_ = "its prefs table has another schema";
+        return OpenOutcome::Damaged;
+      }
+      hasPrefs = true;
+    } else if (!name.starts_with("sqlite_autoindex_prefs")) {
+      hasOthers = true;
+    }
+  }
+  if (rc != SQLITE_DONE) return classify(rc, "reading the schema");
+  if (!hasPrefs && hasOthers) {
+    openError_ = "it is a database of something else: no prefs table";
+    return OpenOutcome::Damaged;
+  }
+  needsTable = !hasPrefs;
+  return OpenOutcome::Ready;
+}
+
+PrefStore::OpenOutcome PrefStore::createTable() {
+  const std::string create(kPrefSchema);
+  if (const int made = sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr); made != SQLITE_OK) {
+    return classify(made, "creating the prefs table");
+  }
+  return OpenOutcome::Ready;
+}
+
+PrefStore::OpenOutcome PrefStore::loadRows() {
+  ScopedStatement rows(db_, "SELECT key, kind, value FROM prefs");
+  if (rows.prepareResult() != SQLITE_OK) return classify(rows.prepareResult(), "reading the values");
+  sqlite3_stmt* row = rows.get();
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(row)) == SQLITE_ROW) {
+    if (sqlite3_column_type(row, 0) != SQLITE_TEXT) {
+      warn("skipped a row of " + path_.string() + " whose key is not text");
+      continue;
+    }
+    std::string key = columnText(row, 0);
+    const std::string kind = columnText(row, 1);
+    const int valueType = sqlite3_column_type(row, 2);
+    detail::PrefEntry entry;
+    bool usable = false;
+    if (kind == kIntKind && valueType == SQLITE_INTEGER) {
+      const sqlite3_int64 v = sqlite3_column_int64(row, 2);
+      usable = v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+      entry.kind = PrefKind::Int;
+      entry.intValue = static_cast<std::int32_t>(v);
+    } else if (kind == kFloatKind && (valueType == SQLITE_FLOAT || valueType == SQLITE_INTEGER)) {
+      const double v = sqlite3_column_double(row, 2);
+      usable = std::isinf(v) || std::fabs(v) <= static_cast<double>(FLT_MAX);
+      entry.kind = PrefKind::Float;
+      entry.floatValue = static_cast<float>(v);
+    }
+    if (!usable) {
+      const std::string value = valueType == SQLITE_BLOB ? "a blob" : "\"" + columnText(row, 2) + "\"";
+      warn("skipped key " + shownKey(key) + " of " + path_.string() + ": kind \"" + kind + "\" with value " +
+           value + " is not a 32-bit int or float");
+      continue;
+    }
+    entries_.emplace(std::move(key), entry);
+  }
+  if (rc != SQLITE_DONE) return classify(rc, "reading the values");
+  return OpenOutcome::Ready;
+}
+
+PrefStore::OpenOutcome PrefStore::prepareStatements() {
+  const std::pair<sqlite3_stmt**, std::string_view> statements[] = {
+      {&begin_, "BEGIN IMMEDIATE"},
+      {&upsert_,
+       "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+       "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
+      {&clear_, "DELETE FROM prefs"},
+      {&commit_, "COMMIT"},
+      {&rollback_, "ROLLBACK"},
+  };
+  for (const auto& [statement, sql] : statements) {
+    const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                      statement, nullptr);
+    if (rc != SQLITE_OK) return classify(rc, "preparing statements");
+  }
+  return OpenOutcome::Ready;
+}
+
+PrefStore::OpenOutcome PrefStore::classify(int code, std::string_view during) {
+  openError_ = std::string(during) + ": " + sqlite3_errstr(code);
+  if (db_ != nullptr && sqlite3_errcode(db_) == code) {
+    if (const std::string detail = sqlite3_errmsg(db_); detail != sqlite3_errstr(code)) openError_ += ", " + detail;
+  }
+  switch (code & 0xff) {
+    // The file may well be healthy: it is locked, read-only or the disk is in
+    // trouble. Moving it aside would throw good progress away.
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+    case SQLITE_PROTOCOL:
+      return OpenOutcome::Unusable;
+    case SQLITE_CANTOPEN: {
+      std::error_code ec;
+      return !path_.empty() && fs::exists(path_, ec) ? OpenOutcome::Damaged : OpenOutcome::Unusable;
+    }
+    default:  // not a database, corrupt, unusable schema
+      return OpenOutcome::Damaged;
+  }
+}
+
+void PrefStore::closeDatabase() {
+  for (sqlite3_stmt** statement : {&begin_, &upsert_, &clear_, &commit_, &rollback_}) {
+    sqlite3_finalize(*statement);
+    *statement = nullptr;
+  }
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+PrefStore::~PrefStore() {
+  if (Prefs::bound() == this) Prefs::bind(nullptr);
+  if (dirty()) {
+    // Quitting: worth waiting longer for a lock than a frame can.
+    if (db_ != nullptr) sqlite3_busy_timeout(db_, kPrefCloseBusyTimeoutMs);
+    const std::size_t unsaved = dirtyKeys_.size();
+    if (flush() == FlushResult::Failed) {
+      warn("closing with " + std::to_string(unsaved) + " unsaved change(s)" + (clearPending_ ? " and a clear" : "") +
+           " that could not be written; they are lost");
+    }
+  }
+  closeDatabase();
+}
+
+// ---- reads and writes --------------------------------------------------------
+
+std::int32_t PrefStore::getInt(std::string_view key, std::int32_t fallback) const {
+  const auto it = entries_.find(key);
+  return it != entries_.end() && it->second.kind == PrefKind::Int ? it->second.intValue : fallback;
+}
+
+float PrefStore::getFloat(std::string_view key, float fallback) const {
+  const auto it = entries_.find(key);
+  return it != entries_.end() && it->second.kind == PrefKind::Float ? it->second.floatValue : fallback;
+}
+
+bool PrefStore::hasKey(std::string_view key) const { return entries_.find(key) != entries_.end(); }
+
+void PrefStore::setInt(std::string_view key, std::int32_t value) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) {
+    it = entries_.emplace(std::string(key), detail::PrefEntry{}).first;
+  } else if (it->second.kind == PrefKind::Int && it->second.intValue == value) {
+    return;  // unchanged: nothing to save
+  }
+  it->second.kind = PrefKind::Int;
+  it->second.intValue = value;
+  markDirty(*it);
+}
+
+void PrefStore::setFloat(std::string_view key, float value) {
+  if (std::isnan(value)) {
+    if (!warnedNan_) {
+      warn("refused NaN for key " + shownKey(key) + " (the store cannot hold it); the key keeps its value");
+      warnedNan_ = true;
+    }
+    return;
+  }
+  auto it = entries_.find(key);
+  if (it == entries_.end()) {
+    it = entries_.emplace(std::string(key), detail::PrefEntry{}).first;
+  } else if (it->second.kind == PrefKind::Float &&
+             std::bit_cast<std::uint32_t>(it->second.floatValue) == std::bit_cast<std::uint32_t>(value)) {
+    return;  // unchanged (bit for bit, so 0.0 and -0.0 stay apart)
+  }
+  it->second.kind = PrefKind::Float;
+  it->second.floatValue = value;
+  markDirty(*it);
+}
+
+void PrefStore::deleteAll() {
+  entries_.clear();
+  dirtyKeys_.clear();
+  // Always clear the file, even when memory was empty: rows skipped on load go too.
+  clearPending_ = true;
+}
+
+void PrefStore::markDirty(EntryNode& node) {
+  if (node.second.dirty) return;
+  node.second.dirty = true;
+  dirtyKeys_.push_back(&node);
+}
+
+void PrefStore::markClean() {
+  for (EntryNode* node : dirtyKeys_) node->second.dirty = false;
+  dirtyKeys_.clear();  // keeps its capacity: no allocation next frame
+  clearPending_ = false;
+}
+
+// ---- flushing ------------------------------------------------------------------
+
+FlushResult PrefStore::flush() {
+  if (!dirty()) return FlushResult::Clean;
+  if (commitChanges()) {
+    markClean();
+    if (failing_) {
+      failing_ = false;
+      note("saved to " + (persistent_ ? path_.string() : std::string("memory")) + " again after failed attempts");
+    }
+    return FlushResult::Saved;
+  }
+  if (!failing_) {
+    failing_ = true;
+    warn("could not save " + std::to_string(dirtyKeys_.size()) + " changed key(s)" +
+         (clearPending_ ? " and a clear" : "") + " to " + (persistent_ ? path_.string() : std::string("memory")) +
+         " (" + flushError_ + "); they stay in memory and every frame retries");
+  }
+  return FlushResult::Failed;
+}
+
+bool PrefStore::commitChanges() {
+  if (db_ == nullptr) {
+    flushError_ = "no database";
+    return false;
+  }
+  if (run(begin_) != SQLITE_DONE) return failCommit("starting the transaction");
+  if (clearPending_ && run(clear_) != SQLITE_DONE) return failCommit("clearing");
+  for (EntryNode* node : dirtyKeys_) {
+    const std::string& key = node->first;
+    const detail::PrefEntry& entry = node->second;
+    sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (entry.kind == PrefKind::Int) {
+      sqlite3_bind_text(upsert_, 2, kIntKind, -1, SQLITE_STATIC);
+      sqlite3_bind_int(upsert_, 3, entry.intValue);
+    } else {
+      sqlite3_bind_text(upsert_, 2, kFloatKind, -1, SQLITE_STATIC);
+      sqlite3_bind_double(upsert_, 3, static_cast<double>(entry.floatValue));
+    }
+    const int rc = run(upsert_);
+    sqlite3_clear_bindings(upsert_);
+    if (rc != SQLITE_DONE) return failCommit("writing a key");
+  }
+  if (run(commit_) != SQLITE_DONE) return failCommit("committing");
+  return true;
+}
+
+bool PrefStore::failCommit(std::string_view during) {
+  flushError_ = std::string(during) + ": " + sqlite3_errmsg(db_);
+  // Some errors roll back on their own; roll back the rest so nothing half-done stays.
+  if (sqlite3_get_autocommit(db_) == 0) run(rollback_);
+  return false;
+}
+
+}  // namespace mp

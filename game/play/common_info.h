@@ -1,0 +1,56 @@
+#pragma once
+// The selection record: what the player chose, carried from the menus into a
+// level scene and back within one run. Plain static fields, never saved; a
+// fresh process starts with the values below.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/play/option_info.h"
+
+namespace game {
+
+/// What the pending rewarded ad grants.
+enum class RewardCategory { UnlockBus = 0, ForStickers = 1, Coins = 2, Nothing = 3 };
+
+struct CommonInfo {
+  // Key and mode texts.
+  static constexpr const char* COINS = "coins";
+  static constexpr const char* GEMS = "gems";
+  static constexpr const char* NORMAL_MODE = "normal";
+  static constexpr const char* TIMER_MODE = "timer";
+  static constexpr const char* FLAG = "thisFlag";
+  static constexpr const char* STEERING = "thisSteering";
+  static constexpr const char* STICKER = "thisSticker";
+  static constexpr const char* HORN = "thisHorn";
+  static constexpr const char* WATCH_AD_TO_UNLCOK = "watchAdToUnlcok";
+  static constexpr const char* VOL = "vol";
+  static constexpr const char* CURRENT_CAR = "currentCar";
+  static constexpr const char* DESERT = "desert";
+
+  /// Index into the level scene's list of level records.
+  static inline int Leveltoload = 0;
+  /// The level progress value a win stores (absolute index + 2).
+  static inline int levelToUnlock = 0;
+  /// Last absolute level index of the chosen mode.
+  static inline int endIndexOfMode = 0;
+  /// Night variant of the off-road mode.
+  static inline bool isOffRoadNigh = false;
+  /// "normal" or "timer"; empty until a level is started from the menu.
+  static inline std::string mode;
+  /// Name of the selected bus; empty until the garage has started.
+  static inline std::string currentBusName;
+  static inline RewardCategory rewardCategory = RewardCategory::UnlockBus;
+  // Option lists of the first bus of the garage catalogue, absent until the
+  // garage has started once in this process.
+  static inline std::optional<std::vector<FlagInfo>> flags;
+  static inline std::optional<std::vector<StickerInfo>> stickers;
+  static inline std::optional<std::vector<SteeringInfo>> steerings;
+  static inline std::optional<std::vector<HornInfo>> horns;
+
+  /// Back to a fresh process's values (tests).
+  static void reset();
+};
+
+}  // namespace game

@@ -1,0 +1,36 @@
+#include "game/play/pref_keys.h"
+
+#include "game/play/common_info.h"
+
+namespace game::keys {
+
+namespace {
+std::string join(std::string_view a, std::string_view b) {
+  std::string s;
+  s.reserve(a.size() + b.size());
+  s.append(a).append(b);
+  return s;
+}
+std::string indexed(std::string_view word, int n) { return join(word, std::to_string(n)); }
+}  // namespace
+
+std::string busOwned(std::string_view busName) { return std::string(busName); }
+std::string remainingAds(std::string_view busName) { return join(busName, CommonInfo::WATCH_AD_TO_UNLCOK); }
+std::string optionUnlock(std::string_view optionName, std::string_view busName) { return join(optionName, busName); }
+std::string optionChoice(std::string_view busName, std::string_view optionKind) { return join(busName, optionKind); }
+
+std::string levelProgress(std::string_view sceneName, std::string_view mode, bool night, int endIndex) {
+  return join(join(sceneName, mode), join(night ? "True" : "False", std::to_string(endIndex)));
+}
+
+std::string level(int n) { return indexed("Level", n); }
+std::string minutes(int n) { return indexed("Minutes", n); }
+std::string seconds(int n) { return indexed("Seconds", n); }
+std::string first(int n) { return indexed("First", n); }
+std::string truck(int n) { return indexed("Truck", n); }
+std::string truckColor(int n) { return indexed("TruckColor", n); }
+std::string engine(int n) { return indexed("Engine", n); }
+std::string speed(int n) { return indexed("Speed", n); }
+std::string fuel(int n) { return indexed("Fuel", n); }
+
+}  // namespace game::keys

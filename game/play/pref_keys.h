@@ -1,0 +1,63 @@
+#pragma once
+// Every preference key of the game, and the one place composite keys are built.
+// Parts are joined with no separator; indices are plain decimal. Keys are
+// built at the moment of use, never cached.
+
+#include <string>
+#include <string_view>
+
+namespace game::keys {
+
+// Truth values. The truck scenes and the settings store 3 for yes and test
+// "== 3"; the bus scenes store 1 for owned or unlocked.
+constexpr int kYes = 3;
+constexpr int kNo = 0;
+constexpr int kBusOwned = 1;
+constexpr int kOptionUnlocked = 1;
+
+inline bool isYes(int stored) { return stored == kYes; }
+
+// Truck-scene keys.
+constexpr const char* kTruckCoins = "Coins";
+constexpr const char* kLevelId = "LevelID";
+constexpr const char* kNightMode = "NightMode";
+constexpr const char* kTruckId = "TruckID";
+constexpr const char* kControll = "Controll";
+constexpr const char* kFirstRun = "FirstRun";
+constexpr const char* kSea = "Sea";
+constexpr const char* kLoaded = "Loaded";
+
+// Settings keys.
+constexpr const char* kQuality = "Quality";
+constexpr const char* kResolution = "Resolution";
+constexpr const char* kViewDistance = "ViewDistance";
+constexpr const char* kAmbientSound = "AmbientSound";
+constexpr const char* kFog = "Fog";
+constexpr const char* kShowFps = "ShowFPS";
+constexpr const char* kBloom = "Bloom";
+constexpr const char* kAmplifyColor = "AmplifyColor";
+constexpr const char* kOverlay = "Overlay";
+
+/// The bus's ownership key: its catalogue name alone.
+std::string busOwned(std::string_view busName);
+/// Rewarded ads still needed: bus name + "watchAdToUnlcok".
+std::string remainingAds(std::string_view busName);
+/// Option unlocked for a bus: option name first, then the bus name.
+std::string optionUnlock(std::string_view optionName, std::string_view busName);
+/// Chosen option of a bus: bus name first, then "thisFlag", "thisSteering", "thisSticker" or "thisHorn".
+std::string optionChoice(std::string_view busName, std::string_view optionKind);
+/// Level progress of a mode: scene name, mode text, "True"/"False", end index.
+std::string levelProgress(std::string_view sceneName, std::string_view mode, bool night, int endIndex);
+
+// Truck keys with an index.
+std::string level(int n);       ///< "Level"+N: 3 = unlocked
+std::string minutes(int n);     ///< "Minutes"+N: best time, whole minutes (float)
+std::string seconds(int n);     ///< "Seconds"+N: best time, whole seconds 0..59 (float)
+std::string first(int n);       ///< "First"+N: 3 = has a best time
+std::string truck(int n);       ///< "Truck"+N: 3 = owned
+std::string truckColor(int n);  ///< "TruckColor"+N: paint index 0..7
+std::string engine(int n);      ///< "Engine"+N: upgrade level
+std::string speed(int n);       ///< "Speed"+N: upgrade level
+std::string fuel(int n);        ///< "Fuel"+N: upgrade level
+
+}  // namespace game::keys

@@ -1,0 +1,219 @@
+// Routines and the clock: waits in game time freeze at time scale 0 and
+// stretch in slow motion; end-of-frame and physics-step waits; a routine ends
+// with its object.
+
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/time.h"
+#include "test_support.h"
+
+namespace mp {
+namespace {
+
+struct Waiter : Behaviour {
+  std::vector<std::string> log;
+  int resumes = 0;
+
+  Routine waitGame(double s) {
+    co_await WaitSeconds{s};
+    log.push_back("game@" + std::to_string(Time::frameCount()));
+  }
+  Routine waitReal(double s) {
+    co_await WaitRealSeconds{s};
+    log.push_back("real");
+  }
+  Routine loop() {
+    while (true) {
+      ++resumes;
+      co_await NextFrame{};
+    }
+  }
+  Routine endOfFrame() {
+    co_await EndOfFrame{};
+    log.push_back("eof");
+  }
+  Routine physics() {
+    co_await NextPhysicsStep{};
+    log.push_back(Time::deltaTime() == Clock::kFixedDeltaTime ? "physics-step" : "physics-wrong-dt");
+  }
+  Routine child() {
+    log.push_back("child-start");
+    co_await WaitSeconds{0.1};
+    log.push_back("child-end");
+  }
+  Routine parent() {
+    log.push_back("parent-start");
+    co_await child();
+    log.push_back("parent-end");
+  }
+  void update() override { log.push_back("update"); }
+};
+
+struct Fixture : ::testing::Test {
+  Engine e;
+  Waiter* w = e.createObject("w")->addComponent<Waiter>();
+  double frames(double seconds) { return seconds * 60; }
+  bool has(const std::string& s) { return std::find(w->log.begin(), w->log.end(), s) != w->log.end(); }
+  bool hasPrefix(const std::string& s) {
+    return std::any_of(w->log.begin(), w->log.end(), [&](auto& x) { return x.rfind(s, 0) == 0; });
+  }
+};
+
+TEST_F(Fixture, GameTimeWaitsFollowTheTimeScale) {
+  struct Case {
+    float scale;
+    double wait;
+    int framesBefore;  ///< still waiting after this many 1/60 s frames
+    int framesAfter;   ///< done after this many
+  };
+  // slow motion stretches, time scale 0 freezes forever
+  for (Case c : {Case{1, 1.0, 58, 62}, Case{0.5f, 1.0, 118, 122}, Case{0.4343f, 0.5, 67, 71}, Case{0, 0.1, 600, -1}}) {
+    SCOPED_TRACE(c.scale);
+    w->log.clear();
+    e.clock().timeScale = c.scale;
+    w->startRoutine(w->waitGame(c.wait));
+    test::runFrames(e, c.framesBefore);
+    EXPECT_FALSE(hasPrefix("game@"));
+    if (c.framesAfter > 0) {
+      test::runFrames(e, c.framesAfter - c.framesBefore);
+      EXPECT_TRUE(hasPrefix("game@"));
+    }
+    w->stopAllRoutines();
+  }
+}
+
+TEST_F(Fixture, RealTimeWaitsIgnoreTheTimeScale) {
+  e.clock().timeScale = 0;
+  w->startRoutine(w->waitReal(0.5));
+  test::runFrames(e, 29);
+  EXPECT_FALSE(has("real"));
+  test::runFrames(e, 2);
+  EXPECT_TRUE(has("real"));
+}
+
+TEST_F(Fixture, NextFrameResumesOncePerFrameAfterUpdate) {
+  w->startRoutine(w->loop());
+  EXPECT_EQ(w->resumes, 1) << "a routine runs at once up to its first wait";
+  test::runFrames(e, 10);
+  EXPECT_EQ(w->resumes, 11);
+}
+
+TEST_F(Fixture, EndOfFrameAndPhysicsStepWaits) {
+  e.frame(test::kFrame);
+  w->log.clear();
+  w->startRoutine(w->endOfFrame());
+  w->startRoutine(w->physics());
+  EXPECT_TRUE(w->log.empty());
+  e.frame(0.02);
+  // physics waits resume inside the step, before update; end of frame after it
+  ASSERT_EQ(w->log.size(), 3u);
+  EXPECT_EQ(w->log[0], "physics-step");
+  EXPECT_EQ(w->log[1], "update");
+  EXPECT_EQ(w->log[2], "eof");
+}
+
+TEST_F(Fixture, EndOfFrameWaitStartedDuringAFrameResumesInThatFrame) {
+  struct Starter : Behaviour {
+    std::vector<long> at;
+    Routine r() {
+      co_await EndOfFrame{};
+      at.push_back(Time::frameCount());
+    }
+    void update() override {
+      if (Time::frameCount() == 3) startRoutine(r());
+    }
+  };
+  auto* s = e.createObject("s")->addComponent<Starter>();
+  test::runFrames(e, 5);
+  EXPECT_EQ(s->at, std::vector<long>{3});
+}
+
+TEST_F(Fixture, AwaitingARoutineRunsItAsAChild) {
+  w->startRoutine(w->parent());
+  test::runFrames(e, 5);
+  EXPECT_FALSE(has("parent-end"));
+  test::runFrames(e, 5);
+  std::vector<std::string> order;
+  for (auto& s : w->log)
+    if (s != "update") order.push_back(s);
+  EXPECT_EQ(order, (std::vector<std::string>{"parent-start", "child-start", "child-end", "parent-end"}));
+}
+
+TEST_F(Fixture, RoutinesEndWithTheirObject) {
+  for (bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "deactivated");
+    auto* o = e.createObject("owner");
+    auto* x = o->addComponent<Waiter>();
+    x->startRoutine(x->loop());
+    x->startRoutine(x->parent());
+    e.frame(test::kFrame);
+    EXPECT_EQ(e.routines().runningCount(), 2u);
+    if (destroy) e.destroy(o);
+    else o->setActive(false);
+    int before = x->resumes;
+    test::runFrames(e, 3);
+    EXPECT_EQ(e.routines().runningCount(), 0u);
+    if (!destroy) {
+      EXPECT_EQ(x->resumes, before);
+      o->setActive(true);
+      test::runFrames(e, 3);
+      EXPECT_EQ(x->resumes, before) << "reactivating does not revive a routine";
+      e.destroy(o);
+      e.frame(test::kFrame);
+    }
+  }
+}
+
+TEST_F(Fixture, ARoutineMayDestroyItsOwnObject) {
+  struct SelfDestruct : Behaviour {
+    bool after = false;
+    Routine r() {
+      co_await NextFrame{};
+      engine().destroy(&object());
+      co_await NextFrame{};
+      after = true;
+    }
+  };
+  auto* s = e.createObject("s")->addComponent<SelfDestruct>();
+  Ref<SelfDestruct> ref(s);
+  s->startRoutine(s->r());
+  test::runFrames(e, 4);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(e.routines().runningCount(), 0u);
+}
+
+TEST_F(Fixture, TimedCallsUseGameTimeAndStopWithTheirObject) {
+  int once = 0, repeats = 0;
+  w->invoke([&] { ++once; }, 0.5f);
+  w->invokeRepeating([&] { ++repeats; }, 0.1f, 0.1f);
+  test::runFrames(e, 29);
+  EXPECT_EQ(once, 0);
+  test::runFrames(e, 2);
+  EXPECT_EQ(once, 1);
+  EXPECT_NEAR(repeats, 5, 1);
+  e.clock().timeScale = 0;
+  int frozen = repeats;
+  test::runFrames(e, 60);
+  EXPECT_EQ(repeats, frozen);
+  e.clock().timeScale = 1;
+  e.destroy(&w->object());
+  test::runFrames(e, 60);
+  EXPECT_EQ(repeats, frozen);
+}
+
+TEST_F(Fixture, ThrowingRoutineIsStoppedNotFatal) {
+  struct Thrower : Behaviour {
+    Routine r() {
+      co_await NextFrame{};
+      throw std::runtime_error("boom");
+    }
+  };
+  auto* t = e.createObject("t")->addComponent<Thrower>();
+  t->startRoutine(t->r());
+  test::runFrames(e, 3);
+  EXPECT_EQ(e.routines().runningCount(), 0u);
+}
+
+}  // namespace
+}  // namespace mp

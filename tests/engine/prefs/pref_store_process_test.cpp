@@ -1,0 +1,175 @@
+// Persistence across processes, and a writer killed at random moments: it loses
+// at most the frame it was in, and the file always holds a whole frame prefix.
+
+#include "engine/prefs/pref_store.h"
+
+#include "prefs_test_support.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace mp {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RawDb;
+using test::StoredRow;
+using test::TempDir;
+using Rows = std::map<std::string, StoredRow>;
+
+/// Waits for a child and returns its exit code, or -signal when it was killed.
+int waitFor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+TEST(PrefStoreProcess, ValuesWrittenByOneProcessAreReadByTheNext) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    {
+      auto store = PrefStore::openFile(file);
+      store->setInt("Coins", 14000);
+      store->setFloat("Minutes3", 2.0f);
+      if (store->flush() != FlushResult::Saved) _exit(1);
+      store->setInt("Level1", 3);  // left to the final flush on close
+    }
+    _exit(0);
+  }
+  ASSERT_EQ(waitFor(pid), 0);
+  auto store = PrefStore::openFile(file);
+  EXPECT_EQ(store->getInt("Coins"), 14000);
+  EXPECT_EQ(store->getFloat("Minutes3"), 2.0f);
+  EXPECT_EQ(store->getInt("Level1"), 3);
+}
+
+// The writer's frames. Frame f sets "frame" = f and "half" = f / 2, sets counter
+// key i to f when i + 1 divides f, and starts by clearing everything when
+// kClearEvery divides f. So the state after frame F is known for every F.
+constexpr int kCounters = 20;
+constexpr int kClearEvery = 50;
+
+std::string counterKey(int i) { return "k" + std::to_string(i); }
+
+void applyFrame(PrefStore& store, std::int32_t frame, const std::vector<std::string>& keys) {
+  if (frame % kClearEvery == 0) store.deleteAll();
+  store.setInt("frame", frame);
+  store.setFloat("half", static_cast<float>(frame) * 0.5f);
+  for (int i = 0; i < kCounters; ++i) {
+    if (frame % (i + 1) == 0) store.setInt(keys[static_cast<std::size_t>(i)], frame);
+  }
+}
+
+Rows stateAfter(std::int32_t frame) {
+  Rows rows;
+  if (frame == 0) return rows;
+  const std::int32_t lastClear = frame / kClearEvery * kClearEvery;
+  rows["frame"] = test::intRow(frame);
+  rows["half"] = test::floatRow(static_cast<float>(frame) * 0.5f);
+  for (int i = 0; i < kCounters; ++i) {
+    const std::int32_t last = frame / (i + 1) * (i + 1);  // last frame that wrote the key
+    if (last >= 1 && last >= lastClear) rows[counterKey(i)] = test::intRow(last);
+  }
+  return rows;
+}
+
+/// The child: plays frames until killed, reporting each frame once it is saved.
+[[noreturn]] void runWriter(const fs::path& file, int reportFd) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < kCounters; ++i) keys.push_back(counterKey(i));
+  auto store = PrefStore::openFile(file);
+  if (!store->persistent()) _exit(2);
+  for (std::int32_t frame = store->getInt("frame") + 1;; ++frame) {
+    applyFrame(*store, frame, keys);
+    if (store->flush() != FlushResult::Saved) _exit(3);
+    if (write(reportFd, &frame, sizeof frame) != sizeof frame) _exit(4);
+  }
+}
+
+/// Every frame number the writer reported, in order.
+std::vector<std::int32_t> readReports(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  std::vector<std::int32_t> frames(bytes.size() / sizeof(std::int32_t));
+  if (!frames.empty()) std::memcpy(frames.data(), bytes.data(), frames.size() * sizeof(std::int32_t));
+  return frames;
+}
+
+TEST(PrefStoreProcess, AWriterKilledAtRandomMomentsLosesAtMostItsLastFrameAndNeverDamagesTheFile) {
+  constexpr int kKills = 200;
+  constexpr int kMaxLifeMicroseconds = 4000;
+  constexpr int kFirstFrameTimeoutMs = 5000;
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> life(0, kMaxLifeMicroseconds);
+
+  std::int32_t stored = 0;  // the frame the file held after the previous kill
+  int killsMidRun = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(report[0]);
+      runWriter(file, report[1]);
+    }
+    close(report[1]);
+    // Every fourth kill may land anywhere, start-up included; the others land
+    // once the writer is saving frames, however slow the machine is today.
+    if (kill % 4 != 0) {
+      pollfd firstFrame{report[0], POLLIN, 0};
+      poll(&firstFrame, 1, kFirstFrameTimeoutMs);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(life(random)));
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(waitFor(pid), -SIGKILL) << "the writer stopped on its own";
+    const std::vector<std::int32_t> reports = readReports(report[0]);
+    close(report[0]);
+
+    // Saved frames are never lost; only the frame in flight may or may not be there.
+    const std::int32_t lastSaved = reports.empty() ? stored : reports.back();
+    RawDb raw(file);
+    ASSERT_EQ(raw.text("PRAGMA integrity_check"), "ok");
+    if (!raw.text("SELECT 1 FROM sqlite_master WHERE name = 'prefs'")) {
+      ASSERT_EQ(lastSaved, 0) << "the table went away";
+      continue;  // killed before the store had created its table
+    }
+    const Rows rows = raw.rows();
+    const auto frameRow = rows.find("frame");
+    const std::int32_t now = frameRow == rows.end() ? 0 : static_cast<std::int32_t>(frameRow->second.value);
+    ASSERT_GE(now, lastSaved);
+    ASSERT_LE(now, lastSaved + 1);
+    ASSERT_EQ(rows, stateAfter(now)) << "frame " << now << " is not whole";
+    stored = now;
+    if (!reports.empty()) ++killsMidRun;
+  }
+  // Guards the test itself: most kills must have landed while frames were being saved.
+  EXPECT_GT(killsMidRun, kKills / 2);
+  EXPECT_GT(stored, kKills);
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("prefs.db.damaged")) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace mp
