@@ -111,10 +111,12 @@ std::shared_ptr<SceneLoad> SceneManager::loadSceneAsync(const std::string& name)
 
 bool SceneManager::reloadScene() { return loadScene(Engine::current().activeSceneName()); }
 
-void SceneManager::frameEnd(Engine&) {
-  // Finished background parses are built now and switch in next frame.
+void SceneManager::frameEnd(Engine& e) {
+  // Finished background parses are built now and switch in next frame. Headless
+  // runs wait for the parse, so a replay switches scenes at the same frame every time.
   for (size_t i = 0; i < background_.size();) {
     auto& p = background_[i];
+    if (e.headless()) p->parsed.wait();
     if (p->parsed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       ++i;
       continue;

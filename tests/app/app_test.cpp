@@ -1,0 +1,186 @@
+// Whole runs: the command line, replays reaching behaviours, exit codes, the
+// store file. In-process through the runner, and as a process for what only a
+// process shows (standard output, exit codes).
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/options.h"
+#include "app/runner.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/input/input.h"
+#include "engine/prefs/prefs.h"
+
+namespace mp {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Logs the keys it sees and counts calls; written to the store on Space.
+struct KeyProbe : Behaviour {
+  int pokes = 0;
+  void update() override {
+    if (Input::getKeyDown(Key::Up)) Log::game("Up pressed");
+    if (Input::getKeyUp(Key::Up)) Log::game("Up released");
+    if (Input::getKeyDown(Key::Space)) Prefs::setInt("spaces", Prefs::getInt("spaces") + 1);
+  }
+  void Poke(int n) {
+    pokes += n;
+    Log::game("poked " + std::to_string(pokes));
+  }
+};
+
+struct ProcessRun {
+  int code;
+  std::string out, err;
+};
+
+ProcessRun runProcess(const std::string& args) {
+  std::string cmd = std::string(MP_MOTORPOOL_EXE) + " " + args + " 2>/tmp/mp_app_test_err.txt";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  std::array<char, 4096> buf;
+  while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+  int status = pclose(p);
+  std::ifstream f("/tmp/mp_app_test_err.txt");
+  std::string err((std::istreambuf_iterator<char>(f)), {});
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err};
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    TypeRegistry::global().add<KeyProbe>("KeyProbe").op("Poke", &KeyProbe::Poke);
+  }
+  void SetUp() override {
+    dir_ = fs::path(MP_BINARY_DIR) / "app-test" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "content/scenes");
+    std::ofstream(dir_ / "content/scenes/Probe.json")
+        << R"({"objects": [{"name": "Probe", "components": [{"type": "KeyProbe"}]}]})";
+  }
+  std::string file(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name) << text;
+    return (dir_ / name).string();
+  }
+  app::Options options() {
+    app::Options o;
+    o.headless = true;
+    o.scene = "Probe";
+    o.contentDir = (dir_ / "content").string();
+    o.prefsPath = (dir_ / "prefs.db").string();
+    o.seconds = 3;
+    return o;
+  }
+  fs::path dir_;
+};
+
+TEST_F(AppTest, AReplayOfKeysAndCallsReachesABehaviour) {
+  std::vector<std::string> lines;
+  int obs = Log::addObserver([&](std::string_view l) { lines.emplace_back(l); });
+  Log::setGameOutput(false);
+  auto o = options();
+  o.replayPath = file("r.txt", "0.5 key Up down\n1.0 key Up up\n1.5 call KeyProbe.Poke 2\n1.6 key Space down\n");
+  EXPECT_EQ(app::run(o), 0);
+  Log::setGameOutput(true);
+  Log::removeObserver(obs);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Up pressed", "Up released", "poked 2"}));
+}
+
+TEST_F(AppTest, UntilStopsAtTheLineOrFailsWithThree) {
+  auto o = options();
+  o.replayPath = file("r.txt", "0.5 call KeyProbe.Poke 1\n");
+  o.until = "poked 1";
+  o.seconds = 100;
+  Log::setGameOutput(false);
+  EXPECT_EQ(app::run(o), 0);
+  o.until = "never said";
+  o.seconds = 1;
+  EXPECT_EQ(app::run(o), 3);
+  Log::setGameOutput(true);
+}
+
+TEST_F(AppTest, BadReplaysExitTwoWithTheLine) {
+  struct Case {
+    const char* replay;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"0.5 key Up down\n1 wobble\n", ":2: unknown event \"wobble\""},
+      {"0.5 call Nobody.Poke\n", ":1: unknown type \"Nobody\""},
+      {"0.5 call KeyProbe.Fly\n", ":1: KeyProbe has no operation \"Fly\""},
+      {"0.5 call KeyProbe.Poke\n", ":1: KeyProbe.Poke takes an integer"},
+      {"\n\n0.5 click Canvas/Missing\n", ":3: no object \"Canvas/Missing\" in scene \"Probe\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replay);
+    auto o = options();
+    o.replayPath = file("bad.txt", c.replay);
+    ::testing::internal::CaptureStderr();
+    int code = app::run(o);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(err.find(o.replayPath + c.message), std::string::npos) << err;
+  }
+}
+
+TEST_F(AppTest, CommandLineErrorsExitTwo) {
+  for (const char* args : {"--no-such-option", "--seconds -1", "--ads sometimes", "--screenshot later.png",
+                           "--headless --scene NoSuchScene"}) {
+    SCOPED_TRACE(args);
+    ProcessRun r = runProcess(std::string(args) + " --prefs " + (dir_ / "p.db").string());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_TRUE(r.out.empty());
+  }
+}
+
+TEST_F(AppTest, AQuietHeadlessRunWritesNothingToStandardOutput) {
+  ProcessRun r = runProcess("--headless --seconds 1 --prefs " + (dir_ / "p.db").string());
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  ProcessRun check = runProcess("--check");
+  EXPECT_EQ(check.code, 0) << check.err;
+}
+
+TEST_F(AppTest, TheStoreFileHasTheSchemaAndKeepsWrites) {
+  auto o = options();
+  o.replayPath = file("r.txt", "0.5 key Space down\n0.6 key Space up\n0.7 key Space down\n");
+  EXPECT_EQ(app::run(o), 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "prefs.db").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name='prefs'", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+               "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL CHECK(kind IN ('int','float')), "
+               "value NOT NULL)");
+  sqlite3_finalize(st);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT kind, value FROM prefs WHERE key='spaces'", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "int");
+  EXPECT_EQ(sqlite3_column_int(st, 1), 2);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+TEST(Options, ScreenshotsAndDefaults) {
+  const char* argv[] = {"motorpool", "--headless", "--screenshot", "1.5:/tmp/a.png", "--screenshot", "0:b.png"};
+  auto r = app::parseOptions(6, const_cast<char**>(argv));
+  ASSERT_EQ(r.exitCode, -1) << r.message;
+  ASSERT_EQ(r.options.screenshots.size(), 2u);
+  EXPECT_DOUBLE_EQ(r.options.screenshots[0].time, 1.5);
+  EXPECT_EQ(r.options.screenshots[1].path, "b.png");
+  EXPECT_EQ(r.options.ads, "ready");
+  EXPECT_FALSE(r.options.seconds.has_value());
+}
+
+}  // namespace
+}  // namespace mp

@@ -1,0 +1,224 @@
+// Content files: a good scene builds with every kind of field and reference;
+// each bad file gives the message that names its file, place and fault, and
+// builds nothing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/content/content_check.h"
+#include "engine/content/scene_builder.h"
+#include "engine/content/scene_manager.h"
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+#include "engine/core/registry.h"
+
+namespace mp {
+namespace {
+
+enum class Mood { Calm, Angry };
+
+struct Gadget : Behaviour {
+  int count = 0;
+  float speed = 0;
+  std::string label;
+  Mood mood = Mood::Calm;
+  std::vector<Vec3> points;
+  Color tint;
+  Quat turn{1, 0, 0, 0};
+  Ref<SceneObject> target;
+  Ref<Gadget> buddy;
+  TemplateRef prefab;
+  Event<> onClick;
+  int total = 0;
+  int pings = 0;
+  int secret = 0;
+  void Add(int n) { total += n; }
+  void Ping() { ++pings; }
+};
+
+class ContentTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    TypeRegistry::global().addEnum<Mood>("Mood", {{"Calm", 0}, {"Angry", 1}});
+    TypeRegistry::global()
+        .add<Gadget>("Gadget")
+        .field("count", &Gadget::count)
+        .field("speed", &Gadget::speed)
+        .field("label", &Gadget::label)
+        .field("mood", &Gadget::mood)
+        .field("points", &Gadget::points)
+        .field("tint", &Gadget::tint)
+        .field("turn", &Gadget::turn)
+        .field("target", &Gadget::target)
+        .field("buddy", &Gadget::buddy)
+        .field("prefab", &Gadget::prefab)
+        .field("onClick", &Gadget::onClick)
+        .runtime("secret", &Gadget::secret)
+        .op("Add", &Gadget::Add)
+        .op("Ping", &Gadget::Ping);
+  }
+  void SetUp() override {
+    dir_ = std::filesystem::path(MP_BINARY_DIR) / "content-test" /
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::filesystem::copy(MP_CONTENT_TEST_DIR, dir_, std::filesystem::copy_options::recursive);
+    Assets::setContentRoot(dir_.string());
+  }
+  void write(const std::string& rel, const std::string& text) {
+    std::filesystem::create_directories((dir_ / rel).parent_path());
+    std::ofstream(dir_ / rel) << text;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(ContentTest, GoodSceneBuildsEveryKindOfField) {
+  Engine e;
+  SceneManager sm;
+  e.addSystem(&sm);
+  ASSERT_TRUE(sm.loadScene("Good"));
+  e.frame(1.0 / 60);
+  EXPECT_EQ(e.activeSceneName(), "Good");
+  SceneObject* mgr = e.find("Manager");
+  ASSERT_NE(mgr, nullptr);
+  auto* g = mgr->getComponent<Gadget>();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->count, 3);
+  EXPECT_FLOAT_EQ(g->speed, 1.5f);
+  EXPECT_EQ(g->label, "hello");
+  EXPECT_EQ(g->mood, Mood::Angry);
+  EXPECT_EQ(g->points, (std::vector<Vec3>{{1, 2, 3}, {4, 5, 6}}));
+  EXPECT_NEAR(g->tint.r, 1, 1e-6);
+  EXPECT_NEAR(g->tint.a, 128 / 255.0, 1e-6);
+  EXPECT_NEAR(glm::dot(g->turn * kForward, kRight), 1, 1e-5) << "90 degrees about Y turns forward to right";
+  ASSERT_TRUE(g->target);
+  EXPECT_EQ(g->target->name(), "Panel");
+  EXPECT_FALSE(g->target->activeSelf());
+  EXPECT_EQ(g->target->layer(), 5);
+  EXPECT_EQ(g->buddy.get(), g->target->getComponent<Gadget>());
+  ASSERT_TRUE(g->prefab);
+  EXPECT_TRUE(g->prefab.get()->isTemplate());
+
+  g->onClick.invoke();
+  EXPECT_EQ(g->total, 5);
+  EXPECT_EQ(g->pings, 1);
+
+  SceneObject* bus2 = e.find("Bus Two");
+  ASSERT_NE(bus2, nullptr);
+  EXPECT_EQ(bus2->getComponent<Gadget>()->count, 9) << "instance fields override the template";
+  EXPECT_EQ(bus2->tag(), "Player");
+  EXPECT_NEAR(bus2->position().x, 10, 1e-5);
+  auto* flag = bus2->find("Back Flag");
+  ASSERT_NE(flag, nullptr);
+  EXPECT_EQ(bus2->getComponent<Gadget>()->target.get(), flag) << "references inside a template point into the copy";
+
+  // the template itself is shared and untouched
+  EXPECT_EQ(g->prefab.get()->getComponent<Gadget>()->count, 4);
+}
+
+TEST_F(ContentTest, BadFilesNameTheFileThePlaceAndTheFault) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"not JSON", "{ \"objects\": [ }", "scenes/Bad.json: line 1, column 16: syntax error"},
+      {"no object list", "{}", "scenes/Bad.json: /objects: expected a list of objects"},
+      {"unknown top key", R"({"objects": [], "lights": 1})", "scenes/Bad.json: /lights: unknown key \"lights\""},
+      {"unknown type", R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})",
+       "scenes/Bad.json: /objects/0/components/0/type: unknown type \"Nope\""},
+      {"unknown field", R"({"objects": [{"components": [{"type": "Gadget", "cuont": 1}]}]})",
+       "scenes/Bad.json: /objects/0/components/0/cuont: Gadget has no field \"cuont\""},
+      {"wrong kind", R"({"objects": [{"components": [{"type": "Gadget", "count": "three"}]}]})",
+       "scenes/Bad.json: /objects/0/components/0/count: expected an integer, got a string"},
+      {"float for int", R"({"objects": [{"components": [{"type": "Gadget", "count": 1.5}]}]})",
+       "scenes/Bad.json: /objects/0/components/0/count: expected an integer, got a number"},
+      {"bad list element", R"({"objects": [{"components": [{"type": "Gadget", "points": [[1,2,3],[1,"x",3]]}]}]})",
+       "scenes/Bad.json: /objects/0/components/0/points/1/1: expected a number, got a string"},
+      {"missing id", R"({"objects": [{"components": [{"type": "Gadget", "target": {"ref": "ghost"}}]}]})",
+       "scenes/Bad.json: /objects/0/components/0/target: no object with id \"ghost\" in this file"},
+      {"component missing", R"({"objects": [{"id": "x"}, {"components": [{"type": "Gadget", "buddy": {"ref": "x"}}]}]})",
+       "scenes/Bad.json: /objects/1/components/0/buddy: object \"x\" has no Gadget"},
+      {"duplicate id", R"({"objects": [{"id": "x"}, {"id": "x"}]})", "scenes/Bad.json: /objects/1/id: duplicate id \"x\""},
+      {"bad enum", R"({"objects": [{"components": [{"type": "Gadget", "mood": "Sad"}]}]})",
+       "scenes/Bad.json: /objects/0/components/0/mood: no value \"Sad\" in enum Mood"},
+      {"runtime field", R"({"objects": [{"components": [{"type": "Gadget", "secret": 1}]}]})",
+       "scenes/Bad.json: /objects/0/components/0/secret: Gadget.secret is set at run time, not in content"},
+      {"layer range", R"({"objects": [{"layer": 40}]})", "scenes/Bad.json: /objects/0/layer: layer 40 is outside 0..31"},
+      {"missing template", R"({"objects": [{"template": "templates/none.json"}]})",
+       "scenes/Bad.json: /objects/0/template: in templates/none.json: file not found or unreadable"},
+      {"template includes itself", R"({"objects": [{"template": "templates/loop.json"}]})",
+       "scenes/Bad.json: /objects/0/template: in templates/loop.json: template includes itself"},
+      {"unknown operation", R"({"objects": [{"id": "m", "components": [{"type": "Gadget", "onClick": [{"target": {"ref": "m"}, "call": "Fly"}]}]}]})",
+       "scenes/Bad.json: /objects/0/components/0/onClick/0/call: no component of \"m\" has an operation Fly"},
+      {"argument kind", R"({"objects": [{"id": "m", "components": [{"type": "Gadget", "onClick": [{"target": {"ref": "m"}, "call": "Add", "arg": "x"}]}]}]})",
+       "scenes/Bad.json: /objects/0/components/0/onClick/0/arg: Gadget.Add takes an integer, not a string"},
+      {"argument missing", R"({"objects": [{"id": "m", "components": [{"type": "Gadget", "onClick": [{"target": {"ref": "m"}, "call": "Add"}]}]}]})",
+       "scenes/Bad.json: /objects/0/components/0/onClick/0: Gadget.Add needs an \"arg\" (an integer)"},
+      {"bad colour", R"({"objects": [{"components": [{"type": "Gadget", "tint": "red"}]}]})",
+       "scenes/Bad.json: /objects/0/components/0/tint: expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"red\""},
+      {"bad placement", R"({"objects": [{"position": [1, 2]}]})", "scenes/Bad.json: /objects/0/position: expected 3 numbers, got 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("scenes/Bad.json", c.text);
+    Engine e;
+    SceneManager sm;
+    e.addSystem(&sm);
+    std::string message;
+    try {
+      auto doc = readContentJson("scenes/Bad.json");
+      StagedScene s = SceneBuilder(e).buildScene("scenes/Bad.json", doc);
+      SceneBuilder(e).discard(s);
+    } catch (ContentError& err) {
+      message = err.what();
+    }
+    EXPECT_EQ(message.substr(0, std::string(c.message).size()), c.message) << message;
+    EXPECT_FALSE(sm.loadScene("Bad")) << "a bad scene is never switched in";
+    e.frame(1.0 / 60);
+    EXPECT_TRUE(e.roots().empty()) << "nothing half-loaded runs";
+  }
+}
+
+TEST_F(ContentTest, BackgroundLoadSwitchesInWhenReady) {
+  Engine e;
+  SceneManager sm;
+  e.addSystem(&sm);
+  auto op = sm.loadSceneAsync("Good");
+  for (int i = 0; i < 600 && !op->done; ++i) e.frame(1.0 / 60);
+  ASSERT_TRUE(op->done);
+  EXPECT_FALSE(op->failed);
+  EXPECT_EQ(e.activeSceneName(), "Good");
+  EXPECT_NE(e.find("Manager"), nullptr);
+
+  auto bad = sm.loadSceneAsync("Missing");
+  EXPECT_TRUE(bad->failed);
+  EXPECT_TRUE(sm.reloadScene());
+  e.frame(1.0 / 60);
+  EXPECT_EQ(e.activeSceneName(), "Good");
+}
+
+TEST_F(ContentTest, CheckReportsEveryBrokenFileOnce) {
+  write("scenes/Broken.json", R"({"objects": [{"components": [{"type": "Nope"}]}]})");
+  Engine e;
+  auto errors = checkAllContent(e);
+  std::vector<std::string> files;
+  for (auto& err : errors) files.push_back(err.file);
+  // loop.json is broken on its own; Broken.json names an unknown type
+  EXPECT_EQ(files, (std::vector<std::string>{"templates/loop.json", "scenes/Broken.json"}));
+}
+
+TEST_F(ContentTest, PathsStayInsideTheContentFolder) {
+  for (const char* p : {"../secret.json", "/etc/passwd", "scenes/../../x.json"}) {
+    SCOPED_TRACE(p);
+    EXPECT_THROW((void)readContentJson(p), ContentError);
+  }
+  EXPECT_FALSE(SceneManager::sceneExists("../scenes/Good"));
+  EXPECT_THROW((void)Assets::load(typeid(int), "../x.png"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace mp

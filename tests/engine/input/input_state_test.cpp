@@ -1,0 +1,132 @@
+// Keys by frame, the smoothed axes and the pointer.
+
+#include <gtest/gtest.h>
+
+#include "engine/input/input_state.h"
+
+namespace mp {
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+
+TEST(InputState, KeysArePressedHeldAndReleasedByFrame) {
+  InputState in;
+  in.keyEvent(Key::Up, true);
+  in.beginFrame(kDt);
+  EXPECT_TRUE(in.keyDown(Key::Up));
+  EXPECT_TRUE(in.key(Key::Up));
+  in.beginFrame(kDt);
+  EXPECT_FALSE(in.keyDown(Key::Up)) << "pressed only in its first frame";
+  EXPECT_TRUE(in.key(Key::Up));
+  in.keyEvent(Key::Up, true);  // key repeat is not a new press
+  in.beginFrame(kDt);
+  EXPECT_FALSE(in.keyDown(Key::Up));
+  in.keyEvent(Key::Up, false);
+  in.beginFrame(kDt);
+  EXPECT_TRUE(in.keyUp(Key::Up));
+  EXPECT_FALSE(in.key(Key::Up));
+  in.beginFrame(kDt);
+  EXPECT_FALSE(in.keyUp(Key::Up));
+}
+
+TEST(InputState, ATapWithinOneFrameIsBothPressedAndReleased) {
+  InputState in;
+  in.keyEvent(Key::H, true);
+  in.keyEvent(Key::H, false);
+  in.beginFrame(kDt);
+  EXPECT_TRUE(in.keyDown(Key::H));
+  EXPECT_TRUE(in.keyUp(Key::H));
+  EXPECT_FALSE(in.key(Key::H));
+}
+
+TEST(InputState, AxesMoveTowardTheirTargetAtASetRate) {
+  struct Case {
+    const char* axis;
+    Key key;
+    float sign;
+  };
+  for (Case c : {Case{"Horizontal", Key::Right, 1}, Case{"Horizontal", Key::A, -1}, Case{"Vertical", Key::W, 1},
+                 Case{"Vertical", Key::Down, -1}}) {
+    SCOPED_TRACE(c.axis);
+    InputState in;
+    in.keyEvent(c.key, true);
+    in.beginFrame(kDt);
+    EXPECT_NEAR(in.axis(c.axis), c.sign * 3 * kDt, 1e-5) << "3 units a second";
+    EXPECT_EQ(in.axisRaw(c.axis), c.sign);
+    for (int i = 0; i < 30; ++i) in.beginFrame(kDt);
+    EXPECT_EQ(in.axis(c.axis), c.sign) << "reaches full and stays";
+    in.keyEvent(c.key, false);
+    in.beginFrame(kDt);
+    EXPECT_NEAR(in.axis(c.axis), c.sign * (1 - 3 * kDt), 1e-5) << "falls back at the same rate";
+    for (int i = 0; i < 30; ++i) in.beginFrame(kDt);
+    EXPECT_EQ(in.axis(c.axis), 0);
+  }
+}
+
+TEST(InputState, TurningTheOtherWaySnapsThroughZero) {
+  InputState in;
+  in.keyEvent(Key::Right, true);
+  for (int i = 0; i < 30; ++i) in.beginFrame(kDt);
+  in.keyEvent(Key::Right, false);
+  in.keyEvent(Key::Left, true);
+  in.beginFrame(kDt);
+  EXPECT_NEAR(in.axis("Horizontal"), -3 * kDt, 1e-5);
+}
+
+TEST(InputState, BothDirectionsCancelAndAStickCanWin) {
+  InputState in;
+  in.keyEvent(Key::Left, true);
+  in.keyEvent(Key::Right, true);
+  in.beginFrame(kDt);
+  EXPECT_EQ(in.axisRaw("Horizontal"), 0);
+  in.setExternalAxis("Horizontal", -0.5f);
+  in.beginFrame(kDt);
+  EXPECT_EQ(in.axis("Horizontal"), -0.5f);
+  EXPECT_EQ(in.axis("Nonsense"), 0);
+}
+
+TEST(InputState, MouseXIsMotionPerFrame) {
+  InputState in;
+  in.mouseMotion({30, 0});
+  in.mouseMotion({20, 5});
+  in.beginFrame(kDt);
+  EXPECT_FLOAT_EQ(in.axis("Mouse X"), 5.0f);
+  in.beginFrame(kDt);
+  EXPECT_EQ(in.axis("Mouse X"), 0);
+}
+
+TEST(InputState, PointerAndTouchesFollowTheirEvents) {
+  InputState in;
+  in.pointerEvent(1, {100, 50}, true);
+  in.beginFrame(kDt);
+  EXPECT_TRUE(in.pointerDown());
+  EXPECT_TRUE(in.pointerHeld());
+  ASSERT_EQ(in.touches().size(), 1u);
+  EXPECT_EQ(in.touches()[0].phase, TouchPhase::Began);
+  in.pointerMove(1, {110, 50});
+  in.beginFrame(kDt);
+  EXPECT_EQ(in.touches()[0].phase, TouchPhase::Moved);
+  EXPECT_EQ(in.touches()[0].deltaPosition, Vec2(10, 0));
+  EXPECT_EQ(in.pointerPosition(), Vec2(110, 50));
+  in.pointerEvent(1, {110, 50}, false);
+  in.beginFrame(kDt);
+  EXPECT_TRUE(in.pointerUp());
+  EXPECT_EQ(in.touches()[0].phase, TouchPhase::Ended);
+  in.beginFrame(kDt);
+  EXPECT_TRUE(in.touches().empty());
+}
+
+TEST(InputState, ReleaseAllLetsGoOfEverything) {
+  InputState in;
+  in.keyEvent(Key::Up, true);
+  in.pointerEvent(0, {1, 1}, true);
+  in.beginFrame(kDt);
+  in.releaseAll();
+  in.beginFrame(kDt);
+  EXPECT_FALSE(in.key(Key::Up));
+  EXPECT_TRUE(in.keyUp(Key::Up));
+  EXPECT_FALSE(in.pointerHeld());
+}
+
+}  // namespace
+}  // namespace mp
