@@ -526,6 +526,7 @@ void Engine::runGuiPass() {
 void Engine::frame(double realDt) {
   applySceneSwitch();
   clock_.frameCount++;
+  scheduler_.beginFrame();
   clock_.unscaledDeltaTime = float(realDt);
   clock_.realtime += realDt;
   clock_.deltaTime = std::min(float(realDt) * clock_.timeScale, Clock::kMaximumDeltaTime);

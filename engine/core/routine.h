@@ -11,6 +11,7 @@
 // and it never resumes.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
@@ -37,6 +38,10 @@ class [[nodiscard]] Routine {
     FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
+    // Frames come from a pool of size classes: routines started together sit
+    // together in memory, and starting one rarely reaches the system allocator.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
   };
   using Handle = std::coroutine_handle<promise_type>;
 
@@ -68,7 +73,8 @@ struct RoutineId {
 
 namespace detail {
 enum class WaitKind : uint8_t { GameTime, RealTime, NextFrame, EndOfFrame, PhysicsStep };
-void suspendOn(std::coroutine_handle<Routine::promise_type> h, WaitKind kind, double seconds);
+/// Defined inline in routine_scheduler.h: waits are on every routine's hot path.
+inline void suspendOn(std::coroutine_handle<Routine::promise_type> h, WaitKind kind, double seconds);
 }  // namespace detail
 
 template <detail::WaitKind K>
@@ -95,3 +101,5 @@ struct EndOfFrame : BasicWait<detail::WaitKind::EndOfFrame> {};
 struct NextPhysicsStep : BasicWait<detail::WaitKind::PhysicsStep> {};
 
 }  // namespace mp
+
+#include "engine/core/routine_scheduler.h"

@@ -43,14 +43,17 @@ void Routine::promise_type::unhandled_exception() {
 }
 
 namespace detail {
-void suspendOn(std::coroutine_handle<Routine::promise_type> h, WaitKind kind, double seconds) {
-  Engine::current().routines().suspend(h, kind, seconds);
-}
+RoutineScheduler* gActiveScheduler = nullptr;
 }  // namespace detail
 
 // --- RoutineScheduler -----------------------------------------------------
 
-RoutineScheduler::~RoutineScheduler() { stopEverything(); }
+RoutineScheduler::RoutineScheduler(const Clock& clock) : clock_(clock) { detail::gActiveScheduler = this; }
+
+RoutineScheduler::~RoutineScheduler() {
+  stopEverything();
+  if (detail::gActiveScheduler == this) detail::gActiveScheduler = nullptr;
+}
 
 RoutineId RoutineScheduler::start(Behaviour& owner, Routine r) {
   if (!r.valid()) return {};
@@ -82,12 +85,13 @@ void RoutineScheduler::resumeOne(RoutineState& s, std::coroutine_handle<> leaf) 
   s.running = true;
   leaf.resume();
   s.running = false;
-  if (s.killed || s.root.done()) finish(s);
+  if (s.killed || s.root.done()) [[unlikely]] finish(s);
 }
 
 void RoutineScheduler::finish(RoutineState& s) {
   if (!s.alive) return;
   s.alive = false;
+  ++s.waitToken;
   s.root.destroy();  // destroys the children awaited inside it too
   s.root = {};
   ++s.generation;
@@ -98,6 +102,7 @@ void RoutineScheduler::finish(RoutineState& s) {
 void RoutineScheduler::kill(RoutineState& s) {
   if (!s.alive) return;
   s.killed = true;
+  ++s.waitToken;
   if (!s.running) finish(s);
 }
 
@@ -128,20 +133,18 @@ void RoutineScheduler::stopEverything() {
   calls_.clear();
 }
 
-void RoutineScheduler::suspend(std::coroutine_handle<Routine::promise_type> leaf, detail::WaitKind kind, double seconds) {
-  RoutineState* s = leaf.promise().state;
-  if (!s) {
-    Log::error("a routine waited without being started; it will never resume");
-    return;
+void RoutineScheduler::unstartedWait() {
+  Log::error("a routine waited without being started; it will never resume");
+}
+
+// The common wait gets its own tight loop: everything in nextReady_ is due.
+void RoutineScheduler::resumeNextFrame() {
+  for (size_t i = 0; i < nextReady_.size(); ++i) {
+    const Wait w = nextReady_[i];
+    RoutineState& s = *w.state;
+    if (s.waitToken == w.token) resumeOne(s, s.leaf);  // else stopped, or waiting elsewhere now
   }
-  Wait w{s, s->generation, leaf, 0, clock_.frameCount};
-  switch (kind) {
-    case detail::WaitKind::GameTime: w.due = clock_.time + seconds; gameTimers_.push_back(w); break;
-    case detail::WaitKind::RealTime: w.due = clock_.realtime + seconds; realTimers_.push_back(w); break;
-    case detail::WaitKind::NextFrame: nextFrame_.push_back(w); break;
-    case detail::WaitKind::EndOfFrame: endOfFrame_.push_back(w); break;
-    case detail::WaitKind::PhysicsStep: physics_.push_back(w); break;
-  }
+  nextReady_.clear();
 }
 
 void RoutineScheduler::resumeList(std::vector<Wait>& list, std::vector<Wait>& scratch, bool timed, double now,
@@ -150,16 +153,17 @@ void RoutineScheduler::resumeList(std::vector<Wait>& list, std::vector<Wait>& sc
   scratch.clear();
   std::swap(list, scratch);
   for (auto& w : scratch) {
-    if (!w.state->alive || w.state->generation != w.generation || w.state->killed) continue;
-    bool due = (sameFrameOk || w.frame < clock_.frameCount) && (!timed || w.due <= now + 1e-9);
-    if (due) resumeOne(*w.state, w.leaf);
+    RoutineState& s = *w.state;
+    if (s.waitToken != w.token) continue;
+    bool due = (sameFrameOk || s.waitFrame < clock_.frameCount) && (!timed || s.due <= now + 1e-9);
+    if (due) resumeOne(s, s.leaf);
     else list.push_back(w);
   }
   scratch.clear();
 }
 
 void RoutineScheduler::resumeDue() {
-  resumeList(nextFrame_, scratch_, false, 0, false);
+  resumeNextFrame();
   resumeList(gameTimers_, scratch_, true, clock_.time, false);
   resumeList(realTimers_, scratch_, true, clock_.realtime, false);
   runTimedCalls();
@@ -205,7 +209,7 @@ void RoutineScheduler::runTimedCalls() {
 
 size_t RoutineScheduler::runningCount() const { return running_; }
 size_t RoutineScheduler::waitingCount() const {
-  return gameTimers_.size() + realTimers_.size() + nextFrame_.size() + endOfFrame_.size() + physics_.size();
+  return gameTimers_.size() + realTimers_.size() + nextFrame_.size() + nextReady_.size() + endOfFrame_.size() + physics_.size();
 }
 
 }  // namespace mp

@@ -10,12 +10,18 @@
 
 #include "engine/core/handle.h"
 #include "engine/core/routine.h"
+#include "engine/core/time.h"
 
 namespace mp {
 
 class Behaviour;
 class SceneObject;
-struct Clock;
+class RoutineScheduler;
+
+namespace detail {
+/// The scheduler of the current engine, where waits register.
+extern RoutineScheduler* gActiveScheduler;
+}  // namespace detail
 
 struct RoutineState {
   uint32_t index = 0;
@@ -26,11 +32,17 @@ struct RoutineState {
   bool alive = false;
   bool running = false;
   bool killed = false;
+  // The wait it is in: a routine waits in one list at a time. Every new wait
+  // and every end bumps the token, so stale list entries are skipped.
+  uint32_t waitToken = 0;
+  long waitFrame = 0;   ///< frame in which the wait began
+  double due = 0;       ///< timers: clock value to resume at
+  std::coroutine_handle<> leaf;  ///< the innermost routine, to resume
 };
 
 class RoutineScheduler {
  public:
-  explicit RoutineScheduler(const Clock& clock) : clock_(clock) {}
+  explicit RoutineScheduler(const Clock& clock);
   ~RoutineScheduler();
 
   RoutineId start(Behaviour& owner, Routine r);
@@ -40,6 +52,11 @@ class RoutineScheduler {
   void stopAllOf(const SceneObject& o);
   void stopEverything();
 
+  /// Frame start: next-frame waits registered until now become due this frame.
+  void beginFrame() {
+    if (nextReady_.empty()) std::swap(nextReady_, nextFrame_);
+    else nextReady_.insert(nextReady_.end(), nextFrame_.begin(), nextFrame_.end()), nextFrame_.clear();
+  }
   /// Step 7 of the frame: next-frame waits, game and real timers, timed calls.
   void resumeDue();
   void resumeEndOfFrame();
@@ -52,15 +69,25 @@ class RoutineScheduler {
   size_t waitingCount() const;
 
   /// Called by the awaitables.
-  void suspend(std::coroutine_handle<Routine::promise_type> leaf, detail::WaitKind kind, double seconds);
+  void suspend(std::coroutine_handle<Routine::promise_type> leaf, detail::WaitKind kind, double seconds) {
+    RoutineState* s = leaf.promise().state;
+    if (!s) return unstartedWait();
+    s->leaf = leaf;
+    s->waitFrame = clock_.frameCount;
+    Wait w{s, ++s->waitToken};
+    switch (kind) {
+      case detail::WaitKind::NextFrame: nextFrame_.push_back(w); return;
+      case detail::WaitKind::GameTime: s->due = clock_.time + seconds; gameTimers_.push_back(w); return;
+      case detail::WaitKind::RealTime: s->due = clock_.realtime + seconds; realTimers_.push_back(w); return;
+      case detail::WaitKind::EndOfFrame: endOfFrame_.push_back(w); return;
+      case detail::WaitKind::PhysicsStep: physics_.push_back(w); return;
+    }
+  }
 
  private:
   struct Wait {
     RoutineState* state;
-    uint32_t generation;
-    std::coroutine_handle<> leaf;
-    double due;
-    long frame;
+    uint32_t token;
   };
   struct TimedCall {
     Handle owner;
@@ -72,6 +99,8 @@ class RoutineScheduler {
     bool cancelled = false;
   };
 
+  static void unstartedWait();
+  void resumeNextFrame();
   void resumeList(std::vector<Wait>& list, std::vector<Wait>& scratch, bool timed, double now, bool sameFrameOk);
   void resumeOne(RoutineState& s, std::coroutine_handle<> leaf);
   void finish(RoutineState& s);
@@ -82,6 +111,7 @@ class RoutineScheduler {
   std::deque<RoutineState> states_;
   std::vector<RoutineState*> free_;
   std::vector<Wait> gameTimers_, realTimers_, nextFrame_, endOfFrame_, physics_;
+  std::vector<Wait> nextReady_;  ///< next-frame waits due in this frame
   std::vector<Wait> scratch_;
   std::vector<TimedCall> calls_;
   uint64_t callOrder_ = 0;
@@ -89,3 +119,9 @@ class RoutineScheduler {
 };
 
 }  // namespace mp
+
+namespace mp::detail {
+inline void suspendOn(std::coroutine_handle<Routine::promise_type> h, WaitKind kind, double seconds) {
+  gActiveScheduler->suspend(h, kind, seconds);
+}
+}  // namespace mp::detail
