@@ -6,6 +6,7 @@
 
 #include "app/registration.h"
 #include "app/replay_player.h"
+#include "engine/audio/audio_system.h"
 #include "engine/content/content_check.h"
 #include "engine/content/scene_manager.h"
 #include "engine/core/assets.h"
@@ -98,6 +99,7 @@ int run(const Options& opt) {
   InputSystem input;
   SceneManager scenes;
   PrefsFlusher flusher(*store);
+  AudioSystem audio(AudioSystemConfig{!o.headless});
   int exitCode = 0;
   {
     Engine engine(EngineConfig{o.headless});
@@ -105,6 +107,7 @@ int run(const Options& opt) {
     if (replay)
       input.addFeeder([&](InputState& in, double clock) { replay->feed(engine, in, clock); });
     engine.addSystem(&scenes);
+    engine.addSystem(&audio);
     engine.addSystem(&flusher);
 
     bool untilSeen = false;

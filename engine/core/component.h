@@ -32,6 +32,8 @@ class Component : public Entity {
   /// Enabled, and its object active in the hierarchy.
   bool isActiveAndEnabled() const;
   bool awoken() const { return awoken_; }
+  /// Marked for removal at the end of this frame (itself or its object).
+  bool destroying() const { return destroying_; }
 
   // Conveniences on the owning object.
   const std::string& name() const;

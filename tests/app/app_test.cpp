@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -43,14 +44,19 @@ struct ProcessRun {
 };
 
 ProcessRun runProcess(const std::string& args) {
-  std::string cmd = std::string(MP_MOTORPOOL_EXE) + " " + args + " 2>/tmp/mp_app_test_err.txt";
+  // tests run in parallel: each run has its own file for standard error
+  static int runs = 0;
+  std::string errPath = (fs::temp_directory_path() / ("mp_app_err_" + std::to_string(getpid()) + "_" +
+                                                       std::to_string(++runs) + ".txt")).string();
+  std::string cmd = std::string(MP_MOTORPOOL_EXE) + " " + args + " 2>" + errPath;
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   std::array<char, 4096> buf;
   while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
   int status = pclose(p);
-  std::ifstream f("/tmp/mp_app_test_err.txt");
+  std::ifstream f(errPath);
   std::string err((std::istreambuf_iterator<char>(f)), {});
+  fs::remove(errPath);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err};
 }
 

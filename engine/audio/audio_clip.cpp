@@ -1,0 +1,14 @@
+#include "engine/audio/audio_clip.h"
+
+#include <cassert>
+
+namespace mp {
+
+AudioClip::AudioClip(std::string name, int channels, int sampleRate, std::vector<float> samples)
+    : name_(std::move(name)), channels_(channels), sampleRate_(sampleRate), samples_(std::move(samples)) {
+  assert((channels_ == 1 || channels_ == 2) && "clips are mono or stereo");
+  assert(sampleRate_ >= kMinSampleRate && sampleRate_ <= kMaxSampleRate);
+  assert(samples_.size() % size_t(channels_) == 0 && "a whole number of frames");
+}
+
+}  // namespace mp

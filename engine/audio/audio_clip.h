@@ -1,0 +1,51 @@
+#pragma once
+// A sound in memory: mono or stereo float samples at a sample rate. Clips are
+// immutable once made and shared between sources (and the mixer thread) by
+// shared_ptr<const AudioClip>.
+//
+// Depends on: nothing but the standard library.
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mp {
+
+/// A sound file or description that cannot become a clip: names the file and
+/// what is wrong with it.
+struct AudioClipError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class AudioClip {
+ public:
+  /// Longest clip accepted, seconds; keeps a damaged header from asking for gigabytes.
+  static constexpr double kMaxSeconds = 600.0;
+  /// Accepted sample rates, frames per second.
+  static constexpr int kMinSampleRate = 1000;
+  static constexpr int kMaxSampleRate = 384000;
+
+  AudioClip() = default;
+  /// `samples` are interleaved (L R L R for stereo), nominally -1..1. Asserts
+  /// channels 1 or 2, a rate in range and a whole number of frames.
+  AudioClip(std::string name, int channels, int sampleRate, std::vector<float> samples);
+
+  /// Where the clip came from (a content path or a test's label).
+  const std::string& name() const { return name_; }
+  int channels() const { return channels_; }
+  int sampleRate() const { return sampleRate_; }
+  size_t frames() const { return channels_ ? samples_.size() / size_t(channels_) : 0; }
+  /// Length in seconds at pitch 1.
+  double duration() const { return sampleRate_ ? double(frames()) / sampleRate_ : 0.0; }
+  const std::vector<float>& samples() const { return samples_; }
+  bool empty() const { return samples_.empty(); }
+
+ private:
+  std::string name_;
+  int channels_ = 1;
+  int sampleRate_ = 44100;
+  std::vector<float> samples_;
+};
+
+}  // namespace mp

@@ -1,0 +1,120 @@
+#include "engine/input/input_recorder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+
+namespace mp {
+
+namespace {
+/// Written times are cut to this many steps per second (formatReplayEvent prints 4 decimals).
+constexpr double kTimeSteps = 1e4;
+/// Guards the rounding down against a clock a hair under a step.
+constexpr double kTimeSlack = 1e-6;
+}  // namespace
+
+InputRecorder::InputRecorder(HitTest hitTest, std::ostream& out) : hitTest_(std::move(hitTest)), out_(&out) {}
+InputRecorder::InputRecorder(HitTest hitTest) : hitTest_(std::move(hitTest)) {}
+
+bool InputRecorder::open(const std::string& path) {
+  file_.open(path, std::ios::binary | std::ios::trunc);
+  if (!file_) {
+    Log::warnf("cannot write the input recording \"{}\"", path);
+    return false;
+  }
+  out_ = &file_;
+  *out_ << "# input recording: times are seconds of frame clock\n";
+  return true;
+}
+
+InputRecorder::Held* InputRecorder::held(int id) {
+  auto it = std::find_if(pointers_.begin(), pointers_.end(), [id](const Held& h) { return h.id == id; });
+  return it == pointers_.end() ? nullptr : &*it;
+}
+
+void InputRecorder::queue(ReplayEvent e) { pending_.push_back(std::move(e)); }
+
+void InputRecorder::queueDrag(Held& h) {
+  if (h.drag == Vec2(0)) return;
+  ReplayEvent e;
+  e.verb = ReplayEvent::Drag;
+  e.target = h.target;
+  e.v = Vec3(h.drag, 0);
+  queue(std::move(e));
+  h.drag = Vec2(0);
+}
+
+void InputRecorder::keyEvent(Key k, bool down) {
+  if (k == Key::None || k == Key::Count) return;
+  // Only changes count: auto-repeat and duplicate releases say nothing new.
+  if (down ? !keys_.insert(k).second : keys_.erase(k) == 0) return;
+  ReplayEvent e;
+  e.verb = ReplayEvent::KeyE;
+  e.key = k;
+  e.down = down;
+  queue(std::move(e));
+}
+
+void InputRecorder::pointerEvent(int id, Vec2 p, bool down) {
+  Held* h = held(id);
+  if (down) {
+    if (h) return;  // already down
+    std::optional<std::string> target = hitTest_ ? hitTest_(p) : std::nullopt;
+    if (!target || target->empty()) return;
+    pointers_.push_back(Held{id, *target, p});
+    ReplayEvent e;
+    e.verb = ReplayEvent::Press;
+    e.target = *target;
+    queue(std::move(e));
+    return;
+  }
+  if (!h) return;
+  h->drag += p - h->last;
+  queueDrag(*h);
+  ReplayEvent e;
+  e.verb = ReplayEvent::Release;
+  e.target = h->target;
+  queue(std::move(e));
+  std::erase_if(pointers_, [id](const Held& x) { return x.id == id; });
+}
+
+void InputRecorder::pointerMove(int id, Vec2 p) {
+  if (Held* h = held(id)) {
+    h->drag += p - h->last;
+    h->last = p;
+  }
+}
+
+void InputRecorder::setAcceleration(Vec3 g) { tilt_ = g; }
+
+void InputRecorder::releaseAll() {
+  for (Key k : std::set<Key>(keys_)) keyEvent(k, false);
+  while (!pointers_.empty()) pointerEvent(pointers_.front().id, pointers_.front().last, false);
+}
+
+void InputRecorder::frame(double frameClock) {
+  for (auto& h : pointers_) queueDrag(h);
+  if (tilt_ && frameClock - lastTiltTime_ >= kTiltInterval) {
+    Vec3 d = writtenTilt_ ? glm::abs(*tilt_ - *writtenTilt_) : Vec3(1);
+    if (std::max({d.x, d.y, d.z}) > kTiltChange) {
+      ReplayEvent e;
+      e.verb = ReplayEvent::Tilt;
+      e.v = *tilt_;
+      queue(std::move(e));
+      writtenTilt_ = tilt_;
+      lastTiltTime_ = frameClock;
+    }
+  }
+  if (pending_.empty()) return;
+  double stamp = std::floor(frameClock * kTimeSteps + kTimeSlack) / kTimeSteps;
+  for (auto& e : pending_) {
+    e.time = std::max(0.0, stamp);
+    if (out_) *out_ << formatReplayEvent(e) << '\n';
+    ++lines_;
+  }
+  pending_.clear();
+  if (out_) out_->flush();
+}
+
+}  // namespace mp

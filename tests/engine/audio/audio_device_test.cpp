@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "audio_test_support.h"
+#include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/engine.h"
+
+namespace mp {
+namespace {
+
+// The device path end to end: SDL's dummy driver runs the callback on its own
+// thread at the real rate, so the play-state handoff between threads is exercised.
+TEST(AudioDevice, TheAudioThreadEndsASoundAndReportsItBack) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Engine engine;
+  AudioSystem audio(AudioSystemConfig{.useDevice = true, .sampleRate = 48000, .bufferFrames = 512});
+  if (!audio.hasDevice()) GTEST_SKIP() << "SDL's dummy audio driver is not available";
+  engine.addSystem(&audio);
+  auto* o = engine.createObject("Source");
+  auto* s = o->addComponent<AudioSource>();
+  s->setClip(test::dcClip(size_t(audio.mixer().sampleRate()) / 10), "tenth");
+  s->play();
+  using Clock = std::chrono::steady_clock;
+  auto start = Clock::now();
+  // A generous bound: the clip lasts 0.1 s; only a lost handoff takes seconds.
+  while (s->isPlaying() && Clock::now() - start < std::chrono::seconds(5)) {
+    engine.frame(1.0 / 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(s->isPlaying());
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(90)) << "ended before the clip could have played";
+  engine.removeSystem(&audio);
+}
+
+}  // namespace
+}  // namespace mp
