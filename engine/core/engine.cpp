@@ -225,6 +225,7 @@ void Engine::destroy(SceneObject* o) {
   }
   std::function<void(SceneObject&)> mark = [&](SceneObject& x) {
     x.destroying_ = true;
+    x.activeInHierarchy_ = false;  // no longer found; its hooks are already skipped
     scheduler_.stopAllOf(x);
     for (auto& c : x.components_) c->destroying_ = true;
     for (auto* c : x.children_) mark(*c);
