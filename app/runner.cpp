@@ -7,6 +7,7 @@
 #include "app/registration.h"
 #include "app/replay_player.h"
 #include "engine/audio/audio_system.h"
+#include "engine/physics/physics_world.h"
 #include "engine/content/content_check.h"
 #include "engine/content/scene_manager.h"
 #include "engine/core/assets.h"
@@ -97,6 +98,7 @@ int run(const Options& opt) {
 
   // Systems are declared before the engine: they outlive it.
   InputSystem input;
+  PhysicsWorld physics;
   SceneManager scenes;
   PrefsFlusher flusher(*store);
   AudioSystem audio(AudioSystemConfig{!o.headless});
@@ -106,6 +108,7 @@ int run(const Options& opt) {
     engine.addSystem(&input);
     if (replay)
       input.addFeeder([&](InputState& in, double clock) { replay->feed(engine, in, clock); });
+    engine.addSystem(&physics);
     engine.addSystem(&scenes);
     engine.addSystem(&audio);
     engine.addSystem(&flusher);

@@ -1,0 +1,928 @@
+#include "engine/physics/physics_world.h"
+
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/physics/bullet_math.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/configurable_joint.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/wheel_collider.h"
+
+namespace mp {
+
+namespace detail {
+
+/// Bullet's pieces, declared in the order they must be built.
+struct BulletParts {
+  /// Our pair rules instead of Bullet's group masks (see the class comment).
+  struct Filter final : btOverlapFilterCallback {
+    PhysicsWorld* world = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+  };
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  Filter filter;
+};
+
+namespace {
+
+struct Side {
+  const Rigidbody* body = nullptr;
+  bool dynamic = false;
+  bool trigger = false;
+  int layer = 0;
+};
+
+Side sideOf(const btBroadphaseProxy* p) {
+  auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+  auto* proxy = static_cast<const Proxy*>(o->getUserPointer());
+  Side s;
+  if (!proxy) return s;
+  if (proxy->body) {
+    s.body = proxy->body;
+    s.dynamic = !proxy->body->isKinematic();
+    s.layer = proxy->body->object().layer();
+  } else if (proxy->collider) {
+    s.body = proxy->collider->attachedRigidbody();
+    s.dynamic = s.body && !s.body->isKinematic();
+    s.trigger = proxy->collider->isTrigger();
+    s.layer = proxy->collider->object().layer();
+  }
+  return s;
+}
+
+}  // namespace
+
+bool BulletParts::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+  Side a = sideOf(p0), b = sideOf(p1);
+  if (a.body && a.body == b.body) return false;
+  if (!world->layersCollide(a.layer, b.layer)) return false;
+  if (a.trigger || b.trigger) return a.body || b.body;
+  return a.dynamic || b.dynamic;
+}
+
+float dampingFromDrag(float drag, float dt) {
+  if (drag <= 0) return 0;
+  return std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
+}
+
+Pose scenePose(const SceneObject& o) { return {o.position(), o.rotation()}; }
+
+/// Pose of `child` relative to `parent` from the scene tree, without scale.
+Pose relativePose(const SceneObject& parent, const SceneObject& child) {
+  Quat inv = glm::inverse(parent.rotation());
+  return {inv * (child.position() - parent.position()), glm::normalize(inv * child.rotation())};
+}
+
+Vec3 absScale(const SceneObject& o) { return glm::abs(o.lossyScale()); }
+
+/// Where a collider's shape sits in its object's frame.
+Pose shapeLocal(const Collider& c, Vec3 scale, Vec3 offset) { return {c.center() * scale + offset, Quat(1, 0, 0, 0)}; }
+
+/// The object pose of a body as the physics has it.
+Pose physicsObjectPose(const btRigidBody& b, Vec3 com) {
+  return toPose(b.getWorldTransform()) * Pose{-com, Quat(1, 0, 0, 0)};
+}
+
+uint64_t pairKey(uint32_t a, uint32_t b) { return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a; }
+
+/// Ray and sweep filtering shared by the casts.
+struct CastFilter {
+  uint32_t mask = PhysicsWorld::kAllLayers;
+  bool hitTriggers = false;
+  const Rigidbody* exclude = nullptr;
+
+  bool accepts(const btCollisionObject* o) const {
+    auto* p = static_cast<const Proxy*>(o->getUserPointer());
+    if (!p) return false;
+    if (p->body) {
+      if (p->body == exclude) return false;
+      return mask & (1u << p->body->object().layer());
+    }
+    if (!p->collider) return false;
+    if (p->collider->isTrigger() && !hitTriggers) return false;
+    if (exclude && p->collider->attachedRigidbody() == exclude) return false;
+    return mask & (1u << p->collider->object().layer());
+  }
+};
+
+struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
+  CastFilter filter;
+  int childIndex = -1;
+  RayCallback(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {
+    // The default sub-simplex cast misses large boxes by centimetres, enough to shake a wheel.
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return filter.accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+  }
+};
+
+struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
+  CastFilter filter;
+  int childIndex = -1;
+  SweepCallback(const btVector3& from, const btVector3& to) : ClosestConvexResultCallback(from, to) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return filter.accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+    childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+  }
+};
+
+}  // namespace detail
+
+using detail::Pose;
+using detail::toBt;
+using detail::toVec;
+
+namespace {
+/// Sleep below these speeds (m/s, rad/s) held for Bullet's deactivation time (2 s).
+/// Bullet's own defaults (0.8, 1.0) would freeze a slowly rolling vehicle.
+constexpr float kSleepLinearSpeed = 0.05f;
+constexpr float kSleepAngularSpeed = 0.05f;
+/// Inertia radius of a body without colliders, metres.
+constexpr float kBareInertiaRadius = 0.5f;
+/// Largest separation, metres, at which a solid pair already counts as touching.
+constexpr float kTouchDistance = 0.0f;
+constexpr Quat kIdentity{1, 0, 0, 0};
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<detail::BulletParts>()) {
+  layerMasks_.fill(kAllLayers);
+  bt_->filter.world = this;
+  bt_->world.getPairCache()->setOverlapFilterCallback(&bt_->filter);
+  bt_->world.setGravity(toBt(gravity_));
+  // Static objects move only through us; we refresh their bounds ourselves.
+  bt_->world.setForceUpdateAllAabbs(false);
+  bt_->world.getSolverInfo().m_numIterations = 10;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  for (auto* j : joints_) {
+    if (j->constraint_) bt_->world.removeConstraint(j->constraint_.get());
+    j->constraint_.reset();
+    j->bodyA_ = j->bodyB_ = nullptr;
+    j->world_ = nullptr;
+  }
+  for (auto* rb : bodies_) {
+    if (rb->body_ && rb->body_->isInWorld()) bt_->world.removeRigidBody(rb->body_.get());
+    rb->body_.reset();
+    rb->compound_.reset();
+    rb->solids_.clear();
+    rb->world_ = nullptr;
+  }
+  for (auto* c : colliders_) {
+    if (c->standalone_) bt_->world.removeCollisionObject(c->standalone_.get());
+    c->standalone_.reset();
+    c->owner_ = nullptr;
+    c->world_ = nullptr;
+  }
+  for (auto* w : wheels_) w->world_ = nullptr;
+  if (auto* e = Engine::currentOrNull()) e->removeSystem(this);
+}
+
+void PhysicsWorld::setGravity(Vec3 g) {
+  gravity_ = g;
+  bt_->world.setGravity(toBt(g));
+  for (auto* rb : bodies_)
+    if (rb->body_ && !rb->useGravity_) rb->body_->setGravity(btVector3(0, 0, 0));
+}
+
+void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
+  if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) {
+    Log::warnf("PhysicsWorld::setLayerCollision: layers {} and {} must be 0..31; ignored", a, b);
+    return;
+  }
+  auto set = [&](int x, int y) {
+    if (collide) layerMasks_[size_t(x)] |= 1u << y;
+    else layerMasks_[size_t(x)] &= ~(1u << y);
+  };
+  set(a, b);
+  set(b, a);
+  layersChanged_ = true;
+}
+
+bool PhysicsWorld::layersCollide(int a, int b) const {
+  if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return false;
+  return layerMasks_[size_t(a)] & (1u << b);
+}
+
+// --- membership -------------------------------------------------------------
+
+void PhysicsWorld::addBody(Rigidbody& rb) {
+  rb.world_ = this;
+  rb.needsRebuild_ = true;
+  bodies_.push_back(&rb);
+  structureDirty_ = true;
+}
+
+void PhysicsWorld::removeBody(Rigidbody& rb) {
+  dropJointsOf(rb);
+  if (rb.body_ && rb.body_->isInWorld()) bt_->world.removeRigidBody(rb.body_.get());
+  // Its colliders fall back to the next body up, or become static, at the next step.
+  for (auto* c : colliders_) {
+    if (c->owner_ != &rb) continue;
+    detachCollider(*c);
+    c->dirty_ = true;
+  }
+  std::erase(bodies_, &rb);
+  rb.body_.reset();
+  rb.compound_.reset();
+  rb.solids_.clear();
+  rb.world_ = nullptr;
+  structureDirty_ = true;
+}
+
+void PhysicsWorld::addCollider(Collider& c) {
+  c.world_ = this;
+  c.id_ = nextColliderId_++;
+  c.dirty_ = true;
+  c.proxy_.collider = &c;
+  colliders_.push_back(&c);
+  structureDirty_ = true;
+}
+
+void PhysicsWorld::removeCollider(Collider& c) {
+  Rigidbody* owner = c.owner_;
+  bool inCompound = owner && !c.standalone_;
+  detachCollider(c);
+  dropPairsOf(c);
+  std::erase(colliders_, &c);
+  c.world_ = nullptr;
+  // The compound still points at this collider's shape: rebuild it now.
+  if (inCompound && owner->world_ == this) rebuildBody(*owner);
+}
+
+void PhysicsWorld::addWheel(WheelCollider& w) {
+  w.world_ = this;
+  wheels_.push_back(&w);
+}
+
+void PhysicsWorld::removeWheel(WheelCollider& w) {
+  std::erase(wheels_, &w);
+  w.world_ = nullptr;
+  w.grounded_ = false;
+  w.ground_.reset();
+}
+
+void PhysicsWorld::addJoint(ConfigurableJoint& j) {
+  j.world_ = this;
+  j.dirty_ = true;
+  joints_.push_back(&j);
+}
+
+void PhysicsWorld::removeJoint(ConfigurableJoint& j) {
+  if (j.constraint_) bt_->world.removeConstraint(j.constraint_.get());
+  j.constraint_.reset();
+  j.bodyA_ = j.bodyB_ = nullptr;
+  std::erase(joints_, &j);
+  j.world_ = nullptr;
+}
+
+void PhysicsWorld::dropJointsOf(const Rigidbody& rb) {
+  for (auto* j : joints_) {
+    if (j->bodyA_ != &rb && j->bodyB_ != &rb) continue;
+    if (j->constraint_) bt_->world.removeConstraint(j->constraint_.get());
+    j->constraint_.reset();
+    j->bodyA_ = j->bodyB_ = nullptr;
+    j->dirty_ = true;
+  }
+}
+
+void PhysicsWorld::dropPairsOf(const Collider& c) {
+  auto involves = [&](const PairRecord& p) {
+    return uint32_t(p.key >> 32) == c.id_ || uint32_t(p.key & 0xFFFFFFFFu) == c.id_;
+  };
+  std::erase_if(pairs_, involves);
+}
+
+// --- building ---------------------------------------------------------------
+
+Rigidbody* PhysicsWorld::ownerOf(const Collider& c) const {
+  for (const SceneObject* o = &c.object(); o; o = o->parent())
+    for (auto& comp : o->components()) {
+      auto* rb = dynamic_cast<Rigidbody*>(comp.get());
+      if (rb && rb->world_ == this) return rb;
+    }
+  return nullptr;
+}
+
+void PhysicsWorld::detachCollider(Collider& c) {
+  if (c.standalone_) {
+    bt_->world.removeCollisionObject(c.standalone_.get());
+    c.standalone_.reset();
+  } else if (c.owner_) {
+    c.owner_->needsRebuild_ = true;
+  }
+  c.owner_ = nullptr;
+}
+
+void PhysicsWorld::attachStandalone(Collider& c) {
+  auto obj = std::make_unique<btCollisionObject>();
+  obj->setCollisionShape(c.shape_.shape.get());
+  obj->setUserPointer(&c.proxy_);
+  int flags = obj->getCollisionFlags();
+  if (c.isTrigger_) {
+    flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    flags |= c.owner_ ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  } else {
+    flags |= btCollisionObject::CF_STATIC_OBJECT;
+  }
+  obj->setCollisionFlags(flags);
+  Vec3 scale = detail::absScale(c.object());
+  Pose local = detail::shapeLocal(c, scale, c.shape_.offset);
+  Pose world;
+  if (c.owner_) {
+    Pose body = detail::physicsObjectPose(*c.owner_->body_, c.owner_->appliedCenterOfMass_);
+    world = body * detail::relativePose(c.owner_->object(), c.object()) * local;
+  } else {
+    world = detail::scenePose(c.object()) * local;
+  }
+  obj->setWorldTransform(toBt(world));
+  bt_->world.addCollisionObject(obj.get());
+  // Triggers stay awake so a sleeping body inside one keeps getting stays.
+  obj->forceActivationState(c.isTrigger_ ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  c.syncedPoseVersion_ = c.object().poseVersion();
+  c.standalone_ = std::move(obj);
+}
+
+void PhysicsWorld::resolveColliders() {
+  std::vector<std::shared_ptr<btCollisionShape>> retired;  // old shapes that compounds may still hold
+  for (auto* c : colliders_) {
+    Rigidbody* owner = ownerOf(*c);
+    if (owner == c->owner_ && !c->dirty_) continue;
+    detachCollider(*c);
+    c->owner_ = owner;
+    bool onBody = owner && !c->isTrigger_;
+    if (c->dirty_ || !c->shape_.shape || c->shapeOnBody_ != onBody) {
+      retired.push_back(std::move(c->shape_.shape));
+      c->shape_ = c->buildShape(detail::absScale(c->object()), onBody);
+      c->shapeOnBody_ = onBody;
+      if (!c->shape_.error.empty())
+        Log::errorf("{} on \"{}\": {}; the collider is left out", c->type().name, c->object().path(),
+                    c->shape_.error);
+    }
+    c->dirty_ = false;
+    if (!c->shape_.shape) continue;
+    if (onBody) owner->needsRebuild_ = true;
+    else attachStandalone(*c);
+  }
+  for (auto* rb : bodies_)
+    if (rb->needsRebuild_) rebuildBody(*rb);
+}
+
+void PhysicsWorld::rebuildBody(Rigidbody& rb) {
+  SceneObject& o = rb.object();
+  bool had = rb.body_ != nullptr;
+  Pose objectPose = detail::scenePose(o);
+  Vec3 linear(0), angular(0);
+  if (had) {
+    if (o.poseVersion() == rb.syncedPoseVersion_) objectPose = detail::physicsObjectPose(*rb.body_, rb.appliedCenterOfMass_);
+    linear = toVec(rb.body_->getLinearVelocity());
+    angular = toVec(rb.body_->getAngularVelocity());
+    dropJointsOf(rb);
+    if (rb.body_->isInWorld()) bt_->world.removeRigidBody(rb.body_.get());
+  }
+
+  // Solid colliders of this body, in world order, and their poses in the body object's frame.
+  rb.solids_.clear();
+  std::vector<Pose> locals;
+  for (auto* c : colliders_) {
+    if (c->owner_ != &rb || c->isTrigger_ || !c->shape_.shape) continue;
+    Vec3 scale = detail::absScale(c->object());
+    rb.solids_.push_back(c);
+    locals.push_back(detail::relativePose(o, c->object()) * detail::shapeLocal(*c, scale, c->shape_.offset));
+  }
+
+  // Centre of mass: as set, or the volume-weighted centre of the shapes.
+  Vec3 com = rb.centerOfMass_;
+  if (rb.automaticCenterOfMass_) {
+    com = Vec3(0);
+    float total = 0;
+    for (size_t i = 0; i < rb.solids_.size(); ++i) {
+      btVector3 lo, hi;
+      rb.solids_[i]->shape_.shape->getAabb(btTransform::getIdentity(), lo, hi);
+      btVector3 d = hi - lo;
+      float volume = std::max(d.x() * d.y() * d.z(), 1e-6f);
+      com += locals[i].position * volume;
+      total += volume;
+    }
+    if (total > 0) com /= total;
+    rb.centerOfMass_ = com;
+  }
+
+  // One solid at the centre of mass with no rotation needs no compound.
+  btCollisionShape* shape = nullptr;
+  std::unique_ptr<btCompoundShape> compound;
+  bool direct = rb.solids_.size() == 1 && glm::length(locals[0].position - com) < 1e-6f &&
+                std::abs(std::abs(locals[0].rotation.w) - 1.0f) < 1e-6f;
+  if (direct) {
+    shape = rb.solids_[0]->shape_.shape.get();
+  } else {
+    compound = std::make_unique<btCompoundShape>(true, int(rb.solids_.size()));
+    for (size_t i = 0; i < rb.solids_.size(); ++i)
+      compound->addChildShape(toBt(Pose{locals[i].position - com, locals[i].rotation}),
+                              rb.solids_[i]->shape_.shape.get());
+    shape = compound.get();
+  }
+
+  float mass = rb.isKinematic_ ? 0.0f : rb.mass_;
+  btVector3 inertia(0, 0, 0);
+  if (!rb.isKinematic_) {
+    if (rb.solids_.empty()) inertia.setValue(1, 1, 1), inertia *= 0.4f * mass * kBareInertiaRadius * kBareInertiaRadius;
+    else shape->calculateLocalInertia(mass, inertia);
+  }
+  if (!rb.body_) {
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    rb.body_ = std::make_unique<btRigidBody>(info);
+  } else {
+    rb.body_->setCollisionShape(shape);
+    rb.body_->setMassProps(mass, inertia);
+  }
+  btRigidBody& b = *rb.body_;
+  b.setUserPointer(&rb.proxy_);
+  rb.proxy_.body = &rb;
+  int flags = b.getCollisionFlags();
+  if (rb.isKinematic_) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  else flags &= ~btCollisionObject::CF_KINEMATIC_OBJECT;
+  b.setCollisionFlags(flags);
+  b.setFlags(rb.useGravity_ ? (b.getFlags() & ~BT_DISABLE_WORLD_GRAVITY) : (b.getFlags() | BT_DISABLE_WORLD_GRAVITY));
+  b.setDamping(detail::dampingFromDrag(rb.drag_, Clock::kFixedDeltaTime),
+               detail::dampingFromDrag(rb.angularDrag_, Clock::kFixedDeltaTime));
+  b.setSleepingThresholds(kSleepLinearSpeed, kSleepAngularSpeed);
+
+  // Keep the object where it is; the body's origin is its centre of mass.
+  Pose bodyPose = objectPose * Pose{com, kIdentity};
+  b.setWorldTransform(toBt(bodyPose));
+  b.setInterpolationWorldTransform(toBt(bodyPose));
+  if (had && !rb.isKinematic_) {
+    linear += glm::cross(angular, objectPose.rotation * (com - rb.appliedCenterOfMass_));
+    b.setLinearVelocity(toBt(linear));
+    b.setAngularVelocity(toBt(angular));
+  } else {
+    b.setLinearVelocity(btVector3(0, 0, 0));
+    b.setAngularVelocity(btVector3(0, 0, 0));
+  }
+  b.setInterpolationLinearVelocity(b.getLinearVelocity());
+  b.setInterpolationAngularVelocity(b.getAngularVelocity());
+  rb.compound_ = std::move(compound);  // the old compound goes only now that nothing holds it
+  rb.appliedCenterOfMass_ = com;
+
+  bt_->world.addRigidBody(&b);
+  if (!rb.useGravity_) b.setGravity(btVector3(0, 0, 0));
+  b.updateInertiaTensor();
+  b.forceActivationState(rb.isKinematic_ ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+  b.setDeactivationTime(0);
+
+  if (!had || o.poseVersion() != rb.syncedPoseVersion_) {
+    rb.previousPosition_ = rb.currentPosition_ = objectPose.position;
+    rb.previousRotation_ = rb.currentRotation_ = objectPose.rotation;
+  }
+  rb.syncedPoseVersion_ = o.poseVersion();
+  rb.needsRebuild_ = false;
+  // Triggers riding on this body follow its new centre of mass.
+  for (auto* c : colliders_)
+    if (c->owner_ == &rb && c->standalone_) c->syncedPoseVersion_ = 0;
+}
+
+void PhysicsWorld::syncJoints() {
+  for (auto* j : joints_) {
+    Rigidbody* a = j->getComponent<Rigidbody>();
+    if (a && (a->world_ != this || !a->body_)) a = nullptr;
+    Rigidbody* b = j->connectedBody_.get();
+    bool wantsBody = !j->connectedBody_.handle().null();
+    if (b && (b->world_ != this || !b->body_)) b = nullptr;
+    bool ready = a && (!wantsBody || b) && a != b;
+    if (j->constraint_ && (j->dirty_ || !ready || j->bodyA_ != a || j->bodyB_ != b)) {
+      bt_->world.removeConstraint(j->constraint_.get());
+      j->constraint_.reset();
+      j->bodyA_ = j->bodyB_ = nullptr;
+    }
+    j->dirty_ = false;
+    if (j->constraint_ || !ready) continue;
+
+    Pose aObj = detail::physicsObjectPose(*a->body_, a->appliedCenterOfMass_);
+    Vec3 anchorWorld = aObj.apply(j->anchor_);
+    Pose frameA{j->anchor_ - a->appliedCenterOfMass_, kIdentity};
+    Pose frameB;
+    btRigidBody* other = &btTypedConstraint::getFixedBody();
+    if (b) {
+      Pose bObj = detail::physicsObjectPose(*b->body_, b->appliedCenterOfMass_);
+      if (j->autoConfigureConnectedAnchor_ && !j->connectedAnchorResolved_)
+        j->connectedAnchor_ = bObj.inverse().apply(anchorWorld);
+      frameB = {j->connectedAnchor_ - b->appliedCenterOfMass_, glm::normalize(glm::inverse(bObj.rotation) * aObj.rotation)};
+      other = b->body_.get();
+    } else {
+      if (j->autoConfigureConnectedAnchor_ && !j->connectedAnchorResolved_) j->connectedAnchor_ = anchorWorld;
+      frameB = {j->connectedAnchor_, aObj.rotation};
+    }
+    j->connectedAnchorResolved_ = true;
+    auto c = std::make_unique<btGeneric6DofSpring2Constraint>(*a->body_, *other, toBt(frameA), toBt(frameB));
+    const JointMotion motions[6] = {j->xMotion_, j->yMotion_, j->zMotion_,
+                                    j->angularXMotion_, j->angularYMotion_, j->angularZMotion_};
+    const float lo[6] = {-j->linearLimit_, -j->linearLimit_, -j->linearLimit_,
+                         glm::radians(j->lowAngularXLimit_), -glm::radians(j->angularYLimit_),
+                         -glm::radians(j->angularZLimit_)};
+    const float hi[6] = {j->linearLimit_, j->linearLimit_, j->linearLimit_,
+                         glm::radians(j->highAngularXLimit_), glm::radians(j->angularYLimit_),
+                         glm::radians(j->angularZLimit_)};
+    for (int axis = 0; axis < 6; ++axis) {
+      switch (motions[axis]) {
+        case JointMotion::Locked: c->setLimit(axis, 0, 0); break;
+        case JointMotion::Limited: c->setLimit(axis, lo[axis], hi[axis]); break;
+        case JointMotion::Free: c->setLimit(axis, 1, -1); break;  // lower above upper: free
+      }
+    }
+    bt_->world.addConstraint(c.get(), !j->enableCollision_);
+    a->body_->activate(true);
+    if (b) b->body_->activate(true);
+    j->constraint_ = std::move(c);
+    j->bodyA_ = a;
+    j->bodyB_ = b;
+  }
+}
+
+void PhysicsWorld::prepare() {
+  if (layersChanged_) {
+    layersChanged_ = false;
+    auto& objects = bt_->world.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) bt_->world.refreshBroadphaseProxy(objects[i]);
+  }
+  if (structureDirty_) {
+    structureDirty_ = false;
+    resolveColliders();
+  }
+  for (auto* rb : bodies_)
+    if (rb->needsRebuild_) rebuildBody(*rb);
+  syncJoints();
+}
+
+void PhysicsWorld::adoptExisting(Engine& engine) {
+  // Components enabled before the world was added to the engine join now.
+  engine.forEachObject([&](SceneObject& o) {
+    for (auto& comp : o.components()) {
+      if (!comp->isActiveAndEnabled()) continue;
+      if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && !rb->world_) addBody(*rb);
+      else if (auto* c = dynamic_cast<Collider*>(comp.get()); c && !c->world_) addCollider(*c);
+      else if (auto* w = dynamic_cast<WheelCollider*>(comp.get()); w && !w->world_) addWheel(*w);
+      else if (auto* j = dynamic_cast<ConfigurableJoint*>(comp.get()); j && !j->world_) addJoint(*j);
+    }
+  }, false);
+}
+
+// --- the step ---------------------------------------------------------------
+
+void PhysicsWorld::pushPoses() {
+  for (auto* rb : bodies_) {
+    btRigidBody& b = *rb->body_;
+    SceneObject& o = rb->object();
+    if (o.poseVersion() != rb->syncedPoseVersion_) {
+      // Moved by code: a dynamic body jumps there; a kinematic one travels there this step.
+      Pose objectPose = detail::scenePose(o);
+      btTransform t = toBt(objectPose * Pose{rb->appliedCenterOfMass_, kIdentity});
+      b.setWorldTransform(t);
+      if (!rb->isKinematic_) {
+        b.setInterpolationWorldTransform(t);
+        b.activate(true);
+        rb->previousPosition_ = rb->currentPosition_ = objectPose.position;
+        rb->previousRotation_ = rb->currentRotation_ = objectPose.rotation;
+      }
+      rb->syncedPoseVersion_ = o.poseVersion();
+    }
+    if (rb->isKinematic_ && (rb->hasPendingPosition_ || rb->hasPendingRotation_)) {
+      Pose current = detail::physicsObjectPose(b, rb->appliedCenterOfMass_);
+      Pose target{rb->hasPendingPosition_ ? rb->pendingPosition_ : current.position,
+                  rb->hasPendingRotation_ ? rb->pendingRotation_ : current.rotation};
+      b.setWorldTransform(toBt(target * Pose{rb->appliedCenterOfMass_, kIdentity}));
+    }
+    rb->stepStartVelocity_ = toVec(b.getLinearVelocity());
+    rb->stepStartAngular_ = toVec(b.getAngularVelocity());
+    rb->stepStartCom_ = toVec(b.getCenterOfMassPosition());
+    rb->activeAtStepStart_ = b.isActive();
+    rb->previousPosition_ = rb->currentPosition_;
+    rb->previousRotation_ = rb->currentRotation_;
+  }
+  for (auto* c : colliders_) {
+    if (!c->standalone_) continue;
+    SceneObject& o = c->object();
+    if (c->owner_) {
+      Rigidbody& rb = *c->owner_;
+      if (!rb.body_->isActive() && c->syncedPoseVersion_ == o.poseVersion()) continue;
+      Pose body = detail::physicsObjectPose(*rb.body_, rb.appliedCenterOfMass_);
+      Pose local = detail::shapeLocal(*c, detail::absScale(o), c->shape_.offset);
+      c->standalone_->setWorldTransform(toBt(body * detail::relativePose(rb.object(), o) * local));
+      c->syncedPoseVersion_ = o.poseVersion();
+    } else if (o.poseVersion() != c->syncedPoseVersion_) {
+      Pose local = detail::shapeLocal(*c, detail::absScale(o), c->shape_.offset);
+      c->standalone_->setWorldTransform(toBt(detail::scenePose(o) * local));
+      bt_->world.updateSingleAabb(c->standalone_.get());
+      c->syncedPoseVersion_ = o.poseVersion();
+    }
+  }
+}
+
+void PhysicsWorld::runWheels(float dt) {
+  if (wheels_.empty()) return;
+  for (auto* rb : bodies_) rb->groundedWheels_ = 0, rb->brakedWheels_ = 0;
+  wheelBodies_.clear();
+  for (auto* w : wheels_) {
+    Rigidbody* rb = w->castSuspension(*this, dt);
+    wheelBodies_.push_back(rb);
+    if (rb && w->grounded_) {
+      rb->groundedWheels_++;
+      if (w->brakeTorque_ > 0) rb->brakedWheels_++;
+    }
+  }
+  for (size_t i = 0; i < wheels_.size(); ++i)
+    if (Rigidbody* rb = wheelBodies_[i]) wheels_[i]->applyForces(*rb, dt, gravity_);
+}
+
+float PhysicsWorld::interpolationAlpha() const {
+  if (!engine_) return 1;
+  const Clock& clock = engine_->clock();
+  return std::clamp(float((clock.time - clock.fixedTime) / Clock::kFixedDeltaTime), 0.0f, 1.0f);
+}
+
+void PhysicsWorld::writeDisplayPose(Rigidbody& rb, float alpha) {
+  Vec3 p = glm::mix(rb.previousPosition_, rb.currentPosition_, alpha);
+  Quat q = glm::slerp(rb.previousRotation_, rb.currentRotation_, alpha);
+  rb.object().setWorldPose(p, q);
+  rb.syncedPoseVersion_ = rb.object().poseVersion();
+}
+
+void PhysicsWorld::syncPoses(Engine&) {
+  float alpha = interpolationAlpha();
+  for (auto* rb : bodies_) {
+    SceneObject& o = rb->object();
+    if (rb->isKinematic_) {
+      if (rb->hasPendingPosition_ || rb->hasPendingRotation_) {
+        Pose p = detail::physicsObjectPose(*rb->body_, rb->appliedCenterOfMass_);
+        o.setWorldPose(p.position, p.rotation);
+        rb->hasPendingPosition_ = rb->hasPendingRotation_ = false;
+      }
+      rb->currentPosition_ = o.position();
+      rb->currentRotation_ = o.rotation();
+      rb->syncedPoseVersion_ = o.poseVersion();
+      continue;
+    }
+    if (!rb->activeAtStepStart_ && !rb->body_->isActive()) continue;
+    Pose p = detail::physicsObjectPose(*rb->body_, rb->appliedCenterOfMass_);
+    rb->currentPosition_ = p.position;
+    rb->currentRotation_ = p.rotation;
+    if (rb->interpolate_) {
+      writeDisplayPose(*rb, alpha);
+    } else {
+      o.setWorldPose(p.position, p.rotation);
+      rb->syncedPoseVersion_ = o.poseVersion();
+    }
+  }
+}
+
+void PhysicsWorld::render(Engine&) {
+  float alpha = interpolationAlpha();
+  for (auto* rb : bodies_)
+    if (rb->interpolate_ && !rb->isKinematic_ && rb->object().poseVersion() == rb->syncedPoseVersion_)
+      writeDisplayPose(*rb, alpha);
+}
+
+void PhysicsWorld::physicsStep(Engine& engine, float dt) {
+  engine_ = &engine;
+  if (!adopted_) {
+    adopted_ = true;
+    adoptExisting(engine);
+  }
+  prepare();
+  pushPoses();
+  runWheels(dt);
+  bt_->world.stepSimulation(dt, 0, dt);
+  ++steps_;
+  syncPoses(engine);
+  collectPairs();
+  dispatchEvents();
+}
+
+// --- contacts and callbacks ---------------------------------------------------
+
+Collision PhysicsWorld::makeCollision(const btPersistentManifold& m, Collider& self, Collider& other,
+                                      bool selfIsBody0) const {
+  Collision col;
+  col.collider = &other;
+  col.object = &other.object();
+  col.rigidbody = other.owner_;
+  for (int i = 0; i < m.getNumContacts(); ++i) {
+    const btManifoldPoint& pt = m.getContactPoint(i);
+    ContactPoint cp;
+    cp.point = (toVec(pt.getPositionWorldOnA()) + toVec(pt.getPositionWorldOnB())) * 0.5f;
+    cp.normal = selfIsBody0 ? toVec(pt.m_normalWorldOnB) : -toVec(pt.m_normalWorldOnB);
+    cp.separation = pt.getDistance();
+    col.contacts.push_back(cp);
+  }
+  auto velocityAt = [](const Collider& c, Vec3 p) {
+    const Rigidbody* rb = c.owner_;
+    if (!rb) return Vec3(0);
+    return rb->stepStartVelocity_ + glm::cross(rb->stepStartAngular_, p - rb->stepStartCom_);
+  };
+  if (!col.contacts.empty()) {
+    Vec3 p = col.contacts.front().point;
+    col.relativeVelocity = velocityAt(self, p) - velocityAt(other, p);
+  }
+  return col;
+}
+
+/// The collider a collision object stands for (a body: its child `index`).
+Collider* PhysicsWorld::colliderFromObject(const btCollisionObject* o, int index) {
+  auto* p = static_cast<const detail::Proxy*>(o->getUserPointer());
+  if (!p) return nullptr;
+  if (p->collider) return p->collider;
+  if (!p->body) return nullptr;
+  const auto& solids = p->body->solids_;
+  if (solids.empty()) return nullptr;
+  if (index >= 0 && size_t(index) < solids.size()) return solids[size_t(index)];
+  return solids.front();
+}
+
+
+Collider* PhysicsWorld::colliderOf(const btCollisionObject* o, const btPersistentManifold& m, int side) const {
+  const btManifoldPoint& pt = m.getContactPoint(0);
+  return colliderFromObject(o, side == 0 ? pt.m_index0 : pt.m_index1);
+}
+
+void PhysicsWorld::collectPairs() {
+  candidates_.clear();
+  auto known = [&](uint64_t key) {
+    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), key, [](const PairRecord& p, uint64_t k) { return p.key < k; });
+    return it != pairs_.end() && it->key == key;
+  };
+  int count = bt_->dispatcher.getNumManifolds();
+  for (int i = 0; i < count; ++i) {
+    const btPersistentManifold* m = bt_->dispatcher.getManifoldByIndexInternal(i);
+    int points = m->getNumContacts();
+    if (points == 0) continue;
+    // A pair whose collision was switched off keeps its last, frozen manifold.
+    if (!m->getBody0()->checkCollideWith(m->getBody1()) || !m->getBody1()->checkCollideWith(m->getBody0())) continue;
+    Collider* c0 = colliderOf(m->getBody0(), *m, 0);
+    Collider* c1 = colliderOf(m->getBody1(), *m, 1);
+    if (!c0 || !c1 || c0 == c1) continue;
+    bool trigger = c0->isTrigger_ || c1->isTrigger_;
+    bool overlapping = false, touching = false;
+    for (int k = 0; k < points; ++k) {
+      const btManifoldPoint& pt = m->getContactPoint(k);
+      if (pt.getDistance() < 0) overlapping = true;
+      if (pt.getDistance() <= kTouchDistance || pt.getAppliedImpulse() > 0) touching = true;
+    }
+    uint64_t key = detail::pairKey(c0->id_, c1->id_);
+    bool present = trigger ? overlapping : (touching || known(key));
+    if (!present) continue;
+    bool zeroFirst = c0->id_ < c1->id_;
+    candidates_.push_back({key, zeroFirst ? c0 : c1, zeroFirst ? c1 : c0, trigger, m, zeroFirst});
+  }
+  std::stable_sort(candidates_.begin(), candidates_.end(),
+                   [](const Candidate& x, const Candidate& y) { return x.key < y.key; });
+
+  events_.clear();
+  nextPairs_.clear();
+  for (size_t i = 0; i < candidates_.size(); ++i) {
+    const Candidate& c = candidates_[i];
+    if (i > 0 && candidates_[i - 1].key == c.key) continue;
+    nextPairs_.push_back({c.key, c.a, c.b, c.trigger});
+    bool was = known(c.key);
+    if (c.trigger) {
+      events_.push_back({was ? EventKind::TriggerStay : EventKind::TriggerEnter, c.a, c.b, {}, {}});
+    } else if (!was) {
+      events_.push_back({EventKind::CollisionEnter, c.a, c.b,
+                         makeCollision(*c.manifold, *c.a, *c.b, c.aIsBody0),
+                         makeCollision(*c.manifold, *c.b, *c.a, !c.aIsBody0)});
+    }
+  }
+  // Pairs that were there and are not any more: exits for triggers.
+  size_t n = 0;
+  for (const PairRecord& p : pairs_) {
+    while (n < nextPairs_.size() && nextPairs_[n].key < p.key) ++n;
+    if (n < nextPairs_.size() && nextPairs_[n].key == p.key) continue;
+    if (p.trigger) events_.push_back({EventKind::TriggerExit, p.a, p.b, {}, {}});
+  }
+  std::swap(pairs_, nextPairs_);
+}
+
+namespace {
+bool usable(const Collider* c, const PhysicsWorld* w) {
+  return c && c->inWorld() && c->isActiveAndEnabled() && !c->object().destroying() && w;
+}
+}  // namespace
+
+void PhysicsWorld::dispatchEvents() {
+  for (auto& e : events_) {
+    Collider* a = e.a.get();
+    Collider* b = e.b.get();
+    if (!usable(a, this) || !usable(b, this)) continue;
+    deliver(*a, *b, e.kind, &e.forA);
+    a = e.a.get();
+    b = e.b.get();
+    if (!usable(a, this) || !usable(b, this)) continue;
+    deliver(*b, *a, e.kind, &e.forB);
+  }
+  events_.clear();
+}
+
+void PhysicsWorld::deliver(Collider& receiver, Collider& other, EventKind kind, const Collision* collision) {
+  receivers_.clear();
+  auto gather = [&](SceneObject& o) {
+    for (auto& comp : o.components())
+      if (dynamic_cast<Behaviour*>(comp.get())) receivers_.emplace_back(comp.get());
+  };
+  gather(receiver.object());
+  Rigidbody* body = receiver.owner_;
+  if (body && &body->object() != &receiver.object()) gather(body->object());
+
+  Ref<Collider> self(&receiver), them(&other);
+  Collision col;
+  if (kind == EventKind::CollisionEnter && collision) col = *collision;
+  for (auto& r : receivers_) {
+    auto* b = static_cast<Behaviour*>(r.get());
+    Collider* me = self.get();
+    Collider* you = them.get();
+    if (!b || !usable(me, this) || !usable(you, this)) return;
+    if (!b->isActiveAndEnabled() || b->object().destroying()) continue;
+    switch (kind) {
+      case EventKind::TriggerEnter: b->onTriggerEnter(*you); break;
+      case EventKind::TriggerStay: b->onTriggerStay(*you); break;
+      case EventKind::TriggerExit: b->onTriggerExit(*you); break;
+      case EventKind::CollisionEnter:
+        col.collider = you;
+        col.object = &you->object();
+        col.rigidbody = you->owner_;
+        b->onCollisionEnter(col);
+        break;
+    }
+  }
+}
+
+// --- casts --------------------------------------------------------------------
+
+bool PhysicsWorld::castRay(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, bool hitTriggers,
+                           const Rigidbody* exclude, RaycastHit& hit) {
+  float len = glm::length(direction);
+  if (len < 1e-9f || !(maxDistance > 0)) return false;
+  Vec3 dir = direction / len;
+  btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
+  detail::RayCallback cb(from, to);
+  cb.filter = {layerMask, hitTriggers, exclude};
+  bt_->world.rayTest(from, to, cb);
+  if (!cb.hasHit()) return false;
+  Collider* c = colliderFromObject(cb.m_collisionObject, cb.childIndex);
+  if (!c) return false;
+  hit.point = toVec(cb.m_hitPointWorld);
+  hit.normal = glm::normalize(toVec(cb.m_hitNormalWorld));
+  hit.distance = cb.m_closestHitFraction * maxDistance;
+  hit.collider = c;
+  hit.rigidbody = c->owner_;
+  return true;
+}
+
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
+                           bool hitTriggers) {
+  prepare();
+  return castRay(origin, direction, maxDistance, layerMask, hitTriggers, nullptr, hit);
+}
+
+bool PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, uint32_t layerMask,
+                              RaycastHit& hit, bool hitTriggers) {
+  prepare();
+  float len = glm::length(direction);
+  if (len < 1e-9f || !(maxDistance > 0) || !(radius > 0)) return false;
+  Vec3 dir = direction / len;
+  btSphereShape sphere(radius);
+  btTransform from(btQuaternion::getIdentity(), toBt(origin));
+  btTransform to(btQuaternion::getIdentity(), toBt(origin + dir * maxDistance));
+  detail::SweepCallback cb(from.getOrigin(), to.getOrigin());
+  cb.filter = {layerMask, hitTriggers, nullptr};
+  bt_->world.convexSweepTest(&sphere, from, to, cb);
+  if (!cb.hasHit()) return false;
+  Collider* c = colliderFromObject(cb.m_hitCollisionObject, cb.childIndex);
+  if (!c) return false;
+  hit.point = toVec(cb.m_hitPointWorld);
+  hit.normal = glm::normalize(toVec(cb.m_hitNormalWorld));
+  hit.distance = cb.m_closestHitFraction * maxDistance;
+  hit.collider = c;
+  hit.rigidbody = c->owner_;
+  return true;
+}
+
+}  // namespace mp

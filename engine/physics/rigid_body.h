@@ -1,0 +1,141 @@
+#pragma once
+// A rigid body: makes its scene object move under forces, gravity and contacts.
+// Its solid colliders (on its own object and on descendants that have no body
+// of their own) form one compound shape. Bodies are driven by the PhysicsWorld
+// of the engine; they join it in onEnable and leave it in onDisable.
+//
+// Poses: after every step the world writes the body's pose to its object. Moving
+// the object from code teleports the body (kinematic bodies: moves it there in
+// the next step, pushing what is in the way). Known limits: the object's scale
+// is ignored for the body's pose; colliders take the scale they had when the
+// compound was built.
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/physics/physics_proxy.h"
+
+class btRigidBody;
+class btCompoundShape;
+class btTransform;
+
+namespace mp {
+
+class PhysicsWorld;
+class Collider;
+
+/// How addForce / addTorque interpret their argument.
+enum class ForceMode {
+  Force,           ///< newtons (newton metres), over the next step
+  Impulse,         ///< newton seconds, at once
+  Acceleration,    ///< metres per second squared, over the next step, whatever the mass
+  VelocityChange,  ///< metres per second, at once, whatever the mass
+};
+
+class Rigidbody final : public Component {
+ public:
+  Rigidbody();
+  ~Rigidbody() override;
+
+  static void registerType();
+
+  // Settings. Each takes effect at once.
+  float mass() const { return mass_; }
+  /// Kilograms, > 0 (smaller values are refused with a warning).
+  void setMass(float kg);
+  float drag() const { return drag_; }
+  /// Linear drag, 1/s, >= 0: velocity shrinks by 1/(1 + drag*dt) per step.
+  void setDrag(float d);
+  float angularDrag() const { return angularDrag_; }
+  void setAngularDrag(float d);
+  bool useGravity() const { return useGravity_; }
+  void setUseGravity(bool on);
+  bool isKinematic() const { return isKinematic_; }
+  /// A kinematic body is moved only by code (movePosition, its object's pose)
+  /// and pushes dynamic bodies without being pushed.
+  void setKinematic(bool on);
+  bool interpolate() const { return interpolate_; }
+  /// Draws the object between the last two step poses, for smooth motion at
+  /// frame rates other than the step rate. Add the world before the renderer.
+  void setInterpolate(bool on);
+  /// Centre of mass in the body's own axes, metres.
+  Vec3 centerOfMass() const { return centerOfMass_; }
+  void setCenterOfMass(Vec3 local);
+  /// Back to the centre of mass derived from the colliders.
+  void resetCenterOfMass();
+  Vec3 worldCenterOfMass() const;
+
+  // State.
+  /// World velocity of the centre of mass, m/s.
+  Vec3 velocity() const;
+  /// Zero stops the body dead.
+  void setVelocity(Vec3 v);
+  /// World angular velocity, radians per second.
+  Vec3 angularVelocity() const;
+  void setAngularVelocity(Vec3 w);
+  /// World velocity of a world point moving with the body, m/s.
+  Vec3 pointVelocity(Vec3 worldPoint) const;
+  /// The object's pose as the physics sees it (not interpolated).
+  Vec3 position() const;
+  Quat rotation() const;
+  bool isSleeping() const;
+  void sleep();
+  void wakeUp();
+  /// In a world (active, enabled, a world present).
+  bool inWorld() const { return world_ != nullptr; }
+
+  // Forces. Ignored (with no warning) on kinematic bodies and outside a world.
+  void addForce(Vec3 force, ForceMode mode = ForceMode::Force);
+  /// Force in the body's own axes.
+  void addRelativeForce(Vec3 force, ForceMode mode = ForceMode::Force);
+  void addTorque(Vec3 torque, ForceMode mode = ForceMode::Force);
+  void addForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode = ForceMode::Force);
+
+  // Kinematic motion: the body reaches the pose in the next step.
+  void movePosition(Vec3 p);
+  void moveRotation(Quat q);
+
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  friend class PhysicsWorld;
+  friend class WheelCollider;
+  friend class ConfigurableJoint;
+
+  detail::Proxy proxy_;
+
+  // Content fields.
+  float mass_ = 1;
+  float drag_ = 0;
+  float angularDrag_ = 0.05f;
+  bool useGravity_ = true;
+  bool isKinematic_ = false;
+  bool interpolate_ = false;
+  /// True: centre of mass from the colliders; false: centerOfMass_ as set.
+  bool automaticCenterOfMass_ = true;
+  Vec3 centerOfMass_{0};
+
+  // World state.
+  PhysicsWorld* world_ = nullptr;
+  std::unique_ptr<btRigidBody> body_;
+  std::unique_ptr<btCompoundShape> compound_;
+  std::vector<Collider*> solids_;  ///< colliders in the compound, by child index
+  Vec3 appliedCenterOfMass_{0};    ///< centre of mass the Bullet body is built around
+  uint32_t syncedPoseVersion_ = 0;
+  bool hasPendingPosition_ = false, hasPendingRotation_ = false;
+  Vec3 pendingPosition_{0};
+  Quat pendingRotation_{1, 0, 0, 0};
+  // At the start of the last step: for contact velocities and interpolation.
+  Vec3 stepStartVelocity_{0}, stepStartAngular_{0}, stepStartCom_{0};
+  Vec3 previousPosition_{0}, currentPosition_{0};
+  Quat previousRotation_{1, 0, 0, 0}, currentRotation_{1, 0, 0, 0};
+  bool activeAtStepStart_ = false;
+  bool needsRebuild_ = true;
+  int groundedWheels_ = 0;  ///< scratch of the wheel pass
+  int brakedWheels_ = 0;
+};
+
+}  // namespace mp

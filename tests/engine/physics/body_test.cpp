@@ -1,0 +1,172 @@
+#include <cmath>
+
+#include "physics_fixture.h"
+
+namespace mp::test {
+namespace {
+
+using BodyTest = PhysicsFixture;
+
+TEST_F(BodyTest, FallsOneFixedStepPerPhysicsStep) {
+  Rigidbody* rb = dynamicBox("box", {0, 50, 0});
+  steps(25);
+  // Bullet integrates velocity then position: after n steps y0 - g dt^2 n(n+1)/2.
+  const double dt = 0.02, n = 25;
+  double expected = 50 - PhysicsWorld::kGravity * dt * dt * n * (n + 1) / 2;
+  EXPECT_NEAR(rb->object().position().y, expected, 1e-3);
+  EXPECT_NEAR(rb->velocity().y, -PhysicsWorld::kGravity * dt * n, 1e-3);
+}
+
+TEST_F(BodyTest, RestsOnTheGroundWithoutJitter) {
+  ground();
+  Rigidbody* rb = dynamicBox("box", {0, 3, 0});
+  steps(150);
+  float y = rb->object().position().y;
+  EXPECT_NEAR(y, 0.5f, 0.02f);
+  float worst = 0;
+  for (int i = 0; i < 100; ++i) {
+    steps(1);
+    worst = std::max(worst, std::abs(rb->object().position().y - y));
+  }
+  EXPECT_LT(worst, 1e-3f);
+  EXPECT_LT(glm::length(rb->velocity()), 0.01f);
+}
+
+TEST_F(BodyTest, KinematicBodyIsNotPushedButPushes) {
+  world.setGravity(Vec3(0));
+  SceneObject* wall = engine.createObject("wall");
+  wall->addComponent<BoxCollider>()->setSize({1, 4, 4});
+  auto* kin = wall->addComponent<Rigidbody>();
+  kin->setKinematic(true);
+  Rigidbody* ball = dynamicBox("ball", {-3, 0, 0}, Vec3(1), 50);
+  ball->object().addComponent<ContactLog>();  // not needed for the check, exercises delivery
+  steps(1);
+  ball->setVelocity({10, 0, 0});
+  steps(50);
+  EXPECT_NEAR(glm::length(wall->position()), 0, 1e-5f);
+  EXPECT_LT(ball->velocity().x, 0.0f) << "the ball bounces off";
+
+  // Moved by code, it travels there within one step and carries that speed into contacts.
+  kin->movePosition({0, 0, 2});
+  steps(1);
+  EXPECT_NEAR(wall->position().z, 2, 1e-4f);
+  EXPECT_NEAR(kin->position().z, 2, 1e-4f);
+}
+
+TEST_F(BodyTest, KinematicSwitchesWhileRunning) {
+  Rigidbody* rb = dynamicBox("box", {0, 20, 0});
+  steps(10);
+  rb->setKinematic(true);
+  steps(1);
+  float held = rb->object().position().y;
+  steps(20);
+  EXPECT_FLOAT_EQ(rb->object().position().y, held);
+  rb->setKinematic(false);
+  steps(20);
+  EXPECT_LT(rb->object().position().y, held - 0.5f);
+}
+
+TEST_F(BodyTest, ZeroVelocityStopsAMovingBodyDead) {
+  world.setGravity(Vec3(0));
+  Rigidbody* rb = dynamicBox("box", {0, 0, 0});
+  steps(1);
+  rb->setVelocity({0, 0, 8});
+  steps(10);
+  ASSERT_GT(rb->object().position().z, 1.0f);
+  rb->setVelocity(Vec3(0));
+  float z = rb->object().position().z;
+  steps(10);
+  EXPECT_FLOAT_EQ(rb->object().position().z, z);
+  EXPECT_EQ(glm::length(rb->velocity()), 0.0f);
+}
+
+TEST_F(BodyTest, ForceModesScaleAsDocumented) {
+  world.setGravity(Vec3(0));
+  struct Case {
+    ForceMode mode;
+    float expectedSpeed;  // after one step for a 4 kg body and an argument of 8
+  };
+  const Case cases[] = {
+      {ForceMode::Force, 8.0f / 4 * 0.02f},
+      {ForceMode::Acceleration, 8.0f * 0.02f},
+      {ForceMode::Impulse, 8.0f / 4},
+      {ForceMode::VelocityChange, 8.0f},
+  };
+  float x = 0;
+  for (const Case& c : cases) {
+    Rigidbody* rb = dynamicBox("box", {x += 10, 0, 0}, Vec3(1), 4);
+    steps(1);
+    rb->addForce({8, 0, 0}, c.mode);
+    steps(1);
+    EXPECT_NEAR(rb->velocity().x, c.expectedSpeed, 1e-4f) << int(c.mode);
+  }
+}
+
+TEST_F(BodyTest, TeleportByPlacementMovesTheBody) {
+  ground();
+  Rigidbody* rb = dynamicBox("box", {0, 0.5f, 0});
+  steps(5);
+  rb->object().setPosition({10, 2, 0});
+  steps(1);
+  EXPECT_NEAR(rb->position().x, 10, 1e-4f);
+  EXPECT_NEAR(rb->object().position().x, 10, 1e-4f);
+}
+
+TEST_F(BodyTest, ChildColliderJoinsTheAncestorBody) {
+  ground();
+  SceneObject* root = engine.createObject("vehicle");
+  root->setPosition({0, 2, 0});
+  auto* rb = root->addComponent<Rigidbody>();
+  SceneObject* part = engine.createObject("part", root);
+  part->setLocalPosition({0, 0, 0});
+  part->addComponent<BoxCollider>()->setSize({2, 1, 2});
+  steps(100);
+  // The part fell with its body and rests on the ground with it.
+  EXPECT_NEAR(root->position().y, 0.5f, 0.03f);
+  EXPECT_EQ(part->getComponent<BoxCollider>()->attachedRigidbody(), rb);
+}
+
+TEST_F(BodyTest, InterpolatedBodyIsDrawnBetweenSteps) {
+  world.setGravity(Vec3(0));
+  Rigidbody* rb = dynamicBox("box", {0, 0, 0});
+  rb->setInterpolate(true);
+  steps(1);
+  rb->setVelocity({0, 0, 10});
+  steps(3);
+  // Drawn between the previous and the current step pose, never ahead of the physics.
+  for (int i = 0; i < 10; ++i) {
+    engine.frame(kFrame);
+    float drawn = rb->object().position().z, physics = rb->position().z;
+    EXPECT_LE(drawn, physics + 1e-5f);
+    EXPECT_GE(drawn, physics - 10 * 0.02f - 1e-5f);
+  }
+}
+
+}  // namespace
+}  // namespace mp::test
+
+namespace mp::test {
+namespace {
+
+TEST(WorldLifetime, WorldDestroyedBeforeTheEngineLeavesNoDanglingBodies) {
+  registerPhysicsTypes();
+  Engine e;
+  {
+    PhysicsWorld w;
+    e.addSystem(&w);
+    SceneObject* o = e.createObject("box");
+    o->addComponent<BoxCollider>();
+    Rigidbody* rb = o->addComponent<Rigidbody>();
+    for (int i = 0; i < 5; ++i) e.frame(kFrame);
+    EXPECT_TRUE(rb->inWorld());
+  }
+  // The world is gone: its components are out of it, and the engine runs and dies cleanly.
+  for (int i = 0; i < 5; ++i) e.frame(kFrame);
+  auto* rb = e.find("box")->getComponent<Rigidbody>();
+  EXPECT_FALSE(rb->inWorld());
+  rb->setVelocity({1, 0, 0});
+  EXPECT_EQ(rb->velocity(), Vec3(0));
+}
+
+}  // namespace
+}  // namespace mp::test

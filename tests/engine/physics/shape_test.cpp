@@ -1,0 +1,79 @@
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/terrain_collider.h"
+#include "physics_fixture.h"
+
+namespace mp::test {
+namespace {
+
+using ShapeTest = PhysicsFixture;
+
+TEST_F(ShapeTest, StaticMeshAndTerrainHoldBodiesAtTheirSurface) {
+  // A 10 m square of two triangles at y = 1.
+  SceneObject* floor = engine.createObject("floor");
+  floor->addComponent<MeshCollider>()->setMesh({{-5, 1, -5}, {5, 1, -5}, {5, 1, 5}, {-5, 1, 5}}, {0, 2, 1, 0, 3, 2});
+  // A 3 x 3 terrain 2 m per cell, its corner at (20, 0, 0), 2 m high everywhere.
+  SceneObject* hill = engine.createObject("hill");
+  hill->setPosition({20, 0, 0});
+  auto* t = hill->addComponent<TerrainCollider>();
+  t->setCellSize(2);
+  t->setHeights(3, 3, std::vector<float>(9, 2.0f));
+  Rigidbody* onMesh = dynamicBox("a", {0, 4, 0});
+  SceneObject* b = engine.createObject("b");
+  b->setPosition({22, 5, 2});
+  b->addComponent<SphereCollider>()->setRadius(0.5f);
+  Rigidbody* onTerrain = b->addComponent<Rigidbody>();
+  steps(150);
+  EXPECT_NEAR(onMesh->object().position().y, 1.5f, 0.03f);
+  EXPECT_NEAR(onTerrain->object().position().y, 2.5f, 0.03f);
+}
+
+TEST_F(ShapeTest, CapsuleStandsOnItsEnd) {
+  ground();
+  SceneObject* o = engine.createObject("pill");
+  o->setPosition({0, 3, 0});
+  auto* c = o->addComponent<CapsuleCollider>();
+  c->setRadius(0.3f);
+  c->setHeight(2);
+  auto* rb = o->addComponent<Rigidbody>();
+  steps(100);
+  EXPECT_NEAR(rb->object().position().y, 1.0f, 0.03f);
+}
+
+TEST_F(ShapeTest, BadContentIsReportedWithWhereAndWhatAndLeftOut) {
+  struct Case {
+    const char* name;
+    void (*build)(SceneObject&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"meshIndex", [](SceneObject& o) { o.addComponent<MeshCollider>()->setMesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 7}); },
+       "indices/2 is 7, outside 0..2"},
+      {"meshCount", [](SceneObject& o) { o.addComponent<MeshCollider>()->setMesh({{0, 0, 0}, {1, 0, 0}}, {0, 1}); },
+       "positive multiple of 3"},
+      {"terrain", [](SceneObject& o) { o.addComponent<TerrainCollider>()->setHeights(3, 3, {1, 2}); },
+       "heights has 2 values"},
+      {"box", [](SceneObject& o) { o.addComponent<BoxCollider>()->setSize({1, 0, 1}); }, "must be above 0"},
+      {"capsule", [](SceneObject& o) { o.addComponent<CapsuleCollider>()->setDirection(5); }, "direction 5"},
+  };
+  for (const Case& c : cases) {
+    SceneObject* parent = engine.createObject("level");
+    SceneObject* o = engine.createObject(c.name, parent);
+    c.build(*o);
+    testing::internal::CaptureStderr();
+    steps(1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(std::string("\"level/") + c.name + "\""), std::string::npos) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    // Left out: a ray through it finds nothing, and later steps do not repeat the message.
+    RaycastHit hit;
+    EXPECT_FALSE(world.raycast({0.2f, 5, 0.2f}, {0, -1, 0}, 10, PhysicsWorld::kAllLayers, hit)) << c.name;
+    testing::internal::CaptureStderr();
+    steps(2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+    engine.destroy(parent);
+  }
+}
+
+}  // namespace
+}  // namespace mp::test
