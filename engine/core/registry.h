@@ -47,7 +47,7 @@ class LoadContext {
 
 enum class FieldKind {
   Bool, Int, Float, String, Enum, Vec2, Vec3, Vec4, Quat, Color,
-  ObjectRef, ComponentRef, TemplateRef, Asset, Event, List
+  ObjectRef, ComponentRef, TemplateRef, Asset, Event, List, Record
 };
 
 struct FieldInfo {

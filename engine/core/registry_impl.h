@@ -2,6 +2,7 @@
 // Field traits: how each kind of field loads from JSON, copies and names the
 // scene object it holds. Included by registry.h; do not include directly.
 
+#include <algorithm>
 #include <array>
 #include <type_traits>
 
@@ -247,6 +248,79 @@ struct FieldTraits<std::array<E, N>> {
     } else {
       return nullptr;
     }
+  }
+};
+
+// --- records -----------------------------------------------------------------
+//
+// A plain struct used as a field (a list of option records, a level record)
+// describes its members once:
+//
+//   struct FlagInfo {
+//     std::string flagName;
+//     AssetRef<Material> material;
+//     static void describe(RecordFields<FlagInfo>& f) {
+//       f.field("flagName", &FlagInfo::flagName).field("material", &FlagInfo::material);
+//     }
+//   };
+//
+// It then loads from a JSON object of those names, copies member by member
+// (references remapped) and can sit in lists and arrays like any field.
+
+template <class R>
+class RecordFields {
+ public:
+  struct Member {
+    std::string name;
+    std::function<void(R&, const Json&, LoadContext&)> load;
+    std::function<void(R&, const R&, const Remap&)> copy;
+  };
+  template <class M>
+  RecordFields& field(std::string name, M R::*member) {
+    using FT = FieldTraits<M>;
+    members.push_back(Member{
+        std::move(name), [member](R& r, const Json& j, LoadContext& ctx) { FT::load(r.*member, j, ctx); },
+        [member](R& d, const R& s, const Remap& rm) {
+          if constexpr (requires { FT::copy(d.*member, s.*member, rm); }) FT::copy(d.*member, s.*member, rm);
+          else d.*member = s.*member;
+        }});
+    return *this;
+  }
+  std::vector<Member> members;
+};
+
+template <class R>
+concept DescribedRecord = requires(RecordFields<R>& f) { R::describe(f); };
+
+template <DescribedRecord R>
+struct FieldTraits<R> {
+  static constexpr FieldKind kind = FieldKind::Record;
+  static std::string typeName() { return detail::demangle(typeid(R).name()); }
+  static const RecordFields<R>& fields() {
+    static const RecordFields<R> f = [] {
+      RecordFields<R> x;
+      R::describe(x);
+      return x;
+    }();
+    return f;
+  }
+  static void load(R& v, const Json& j, LoadContext& ctx) {
+    if (!j.is_object()) detail::fieldFail("an object of " + typeName() + " fields", j);
+    R out = v;
+    for (auto& [key, value] : j.items()) {
+      const auto& ms = fields().members;
+      auto it = std::find_if(ms.begin(), ms.end(), [&](auto& m) { return m.name == key; });
+      if (it == ms.end()) throw FieldError("/" + key, typeName() + " has no field \"" + key + "\"");
+      try {
+        it->load(out, value, ctx);
+      } catch (FieldError& e) {
+        throw FieldError("/" + key + e.pointer, e.what());
+      }
+    }
+    v = std::move(out);
+  }
+  static void copy(R& d, const R& s, const Remap& r) {
+    for (auto& m : fields().members) m.copy(d, s, r);
   }
 };
 

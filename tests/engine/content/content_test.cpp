@@ -19,6 +19,15 @@ namespace {
 
 enum class Mood { Calm, Angry };
 
+struct Option {
+  std::string optionName;
+  int price = 0;
+  Ref<SceneObject> preview;
+  static void describe(RecordFields<Option>& f) {
+    f.field("optionName", &Option::optionName).field("price", &Option::price).field("preview", &Option::preview);
+  }
+};
+
 struct Gadget : Behaviour {
   int count = 0;
   float speed = 0;
@@ -31,6 +40,7 @@ struct Gadget : Behaviour {
   Ref<Gadget> buddy;
   TemplateRef prefab;
   Event<> onClick;
+  std::vector<Option> options;
   int total = 0;
   int pings = 0;
   int secret = 0;
@@ -55,6 +65,7 @@ class ContentTest : public ::testing::Test {
         .field("buddy", &Gadget::buddy)
         .field("prefab", &Gadget::prefab)
         .field("onClick", &Gadget::onClick)
+        .field("options", &Gadget::options)
         .runtime("secret", &Gadget::secret)
         .op("Add", &Gadget::Add)
         .op("Ping", &Gadget::Ping);
@@ -100,6 +111,11 @@ TEST_F(ContentTest, GoodSceneBuildsEveryKindOfField) {
   EXPECT_EQ(g->buddy.get(), g->target->getComponent<Gadget>());
   ASSERT_TRUE(g->prefab);
   EXPECT_TRUE(g->prefab.get()->isTemplate());
+
+  ASSERT_EQ(g->options.size(), 1u);
+  EXPECT_EQ(g->options[0].optionName, "Germany");
+  EXPECT_EQ(g->options[0].price, 100);
+  EXPECT_EQ(g->options[0].preview.get(), g->target.get());
 
   g->onClick.invoke();
   EXPECT_EQ(g->total, 5);
@@ -160,6 +176,10 @@ TEST_F(ContentTest, BadFilesNameTheFileThePlaceAndTheFault) {
        "scenes/Bad.json: /objects/0/components/0/onClick/0: Gadget.Add needs an \"arg\" (an integer)"},
       {"bad colour", R"({"objects": [{"components": [{"type": "Gadget", "tint": "red"}]}]})",
        "scenes/Bad.json: /objects/0/components/0/tint: expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"red\""},
+      {"unknown record field", R"({"objects": [{"components": [{"type": "Gadget", "options": [{"optionName": "a"}, {"prise": 1}]}]}]})",
+       "scenes/Bad.json: /objects/0/components/0/options/1/prise: Option has no field \"prise\""},
+      {"bad record value", R"({"objects": [{"components": [{"type": "Gadget", "options": [{"price": "free"}]}]}]})",
+       "scenes/Bad.json: /objects/0/components/0/options/0/price: expected an integer, got a string"},
       {"bad placement", R"({"objects": [{"position": [1, 2]}]})", "scenes/Bad.json: /objects/0/position: expected 3 numbers, got 2"},
   };
   for (const Case& c : cases) {

@@ -12,6 +12,12 @@ namespace {
 
 enum class Mood { Calm = 0, Angry = 1 };
 
+struct Slot {
+  std::string label;
+  Ref<SceneObject> where;
+  static void describe(RecordFields<Slot>& f) { f.field("label", &Slot::label).field("where", &Slot::where); }
+};
+
 struct Part : Behaviour {
   int count = 0;
   float speed = 0;
@@ -22,6 +28,7 @@ struct Part : Behaviour {
   Ref<SceneObject> outside;   // points elsewhere
   Ref<Part> sibling;
   std::vector<Ref<SceneObject>> many;
+  std::vector<Slot> slots;
   int countSeenInAwake = -1;
   void awake() override { countSeenInAwake = count; }
 };
@@ -39,7 +46,8 @@ struct CopyTest : ::testing::Test {
         .field("inside", &Part::inside)
         .field("outside", &Part::outside)
         .field("sibling", &Part::sibling)
-        .field("many", &Part::many);
+        .field("many", &Part::many)
+        .field("slots", &Part::slots);
   }
   Engine e;
 };
@@ -62,6 +70,7 @@ TEST_F(CopyTest, CopiesFieldsAndRemapsInternalReferences) {
   p->outside = external;
   p->sibling = q;
   p->many = {wheel, external, nullptr};
+  p->slots = {{"in", wheel}, {"out", external}};
 
   auto* copy = e.instantiate(*root, Vec3(10, 0, 0), Quat(1, 0, 0, 0));
   auto* cp = copy->getComponent<Part>();
@@ -81,6 +90,10 @@ TEST_F(CopyTest, CopiesFieldsAndRemapsInternalReferences) {
   EXPECT_EQ(cp->many[0].get(), cwheel);
   EXPECT_EQ(cp->many[1].get(), external);
   EXPECT_EQ(cp->many[2].get(), nullptr);
+  ASSERT_EQ(cp->slots.size(), 2u);
+  EXPECT_EQ(cp->slots[0].label, "in");
+  EXPECT_EQ(cp->slots[0].where.get(), cwheel) << "references inside records are remapped too";
+  EXPECT_EQ(cp->slots[1].where.get(), external);
   EXPECT_EQ(copy->tag(), "Player");
   EXPECT_EQ(copy->layer(), 8);
   EXPECT_NEAR(cwheel->position().x, 11, 1e-5);
