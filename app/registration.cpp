@@ -4,6 +4,8 @@
 #include "engine/anim/anim_types.h"
 #include "engine/audio/audio_types.h"
 #include "engine/physics/physics_types.h"
+#include "engine/render/register_render_types.h"
+#include "engine/ui/register_ui_types.h"
 
 namespace mp::app {
 
@@ -14,6 +16,8 @@ void registerAllTypes() {
   registerPhysicsTypes();
   registerAnimTypes();
   registerAudioTypes();
+  registerRenderTypes();
+  registerUiTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
 }

@@ -1,21 +1,29 @@
 #include "app/runner.h"
 
+#include <SDL.h>
+
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <memory>
 
 #include "app/registration.h"
 #include "app/replay_player.h"
 #include "engine/audio/audio_system.h"
-#include "engine/physics/physics_world.h"
 #include "engine/content/content_check.h"
 #include "engine/content/scene_manager.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/input/input_recorder.h"
+#include "engine/input/sdl_input.h"
+#include "engine/physics/physics_world.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+#include "engine/ui/ui_system.h"
 
 #ifndef MP_CONTENT_DIR
 #define MP_CONTENT_DIR "content"
@@ -26,9 +34,11 @@ namespace mp::app {
 namespace {
 
 /// Headless and replay runs step exactly this much real time per frame.
-constexpr double kHeadlessFrame = 1.0 / 60.0;
+constexpr double kFixedFrame = 1.0 / 60.0;
 /// Headless runs stop after this many seconds of frame clock unless told otherwise.
 constexpr double kHeadlessDefaultSeconds = 600.0;
+/// A windowed frame longer than this (a debugger stop, a dragged window) counts as this long, seconds.
+constexpr double kLongestFrame = 0.25;
 
 std::atomic<bool> gStopSignal{false};
 extern "C" void onStopSignal(int) { gStopSignal = true; }
@@ -46,6 +56,22 @@ class PrefsFlusher : public System {
   PrefStore& store_;
 };
 
+/// Hands the pointer events of the frame's input to the user interface, in order.
+class PointerBridge : public System {
+ public:
+  PointerBridge(InputSystem& in, UiSystem& ui) : in_(in), ui_(ui) {}
+  void pollInput(Engine&) override {
+    for (const PointerRecord& p : in_.state().pointerEvents()) {
+      if (p.kind == PointerRecord::Move) ui_.pointerMove(p.id, p.position);
+      else ui_.pointer(p.id, p.position, p.kind == PointerRecord::Down);
+    }
+  }
+
+ private:
+  InputSystem& in_;
+  UiSystem& ui_;
+};
+
 std::string contentDir(const Options& o) {
   if (!o.contentDir.empty()) return o.contentDir;
   if (const char* env = std::getenv("MOTORPOOL_CONTENT"); env && *env) return env;
@@ -60,6 +86,12 @@ int checkContent() {
   return errors.empty() ? 0 : 1;
 }
 
+std::optional<Vec2> widgetCentre(SceneObject& o) {
+  Rect r;
+  if (!screenRectOf(o, r)) return std::nullopt;
+  return r.center();
+}
+
 }  // namespace
 
 int run(const Options& opt) {
@@ -68,10 +100,6 @@ int run(const Options& opt) {
   if (opt.check) return checkContent();
 
   Options o = opt;
-  if (!o.headless) {
-    Log::warn("this build cannot open a window yet; running headless");
-    o.headless = true;
-  }
   std::string first = o.scene.empty() ? kStartScene : o.scene;
   if (!SceneManager::sceneExists(first)) {
     Log::errorf("--scene: unknown scene \"{}\"", first);
@@ -93,25 +121,60 @@ int run(const Options& opt) {
     }
   }
 
+  // The window first: without one the run goes on headless and says so.
+  auto renderer = std::make_unique<Renderer>(RendererConfig{o.headless});
+  if (!o.headless && !renderer->ensureContext()) {
+    Log::warnf("no window could be opened ({}); running headless", renderer->contextError());
+    o.headless = true;
+    renderer = std::make_unique<Renderer>(RendererConfig{true});
+  }
+  if (o.headless && !o.recordPath.empty()) Log::warn("--record: a headless run has no live input to record");
+
   auto store = o.prefsPath.empty() ? PrefStore::openFile(PrefStore::defaultPath()) : PrefStore::openFile(o.prefsPath);
   Prefs::bind(store.get());
 
-  // Systems are declared before the engine: they outlive it.
+  // Systems are declared before the engine: they outlive it. Their order is
+  // the order of their steps within the frame.
   InputSystem input;
+  UiSystem ui(renderer.get());
+  PointerBridge bridge(input, ui);
   PhysicsWorld physics;
   SceneManager scenes;
   PrefsFlusher flusher(*store);
   AudioSystem audio(AudioSystemConfig{!o.headless});
+  SdlInput sdl;
+  std::unique_ptr<InputRecorder> recorder;
   int exitCode = 0;
   {
     Engine engine(EngineConfig{o.headless});
     engine.addSystem(&input);
-    if (replay)
-      input.addFeeder([&](InputState& in, double clock) { replay->feed(engine, in, clock); });
+    engine.addSystem(&bridge);
+    engine.addSystem(&ui);
     engine.addSystem(&physics);
     engine.addSystem(&scenes);
+    engine.addSystem(renderer.get());
     engine.addSystem(&audio);
     engine.addSystem(&flusher);
+
+    if (replay) {
+      replay->setPointerDriver(PointerDriver{widgetCentre});
+      input.addFeeder([&](InputState& in, double clock) { replay->feed(engine, in, clock); });
+    }
+    if (!o.headless) {
+      if (!sdl.openDevices()) Log::warn("input devices could not be opened; keyboard and mouse only");
+      if (!o.recordPath.empty()) {
+        recorder = std::make_unique<InputRecorder>([&ui](Vec2 p) -> std::optional<std::string> {
+          SceneObject* hit = ui.objectAt(p);
+          return hit ? std::optional<std::string>(hit->path()) : std::nullopt;
+        });
+        if (!recorder->open(o.recordPath)) {
+          Log::errorf("--record: cannot write \"{}\"", o.recordPath);
+          return 2;
+        }
+        sdl.setRecorder(recorder.get());
+      }
+      input.addFeeder(sdl.feeder());
+    }
 
     bool untilSeen = false;
     int observer = -1;
@@ -120,12 +183,51 @@ int run(const Options& opt) {
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
 
+    auto shots = o.screenshots;
+    std::optional<double> limit = o.seconds;
+    if (o.headless && !limit) limit = kHeadlessDefaultSeconds;
+    // Replays step fixed frames even in a window, so they play back the same.
+    const bool fixedFrames = o.headless || replay;
+
     if (!scenes.loadScene(first)) {
       exitCode = 2;
     } else {
-      double limit = o.seconds.value_or(kHeadlessDefaultSeconds);
-      while (true) {
-        engine.frame(kHeadlessFrame);
+      auto last = std::chrono::steady_clock::now();
+      bool quit = false;
+      while (!quit) {
+        if (!o.headless) {
+          SDL_Event ev;
+          while (SDL_PollEvent(&ev)) {
+            if (ev.type == SDL_QUIT) quit = true;
+            Window* w = renderer->window();
+            if (w) w->processEvent(ev);
+            if (ev.type == SDL_WINDOWEVENT && (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                                               ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)) {
+              bool focused = ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+              if (!focused) ui.releaseAll();
+              engine.notifyFocus(focused);
+            }
+            int ww = 1280, wh = 720;
+            if (w) w->drawableSize(ww, wh);
+            sdl.handleEvent(ev, input.state(), ww, wh);
+          }
+        }
+        double dt = kFixedFrame;
+        if (!fixedFrames) {
+          auto now = std::chrono::steady_clock::now();
+          dt = std::min(kLongestFrame, std::chrono::duration<double>(now - last).count());
+          last = now;
+        }
+        // A screenshot is of the first frame at or after its time.
+        for (auto it = shots.begin(); it != shots.end();) {
+          if (engine.frameClock() + dt >= it->time - 1e-9) {
+            renderer->requestScreenshot(it->path);
+            it = shots.erase(it);
+          } else {
+            ++it;
+          }
+        }
+        engine.frame(dt);
         if (replay && replay->error()) {
           Log::errorf("replay {}", *replay->error());
           exitCode = 2;
@@ -133,7 +235,7 @@ int run(const Options& opt) {
         }
         if (untilSeen) break;
         if (engine.quitRequested() || gStopSignal) break;
-        if (engine.frameClock() >= limit - 1e-9) {
+        if (limit && engine.frameClock() >= *limit - 1e-9) {
           if (o.until) exitCode = 3;
           break;
         }
@@ -142,6 +244,7 @@ int run(const Options& opt) {
     if (observer >= 0) Log::removeObserver(observer);
     engine.shutdown();
   }
+  sdl.closeDevices();
   Prefs::bind(nullptr);
   return exitCode;
 }

@@ -33,15 +33,20 @@ std::shared_ptr<void> Assets::load(std::type_index t, const std::string& path) {
   // Content paths stay inside the content folder.
   if (path.empty() || path[0] == '/' || path.find("..") != std::string::npos)
     throw std::runtime_error("asset path \"" + path + "\" must be relative to the content folder, without \"..\"");
-  std::lock_guard lock(cacheMutex());
   auto key = std::make_pair(t, path);
-  if (auto it = cache().find(key); it != cache().end()) return it->second;
+  {
+    std::lock_guard lock(cacheMutex());
+    if (auto it = cache().find(key); it != cache().end()) return it->second;
+  }
   const Loader* l = loader(t);
   if (!l) throw std::runtime_error("no loader for the asset type of \"" + path + "\"");
+  // Unlocked while loading: a material loads its texture through here too.
   auto p = (*l)(root() + "/" + path);
   if (!p) throw std::runtime_error("asset \"" + path + "\" did not load");
-  cache()[key] = p;
-  return p;
+  std::lock_guard lock(cacheMutex());
+  auto [it, inserted] = cache().emplace(key, p);
+  return it->second;  // a load that raced us keeps the first copy
+
 }
 
 void Assets::clearCache() {

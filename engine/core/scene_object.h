@@ -174,3 +174,6 @@ template <class T> T* Component::getComponentInChildren(bool inc) const { return
 template <class T> T* Component::getComponentInParent() const { return object_->getComponentInParent<T>(); }
 
 }  // namespace mp
+
+// addComponent<T> needs typeOf<T>(), defined with the registry.
+#include "engine/core/registry.h"

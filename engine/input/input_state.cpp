@@ -64,6 +64,7 @@ void InputState::apply(const Event& e) {
     }
     case Event::PointerE: {
       Vec2 p(e.v);
+      pointerEvents_.push_back({e.down ? PointerRecord::Down : PointerRecord::Up, e.id, p});
       auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.id == e.id; });
       if (e.down) {
         if (it == touches_.end()) touches_.push_back(Touch{e.id, p, Vec2(0), TouchPhase::Began});
@@ -83,6 +84,7 @@ void InputState::apply(const Event& e) {
     }
     case Event::MoveE: {
       Vec2 p(e.v);
+      pointerEvents_.push_back({PointerRecord::Move, e.id, p});
       for (auto& t : touches_)
         if (t.id == e.id) {
           t.deltaPosition += p - t.position;
@@ -125,6 +127,7 @@ void InputState::beginFrame(float dt) {
   pressed_.reset();
   released_.reset();
   pointerDown_ = pointerUp_ = false;
+  pointerEvents_.clear();
   // Touches that ended last frame are gone; the rest start still.
   std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
   for (auto& t : touches_) {

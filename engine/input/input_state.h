@@ -18,6 +18,13 @@ namespace mp {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended };
 
+/// A pointer event as applied in this frame, in arrival order (for the user interface).
+struct PointerRecord {
+  enum Kind { Up, Down, Move } kind;
+  int id;
+  Vec2 position;
+};
+
 struct Touch {
   int id = 0;
   Vec2 position{0};       ///< screen pixels, origin bottom-left
@@ -68,6 +75,8 @@ class InputState {
   bool pointerUp() const { return pointerUp_; }
   Vec2 pointerPosition() const { return pointerPos_; }
   const std::vector<Touch>& touches() const { return touches_; }
+  /// The pointer events applied by the last beginFrame, in order.
+  const std::vector<PointerRecord>& pointerEvents() const { return pointerEvents_; }
 
  private:
   struct Event {
@@ -97,6 +106,7 @@ class InputState {
   bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false;
   Vec2 pointerPos_{0};
   std::vector<Touch> touches_;
+  std::vector<PointerRecord> pointerEvents_;
 };
 
 }  // namespace mp

@@ -1,0 +1,123 @@
+#include "engine/render/material.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "engine/core/assets.h"
+#include "engine/render/content_texture.h"
+
+namespace mp {
+
+std::shared_ptr<Material> Material::clone() const {
+  auto m = std::make_shared<Material>(*this);
+  m->name = name + " (Instance)";
+  return m;
+}
+
+float Material::getFloat(const std::string& n, float fallback) const {
+  auto it = floats_.find(n);
+  return it == floats_.end() ? fallback : it->second;
+}
+
+void Material::setFloat(const std::string& n, float value) {
+  floats_[n] = value;
+  ++version_;
+}
+
+Color Material::getColor(const std::string& n, Color fallback) const {
+  if (n == "_Color") return color_;
+  auto it = colors_.find(n);
+  return it == colors_.end() ? fallback : it->second;
+}
+
+void Material::setColor(const std::string& n, Color value) {
+  if (n == "_Color")
+    color_ = value;
+  else
+    colors_[n] = value;
+  ++version_;
+}
+
+bool Material::hasProperty(const std::string& n) const {
+  return n == "_Color" || n == "_MainTex" || floats_.count(n) || colors_.count(n);
+}
+
+namespace {
+
+using Json = nlohmann::json;
+
+[[noreturn]] void fail(const std::string& path, const std::string& ptr, const std::string& what) {
+  throw std::runtime_error("material \"" + path + "\" at \"" + ptr + "\": " + what);
+}
+
+Color colorOf(const std::string& path, const std::string& ptr, const Json& j) {
+  if (!j.is_array() || (j.size() != 3 && j.size() != 4)) fail(path, ptr, "expected [r, g, b] or [r, g, b, a]");
+  float f[4] = {1, 1, 1, 1};
+  for (size_t i = 0; i < j.size(); ++i) {
+    if (!j[i].is_number()) fail(path, ptr + "/" + std::to_string(i), "expected a number");
+    f[i] = j[i].get<float>();
+  }
+  return Color(f[0], f[1], f[2], f[3]);
+}
+
+MaterialKind kindOf(const std::string& path, const Json& j) {
+  static const std::pair<const char*, MaterialKind> kinds[] = {{"lit", MaterialKind::Lit},
+                                                               {"unlit", MaterialKind::Unlit},
+                                                               {"transparent", MaterialKind::Transparent},
+                                                               {"particle", MaterialKind::Particle},
+                                                               {"skybox", MaterialKind::Skybox}};
+  if (!j.is_string()) fail(path, "/kind", "expected one of lit, unlit, transparent, particle, skybox");
+  for (auto& [n, k] : kinds)
+    if (j.get<std::string>() == n) return k;
+  fail(path, "/kind", "unknown kind \"" + j.get<std::string>() + "\" (lit, unlit, transparent, particle, skybox)");
+}
+
+}  // namespace
+
+std::shared_ptr<Material> Material::load(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("material \"" + path + "\": cannot be opened");
+  Json j;
+  try {
+    j = Json::parse(in);
+  } catch (std::exception& e) {
+    throw std::runtime_error("material \"" + path + "\": " + e.what());
+  }
+  if (!j.is_object()) fail(path, "", "expected an object");
+  auto m = std::make_shared<Material>();
+  auto slash = path.find_last_of('/');
+  m->name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  for (auto& [key, value] : j.items()) {
+    if (key == "kind") {
+      m->kind = kindOf(path, value);
+    } else if (key == "color") {
+      m->color_ = colorOf(path, "/color", value);
+    } else if (key == "additive") {
+      if (!value.is_boolean()) fail(path, "/additive", "expected true or false");
+      m->additive = value.get<bool>();
+    } else if (key == "mainTexture") {
+      if (!value.is_string()) fail(path, "/mainTexture", "expected a texture path");
+      try {
+        m->mainTexture_ = detail::loadContentTexture(value.get<std::string>());
+      } catch (std::exception& e) {
+        fail(path, "/mainTexture", e.what());
+      }
+    } else if (key == "floats") {
+      if (!value.is_object()) fail(path, "/floats", "expected an object of numbers");
+      for (auto& [n, f] : value.items()) {
+        if (!f.is_number()) fail(path, "/floats/" + n, "expected a number");
+        m->floats_[n] = f.get<float>();
+      }
+    } else if (key == "colors") {
+      if (!value.is_object()) fail(path, "/colors", "expected an object of colours");
+      for (auto& [n, c] : value.items()) m->setColor(n, colorOf(path, "/colors/" + n, c));
+    } else {
+      fail(path, "/" + key, "unknown key (kind, color, mainTexture, floats, colors, additive)");
+    }
+  }
+  return m;
+}
+
+}  // namespace mp

@@ -1,0 +1,68 @@
+#pragma once
+// A material: how a surface is drawn. Kinds: lit (sun, ambient and pixel lights,
+// fog, shadows), unlit (its colour and texture only), transparent (lit, alpha
+// blended, no depth writes), particle (unlit, additive or blended, for
+// billboards) and skybox (the sky behind everything). Named float and colour
+// properties ("_Intensity", "_TintColor") are read by the game and the shaders:
+// "_Color" is the main colour, "_TintColor" multiplies it, "_Intensity" scales
+// emission ("_EmissionColor" x "_Intensity" is added to lit colour).
+//
+// File (content/materials/*.json):
+//   {"kind": "lit", "color": [1, 0, 0, 1], "mainTexture": "textures/flag.png",
+//    "floats": {"_Intensity": 1}, "colors": {"_TintColor": [1, 1, 1, 0.5]},
+//    "additive": false}
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/render/texture.h"
+
+namespace mp {
+
+enum class MaterialKind { Lit, Unlit, Transparent, Particle, Skybox };
+
+class Material {
+ public:
+  Material() = default;
+  explicit Material(MaterialKind kind, Color color = Color()) : kind(kind), color_(color) {}
+  /// A copy (a renderer's own instance); its name gets " (Instance)".
+  std::shared_ptr<Material> clone() const;
+
+  /// Loads a material file; throws std::runtime_error naming the file, the JSON pointer and the fault.
+  static std::shared_ptr<Material> load(const std::string& path);
+
+  MaterialKind kind = MaterialKind::Lit;
+  bool additive = false;  ///< particle and transparent kinds: add instead of blend
+  std::string name;
+
+  Color color() const { return color_; }
+  void setColor(Color c) { color_ = c; }
+  const std::shared_ptr<Texture>& mainTexture() const { return mainTexture_; }
+  void setMainTexture(std::shared_ptr<Texture> t) { mainTexture_ = std::move(t); }
+
+  /// Float property; `fallback` when it was never set.
+  float getFloat(const std::string& name, float fallback = 0) const;
+  void setFloat(const std::string& name, float value);
+  /// Colour property; "_Color" is the main colour. `fallback` when never set.
+  Color getColor(const std::string& name, Color fallback = Color(0, 0, 0, 0)) const;
+  void setColor(const std::string& name, Color value);
+  bool hasProperty(const std::string& name) const;
+  const std::map<std::string, float>& floats() const { return floats_; }
+  const std::map<std::string, Color>& colors() const { return colors_; }
+  /// Bumped on every write, so renderers can tell a material changed.
+  uint32_t version() const { return version_; }
+
+  /// Whether this kind is drawn after opaque ones, blended.
+  bool blended() const { return kind == MaterialKind::Transparent || kind == MaterialKind::Particle; }
+
+ private:
+  Color color_;
+  std::shared_ptr<Texture> mainTexture_;
+  std::map<std::string, float> floats_;
+  std::map<std::string, Color> colors_;
+  uint32_t version_ = 1;
+};
+
+}  // namespace mp

@@ -1,0 +1,79 @@
+#include "engine/render/mesh_renderer.h"
+
+#include "engine/core/scene_object.h"
+
+namespace mp {
+
+namespace {
+std::vector<Ref<MeshRenderer>>& live() {
+  static std::vector<Ref<MeshRenderer>> v;
+  return v;
+}
+// Renderers switched off while seen: they still owe their behaviours an
+// onBecameInvisible, delivered in the next render step.
+std::vector<Ref<MeshRenderer>>& hidden() {
+  static std::vector<Ref<MeshRenderer>> v;
+  return v;
+}
+}  // namespace
+
+std::shared_ptr<Mesh> MeshRenderer::drawnMesh() const {
+  if (mesh.ptr) return mesh.ptr;
+  return Primitives::get(primitive);
+}
+
+void MeshRenderer::setMesh(std::shared_ptr<Mesh> m) {
+  mesh.path.clear();
+  mesh.ptr = std::move(m);
+}
+
+Material* MeshRenderer::sharedMaterial() const { return materials.empty() ? nullptr : materials[0].ptr.get(); }
+
+void MeshRenderer::setSharedMaterial(std::shared_ptr<Material> m) {
+  if (materials.empty()) materials.emplace_back();
+  materials[0].path.clear();
+  materials[0].ptr = std::move(m);
+  ownMaterial_ = false;
+}
+
+Material* MeshRenderer::material() {
+  if (materials.empty()) materials.emplace_back();
+  if (!ownMaterial_) {
+    auto& slot = materials[0];
+    slot.ptr = slot.ptr ? slot.ptr->clone() : std::make_shared<Material>();
+    ownMaterial_ = true;
+  }
+  return materials[0].ptr.get();
+}
+
+Bounds MeshRenderer::worldBounds() const {
+  auto m = drawnMesh();
+  if (!m) {
+    Vec3 p = object().position();
+    return {p, p};
+  }
+  return m->bounds().transformed(object().localToWorld());
+}
+
+std::vector<MeshRenderer*> MeshRenderer::allRenderers() {
+  std::vector<MeshRenderer*> out;
+  out.reserve(live().size());
+  for (auto& r : live())
+    if (MeshRenderer* m = r.get()) out.push_back(m);
+  return out;
+}
+
+void MeshRenderer::onEnable() { live().emplace_back(this); }
+
+void MeshRenderer::onDisable() {
+  std::erase_if(live(), [this](const Ref<MeshRenderer>& r) { return r.handle() == handle() || !r; });
+  if (visible_) hidden().emplace_back(this);
+}
+
+std::vector<Ref<MeshRenderer>> MeshRenderer::takeDisabledWhileVisible() {
+  auto out = std::move(hidden());
+  hidden().clear();
+  return out;
+}
+
+}  // namespace mp

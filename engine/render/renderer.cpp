@@ -1,0 +1,246 @@
+#include "engine/render/renderer.h"
+
+#include <epoxy/gl.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/render_device.h"
+#include "engine/render/screen.h"
+#include "engine/render/window.h"
+
+namespace mp {
+
+namespace {
+
+struct Frustum {
+  Vec4 planes[6];
+  explicit Frustum(const Mat4& m) {
+    auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    planes[0] = r3 + r0;
+    planes[1] = r3 - r0;
+    planes[2] = r3 + r1;
+    planes[3] = r3 - r1;
+    planes[4] = r3 + r2;
+    planes[5] = r3 - r2;
+  }
+  bool intersects(const Bounds& b) const {
+    for (const Vec4& p : planes) {
+      Vec3 n(p);
+      Vec3 far(n.x >= 0 ? b.max.x : b.min.x, n.y >= 0 ? b.max.y : b.min.y, n.z >= 0 ? b.max.z : b.min.z);
+      if (glm::dot(n, far) + p.w < 0) return false;
+    }
+    return true;
+  }
+};
+
+void notify(SceneObject& o, bool visible) {
+  std::vector<Ref<Behaviour>> list;
+  for (auto& c : o.components())
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) list.emplace_back(b);
+  for (auto& r : list)
+    if (Behaviour* b = r.get(); b && b->isActiveAndEnabled()) {
+      if (visible) b->onBecameVisible();
+      else b->onBecameInvisible();
+    }
+}
+
+// Per camera, the renderers it draws this frame (valid for this render step only).
+struct View {
+  Camera* camera;
+  std::vector<MeshRenderer*> renderers;
+};
+std::vector<View> gViews;
+
+}  // namespace
+
+Renderer::Renderer(RendererConfig config) : config_(std::move(config)) {
+  if (config_.headless) {
+    Screen::setWindowed(false);
+    Screen::setResolution(config_.width, config_.height, false);
+  } else if (!ensureContext()) {
+    Log::errorf("no window: {}", contextError_);
+  }
+}
+
+Renderer::~Renderer() {
+  if (window_) window_->makeCurrent();
+  batch_.reset();
+  device_.reset();
+  window_.reset();
+}
+
+bool Renderer::hasContext() const { return bool(device_); }
+
+bool Renderer::ensureContext() {
+  if (device_) {
+    window_->makeCurrent();
+    return true;
+  }
+  if (contextFailed_) return false;
+  WindowConfig wc;
+  wc.title = config_.title;
+  wc.width = config_.headless ? Screen::width() : config_.width;
+  wc.height = config_.headless ? Screen::height() : config_.height;
+  wc.fullScreen = config_.fullScreen;
+  wc.vsync = config_.vsync;
+  wc.offscreen = config_.headless;
+  window_ = Window::create(wc, contextError_);
+  if (!window_) {
+    contextFailed_ = true;
+    return false;
+  }
+  device_ = std::make_unique<detail::RenderDevice>();
+  if (!device_->init(contextError_)) {
+    device_.reset();
+    window_.reset();
+    contextFailed_ = true;
+    return false;
+  }
+  batch_ = std::make_unique<SpriteBatch>();
+  return true;
+}
+
+void Renderer::requestScreenshot(std::string path) { screenshots_.push_back(std::move(path)); }
+
+void Renderer::addOverlay(RenderOverlay* o) {
+  if (std::find(overlays_.begin(), overlays_.end(), o) == overlays_.end()) overlays_.push_back(o);
+}
+void Renderer::removeOverlay(RenderOverlay* o) { std::erase(overlays_, o); }
+
+void Renderer::updateVisibility() {
+  gViews.clear();
+  auto cameras = Camera::allCameras();
+  auto renderers = MeshRenderer::allRenderers();
+  std::vector<Bounds> bounds(renderers.size());
+  for (size_t i = 0; i < renderers.size(); ++i) bounds[i] = renderers[i]->worldBounds();
+  std::vector<char> seen(renderers.size(), 0);
+  for (Camera* cam : cameras) {
+    View v{cam, {}};
+    if (cam->farClipPlane > cam->nearClipPlane && cam->rect.z > 0 && cam->rect.w > 0) {
+      Frustum f(cam->projectionMatrix() * cam->viewMatrix());
+      Vec3 pos = cam->object().position(), fwd = cam->object().forward();
+      for (size_t i = 0; i < renderers.size(); ++i) {
+        MeshRenderer* r = renderers[i];
+        int layer = r->object().layer();
+        if (!((uint32_t(cam->cullingMask) >> uint32_t(layer & 31)) & 1u)) continue;
+        Vec3 c = bounds[i].center();
+        float dist = cam->layerCullSpherical ? glm::length(c - pos) : glm::dot(c - pos, fwd);
+        if (dist > cam->effectiveCullDistance(layer)) continue;
+        if (!f.intersects(bounds[i])) continue;
+        v.renderers.push_back(r);
+        seen[i] = 1;
+      }
+    }
+    stats_.visible += int(v.renderers.size());
+    gViews.push_back(std::move(v));
+  }
+  // Hooks may create and destroy objects: note the changes first, then call.
+  std::vector<std::pair<Ref<SceneObject>, bool>> changes;
+  for (size_t i = 0; i < renderers.size(); ++i)
+    if (bool(seen[i]) != renderers[i]->isVisible()) {
+      renderers[i]->setVisible(seen[i]);
+      changes.emplace_back(&renderers[i]->object(), bool(seen[i]));
+    }
+  for (auto& r : MeshRenderer::takeDisabledWhileVisible()) {
+    MeshRenderer* m = r.get();
+    if (!m || m->object().destroying() || m->isActiveAndEnabled() || !m->isVisible()) continue;
+    m->setVisible(false);
+    changes.emplace_back(&m->object(), false);
+  }
+  for (auto& [o, visible] : changes)
+    if (SceneObject* obj = o.get(); obj && !obj->destroying()) notify(*obj, visible);
+}
+
+void Renderer::render(Engine& engine) {
+  stats_ = {};
+  drewThisFrame_ = false;
+  updateVisibility();
+  bool wanted = !screenshots_.empty() || alwaysDraw_ || !config_.headless;
+  if (!wanted || !ensureContext() || !drawFrame(engine)) {
+    engine.runGuiPass();
+    if (!screenshots_.empty()) {
+      for (auto& p : screenshots_)
+        Log::errorf("screenshot \"{}\" not written: {}", p, contextError_.empty() ? "the frame was not drawn" : contextError_);
+      screenshots_.clear();
+    }
+  }
+  gViews.clear();
+}
+
+bool Renderer::drawFrame(Engine& engine) {
+  window_->makeCurrent();
+  window_->applyScreenRequests();
+  int w = Screen::width(), h = Screen::height();
+  device_->resetCounters();
+  if (!device_->beginFrame(w, h)) {
+    contextError_ = "render targets could not be made";
+    return false;
+  }
+  std::vector<Camera*> cameras;
+  auto particles = ParticleSystem::allSystems();
+  for (auto& v : gViews) {
+    cameras.push_back(v.camera);
+    device_->drawCamera(*v.camera, v.renderers, particles);
+    stats_.objectsDrawn += int(v.renderers.size());
+  }
+  device_->endScene(cameras);
+
+  batch_->begin(w, h);
+  for (auto* o : overlays_) o->drawCanvases(*batch_);
+  batch_->flush();
+  engine.runGuiPass();
+  for (auto* o : overlays_) o->drawLabels(*batch_);
+  batch_->flush();
+  stats_.drawCalls = device_->drawCalls() + batch_->drawCalls();
+  drewThisFrame_ = true;
+
+  writeScreenshots();
+  if (!window_->offscreen()) {
+    int dw, dh;
+    window_->drawableSize(dw, dh);
+    device_->present(dw, dh);
+    window_->swap();
+  }
+  return true;
+}
+
+bool Renderer::readLastFrame(std::vector<uint8_t>& rgba, int& width, int& height) {
+  if (!drewThisFrame_ || !device_) return false;
+  window_->makeCurrent();
+  const auto& t = device_->finalTarget();
+  width = t.width;
+  height = t.height;
+  rgba.resize(size_t(width) * size_t(height) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  // The image is opaque: alpha written by blending is not part of the picture.
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  return true;
+}
+
+void Renderer::writeScreenshots() {
+  if (screenshots_.empty()) return;
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  if (!readLastFrame(px, w, h)) return;
+  stbi_flip_vertically_on_write(1);  // GL rows are bottom-up, PNG rows top-down
+  for (auto& path : screenshots_) {
+    if (!stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4))
+      Log::errorf("screenshot \"{}\": the file cannot be written", path);
+  }
+  screenshots_.clear();
+}
+
+void Renderer::shutdown(Engine&) {}
+
+}  // namespace mp

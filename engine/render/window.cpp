@@ -1,0 +1,131 @@
+#include "engine/render/window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/log.h"
+#include "engine/render/gpu_tag.h"
+#include "engine/render/screen.h"
+
+namespace mp {
+
+namespace {
+uint64_t gSerial = 0;
+
+bool hasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+// Starts SDL video with the offscreen driver when wanted; a video system that
+// is already up (another window, input) is used as it is.
+bool startVideo(bool offscreen, std::string& error) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("SDL video (") + (offscreen ? "offscreen" : "default") + " driver): " + SDL_GetError();
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& error) {
+  std::unique_ptr<Window> w(new Window());
+  w->offscreen_ = config.offscreen || !hasDisplay();
+  if (!startVideo(w->offscreen_, error)) return nullptr;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::strcmp(driver, "offscreen") == 0) w->offscreen_ = true;
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // drawing goes to our own targets
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (w->offscreen_) flags |= SDL_WINDOW_HIDDEN;
+  else flags |= SDL_WINDOW_RESIZABLE;
+  if (config.fullScreen && !w->offscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  w->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(config.width, 1), std::max(config.height, 1), flags);
+  if (!w->window_) {
+    error = std::string("SDL window: ") + SDL_GetError();
+    return nullptr;
+  }
+  w->context_ = SDL_GL_CreateContext(w->window_);
+  if (!w->context_) {
+    error = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
+    SDL_DestroyWindow(w->window_);
+    w->window_ = nullptr;
+    return nullptr;
+  }
+  if (epoxy_gl_version() < 33) {
+    error = "OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
+            std::to_string(epoxy_gl_version() % 10);
+    SDL_GL_DeleteContext(w->context_);
+    SDL_DestroyWindow(w->window_);
+    w->context_ = nullptr;
+    w->window_ = nullptr;
+    return nullptr;
+  }
+  w->serial_ = ++gSerial;
+  w->makeCurrent();
+  w->setVsync(config.vsync && !w->offscreen_);
+  if (!w->offscreen_) {
+    Screen::setWindowed(true);
+    int dw, dh;
+    w->drawableSize(dw, dh);
+    Screen::setActualSize(dw, dh, config.fullScreen);
+  }
+  return w;
+}
+
+Window::~Window() {
+  if (detail::currentContextSerial() == serial_) detail::setCurrentContextSerial(0);
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (!offscreen_) Screen::setWindowed(false);
+}
+
+void Window::makeCurrent() {
+  SDL_GL_MakeCurrent(window_, context_);
+  detail::setCurrentContextSerial(serial_);
+}
+
+void Window::swap() {
+  if (!offscreen_) SDL_GL_SwapWindow(window_);
+}
+
+void Window::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+void Window::setVsync(bool on) {
+  if (SDL_GL_SetSwapInterval(on ? 1 : 0) != 0 && on) Log::infof("vsync unavailable: {}", SDL_GetError());
+}
+
+void Window::drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
+
+void Window::applyScreenRequests() {
+  if (offscreen_) return;
+  Screen::Request r;
+  if (!Screen::takeRequest(r)) return;
+  // Full screen keeps the desktop mode and draws the requested resolution scaled to it.
+  SDL_SetWindowFullscreen(window_, r.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!r.fullScreen) SDL_SetWindowSize(window_, r.width, r.height);
+  Screen::setActualSize(r.width, r.height, r.fullScreen);
+}
+
+bool Window::processEvent(const SDL_Event& e) {
+  if (e.type != SDL_WINDOWEVENT || e.window.windowID != SDL_GetWindowID(window_)) return false;
+  if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !Screen::fullScreen()) {
+    int w, h;
+    drawableSize(w, h);
+    Screen::setActualSize(w, h, false);
+  }
+  return true;
+}
+
+}  // namespace mp

@@ -1,0 +1,156 @@
+// Materials (own instances, files), meshes, quality levels and the screen.
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/assets.h"
+#include "engine/render/mesh.h"
+#include "engine/render/primitives.h"
+#include "engine/render/register_render_types.h"
+#include "engine/render/texture.h"
+#include "tests/engine/render/render_fixture.h"
+
+namespace mp::test {
+namespace {
+
+using AssetsTest = RenderFixture;
+
+TEST_F(AssetsTest, WritingThroughMaterialChangesOnlyThisRenderer) {
+  auto shared = std::make_shared<Material>(MaterialKind::Transparent, Color(1, 0, 0, 1));
+  shared->setColor("_TintColor", Color(0.5f, 0.5f, 0.5f, 0.5f));
+  MeshRenderer* a = box({0, 0, 5}, Color());
+  MeshRenderer* b = box({1, 0, 5}, Color());
+  a->setSharedMaterial(shared);
+  b->setSharedMaterial(shared);
+  Material* own = a->material();
+  own->setColor("_TintColor", Color(1, 1, 1, 0.2f));
+  EXPECT_EQ(a->material(), own) << "made once, then reused";
+  EXPECT_FLOAT_EQ(shared->getColor("_TintColor").a, 0.5f);
+  EXPECT_EQ(b->sharedMaterial(), shared.get());
+  EXPECT_FLOAT_EQ(a->material()->getColor("_TintColor").a, 0.2f);
+  // The shared asset is what game code edits to change every renderer (brake lights).
+  shared->setFloat("_Intensity", 0.1f);
+  EXPECT_FLOAT_EQ(b->sharedMaterial()->getFloat("_Intensity"), 0.1f);
+  EXPECT_FALSE(own->hasProperty("_Intensity"));
+}
+
+class ContentFiles : public AssetsTest {
+ protected:
+  ContentFiles() {
+    registerRenderTypes();
+    dir = std::filesystem::path(MP_BINARY_DIR) / "render_test_content";
+    std::filesystem::create_directories(dir / "materials");
+    Assets::setContentRoot(dir.string());
+    Assets::clearCache();
+  }
+  ~ContentFiles() override {
+    Assets::setContentRoot(MP_CONTENT_DIR);
+    Assets::clearCache();
+  }
+  void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+  std::string errorOf(const std::string& rel, auto load) {
+    try {
+      load(rel);
+    } catch (std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(ContentFiles, MaterialFileLoadsKindColourAndProperties) {
+  write("materials/brake.json",
+        R"({"kind": "lit", "color": [1, 0, 0], "floats": {"_Intensity": 0}, "colors": {"_EmissionColor": [1, 0.2, 0.2, 1]}})");
+  auto m = Assets::load<Material>("materials/brake.json");
+  EXPECT_EQ(m->kind, MaterialKind::Lit);
+  EXPECT_EQ(m->color(), Color(1, 0, 0, 1));
+  EXPECT_TRUE(m->hasProperty("_Intensity"));
+  EXPECT_FLOAT_EQ(m->getColor("_EmissionColor").g, 0.2f);
+}
+
+TEST_F(ContentFiles, BadContentSaysWhichFileWhereAndWhat) {
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* where;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"materials/a.json", R"({"kind": "shiny"})", "\"/kind\"", "unknown kind \"shiny\""},
+      {"materials/b.json", R"({"color": [1, "x", 0]})", "\"/color/1\"", "expected a number"},
+      {"materials/c.json", R"({"mainTexture": "textures/missing.png"})", "\"/mainTexture\"", "missing.png"},
+      {"materials/d.json", R"({"colour": [1, 1, 1]})", "\"/colour\"", "unknown key"},
+  };
+  for (const Case& k : cases) {
+    write(k.file, k.text);
+    std::string e = errorOf(k.file, [](const std::string& p) { (void)Assets::load<Material>(p); });
+    EXPECT_NE(e.find(k.file), std::string::npos) << e;
+    EXPECT_NE(e.find(k.where), std::string::npos) << e;
+    EXPECT_NE(e.find(k.what), std::string::npos) << e;
+  }
+  write("mesh.json", R"({"positions": [0,0,0, 1,0,0, 0,1,0], "indices": [0, 1, 3]})");
+  std::string e = errorOf("mesh.json", [](const std::string& p) { (void)Assets::load<Mesh>(p); });
+  EXPECT_NE(e.find("/indices/2"), std::string::npos) << e;
+  e = errorOf("../outside.json", [](const std::string& p) { (void)Assets::load<Material>(p); });
+  EXPECT_NE(e.find("relative to the content folder"), std::string::npos) << e;
+}
+
+TEST_F(AssetsTest, PrimitivesHaveEditorSizesAndOutwardFaces) {
+  struct Case {
+    PrimitiveType type;
+    Vec3 size;
+  };
+  const Case cases[] = {{PrimitiveType::Box, {1, 1, 1}},      {PrimitiveType::Plane, {10, 0, 10}},
+                        {PrimitiveType::Sphere, {1, 1, 1}},   {PrimitiveType::Cylinder, {1, 2, 1}},
+                        {PrimitiveType::Capsule, {1, 2, 1}},  {PrimitiveType::Cone, {1, 1, 1}},
+                        {PrimitiveType::Quad, {1, 1, 0}}};
+  for (const Case& k : cases) {
+    auto m = Primitives::get(k.type);
+    ASSERT_TRUE(m) << Primitives::name(k.type);
+    Vec3 s = m->bounds().max - m->bounds().min;
+    EXPECT_NEAR(s.x, k.size.x, 1e-3f) << Primitives::name(k.type);
+    EXPECT_NEAR(s.y, k.size.y, 1e-3f) << Primitives::name(k.type);
+    EXPECT_NEAR(s.z, k.size.z, 1e-3f) << Primitives::name(k.type);
+    // Clockwise front faces: the winding normal agrees with the vertex normals.
+    const auto& v = m->vertices();
+    const auto& i = m->indices();
+    for (size_t t = 0; t + 2 < i.size(); t += 3) {
+      Vec3 face = glm::cross(v[i[t + 1]].position - v[i[t]].position, v[i[t + 2]].position - v[i[t]].position);
+      if (glm::length(face) < 1e-8f) continue;
+      ASSERT_GE(glm::dot(face, v[i[t]].normal + v[i[t + 1]].normal + v[i[t + 2]].normal), 0)
+          << Primitives::name(k.type) << " triangle " << t / 3;
+    }
+  }
+}
+
+TEST_F(AssetsTest, QualityLevelsKeepTheirNamesAndRefuseUnknownIndices) {
+  const char* names[] = {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
+  for (int i = 0; i < QualitySettings::kLevelCount; ++i) {
+    EXPECT_STREQ(QualitySettings::levels()[size_t(i)].name, names[i]);
+    EXPECT_EQ(QualitySettings::levelIndex(names[i]), i);
+  }
+  QualitySettings::setQualityLevel(5);
+  for (int bad : {-1, 6, 1000}) {
+    QualitySettings::setQualityLevel(bad);
+    EXPECT_EQ(QualitySettings::qualityLevel(), 5) << bad;
+  }
+  QualitySettings::setQualityLevel(0, false);
+  EXPECT_EQ(QualitySettings::antiAliasing(), QualitySettings::levels()[5].msaaSamples)
+      << "multisampling waits for an expensive change";
+  EXPECT_FALSE(QualitySettings::current().shadows);
+}
+
+TEST_F(AssetsTest, ScreenRefusesImpossibleResolutions) {
+  Screen::setResolution(900, 506, true);
+  EXPECT_EQ(Screen::width(), 900);
+  EXPECT_EQ(Screen::height(), 506);
+  for (auto [w, h] : {std::pair{0, 720}, {1280, -1}, {Screen::kMaxSize + 1, 720}}) {
+    Screen::setResolution(w, h, true);
+    EXPECT_EQ(Screen::width(), 900);
+    EXPECT_EQ(Screen::height(), 506);
+  }
+}
+
+}  // namespace
+}  // namespace mp::test

@@ -1,0 +1,88 @@
+// Particle emission switch, one-shot bursts and their end, on the engine clock.
+
+#include "engine/render/particle_system.h"
+#include "tests/engine/render/render_fixture.h"
+
+namespace mp::test {
+namespace {
+
+class ParticleTest : public RenderFixture {
+ protected:
+  ParticleSystem* system(bool looping, float rate, int burst, float lifetime) {
+    SceneObject* o = engine.createObject("Smoke");
+    o->setActive(false);  // set up before it wakes and starts playing
+    auto* ps = o->addComponent<ParticleSystem>();
+    ps->looping = looping;
+    ps->emissionRate = rate;
+    ps->burstCount = burst;
+    ps->startLifetime = lifetime;
+    ps->duration = 1;
+    o->setActive(true);
+    return ps;
+  }
+  void run(float seconds) {
+    for (int i = 0; i < int(seconds * 60 + 0.5f); ++i) engine.frame(1.0 / 60);
+  }
+};
+
+TEST_F(ParticleTest, EmissionSwitchStopsAndResumesNewParticles) {
+  ParticleSystem* ps = system(true, 60, 0, 0.5f);
+  ParticleEmission em = ps->emission();  // kept by value, as the truck keeps it
+  run(1);
+  EXPECT_NEAR(double(ps->particleCount()), 30, 3) << "60 per second living 0.5 s";
+  em.setEnabled(false);
+  EXPECT_FALSE(ps->emitting());
+  run(0.6f);
+  EXPECT_EQ(ps->particleCount(), 0u) << "existing particles die, none are born";
+  EXPECT_TRUE(ps->isPlaying()) << "switching emission off is not stopping";
+  em.setEnabled(true);
+  run(0.2f);
+  EXPECT_GT(ps->particleCount(), 5u);
+}
+
+TEST_F(ParticleTest, OneShotBurstEndsAndRunsItsStopAction) {
+  ParticleSystem* ps = system(false, 0, 25, 0.5f);
+  ps->stopAction = ParticleStopAction::Destroy;
+  Ref<SceneObject> obj = &ps->object();
+  engine.frame(1.0 / 60);
+  EXPECT_EQ(ps->particleCount(), 25u);
+  run(0.6f);
+  ASSERT_TRUE(obj.alive());
+  EXPECT_EQ(ps->particleCount(), 0u);
+  EXPECT_TRUE(ps->isPlaying()) << "the one cycle lasts `duration` = 1 s";
+  run(0.5f);
+  EXPECT_FALSE(obj.alive()) << "alive no more: the stop action removed its object";
+}
+
+TEST_F(ParticleTest, GravityPullsParticlesDownAndTimeScaleZeroFreezesThem) {
+  ParticleSystem* ps = system(false, 0, 1, 10);  // one particle, one burst
+  ps->startSpeed = 0;
+  ps->gravityModifier = 1;
+  engine.frame(1.0 / 60);
+  run(1);
+  ASSERT_EQ(ps->particleCount(), 1u);
+  float y = ps->worldPosition(ps->particles()[0]).y;
+  EXPECT_NEAR(y, -0.5f * 9.81f, 0.3f);
+  Time::setTimeScale(0);
+  run(0.5f);
+  EXPECT_FLOAT_EQ(ps->worldPosition(ps->particles()[0]).y, y);
+  Time::setTimeScale(1);
+}
+
+TEST_F(ParticleTest, StopLetsLiveParticlesFinishAndPlayStartsAgain) {
+  ParticleSystem* ps = system(true, 30, 0, 1);
+  run(0.5f);
+  size_t before = ps->particleCount();
+  ps->stop();
+  EXPECT_FALSE(ps->isEmitting());
+  EXPECT_EQ(ps->particleCount(), before);
+  EXPECT_TRUE(ps->isAlive());
+  run(1.1f);
+  EXPECT_FALSE(ps->isAlive());
+  ps->play();
+  run(0.5f);
+  EXPECT_GT(ps->particleCount(), 0u);
+}
+
+}  // namespace
+}  // namespace mp::test

@@ -1,0 +1,125 @@
+// What a frame shows: colours where objects are, culling by layer distance,
+// lighting, the canvas and labels over the scene, and the PNG written.
+
+#include <filesystem>
+
+#include "engine/render/light.h"
+#include "engine/render/texture.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
+#include "tests/engine/render/render_fixture.h"
+
+namespace mp::test {
+namespace {
+
+using ScreenshotTest = RenderFixture;
+
+TEST_F(ScreenshotTest, PngShowsEachObjectsColourWhereItIs) {
+  MP_REQUIRE_GL();
+  Camera* cam = camera();
+  box({-1.5f, 0, 6}, Color(1, 0, 0, 1));
+  box({1.5f, 0, 6}, Color(0, 1, 0, 1));
+  auto path = std::filesystem::path(MP_BINARY_DIR) / "render_test_screenshot.png";
+  std::filesystem::remove(path);
+  renderer.requestScreenshot(path.string());
+  engine.frame(1.0 / 60);
+  ASSERT_TRUE(std::filesystem::exists(path)) << "the screenshot is written in the frame it was asked for";
+  auto png = Texture::load(path.string());
+  ASSERT_EQ(png->width(), kWidth);
+  ASSERT_EQ(png->height(), kHeight);
+  Vec3 left = cam->worldToScreenPoint({-1.5f, 0, 6}), right = cam->worldToScreenPoint({1.5f, 0, 6});
+  EXPECT_LT(left.x, kWidth / 2) << "X points right";
+  expectColor(png->pixel(int(left.x), int(left.y)), Color(1, 0, 0), "left box");
+  expectColor(png->pixel(int(right.x), int(right.y)), Color(0, 1, 0), "right box");
+  expectColor(png->pixel(2, kHeight - 3), Color(0, 0, 1), "background, top-left corner");
+}
+
+TEST_F(ScreenshotTest, ObjectBeyondItsLayersCullDistanceIsNotDrawn) {
+  MP_REQUIRE_GL();
+  Camera* cam = camera();
+  cam->layerCullDistances[8] = 30;
+  MeshRenderer* far8 = box({-4, 0, 40}, Color(1, 0, 0, 1), MaterialKind::Unlit, 8);
+  MeshRenderer* near8 = box({4, 0, 25}, Color(1, 0, 0, 1), MaterialKind::Unlit, 8);
+  MeshRenderer* far0 = box({0, 4, 40}, Color(0, 1, 0, 1), MaterialKind::Unlit, 0);
+  for (MeshRenderer* r : {far8, near8, far0}) r->object().setLocalScale(Vec3(4));
+  ASSERT_TRUE(drawFrame());
+  expectColor(atWorld(*cam, {-4, 0, 40}), Color(0, 0, 1), "layer 8 at 40 m: culled at 30 m");
+  expectColor(atWorld(*cam, {4, 0, 25}), Color(1, 0, 0), "layer 8 at 25 m: drawn");
+  expectColor(atWorld(*cam, {0, 4, 40}), Color(0, 1, 0), "layer 0 at 40 m: the far plane applies");
+  EXPECT_FALSE(far8->isVisible());
+  EXPECT_TRUE(near8->isVisible());
+}
+
+TEST_F(ScreenshotTest, SunLightsFacesTurnedTowardsIt) {
+  MP_REQUIRE_GL();
+  Camera* cam = camera(Color(0, 0, 0, 1));
+  RenderSettings::ambientLight = Color(0.1f, 0.1f, 0.1f, 1);
+  box({0, 0, 5}, Color(1, 1, 1, 1), MaterialKind::Lit);
+  SceneObject* sunObj = engine.createObject("Sun");
+  auto* sun = sunObj->addComponent<Light>();
+  sun->type = LightType::Directional;
+  sun->shadows = LightShadows::None;
+  sunObj->setEulerAngles({0, 0, 0});  // shines along +Z, onto the face the camera sees
+  ASSERT_TRUE(drawFrame());
+  Color lit = atWorld(*cam, {0, 0, 5});
+  sunObj->setEulerAngles({0, 180, 0});  // now from behind the box
+  ASSERT_TRUE(drawFrame());
+  Color dark = atWorld(*cam, {0, 0, 5});
+  EXPECT_GT(lit.r, 0.9f);
+  EXPECT_NEAR(dark.r, 0.1f, 0.05f) << "only ambient light reaches the face turned away";
+}
+
+TEST_F(ScreenshotTest, FogBlendsFarObjectsTowardsItsColour) {
+  MP_REQUIRE_GL();
+  Camera* cam = camera(Color(0, 0, 0, 1));
+  RenderSettings::fog = true;
+  RenderSettings::fogColor = Color(1, 1, 1, 1);
+  RenderSettings::fogMode = FogMode::Linear;
+  RenderSettings::fogStartDistance = 0;
+  RenderSettings::fogEndDistance = 100;
+  box({-3, 0, 10}, Color(0, 0, 0, 1))->object().setLocalScale(Vec3(2));
+  box({30, 0, 90}, Color(0, 0, 0, 1))->object().setLocalScale(Vec3(10));
+  ASSERT_TRUE(drawFrame());
+  float nearFog = atWorld(*cam, {-3, 0, 10}).r, farFog = atWorld(*cam, {30, 0, 90}).r;
+  EXPECT_LT(nearFog, 0.25f);
+  EXPECT_GT(farFog, 0.8f);
+}
+
+struct FpsLabel : Behaviour {
+  void onGui() override {
+    GuiStyle s;
+    s.fontSize = 40;
+    s.color = Color(1, 1, 1, 1);
+    Gui::label(Rect(0, 0, kWidth, 60), "WWW", s);
+  }
+};
+
+TEST_F(ScreenshotTest, CanvasCoversTheSceneAndLabelsDrawOverTheCanvas) {
+  MP_REQUIRE_GL();
+  UiSystem ui(&renderer);
+  camera();
+  box({0, 0, 20}, Color(1, 0, 0, 1))->object().setLocalScale(Vec3(10));
+  SceneObject* canvas = engine.createObject("Canvas");
+  canvas->addComponent<RectTransform>();
+  canvas->addComponent<Canvas>();
+  SceneObject* bottom = engine.createObject("BottomHalf", canvas);
+  auto* rt = bottom->addComponent<RectTransform>();
+  rt->anchorMin = {0, 0};
+  rt->anchorMax = {1, 0.5f};
+  rt->sizeDelta = {0, 0};
+  bottom->addComponent<Image>()->color = Color(0, 0, 0, 1);
+  engine.createObject("Overlay")->addComponent<FpsLabel>();
+  ASSERT_TRUE(drawFrame());
+  expectColor(at(kWidth / 2, kHeight / 4), Color(0, 0, 0), "the image covers the lower half");
+  expectColor(at(kWidth / 2, kHeight / 2 + 10), Color(1, 0, 0), "the scene shows above it, below the label");
+  int bright = 0;  // the label: white ink in its band at the top
+  for (int y = kHeight - 45; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) bright += at(x, y).g > 0.8f;
+  EXPECT_GT(bright, 50);
+}
+
+}  // namespace
+}  // namespace mp::test
