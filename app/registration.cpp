@@ -1,6 +1,7 @@
 #include "app/registration.h"
 
 #include "app/physics_demo.h"
+#include "app/start_menu.h"
 #include "engine/anim/anim_types.h"
 #include "engine/audio/audio_types.h"
 #include "engine/physics/physics_types.h"
@@ -20,6 +21,8 @@ void registerAllTypes() {
   registerUiTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
+  StartMenu::registerType();
+  Turntable::registerType();
 }
 
 }  // namespace mp::app

@@ -3,6 +3,7 @@
 // scene object it holds. Included by registry.h; do not include directly.
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <type_traits>
 
@@ -330,6 +331,8 @@ template <class T>
 template <class M>
 TypeBuilder<T>& TypeBuilder<T>::addField(std::string name, M T::*member, bool runtime) {
   using FT = FieldTraits<M>;
+  // "type" names the component in content files; a field cannot have it.
+  assert(name != "type" && "a field cannot be called \"type\"");
   FieldInfo f;
   f.name = std::move(name);
   f.kind = FT::kind;

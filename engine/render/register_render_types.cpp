@@ -39,7 +39,7 @@ void registerRenderTypes() {
       .op("ResetAspect", &Camera::resetAspect);
 
   r.add<Light>("Light")
-      .field("type", &Light::type)
+      .field("lightType", &Light::type)  // "type" names the component in content
       .field("color", &Light::color)
       .field("intensity", &Light::intensity)
       .field("range", &Light::range)

@@ -48,7 +48,7 @@ void registerUiTypes() {
   r.add<Graphic>("Graphic").field("color", &Graphic::color).field("raycastTarget", &Graphic::raycastTarget);
   r.add<Image, Graphic>("Image")
       .field("sprite", &Image::sprite)
-      .field("type", &Image::type)
+      .field("imageType", &Image::type)  // "type" names the component in content
       .field("fillMethod", &Image::fillMethod)
       .field("fillOrigin", &Image::fillOrigin)
       .field("fillAmount", &Image::fillAmount)

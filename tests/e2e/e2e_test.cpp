@@ -8,7 +8,10 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <stb/stb_image.h>
 
 namespace {
 
@@ -16,21 +19,29 @@ namespace fs = std::filesystem;
 
 struct RunResult {
   int code;
-  std::string out;
+  std::string out, err;
 };
 
+fs::path scratch(const std::string& name) {
+  return fs::temp_directory_path() / ("mp_e2e_" + std::to_string(getpid()) + "_" + name);
+}
+
 RunResult motorpool(const std::string& args) {
-  fs::path prefs = fs::temp_directory_path() / ("mp_e2e_" + std::to_string(getpid()) + ".db");
-  std::string cmd = std::string(MP_MOTORPOOL_EXE) + " --prefs " + prefs.string() + " " + args + " 2>/dev/null";
+  fs::path prefs = scratch("prefs.db");
+  fs::path err = scratch("stderr.txt");
+  std::string cmd = std::string(MP_MOTORPOOL_EXE) + " --prefs " + prefs.string() + " " + args + " 2>" + err.string();
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   std::array<char, 4096> buf;
   while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
   int status = pclose(p);
+  std::ifstream ef(err);
+  std::string errText((std::istreambuf_iterator<char>(ef)), {});
+  fs::remove(err);
   fs::remove(prefs);
   fs::remove(prefs.string() + "-wal");
   fs::remove(prefs.string() + "-shm");
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, errText};
 }
 
 TEST(PhysicsDemo, TheCarJumpsTheRampDrivesThroughTheGateAndStops) {
@@ -45,5 +56,77 @@ TEST(PhysicsDemo, TwoRunsLogTheSameLines) {
 }
 
 TEST(Content, AllShippedContentChecksClean) { EXPECT_EQ(motorpool("--check").code, 0); }
+
+// --- the start scene -----------------------------------------------------------
+
+struct Pixel {
+  int r, g, b;
+};
+
+struct Png {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  /// x from the left, y from the top, as the picture is seen
+  Pixel at(int x, int y) const {
+    const unsigned char* p = &rgb[size_t((y * w + x) * 3)];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+Png readPng(const fs::path& path) {
+  Png img;
+  int n = 0;
+  unsigned char* data = stbi_load(path.c_str(), &img.w, &img.h, &n, 3);
+  if (!data) return img;
+  img.rgb.assign(data, data + size_t(img.w * img.h * 3));
+  stbi_image_free(data);
+  return img;
+}
+
+TEST(StartScene, TheScreenshotShowsTheTitleTheButtonsAndTheVehicles) {
+  fs::path shot = scratch("start.png");
+  RunResult r = motorpool("--headless --seconds 1 --screenshot 0.5:" + shot.string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  Png img = readPng(shot);
+  fs::remove(shot);
+  ASSERT_EQ(img.w, 1280);
+  ASSERT_EQ(img.h, 720);
+  Pixel sky = img.at(40, 40), ground = img.at(40, 680), button = img.at(470, 520);
+  EXPECT_GT(sky.b, sky.r) << "blue sky at the top";
+  EXPECT_GT(ground.g, ground.b) << "green ground at the bottom";
+  EXPECT_LT(button.r, 70) << "the dark button face";
+  EXPECT_GT(button.b, button.r);
+  // The title and the button labels are white text: count white pixels in their boxes.
+  auto whites = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        Pixel p = img.at(x, y);
+        n += p.r > 220 && p.g > 220 && p.b > 220;
+      }
+    return n;
+  };
+  EXPECT_GT(whites(400, 40, 880, 140), 2000) << "the title";
+  EXPECT_GT(whites(480, 490, 800, 550), 300) << "the bus button's label";
+  EXPECT_GT(whites(480, 590, 800, 650), 300) << "the truck button's label";
+  // The yellow bus stands left of centre.
+  int yellow = 0;
+  for (int x = 300; x < 640; x += 2)
+    for (int y = 230; y < 400; y += 2) {
+      Pixel p = img.at(x, y);
+      yellow += p.r > 180 && p.g > 130 && p.b < 80;
+    }
+  EXPECT_GT(yellow, 500);
+}
+
+TEST(StartScene, AClickedButtonReachesTheStartMenu) {
+  fs::path replay = scratch("click.txt");
+  std::ofstream(replay) << "0.5 click \"Canvas/Truck game Button\"\n";
+  RunResult r = motorpool("--headless --seconds 1 --replay " + replay.string());
+  fs::remove(replay);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("the truck game's first scene"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("the bus game's"), std::string::npos) << "only the button clicked answers";
+}
 
 }  // namespace
