@@ -86,33 +86,29 @@ void Engine::removeSystem(System* s) { std::erase(systems_, s); }
 
 // --- objects ----------------------------------------------------------------
 
-SceneObject* Engine::createDetached(std::string name, SceneObject* parent, bool isTemplate) {
+SceneObject* Engine::newObject(std::string name, SceneObject* parent) {
   auto* o = new SceneObject();
   o->handle_ = allocHandle(o);
   o->name_ = std::move(name);
-  o->template_ = isTemplate;
   if (parent) {
     o->parent_ = parent;
     parent->children_.push_back(o);
-    o->template_ = parent->template_;
-  } else {
-    detached_.push_back(o);
   }
+  return o;
+}
+
+SceneObject* Engine::createDetached(std::string name, SceneObject* parent, bool isTemplate) {
+  auto* o = newObject(std::move(name), parent);
+  o->template_ = parent ? parent->template_ : isTemplate;
+  if (!parent) detached_.push_back(o);
   return o;
 }
 
 SceneObject* Engine::createObject(std::string name, SceneObject* parent) {
   if (parent && !parent->inScene_) return createDetached(std::move(name), parent, parent->template_);
-  auto* o = new SceneObject();
-  o->handle_ = allocHandle(o);
-  o->name_ = std::move(name);
+  auto* o = newObject(std::move(name), parent);
   o->inScene_ = true;
-  if (parent) {
-    o->parent_ = parent;
-    parent->children_.push_back(o);
-  } else {
-    roots_.push_back(o);
-  }
+  if (!parent) roots_.push_back(o);
   o->updateActiveInHierarchy();
   if (o->activeInHierarchy_) wake(*o);
   return o;

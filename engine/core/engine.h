@@ -139,6 +139,7 @@ class Engine {
   friend class Behaviour;
 
   Handle allocHandle(Entity* e);
+  SceneObject* newObject(std::string name, SceneObject* parent);
   void freeHandle(Handle h);
   void registerComponent(Component& c);
   void onActiveChanged(SceneObject& o);

@@ -876,6 +876,17 @@ void PhysicsWorld::deliver(Collider& receiver, Collider& other, EventKind kind, 
 
 // --- casts --------------------------------------------------------------------
 
+bool PhysicsWorld::fillHit(Collider* c, const btVector3& point, const btVector3& normal, float distance,
+                           RaycastHit& hit) {
+  if (!c) return false;
+  hit.point = toVec(point);
+  hit.normal = glm::normalize(toVec(normal));
+  hit.distance = distance;
+  hit.collider = c;
+  hit.rigidbody = c->owner_;
+  return true;
+}
+
 bool PhysicsWorld::castRay(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, bool hitTriggers,
                            const Rigidbody* exclude, RaycastHit& hit) {
   float len = glm::length(direction);
@@ -886,14 +897,8 @@ bool PhysicsWorld::castRay(Vec3 origin, Vec3 direction, float maxDistance, uint3
   cb.filter = {layerMask, hitTriggers, exclude};
   bt_->world.rayTest(from, to, cb);
   if (!cb.hasHit()) return false;
-  Collider* c = colliderFromObject(cb.m_collisionObject, cb.childIndex);
-  if (!c) return false;
-  hit.point = toVec(cb.m_hitPointWorld);
-  hit.normal = glm::normalize(toVec(cb.m_hitNormalWorld));
-  hit.distance = cb.m_closestHitFraction * maxDistance;
-  hit.collider = c;
-  hit.rigidbody = c->owner_;
-  return true;
+  return fillHit(colliderFromObject(cb.m_collisionObject, cb.childIndex), cb.m_hitPointWorld, cb.m_hitNormalWorld,
+                 cb.m_closestHitFraction * maxDistance, hit);
 }
 
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
@@ -915,14 +920,8 @@ bool PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 direction, float m
   cb.filter = {layerMask, hitTriggers, nullptr};
   bt_->world.convexSweepTest(&sphere, from, to, cb);
   if (!cb.hasHit()) return false;
-  Collider* c = colliderFromObject(cb.m_hitCollisionObject, cb.childIndex);
-  if (!c) return false;
-  hit.point = toVec(cb.m_hitPointWorld);
-  hit.normal = glm::normalize(toVec(cb.m_hitNormalWorld));
-  hit.distance = cb.m_closestHitFraction * maxDistance;
-  hit.collider = c;
-  hit.rigidbody = c->owner_;
-  return true;
+  return fillHit(colliderFromObject(cb.m_hitCollisionObject, cb.childIndex), cb.m_hitPointWorld, cb.m_hitNormalWorld,
+                 cb.m_closestHitFraction * maxDistance, hit);
 }
 
 }  // namespace mp

@@ -40,6 +40,7 @@
 
 class btDiscreteDynamicsWorld;
 class btCollisionObject;
+class btVector3;
 class btPersistentManifold;
 
 namespace mp {
@@ -148,6 +149,8 @@ class PhysicsWorld final : public System {
   static Collider* colliderFromObject(const btCollisionObject* o, int index);
   bool castRay(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, bool hitTriggers,
                const Rigidbody* exclude, RaycastHit& hit);
+  /// Fills `hit` from a cast's result; false when no collider stands behind it.
+  static bool fillHit(Collider* c, const btVector3& point, const btVector3& normal, float distance, RaycastHit& hit);
   Collider* colliderOf(const btCollisionObject* o, const btPersistentManifold& m, int side) const;
   void dropPairsOf(const Collider& c);
   void dropJointsOf(const Rigidbody& rb);

@@ -322,7 +322,7 @@ void RenderDevice::bindMesh(const Mesh& m) {
   }
 }
 
-void RenderDevice::bindTexture(const Texture& t, int unit) {
+void bindTextureTo(const Texture& t, int unit, bool allowMips) {
   uint64_t ctx = currentContextSerial();
   if (t.gpu.context != ctx) t.gpu = {};
   glActiveTexture(GLenum(GL_TEXTURE0 + unit));
@@ -334,7 +334,7 @@ void RenderDevice::bindTexture(const Texture& t, int unit) {
   if (t.gpu.version != t.version()) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
-    bool mips = t.filter == TextureFilter::Linear && t.wrap == TextureWrap::Repeat;
+    bool mips = allowMips && t.filter == TextureFilter::Linear && t.wrap == TextureWrap::Repeat;
     if (mips) glGenerateMipmap(GL_TEXTURE_2D);
     GLint mag = t.filter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mips ? GL_LINEAR_MIPMAP_LINEAR : mag);
@@ -345,6 +345,8 @@ void RenderDevice::bindTexture(const Texture& t, int unit) {
     t.gpu.version = t.version();
   }
 }
+
+void RenderDevice::bindTexture(const Texture& t, int unit) { bindTextureTo(t, unit, true); }
 
 void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
   Material* sky = RenderSettings::skybox.get();

@@ -19,6 +19,10 @@ class Light;
 
 namespace detail {
 
+/// Binds a texture to a unit, uploading it when it changed (or the context did).
+void bindTextureTo(const Texture& t, int unit, bool allowMips);
+
+
 class Program {
  public:
   Program() = default;

@@ -84,26 +84,7 @@ void SpriteBatch::flush() {
   glUniform2f(uScreen_, float(width_), float(height_));
   glUniform1i(uTex_, 0);
   // UI textures (atlases, sprites) are drawn unmipmapped at their own size.
-  const Texture& t = *texture_;
-  uint64_t ctx = detail::currentContextSerial();
-  if (t.gpu.context != ctx) t.gpu = {};
-  glActiveTexture(GL_TEXTURE0);
-  if (!t.gpu.id) {
-    glGenTextures(1, &t.gpu.id);
-    t.gpu.context = ctx;
-  }
-  glBindTexture(GL_TEXTURE_2D, t.gpu.id);
-  if (t.gpu.version != t.version()) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
-    GLint f = t.filter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
-    GLint w = t.wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, w);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, w);
-    t.gpu.version = t.version();
-  }
+  detail::bindTextureTo(*texture_, 0, false);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
