@@ -2,9 +2,10 @@
 //  - a frame dispatching update() to 1,000 behaviours vs 1,000 plain virtual calls
 //    (target: at most 1.5x, and no heap allocation per frame once running);
 //  - resuming 1,000 routines waiting for the next frame vs 1,000 equivalent
-//    callbacks: each its own heap object, run from a next-frame list that is
-//    swapped every frame and re-queued by the callback, as a routine re-waits
-//    (target: at most 2.5x, no allocation per resume).
+//    callbacks: each its own heap object owned by a behaviour, skipped when its
+//    owner is gone (a weak-handle check, as the engine's routines do), run from
+//    a next-frame list that is swapped every frame and re-queued by the
+//    callback, as a routine re-waits (target: at most 2.5x, no allocation per resume).
 // Each benchmark reports "ratio" (engine / baseline) and "allocs" per iteration.
 
 #include <benchmark/benchmark.h>
@@ -126,12 +127,14 @@ void BM_RoutineResumeVsCallbacks(benchmark::State& state) {
   }
   struct Callback {
     long ticks = 0;
+    mp::Ref<mp::Behaviour> owner;
     std::function<void(Callback&)> fn;
   };
   std::vector<std::unique_ptr<Callback>> owned;
   std::vector<Callback*> queue, scratch;
   for (int i = 0; i < kCount; ++i) {
     owned.push_back(std::make_unique<Callback>());
+    owned.back()->owner = e.createObject("c")->addComponent<Ticker>();
     queue.push_back(owned.back().get());
   }
   queue.reserve(kCount);
@@ -154,7 +157,8 @@ void BM_RoutineResumeVsCallbacks(benchmark::State& state) {
     allocs += gAllocs.load() - before;
     scratch.clear();
     std::swap(queue, scratch);
-    for (auto* c : scratch) c->fn(*c);
+    for (auto* c : scratch)
+      if (c->owner) c->fn(*c);
     auto t2 = Clock::now();
     engineNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
     baseNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t2 - t1).count());
