@@ -8,6 +8,7 @@
 //   start()     once, on the first frame on which it is active and enabled (Behaviour)
 //   onDisable() each time it stops being active and enabled (also before destroy)
 //   onDestroy() once, when the object or component is removed, if awake() ran
+//   onParentChanged() after the object or an ancestor is reparented (awake components)
 
 #include <string>
 
@@ -45,6 +46,8 @@ class Component : public Entity {
   virtual void onEnable() {}
   virtual void onDisable() {}
   virtual void onDestroy() {}
+  /// After this component's object, or one of its ancestors, got a new parent.
+  virtual void onParentChanged() {}
 
  private:
   friend class SceneObject;

@@ -64,6 +64,15 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     Log::warnf("object \"{}\": moved between the scene and a staged tree", name_);
   }
   e.onActiveChanged(*this);
+  notifyParentChanged();
+}
+
+void SceneObject::notifyParentChanged() {
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component& c = *components_[i];
+    if (c.awoken_ && !c.destroying_) c.onParentChanged();
+  }
+  for (size_t i = 0; i < children_.size(); ++i) children_[i]->notifyParentChanged();
 }
 
 SceneObject* SceneObject::find(std::string_view path) const {

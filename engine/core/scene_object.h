@@ -108,6 +108,7 @@ class SceneObject final : public Entity {
   Component* attach(std::unique_ptr<Component> c, const TypeInfo& type);
   void markPoseChanged();
   void updateActiveInHierarchy();
+  void notifyParentChanged();
 
   std::string name_;
   std::string tag_ = "Untagged";

@@ -30,6 +30,13 @@ void Collider::onDisable() {
   if (world_) world_->removeCollider(*this);
 }
 
+void Collider::onParentChanged() {
+  if (!world_) return;
+  PhysicsWorld* w = world_;
+  w->removeCollider(*this);
+  w->addCollider(*this);
+}
+
 void Collider::setTrigger(bool on) {
   if (isTrigger_ == on) return;
   isTrigger_ = on;

@@ -51,6 +51,8 @@ class Collider : public Component {
 
   void onEnable() override;
   void onDisable() override;
+  /// Joins the body of its new nearest ancestor (or stands alone).
+  void onParentChanged() override;
 
  protected:
   /// The shape at the given absolute scale; solid shapes on dynamic bodies must be convex.

@@ -170,3 +170,28 @@ TEST(WorldLifetime, WorldDestroyedBeforeTheEngineLeavesNoDanglingBodies) {
 
 }  // namespace
 }  // namespace mp::test
+
+namespace mp::test {
+namespace {
+
+class ReparentTest : public PhysicsFixture {};
+
+TEST_F(ReparentTest, AColliderMovedUnderAnotherBodyJoinsIt) {
+  ground();
+  Rigidbody* a = dynamicBox("a", {-3, 1, 0});
+  Rigidbody* b = dynamicBox("b", {3, 1, 0});
+  SceneObject* extra = engine.createObject("extra", &a->object());
+  extra->setLocalPosition({0, 0, 1.5f});
+  auto* box = extra->addComponent<BoxCollider>();
+  steps(2);
+  EXPECT_EQ(box->attachedRigidbody(), a);
+  extra->setParent(&b->object(), false);
+  steps(2);
+  EXPECT_EQ(box->attachedRigidbody(), b);
+  extra->setParent(nullptr);
+  steps(2);
+  EXPECT_EQ(box->attachedRigidbody(), nullptr) << "with no body above it, it stands alone";
+}
+
+}  // namespace
+}  // namespace mp::test
