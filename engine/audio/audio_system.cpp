@@ -63,7 +63,7 @@ void AudioSystem::frameEnd(Engine& e) {
   collectFinished();
   states_.clear();
   for (AudioSource* s : detail::liveAudioSources()) {
-    if (!s->playing_ || s->object().destroying()) continue;
+    if (!s->playing_ || s->destroying()) continue;
     if (s->clip.get() != s->playedClip_) {  // the clip was swapped under a playing source
       s->playing_ = false;
       continue;
