@@ -15,8 +15,10 @@ std::mutex& cacheMutex() {
   static std::mutex m;
   return m;
 }
-std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>>& cache() {
-  static std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> c;
+// Weak: an asset lives while something uses it. A scene is built before the
+// one it replaces goes, so assets both use are not loaded twice.
+std::map<std::pair<std::type_index, std::string>, std::weak_ptr<void>>& cache() {
+  static std::map<std::pair<std::type_index, std::string>, std::weak_ptr<void>> c;
   return c;
 }
 }  // namespace
@@ -36,7 +38,8 @@ std::shared_ptr<void> Assets::load(std::type_index t, const std::string& path) {
   auto key = std::make_pair(t, path);
   {
     std::lock_guard lock(cacheMutex());
-    if (auto it = cache().find(key); it != cache().end()) return it->second;
+    if (auto it = cache().find(key); it != cache().end())
+      if (auto alive = it->second.lock()) return alive;
   }
   const Loader* l = loader(t);
   if (!l) throw std::runtime_error("no loader for the asset type of \"" + path + "\"");
@@ -44,8 +47,10 @@ std::shared_ptr<void> Assets::load(std::type_index t, const std::string& path) {
   auto p = (*l)(root() + "/" + path);
   if (!p) throw std::runtime_error("asset \"" + path + "\" did not load");
   std::lock_guard lock(cacheMutex());
-  auto [it, inserted] = cache().emplace(key, p);
-  return it->second;  // a load that raced us keeps the first copy
+  auto& slot = cache()[key];
+  if (auto raced = slot.lock()) return raced;  // a load that raced us keeps the first copy
+  slot = p;
+  return p;
 
 }
 

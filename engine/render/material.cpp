@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "engine/core/assets.h"
-#include "engine/render/content_texture.h"
+#include "engine/core/assets.h"
 
 namespace mp {
 
@@ -100,7 +100,7 @@ std::shared_ptr<Material> Material::load(const std::string& path) {
     } else if (key == "mainTexture") {
       if (!value.is_string()) fail(path, "/mainTexture", "expected a texture path");
       try {
-        m->mainTexture_ = detail::loadContentTexture(value.get<std::string>());
+        m->mainTexture_ = Assets::load<Texture>(value.get<std::string>());
       } catch (std::exception& e) {
         fail(path, "/mainTexture", e.what());
       }

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "engine/core/assets.h"
-#include "engine/render/content_texture.h"
+#include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/render/primitives.h"
 #include "engine/render/texture.h"
@@ -114,7 +114,7 @@ std::shared_ptr<Mesh> heightFieldFrom(const std::string& path, const Json& j) {
   if (!j.contains("heightMap") || !j["heightMap"].is_string()) fail(path, "/heightMap", "expected a PNG path");
   std::shared_ptr<Texture> t;
   try {
-    t = detail::loadContentTexture(j["heightMap"].get<std::string>());
+    t = Assets::load<Texture>(j["heightMap"].get<std::string>());
   } catch (std::exception& e) {
     fail(path, "/heightMap", e.what());
   }
