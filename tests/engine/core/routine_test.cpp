@@ -50,7 +50,7 @@ struct Waiter : Behaviour {
   void update() override { log.push_back("update"); }
 };
 
-struct Fixture : ::testing::Test {
+struct Routines : ::testing::Test {
   Engine e;
   Waiter* w = e.createObject("w")->addComponent<Waiter>();
   double frames(double seconds) { return seconds * 60; }
@@ -60,7 +60,7 @@ struct Fixture : ::testing::Test {
   }
 };
 
-TEST_F(Fixture, GameTimeWaitsFollowTheTimeScale) {
+TEST_F(Routines, GameTimeWaitsFollowTheTimeScale) {
   struct Case {
     float scale;
     double wait;
@@ -83,7 +83,7 @@ TEST_F(Fixture, GameTimeWaitsFollowTheTimeScale) {
   }
 }
 
-TEST_F(Fixture, RealTimeWaitsIgnoreTheTimeScale) {
+TEST_F(Routines, RealTimeWaitsIgnoreTheTimeScale) {
   e.clock().timeScale = 0;
   w->startRoutine(w->waitReal(0.5));
   test::runFrames(e, 29);
@@ -92,14 +92,14 @@ TEST_F(Fixture, RealTimeWaitsIgnoreTheTimeScale) {
   EXPECT_TRUE(has("real"));
 }
 
-TEST_F(Fixture, NextFrameResumesOncePerFrameAfterUpdate) {
+TEST_F(Routines, NextFrameResumesOncePerFrameAfterUpdate) {
   w->startRoutine(w->loop());
   EXPECT_EQ(w->resumes, 1) << "a routine runs at once up to its first wait";
   test::runFrames(e, 10);
   EXPECT_EQ(w->resumes, 11);
 }
 
-TEST_F(Fixture, EndOfFrameAndPhysicsStepWaits) {
+TEST_F(Routines, EndOfFrameAndPhysicsStepWaits) {
   e.frame(test::kFrame);
   w->log.clear();
   w->startRoutine(w->endOfFrame());
@@ -113,7 +113,7 @@ TEST_F(Fixture, EndOfFrameAndPhysicsStepWaits) {
   EXPECT_EQ(w->log[2], "eof");
 }
 
-TEST_F(Fixture, EndOfFrameWaitStartedDuringAFrameResumesInThatFrame) {
+TEST_F(Routines, EndOfFrameWaitStartedDuringAFrameResumesInThatFrame) {
   struct Starter : Behaviour {
     std::vector<long> at;
     Routine r() {
@@ -129,7 +129,7 @@ TEST_F(Fixture, EndOfFrameWaitStartedDuringAFrameResumesInThatFrame) {
   EXPECT_EQ(s->at, std::vector<long>{3});
 }
 
-TEST_F(Fixture, AwaitingARoutineRunsItAsAChild) {
+TEST_F(Routines, AwaitingARoutineRunsItAsAChild) {
   w->startRoutine(w->parent());
   test::runFrames(e, 5);
   EXPECT_FALSE(has("parent-end"));
@@ -140,7 +140,7 @@ TEST_F(Fixture, AwaitingARoutineRunsItAsAChild) {
   EXPECT_EQ(order, (std::vector<std::string>{"parent-start", "child-start", "child-end", "parent-end"}));
 }
 
-TEST_F(Fixture, RoutinesEndWithTheirObject) {
+TEST_F(Routines, RoutinesEndWithTheirObject) {
   for (bool destroy : {false, true}) {
     SCOPED_TRACE(destroy ? "destroyed" : "deactivated");
     auto* o = e.createObject("owner");
@@ -165,7 +165,7 @@ TEST_F(Fixture, RoutinesEndWithTheirObject) {
   }
 }
 
-TEST_F(Fixture, ARoutineMayDestroyItsOwnObject) {
+TEST_F(Routines, ARoutineMayDestroyItsOwnObject) {
   struct SelfDestruct : Behaviour {
     bool after = false;
     Routine r() {
@@ -183,7 +183,7 @@ TEST_F(Fixture, ARoutineMayDestroyItsOwnObject) {
   EXPECT_EQ(e.routines().runningCount(), 0u);
 }
 
-TEST_F(Fixture, TimedCallsUseGameTimeAndStopWithTheirObject) {
+TEST_F(Routines, TimedCallsUseGameTimeAndStopWithTheirObject) {
   int once = 0, repeats = 0;
   w->invoke([&] { ++once; }, 0.5f);
   w->invokeRepeating([&] { ++repeats; }, 0.1f, 0.1f);
@@ -202,7 +202,7 @@ TEST_F(Fixture, TimedCallsUseGameTimeAndStopWithTheirObject) {
   EXPECT_EQ(repeats, frozen);
 }
 
-TEST_F(Fixture, ThrowingRoutineIsStoppedNotFatal) {
+TEST_F(Routines, ThrowingRoutineIsStoppedNotFatal) {
   struct Thrower : Behaviour {
     Routine r() {
       co_await NextFrame{};
