@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -127,6 +128,25 @@ TEST(StartScene, AClickedButtonReachesTheStartMenu) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("the truck game's first scene"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("the bus game's"), std::string::npos) << "only the button clicked answers";
+}
+
+TEST(StartScene, AWindowOpensOnADisplayAndShowsTheSameScreen) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  fs::path shot = scratch("window.png");
+  // A virtual display stands in for a screen: the real windowed loop runs on it.
+  std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(MP_MOTORPOOL_EXE) +
+                    " --seconds 1.5 --screenshot 1:" + shot.string() + " --prefs " + scratch("w.db").string() +
+                    " >/dev/null 2>&1";
+  int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  Png img = readPng(shot);
+  fs::remove(shot);
+  fs::remove(scratch("w.db"));
+  ASSERT_EQ(img.w, 1280);
+  Pixel sky = img.at(40, 40), button = img.at(470, 520);
+  EXPECT_GT(sky.b, sky.r);
+  EXPECT_LT(button.r, 70);
 }
 
 }  // namespace
