@@ -73,10 +73,12 @@ class RoutineScheduler {
     RoutineState* s = leaf.promise().state;
     if (!s) return unstartedWait();
     s->leaf = leaf;
-    s->waitFrame = clock_.frameCount;
     Wait w{s, ++s->waitToken};
+    // Next-frame waits need no frame stamp: beginFrame makes them due.
+    if (kind == detail::WaitKind::NextFrame) return nextFrame_.push_back(w);
+    s->waitFrame = clock_.frameCount;
     switch (kind) {
-      case detail::WaitKind::NextFrame: nextFrame_.push_back(w); return;
+      case detail::WaitKind::NextFrame: return;
       case detail::WaitKind::GameTime: s->due = clock_.time + seconds; gameTimers_.push_back(w); return;
       case detail::WaitKind::RealTime: s->due = clock_.realtime + seconds; realTimers_.push_back(w); return;
       case detail::WaitKind::EndOfFrame: endOfFrame_.push_back(w); return;
