@@ -46,8 +46,7 @@ std::vector<std::string> SceneManager::sceneNames() {
 
 const std::string& SceneManager::activeSceneName() const { return Engine::current().activeSceneName(); }
 
-bool SceneManager::switchTo(const std::string& name, std::shared_ptr<void> parsedVoid, std::shared_ptr<SceneLoad> op) {
-  auto parsed = std::static_pointer_cast<Json>(parsedVoid);
+bool SceneManager::switchTo(const std::string& name, std::shared_ptr<const Json> parsed, std::shared_ptr<SceneLoad> op) {
   Engine& e = Engine::current();
   // Build staged now, so an error leaves the running scene untouched.
   StagedScene staged;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/content/content_error.h"
 #include "engine/core/system.h"
 
@@ -50,7 +52,7 @@ class SceneManager : public System {
 
  private:
   struct Pending;
-  bool switchTo(const std::string& name, std::shared_ptr<void> parsed, std::shared_ptr<SceneLoad> op);
+  bool switchTo(const std::string& name, std::shared_ptr<const nlohmann::json> parsed, std::shared_ptr<SceneLoad> op);
   std::vector<std::unique_ptr<Pending>> background_;
 };
 

@@ -24,6 +24,14 @@ struct Builder {
     tri(a, b, c);
     tri(a, c, d);
   }
+  /// Quads joining a grid of vertices laid out row after row, `width` to a row.
+  void grid(int quadRows, int quadColumns, uint32_t width) {
+    for (int r = 0; r < quadRows; ++r)
+      for (int c = 0; c < quadColumns; ++c) {
+        uint32_t a = uint32_t(r) * width + uint32_t(c);
+        quad(a, a + 1, a + width + 1, a + width);
+      }
+  }
   // Front faces wind clockwise seen from outside; generators only give outward
   // normals, and this orders every triangle to match them.
   std::shared_ptr<Mesh> finish() {
@@ -62,12 +70,7 @@ std::shared_ptr<Mesh> roundBody(float radius, float stretch, int segments, int r
     }
   }
   int rows = rings + (stretch > 0 ? 1 : 0);
-  uint32_t w = uint32_t(segments + 1);
-  for (int r = 0; r < rows; ++r)
-    for (int s = 0; s < segments; ++s) {
-      uint32_t a = uint32_t(r) * w + uint32_t(s);
-      b.quad(a, a + 1, a + w + 1, a + w);
-    }
+  b.grid(rows, segments, uint32_t(segments + 1));
   return b.finish();
 }
 
@@ -123,12 +126,7 @@ std::shared_ptr<Mesh> Primitives::plane(float size, int segments) {
       float u = float(x) / float(segments), v = float(z) / float(segments);
       b.add({(u - 0.5f) * size, 0, (v - 0.5f) * size}, {0, 1, 0}, {u, v});
     }
-  uint32_t w = uint32_t(segments + 1);
-  for (int z = 0; z < segments; ++z)
-    for (int x = 0; x < segments; ++x) {
-      uint32_t a = uint32_t(z) * w + uint32_t(x);
-      b.quad(a, a + 1, a + w + 1, a + w);
-    }
+  b.grid(segments, segments, uint32_t(segments + 1));
   return b.finish();
 }
 
@@ -205,12 +203,7 @@ std::shared_ptr<Mesh> Primitives::heightField(const std::vector<float>& heights,
       float u = float(c) / float(columns - 1), v = float(r) / float(rows - 1);
       b.add({u * size.x, (*h)[size_t(r) * size_t(columns) + size_t(c)] * size.y, v * size.z}, {0, 1, 0}, {u, v});
     }
-  uint32_t w = uint32_t(columns);
-  for (int r = 0; r + 1 < rows; ++r)
-    for (int c = 0; c + 1 < columns; ++c) {
-      uint32_t a = uint32_t(r) * w + uint32_t(c);
-      b.quad(a, a + 1, a + w + 1, a + w);
-    }
+  b.grid(rows - 1, columns - 1, uint32_t(columns));
   auto m = b.finish();
   m->recalculateNormals();
   return m;

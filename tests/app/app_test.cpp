@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/process_run.h"
 #include "app/options.h"
 #include "app/runner.h"
 #include "engine/core/log.h"
@@ -38,27 +39,9 @@ struct KeyProbe : Behaviour {
   }
 };
 
-struct ProcessRun {
-  int code;
-  std::string out, err;
-};
+using test::ProcessRun;
 
-ProcessRun runProcess(const std::string& args) {
-  // tests run in parallel: each run has its own file for standard error
-  static int runs = 0;
-  std::string errPath = (fs::temp_directory_path() / ("mp_app_err_" + std::to_string(getpid()) + "_" +
-                                                       std::to_string(++runs) + ".txt")).string();
-  std::string cmd = std::string(MP_MOTORPOOL_EXE) + " " + args + " 2>" + errPath;
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buf;
-  while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-  int status = pclose(p);
-  std::ifstream f(errPath);
-  std::string err((std::istreambuf_iterator<char>(f)), {});
-  fs::remove(errPath);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, err};
-}
+ProcessRun runProcess(const std::string& args) { return test::runCommand(std::string(MP_MOTORPOOL_EXE) + " " + args); }
 
 class AppTest : public ::testing::Test {
  protected:

@@ -14,14 +14,13 @@
 
 #include <stb/stb_image.h>
 
+#include "../support/process_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int code;
-  std::string out, err;
-};
+using RunResult = mp::test::ProcessRun;
 
 fs::path scratch(const std::string& name) {
   return fs::temp_directory_path() / ("mp_e2e_" + std::to_string(getpid()) + "_" + name);
@@ -29,20 +28,9 @@ fs::path scratch(const std::string& name) {
 
 RunResult motorpool(const std::string& args) {
   fs::path prefs = scratch("prefs.db");
-  fs::path err = scratch("stderr.txt");
-  std::string cmd = std::string(MP_MOTORPOOL_EXE) + " --prefs " + prefs.string() + " " + args + " 2>" + err.string();
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buf;
-  while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-  int status = pclose(p);
-  std::ifstream ef(err);
-  std::string errText((std::istreambuf_iterator<char>(ef)), {});
-  fs::remove(err);
-  fs::remove(prefs);
-  fs::remove(prefs.string() + "-wal");
-  fs::remove(prefs.string() + "-shm");
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, errText};
+  RunResult r = mp::test::runCommand(std::string(MP_MOTORPOOL_EXE) + " --prefs " + prefs.string() + " " + args);
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(prefs.string() + suffix);
+  return r;
 }
 
 TEST(PhysicsDemo, TheCarJumpsTheRampDrivesThroughTheGateAndStops) {
