@@ -22,16 +22,17 @@ namespace {
 
 const char* kLitVs = R"(#version 330 core
 layout(location=0) in vec3 aPos; layout(location=1) in vec3 aNormal; layout(location=2) in vec2 aUv;
+layout(location=3) in vec4 aColor;
 uniform mat4 uModel; uniform mat4 uViewProj; uniform mat4 uShadowViewProj; uniform mat3 uNormalMat;
-out vec3 vWorld; out vec3 vNormal; out vec2 vUv; out vec4 vShadow;
+out vec3 vWorld; out vec3 vNormal; out vec2 vUv; out vec4 vShadow; out vec4 vColor;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
-  vWorld = w.xyz; vNormal = uNormalMat * aNormal; vUv = aUv; vShadow = uShadowViewProj * w;
+  vWorld = w.xyz; vNormal = uNormalMat * aNormal; vUv = aUv; vShadow = uShadowViewProj * w; vColor = aColor;
   gl_Position = uViewProj * w;
 })";
 
 const char* kLitFs = R"(#version 330 core
-in vec3 vWorld; in vec3 vNormal; in vec2 vUv; in vec4 vShadow;
+in vec3 vWorld; in vec3 vNormal; in vec2 vUv; in vec4 vShadow; in vec4 vColor;
 uniform vec4 uColor; uniform sampler2D uTex; uniform int uLit;
 uniform vec3 uAmbient; uniform vec3 uSunDir; uniform vec3 uSunColor;
 uniform int uLightCount; uniform vec4 uLightPos[4]; uniform vec4 uLightColor[4]; uniform vec4 uLightDir[4];
@@ -48,7 +49,7 @@ float shadowAt() {
   return s * 0.25;
 }
 void main() {
-  vec4 base = uColor * texture(uTex, vUv);
+  vec4 base = uColor * vColor * texture(uTex, vUv);
   vec3 c = base.rgb;
   if (uLit == 1) {
     vec3 n = normalize(vNormal);
@@ -120,6 +121,33 @@ struct LitLocs {
 } L;
 
 Vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
+
+Material& fallbackMaterial() {
+  static Material m(MaterialKind::Lit, Color(1, 0, 1, 1));  // no material: magenta, as editors show it
+  return m;
+}
+
+// The parts a renderer draws: with one submesh, each of its materials draws the
+// whole mesh (passes); with several, slot i draws submesh i with the renderer's
+// material i if set, else the mesh's own.
+template <class F>
+void forEachPart(const MeshRenderer& r, const Mesh& mesh, F&& f) {
+  int n = mesh.submeshCount();
+  if (n == 1) {
+    SubMesh all = mesh.submesh(0);
+    if (r.materials.empty()) f(!mesh.materials.empty() && mesh.materials[0] ? mesh.materials[0].get() : &fallbackMaterial(), all);
+    for (auto& slot : r.materials) f(slot.ptr ? slot.ptr.get() : &fallbackMaterial(), all);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    SubMesh sub = mesh.submesh(i);
+    if (sub.indexCount == 0) continue;
+    Material* m = size_t(i) < r.materials.size() && r.materials[size_t(i)].ptr ? r.materials[size_t(i)].ptr.get()
+                  : size_t(i) < mesh.materials.size() && mesh.materials[size_t(i)] ? mesh.materials[size_t(i)].get()
+                                                                                   : &fallbackMaterial();
+    f(m, sub);
+  }
+}
 
 }  // namespace
 
@@ -318,6 +346,8 @@ void RenderDevice::bindMesh(const Mesh& m) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
     m.gpu.version = m.version();
   }
 }
@@ -424,15 +454,17 @@ void RenderDevice::shadowPass(const Camera& cam, const std::vector<MeshRenderer*
   int mvp = depth_.loc("uMvp");
   for (MeshRenderer* r : visible) {
     if (!r->castShadows) continue;
-    Material* m = r->sharedMaterial();
-    if (m && m->blended()) continue;
     auto mesh = r->drawnMesh();
     if (!mesh || mesh->indices().empty()) continue;
     Mat4 model = r->object().localToWorld();
     glUniformMatrix4fv(mvp, 1, GL_FALSE, glm::value_ptr(shadowViewProj * model));
     bindMesh(*mesh);
-    glDrawElements(GL_TRIANGLES, GLsizei(mesh->indices().size()), GL_UNSIGNED_INT, nullptr);
-    ++drawCalls_;
+    forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
+      if (m->blended() || m->kind == MaterialKind::Skybox) return;
+      glDrawElements(GL_TRIANGLES, GLsizei(sub.indexCount), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(size_t(sub.firstIndex) * sizeof(uint32_t)));
+      ++drawCalls_;
+    });
   }
 }
 
@@ -502,27 +534,22 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     Material* m;
     Mesh* mesh;
     float depth;
+    SubMesh sub;
   };
   std::vector<Draw> opaque, blended;
   opaque.reserve(visible.size());
   Vec3 camPos = cam.object().position(), camFwd = cam.object().forward();
-  static Material fallback(MaterialKind::Lit, Color(1, 0, 1, 1));  // no material: magenta, as editors show it
   for (MeshRenderer* r : visible) {
     auto mesh = r->drawnMesh();
     if (!mesh || mesh->indices().empty()) continue;
-    if (r->materials.empty()) {
-      opaque.push_back({r, &fallback, mesh.get(), 0});
-      continue;
-    }
-    for (auto& slot : r->materials) {
-      Material* m = slot.ptr ? slot.ptr.get() : &fallback;
-      if (m->kind == MaterialKind::Skybox) continue;
-      float d = glm::dot(r->worldBounds().center() - camPos, camFwd);
-      (m->blended() ? blended : opaque).push_back({r, m, mesh.get(), d});
-    }
+    float d = glm::dot(r->worldBounds().center() - camPos, camFwd);
+    forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
+      if (m->kind == MaterialKind::Skybox) return;
+      (m->blended() ? blended : opaque).push_back({r, m, mesh.get(), d, sub});
+    });
   }
   std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
-    return a.m != b.m ? a.m < b.m : a.mesh < b.mesh;
+    return a.m != b.m ? a.m < b.m : a.mesh != b.mesh ? a.mesh < b.mesh : a.sub.firstIndex < b.sub.firstIndex;
   });
   std::stable_sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
 
@@ -601,7 +628,8 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
       }
       // A mirrored object turns its triangles around.
       glFrontFace(glm::determinant(glm::mat3(model)) < 0 ? GL_CCW : GL_CW);
-      glDrawElements(GL_TRIANGLES, GLsizei(d.mesh->indices().size()), GL_UNSIGNED_INT, nullptr);
+      glDrawElements(GL_TRIANGLES, GLsizei(d.sub.indexCount), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(size_t(d.sub.firstIndex) * sizeof(uint32_t)));
       ++drawCalls_;
     }
   };
