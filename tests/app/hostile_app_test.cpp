@@ -102,5 +102,16 @@ TEST_F(HostileApp, NumberOptionsTakeOnlyFiniteNumbers) {
   }
 }
 
+TEST_F(HostileApp, APrefsPathAtSomeonesFileRefusesTheRunAndKeepsTheFile) {
+  const std::string thesis = file("thesis.txt", "chapter one: on buses ...................................................");
+  auto r = runProcess("--headless --seconds 1 --prefs " + thesis);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("--prefs: \"" + thesis + "\" is not a preference store of this game"), std::string::npos) << r.err;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "content/ and the file: nothing moved aside";
+  std::ifstream in(thesis);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_TRUE(text.starts_with("chapter one")) << text;
+}
+
 }  // namespace
 }  // namespace mp
