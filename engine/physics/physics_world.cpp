@@ -1,7 +1,6 @@
 #include "engine/physics/physics_world.h"
 
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/configurable_joint.h"
+#include "engine/physics/exact_cast.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
 
@@ -117,33 +117,34 @@ struct CastFilter {
   }
 };
 
-struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
+/// Bullet walks the broadphase; each candidate that passes the filter is cast
+/// against here, exactly (see exact_cast.h), and Bullet's own narrow phase is skipped.
+struct RayCallback final : btCollisionWorld::RayResultCallback {
   CastFilter filter;
-  int childIndex = -1;
-  RayCallback(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {
-    // The default sub-simplex cast misses large boxes by centimetres, enough to shake a wheel.
-    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-  }
+  btVector3 from, to;
+  double radius = 0;
+  mutable CastResult best;
+  RayCallback(const btVector3& a, const btVector3& b, double r) : from(a), to(b), radius(r) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return filter.accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (filter.accepts(o)) castAgainstShape(*o, *o->getCollisionShape(), o->getWorldTransform(), from, to, radius, -1, best);
+    return false;
   }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-    childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
-  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return 1; }
 };
 
-struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
+struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   CastFilter filter;
-  int childIndex = -1;
-  SweepCallback(const btVector3& from, const btVector3& to) : ClosestConvexResultCallback(from, to) {}
+  btVector3 from, to;
+  double radius = 0;
+  mutable CastResult best;
+  SweepCallback(const btVector3& a, const btVector3& b, double r) : from(a), to(b), radius(r) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return filter.accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (filter.accepts(o)) castAgainstShape(*o, *o->getCollisionShape(), o->getWorldTransform(), from, to, radius, -1, best);
+    return false;
   }
-  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
-    childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
-  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult&, bool) override { return 1; }
 };
 
 }  // namespace detail
@@ -893,12 +894,13 @@ bool PhysicsWorld::castRay(Vec3 origin, Vec3 direction, float maxDistance, uint3
   if (len < 1e-9f || !(maxDistance > 0)) return false;
   Vec3 dir = direction / len;
   btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
-  detail::RayCallback cb(from, to);
+  detail::RayCallback cb(from, to, 0);
   cb.filter = {layerMask, hitTriggers, exclude};
   bt_->world.rayTest(from, to, cb);
-  if (!cb.hasHit()) return false;
-  return fillHit(colliderFromObject(cb.m_collisionObject, cb.childIndex), cb.m_hitPointWorld, cb.m_hitNormalWorld,
-                 cb.m_closestHitFraction * maxDistance, hit);
+  if (!cb.best.hit) return false;
+  float t = float(cb.best.fraction);
+  return fillHit(colliderFromObject(cb.best.object, cb.best.child), from.lerp(to, t), cb.best.normal,
+                 t * maxDistance, hit);
 }
 
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
@@ -916,12 +918,15 @@ bool PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 direction, float m
   btSphereShape sphere(radius);
   btTransform from(btQuaternion::getIdentity(), toBt(origin));
   btTransform to(btQuaternion::getIdentity(), toBt(origin + dir * maxDistance));
-  detail::SweepCallback cb(from.getOrigin(), to.getOrigin());
+  detail::SweepCallback cb(from.getOrigin(), to.getOrigin(), radius);
   cb.filter = {layerMask, hitTriggers, nullptr};
   bt_->world.convexSweepTest(&sphere, from, to, cb);
-  if (!cb.hasHit()) return false;
-  return fillHit(colliderFromObject(cb.m_hitCollisionObject, cb.childIndex), cb.m_hitPointWorld, cb.m_hitNormalWorld,
-                 cb.m_closestHitFraction * maxDistance, hit);
+  if (!cb.best.hit) return false;
+  float t = float(cb.best.fraction);
+  // The contact is on the shape's surface, one radius from the sphere's centre.
+  btVector3 centre = from.getOrigin().lerp(to.getOrigin(), t);
+  return fillHit(colliderFromObject(cb.best.object, cb.best.child), centre - cb.best.normal * radius,
+                 cb.best.normal, t * maxDistance, hit);
 }
 
 }  // namespace mp
