@@ -447,7 +447,9 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
   float mass = rb.isKinematic_ ? 0.0f : rb.mass_;
   btVector3 inertia(0, 0, 0);
   if (!rb.isKinematic_) {
-    if (rb.solids_.empty()) inertia.setValue(1, 1, 1), inertia *= 0.4f * mass * kBareInertiaRadius * kBareInertiaRadius;
+    const Vec3& set = rb.inertiaTensor_;
+    if (!rb.automaticInertiaTensor_ && set.x > 0 && set.y > 0 && set.z > 0) inertia = toBt(set);
+    else if (rb.solids_.empty()) inertia.setValue(1, 1, 1), inertia *= 0.4f * mass * kBareInertiaRadius * kBareInertiaRadius;
     else shape->calculateLocalInertia(mass, inertia);
   }
   if (!rb.body_) {
@@ -639,16 +641,46 @@ void PhysicsWorld::pushPoses() {
   }
 }
 
+void PhysicsWorld::applyAirDrag() {
+  for (auto* rb : bodies_) {
+    if (!(rb->dragArea_ > 0) || rb->isKinematic_ || !rb->body_->isActive()) continue;
+    btVector3 v = rb->body_->getLinearVelocity();
+    btScalar speed = v.length();
+    rb->body_->applyCentralForce(v * (-0.5f * Rigidbody::kAirDensity * rb->dragArea_ * speed));
+  }
+}
+
 void PhysicsWorld::runWheels(float dt) {
   if (wheels_.empty()) return;
-  for (auto* rb : bodies_) rb->groundedWheels_ = 0, rb->brakedWheels_ = 0;
+  for (auto* rb : bodies_) {
+    rb->groundedWheels_ = rb->brakedWheels_ = 0;
+    rb->wheelLoad_ = rb->brakedLoad_ = 0;
+  }
   wheelBodies_.clear();
   for (auto* w : wheels_) {
-    Rigidbody* rb = w->castSuspension(*this, dt);
-    wheelBodies_.push_back(rb);
-    if (rb && w->grounded_) {
-      rb->groundedWheels_++;
-      if (w->brakeTorque_ > 0) rb->brakedWheels_++;
+    wheelBodies_.push_back(w->castSuspension(*this, dt));
+    w->computeLoad(dt);
+  }
+  // Anti-roll bars move load between the two wheels of an axle, once each bar.
+  for (size_t i = 0; i < wheels_.size(); ++i) {
+    WheelCollider* a = wheels_[i];
+    WheelCollider* b = a->antiRollWheel_.get();
+    if (!b || b == a || !b->world_ || !(a->antiRollStiffness_ > 0) || !wheelBodies_[i]) continue;
+    if (b->attachedRigidbody() != wheelBodies_[i]) continue;
+    float push = a->antiRollStiffness_ * (a->compression() - b->compression());
+    if (a->grounded_) a->load_ += push;
+    if (b->grounded_) b->load_ -= push;
+  }
+  for (size_t i = 0; i < wheels_.size(); ++i) {
+    WheelCollider* w = wheels_[i];
+    w->load_ = std::max(w->load_, 0.0f);
+    Rigidbody* rb = wheelBodies_[i];
+    if (!rb || !w->grounded_) continue;
+    rb->groundedWheels_++;
+    rb->wheelLoad_ += w->load_;
+    if (w->brakeTorque_ > 0 || (w->handbrake_ && w->handbrakeTorque_ > 0)) {
+      rb->brakedWheels_++;
+      rb->brakedLoad_ += w->load_;
     }
   }
   for (size_t i = 0; i < wheels_.size(); ++i)
@@ -711,6 +743,7 @@ void PhysicsWorld::physicsStep(Engine& engine, float dt) {
   }
   prepare();
   pushPoses();
+  applyAirDrag();
   runWheels(dt);
   bt_->world.stepSimulation(dt, 0, dt);
   ++steps_;
