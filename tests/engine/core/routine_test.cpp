@@ -207,9 +207,18 @@ TEST_F(Routines, TimedCallsUseGameTimeAndStopWithTheirObject) {
   test::runFrames(e, 60);
   EXPECT_EQ(repeats, frozen);
   e.clock().timeScale = 1;
+  // Destroying one object and cancelling another behaviour's calls leave the rest running.
+  auto* other = e.createObject("other")->addComponent<Waiter>();
+  auto* cancelled = other->object().addComponent<Waiter>();
+  int others = 0, cancelledCalls = 0;
+  other->invokeRepeating([&] { ++others; }, 0.1f, 0.1f);
+  cancelled->invokeRepeating([&] { ++cancelledCalls; }, 0.1f, 0.1f);
   e.destroy(&w->object());
+  cancelled->cancelInvokes();
   test::runFrames(e, 60);
   EXPECT_EQ(repeats, frozen);
+  EXPECT_EQ(others, 10);
+  EXPECT_EQ(cancelledCalls, 0);
 }
 
 TEST_F(Routines, ThrowingRoutineIsStoppedNotFatal) {

@@ -99,6 +99,7 @@ TEST(InputState, MouseXIsMotionPerFrame) {
   in.mouseMotion({20, 5});
   in.beginFrame(kDt);
   EXPECT_FLOAT_EQ(in.axis("Mouse X"), 5.0f);
+  EXPECT_FLOAT_EQ(in.axisRaw("Mouse X"), 5.0f) << "no smoothing to remove";
   in.beginFrame(kDt);
   EXPECT_EQ(in.axis("Mouse X"), 0);
 }
@@ -134,6 +135,7 @@ TEST(InputState, ReleaseAllLetsGoOfEverything) {
   EXPECT_FALSE(in.key(Key::Up));
   EXPECT_TRUE(in.keyUp(Key::Up));
   EXPECT_FALSE(in.pointerHeld());
+  EXPECT_TRUE(in.pointerUp()) << "a held pointer is let go as if lifted";
 }
 
 }  // namespace
