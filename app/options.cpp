@@ -36,6 +36,8 @@ ParseResult parseOptions(int argc, char** argv) {
       ->check(CLI::IsMember({"ready", "never", "skip", "flaky"}));
   cli.add_flag("--demo", o.demo, "an automated driver plays the levels");
   cli.add_option("--record", o.recordPath, "write live input as a replay");
+  std::optional<std::string> seed;
+  cli.add_option("--seed", seed, "seed of the random source (headless and replay runs; default 1)");
   cli.add_flag("--check", o.check, "validate all content and exit");
   cli.add_option("--content", o.contentDir, "content folder (default: the one the game was built with)");
   try {
@@ -48,6 +50,16 @@ ParseResult parseOptions(int argc, char** argv) {
     res.exitCode = 2;
     res.message = e.what();
     return res;
+  }
+  if (seed) {
+    uint64_t v = 0;
+    auto r = std::from_chars(seed->data(), seed->data() + seed->size(), v);
+    if (r.ec != std::errc() || r.ptr != seed->data() + seed->size()) {
+      res.exitCode = 2;
+      res.message = "--seed: \"" + *seed + "\" is not a whole number from 0 to 18446744073709551615";
+      return res;
+    }
+    o.seed = v;
   }
   for (auto& s : shots) {
     Screenshot sh;

@@ -15,6 +15,7 @@
 #include "../support/process_run.h"
 #include "app/options.h"
 #include "app/runner.h"
+#include "engine/core/random.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/input/input.h"
@@ -121,13 +122,35 @@ TEST_F(AppTest, BadReplaysExitTwoWithTheLine) {
 }
 
 TEST_F(AppTest, CommandLineErrorsExitTwo) {
-  for (const char* args : {"--no-such-option", "--seconds -1", "--ads sometimes", "--screenshot later.png",
+  for (const char* args : {"--no-such-option", "--seconds -1", "--ads sometimes", "--screenshot later.png", "--seed -3",
+                           "--seed many",
                            "--headless --scene NoSuchScene"}) {
     SCOPED_TRACE(args);
     ProcessRun r = runProcess(std::string(args) + " --prefs " + (dir_ / "p.db").string());
     EXPECT_EQ(r.code, 2);
     EXPECT_FALSE(r.err.empty());
     EXPECT_TRUE(r.out.empty());
+  }
+}
+
+TEST_F(AppTest, TheSeedComesFromTheOptionElseTheReplayElseOne) {
+  struct Case {
+    std::optional<uint64_t> option;
+    const char* replay;
+    uint64_t seed;
+  } cases[] = {
+      {std::nullopt, nullptr, 1},
+      {std::nullopt, "0 seed 9\n", 9},
+      {5, "0 seed 9\n", 5},
+  };
+  for (const Case& c : cases) {
+    auto o = options();
+    o.seconds = 0.1;
+    o.seed = c.option;
+    if (c.replay) o.replayPath = file("seed.txt", c.replay);
+    Random::seed(12345);
+    EXPECT_EQ(app::run(o), 0);
+    EXPECT_EQ(Random::currentSeed(), c.seed);
   }
 }
 
