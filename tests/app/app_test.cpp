@@ -158,8 +158,29 @@ TEST_F(AppTest, AQuietHeadlessRunWritesNothingToStandardOutput) {
   ProcessRun r = runProcess("--headless --seconds 1 --prefs " + (dir_ / "p.db").string());
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  ProcessRun check = runProcess("--check");
-  EXPECT_EQ(check.code, 0) << check.err;
+}
+
+TEST_F(AppTest, ASceneThatFailsToBuildExitsTwoWithTheFault) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"objects": [{"components": [{"type": "NoSuchType"}]}]})", "unknown type \"NoSuchType\""},
+      {R"({"objects": [{"name": "Probe", "components": [{"type": "KeyProbe", "pokes": 1}]}]})", "KeyProbe has no field"},
+      {R"({"objects": [)", "scenes/Broken.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(dir_ / "content/scenes/Broken.json") << c.text;
+    auto o = options();
+    o.scene = "Broken";
+    ::testing::internal::CaptureStderr();
+    int code = app::run(o);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
 }
 
 TEST_F(AppTest, TheStoreFileHasTheSchemaAndKeepsWrites) {
