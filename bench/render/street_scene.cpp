@@ -90,7 +90,7 @@ StreetInfo buildStreet(Engine& e, const StreetOptions& opt) {
   RenderSettings::fogStartDistance = 40;
   RenderSettings::fogEndDistance = 260;
   SceneObject* sunObj = e.createObject("Sun");
-  sunObj->setEulerAngles(night ? Vec3(60, -40, 0) : Vec3(48, -35, 0));
+  sunObj->setEulerAngles(night ? Vec3(60, -40, 0) : Vec3(55, 25, 0));
   Light* sun = sunObj->addComponent<Light>();
   sun->type = LightType::Directional;
   sun->intensity = night ? 0.12f : 1.15f;
@@ -111,7 +111,7 @@ StreetInfo buildStreet(Engine& e, const StreetOptions& opt) {
   for (float z : {3.9f, -2.6f})
     for (float s : {-1.0f, 1.0f}) b.model("models/bus_wheel.gltf", {s * 1.12f, 0.5f, z}, 0, bus, Vec3(s, 1, 1));
   if (night)
-    for (float s : {-1.0f, 1.0f}) b.light(bus, {s * 0.95f, 0.85f, 6.2f}, {8, 0, 0}, LightType::Spot, Color(1, 0.95f, 0.85f, 1), 3.0f, 40, 55);
+    for (float s : {-1.0f, 1.0f}) b.light(bus, {s * 0.95f, 0.85f, 6.2f}, {8, 0, 0}, LightType::Spot, Color(1, 0.95f, 0.85f, 1), 4.0f, 45, 50);
 
   int block = 0;
   while (b.info.renderers < opt.objects) {
@@ -135,7 +135,7 @@ StreetInfo buildStreet(Engine& e, const StreetOptions& opt) {
       for (int k = 0; k < 2; ++k) {
         float z = z0 + 5 + float(k) * 20 + (side > 0 ? 10 : 0);
         SceneObject* lamp = b.model("models/street_lamp.gltf", {s * 6.6f, 0, z}, side < 0 ? 90.0f : -90.0f);
-        if (night) b.light(lamp, {0, 5.7f, 1.45f}, {90, 0, 0}, LightType::Point, Color(1, 0.82f, 0.6f, 1), 2.2f, 16);
+        if (night) b.light(lamp, {0, 5.7f, 1.45f}, {90, 0, 0}, LightType::Point, Color(1, 0.82f, 0.6f, 1), 6.0f, 18);
       }
       for (int k = 0; k < 4; ++k) b.model(k % 2 ? "models/tree_broadleaf.gltf" : "models/tree_conifer.gltf", {s * 9.6f, 0.14f, z0 + 2 + float(k) * 10});
       b.model("models/parked_car.gltf", {s * 4.6f, 0, z0 + 14 + float(block % 2) * 8}, side > 0 ? 180.0f : 0.0f);
@@ -143,7 +143,8 @@ StreetInfo buildStreet(Engine& e, const StreetOptions& opt) {
     }
     b.model("models/bus_stop.gltf", {8.0f, 0.14f, z0 + 30}, 180);
     for (int k = 0; k < 6; ++k) b.model("models/traffic_cone.gltf", {3.2f + float(k % 2) * 0.4f, 0, z0 + 24 + float(k) * 1.5f});
-    for (int k = 0; k < 8; ++k) b.model("models/coin.gltf", {-1.8f, 1.2f, z0 + 12 + float(k) * 3});
+    if (block > 0)  // not in the camera's face
+      for (int k = 0; k < 8; ++k) b.model("models/coin.gltf", {-1.8f, 1.2f, z0 + 12 + float(k) * 3});
     // Filler clutter up to the block's share: barriers and rocks off the road.
     for (int k = 0; k < 150 && b.info.renderers < opt.objects; ++k)
       b.model(k % 3 ? "models/barrier.gltf" : "models/rock.gltf", {(k % 2 ? 1.0f : -1.0f) * (26.0f + float(k % 7) * 2.5f), 0,

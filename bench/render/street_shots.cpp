@@ -39,6 +39,14 @@ int main(int argc, char** argv) {
     renderer.requestScreenshot(path);
     engine.frame(1.0 / 60);
     std::printf("%s: %d draw calls\n", path.c_str(), renderer.stats().drawCalls);
+    // Ahead of the bus looking back at it: its headlights on the road, the lamps' pools.
+    if (auto* cam = mp::Camera::main()) {
+      cam->object().setPosition({2.5f, 3.2f, 30});
+      cam->object().setEulerAngles({8, 190, 0});
+      std::string front = dir + "/" + prefix + (night ? "street_night_front.png" : "street_day_front.png");
+      renderer.requestScreenshot(front);
+      engine.frame(1.0 / 60);
+    }
   }
   // The model set, a few at a time, so each can be judged.
   const std::vector<std::vector<std::string>> rows = {

@@ -1,26 +1,31 @@
 // modelgen: writes the game's model set as glTF files.
-//   modelgen OUTDIR          write every model into OUTDIR (content/models)
-//   modelgen --check OUTDIR  exit 1 when a file in OUTDIR differs from what would be written
+//   modelgen CONTENT          write the models into CONTENT/models and the ground
+//                             textures into CONTENT/textures (CONTENT is content/)
+//   modelgen --check CONTENT  exit 1 when a file differs from what would be written
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "tools/modelgen/model_set.h"
 
 int main(int argc, char** argv) {
   bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
   if (argc != 2 && !check) {
-    std::fprintf(stderr, "usage: modelgen [--check] OUTDIR\n");
+    std::fprintf(stderr, "usage: modelgen [--check] CONTENT_DIR\n");
     return 2;
   }
-  std::filesystem::path dir = argv[argc - 1];
+  std::filesystem::path root = argv[argc - 1];
   std::error_code ec;
-  if (!check) std::filesystem::create_directories(dir, ec);
   int differ = 0;
-  for (const auto& f : modelgen::generateFiles()) {
+  std::vector<std::pair<std::filesystem::path, modelgen::GeneratedFile>> all;
+  for (auto& f : modelgen::generateFiles()) all.push_back({root / "models", f});
+  for (auto& f : modelgen::generateTextures()) all.push_back({root / "textures", f});
+  for (const auto& [dir, f] : all) {
+    if (!check) std::filesystem::create_directories(dir, ec);
     auto path = dir / f.name;
     if (check) {
       std::ifstream in(path, std::ios::binary);

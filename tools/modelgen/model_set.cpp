@@ -1,7 +1,12 @@
 #include "tools/modelgen/model_set.h"
 
+#include <stb_image_write.h>
+
 #include <cmath>
+#include <cstdint>
 #include <glm/gtc/matrix_transform.hpp>
+
+#include <functional>
 
 #include "engine/render/mesh_builder.h"
 
@@ -385,7 +390,7 @@ void windowGrid(MeshBuilder& b, int litSlot, int darkSlot, Mat4 wall, float widt
     for (int c = 0; c < cols; ++c) {
       float x = -width * 0.5f + (float(c) + 0.5f) * width / float(cols);
       float y = y0 + float(r) * floorH;
-      bool lit = ((r * 7 + c * 13 + seed) % 5) < 3;
+      bool lit = ((r * 7 + c * 13 + seed) % 5) < 2;
       b.setMaterial(lit ? litSlot : darkSlot);
       b.setTransform(wall);
       b.addBox({x, y, 0.02f}, {winW, winH, 0.04f});
@@ -422,7 +427,7 @@ Model office() {
   enum { Wall, Band, Lit, Dark };
   std::vector<mp::Material> mats = {mat("concrete", Color(0.78f, 0.78f, 0.76f, 1), 0.2f),
                                     mat("frame", Color(0.25f, 0.27f, 0.3f, 1), 0.6f, 0.5f),
-                                    glow("window_lit", Color(0.3f, 0.35f, 0.4f, 1), Color(0.85f, 0.9f, 1.0f, 1), 1.0f),
+                                    glow("window_lit", Color(0.3f, 0.35f, 0.4f, 1), Color(0.75f, 0.8f, 0.9f, 1), 0.6f),
                                     glass("window_dark", Color(0.2f, 0.3f, 0.4f, 1))};
   MeshBuilder b;
   const float S = 14, H = 30;
@@ -599,6 +604,73 @@ std::vector<Model> buildModelSet() {
   set.push_back(finishArch());
   set.push_back(busStop());
   return set;
+}
+
+namespace {
+
+// Value noise that tiles over `period` cells, from a fixed hash.
+float hashAt(int x, int y, int period) {
+  x = ((x % period) + period) % period;
+  y = ((y % period) + period) % period;
+  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return float((h ^ (h >> 16)) & 0xffffu) / 65535.0f;
+}
+float noise(float u, float v, int period) {
+  int x = int(std::floor(u)), y = int(std::floor(v));
+  float fx = u - float(x), fy = v - float(y);
+  fx = fx * fx * (3 - 2 * fx);
+  fy = fy * fy * (3 - 2 * fy);
+  float a = hashAt(x, y, period), b = hashAt(x + 1, y, period), c = hashAt(x, y + 1, period), d = hashAt(x + 1, y + 1, period);
+  return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+}
+
+std::string png(int size, const std::function<Color(int, int)>& at) {
+  std::vector<unsigned char> px(size_t(size * size * 3));
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      Color c = at(x, y);
+      unsigned char* p = &px[size_t((y * size + x) * 3)];
+      p[0] = (unsigned char)(std::clamp(c.r, 0.0f, 1.0f) * 255 + 0.5f);
+      p[1] = (unsigned char)(std::clamp(c.g, 0.0f, 1.0f) * 255 + 0.5f);
+      p[2] = (unsigned char)(std::clamp(c.b, 0.0f, 1.0f) * 255 + 0.5f);
+    }
+  std::string out;
+  stbi_write_png_to_func([](void* ctx, void* data, int n) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size_t(n)); },
+                         &out, size, size, 3, px.data(), size * 3);
+  return out;
+}
+
+}  // namespace
+
+std::vector<GeneratedFile> generateTextures() {
+  const int n = 128;
+  auto fbm = [&](int x, int y, int base) {
+    float u = float(x) / float(n), v = float(y) / float(n), s = 0, amp = 0.5f;
+    for (int o = 0; o < 4; ++o) {
+      int per = base << o;
+      s += amp * noise(u * float(per), v * float(per), per);
+      amp *= 0.5f;
+    }
+    return s;
+  };
+  std::vector<GeneratedFile> out;
+  // Near white with a grain, so materials tint it: asphalt grey, grass green.
+  out.push_back({"asphalt.png", png(n, [&](int x, int y) {
+                   float g = 0.78f + 0.22f * fbm(x, y, 8) + (hashAt(x, y, n) > 0.97f ? 0.15f : 0.0f);
+                   return Color(g, g, g, 1);
+                 })});
+  out.push_back({"pavement.png", png(n, [&](int x, int y) {
+                   bool joint = x % 64 < 2 || y % 64 < 2;  // 0.5 m slabs
+                   float g = joint ? 0.6f : 0.85f + 0.15f * fbm(x, y, 4);
+                   return Color(g, g, g, 1);
+                 })});
+  out.push_back({"grass.png", png(n, [&](int x, int y) {
+                   float g = 0.7f + 0.3f * fbm(x, y, 8);
+                   float blade = hashAt(x, y * 3, n);
+                   return Color(g * (0.9f + 0.1f * blade), g, g * (0.85f + 0.1f * blade), 1);
+                 })});
+  return out;
 }
 
 std::vector<GeneratedFile> generateFiles() {

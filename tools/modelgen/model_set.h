@@ -17,7 +17,10 @@ struct GeneratedFile {
   std::string name;  ///< file name under content/models/
   std::string text;
 };
-/// The files the set writes.
+/// The model files the set writes (under content/models/).
 std::vector<GeneratedFile> generateFiles();
+/// The ground textures the set writes (under content/textures/): tiling
+/// asphalt, pavement and grass, 128 x 128, one metre per repeat.
+std::vector<GeneratedFile> generateTextures();
 
 }  // namespace modelgen

@@ -29,8 +29,12 @@ TEST(ModelSet, CommittedFilesAreWhatTheToolWrites) {
   ASSERT_GE(files.size(), 23u);
   for (const auto& f : files) {
     auto path = kModels / f.name;
-    ASSERT_TRUE(std::filesystem::exists(path)) << path << ": run `build/tools/modelgen/modelgen content/models`";
-    EXPECT_TRUE(readFile(path) == f.text) << f.name << " differs: run `build/tools/modelgen/modelgen content/models`";
+    ASSERT_TRUE(std::filesystem::exists(path)) << path << ": run `build/tools/modelgen/modelgen content`";
+    EXPECT_TRUE(readFile(path) == f.text) << f.name << " differs: run `build/tools/modelgen/modelgen content`";
+  }
+  for (const auto& f : generateTextures()) {
+    auto path = std::filesystem::path(MP_CONTENT_DIR) / "textures" / f.name;
+    EXPECT_TRUE(readFile(path) == f.text) << f.name << " differs: run `build/tools/modelgen/modelgen content`";
   }
 }
 
