@@ -417,19 +417,25 @@ void RenderDevice::drawDepthCasters(const Mat4& viewProj, const Vec3& boxCenter,
     if (glm::length(b.center() - boxCenter) > boxRadius + glm::length(b.extents())) continue;
     forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
       if (m->blended() || m->kind == MaterialKind::Skybox) return;
-      parts_.push_back({r, nullptr, const_cast<Mesh*>(mesh), sub, 0, 0, 1, false, false});
+      bool mirrored = glm::determinant(glm::mat3(r->object().localToWorld())) < 0;
+      parts_.push_back({r, nullptr, const_cast<Mesh*>(mesh), sub, 0, 0, 1, mirrored, false});
     });
   }
   std::sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) {
-    return a.mesh != b.mesh ? a.mesh < b.mesh : a.sub.firstIndex < b.sub.firstIndex;
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    if (a.sub.firstIndex != b.sub.firstIndex) return a.sub.firstIndex < b.sub.firstIndex;
+    return a.mirrored < b.mirrored;
   });
   depth_.use();
   glUniformMatrix4fv(depth_.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
   uploadInstances(0, parts_.size());
   for (size_t i = 0; i < parts_.size();) {
     size_t j = i + 1;
-    while (j < parts_.size() && parts_[j].mesh == parts_[i].mesh && parts_[j].sub.firstIndex == parts_[i].sub.firstIndex) ++j;
+    while (j < parts_.size() && parts_[j].mesh == parts_[i].mesh && parts_[j].sub.firstIndex == parts_[i].sub.firstIndex &&
+           parts_[j].mirrored == parts_[i].mirrored)
+      ++j;
     bindMesh(*parts_[i].mesh);
+    glFrontFace(parts_[i].mirrored ? GL_CCW : GL_CW);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     for (int k = 0; k < 4; ++k)
       glVertexAttribPointer(GLuint(4 + k), 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
@@ -439,6 +445,7 @@ void RenderDevice::drawDepthCasters(const Mat4& viewProj, const Vec3& boxCenter,
     ++drawCalls_;
     i = j;
   }
+  glFrontFace(GL_CW);
 }
 
 void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
@@ -473,7 +480,8 @@ void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_CULL_FACE);
+  glEnable(GL_CULL_FACE);  // faces turned to the sun are the ones that shade; half the raster work
+  glCullFace(GL_BACK);
   // Slope-scaled bias: surfaces seen edge-on from the sun get pushed further.
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 2.0f);
@@ -508,7 +516,8 @@ void RenderDevice::spotShadowPass(const Camera& cam, Mat4& spotViewProj) {
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_CULL_FACE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 2.0f);
   drawDepthCasters(spotViewProj, pos + dir * (range * 0.5f), range * 0.5f + range * std::tan(glm::radians(l.spotAngle * 0.5f)));
@@ -658,6 +667,7 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
       if (m->kind == MaterialKind::Skybox) return;
       Part p{r, m, const_cast<Mesh*>(mesh), sub, cell, depth, fade, mirrored, large};
+      if (m->blended()) p.cell = blended_.size();  // blended parts keep their order among equal depths
       (m->blended() ? blended_ : parts_).push_back(p);
     });
   }
@@ -681,7 +691,8 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     if (a.renderer->receiveShadows != b.renderer->receiveShadows) return a.renderer->receiveShadows;
     return a.cell < b.cell;
   });
-  std::stable_sort(blended_.begin(), blended_.end(), [](const Part& a, const Part& b) { return a.depth > b.depth; });
+  std::sort(blended_.begin(), blended_.end(),
+            [](const Part& a, const Part& b) { return a.depth != b.depth ? a.depth > b.depth : a.cell < b.cell; });
   batches_.clear();
   for (size_t i = 0; i < parts_.size();) {
     size_t j = i + 1;
@@ -694,6 +705,11 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     batches_.push_back({i, j - i, bb});
     i = j;
   }
+  // Nearest batches first, so the depth test spares most shading of what lies behind.
+  std::sort(batches_.begin(), batches_.end(), [&](const Batch& a, const Batch& b) {
+    auto nearest = [&](const Bounds& x) { return glm::length(glm::clamp(camPos, x.min, x.max) - camPos); };
+    return nearest(a.bounds) < nearest(b.bounds);
+  });
   size_t opaqueCount = parts_.size();
   for (const Part& p : blended_) {
     batches_.push_back({parts_.size(), 1, p.renderer->worldBounds()});
@@ -760,7 +776,7 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     const Batch& b = batches_[bi];
     const Part& p = parts_[b.first];
     bool blend = b.first >= opaqueCount;
-    if (blend && (bi == 0 || batches_[bi - 1].first < opaqueCount)) {
+    if (blend && (bi == 0 || batches_[bi - 1].first < opaqueCount)) {  // opaque batches all come first
       glDepthMask(GL_FALSE);
       glEnable(GL_BLEND);
       boundMat = nullptr;
