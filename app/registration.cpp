@@ -8,6 +8,7 @@
 #include "engine/render/register_render_types.h"
 #include "engine/ui/register_ui_types.h"
 #include "game/settings/register_settings_types.h"
+#include "kits/effects/bloom.h"
 
 namespace mp::app {
 
@@ -20,6 +21,7 @@ void registerAllTypes() {
   registerAudioTypes();
   registerRenderTypes();
   registerUiTypes();
+  Bloom::registerType();
   game::registerSettingsTypes();
   DemoDriver::registerType();
   DemoGate::registerType();

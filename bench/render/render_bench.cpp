@@ -10,6 +10,8 @@
 //    drawing the same geometry merged into one mesh per material with a lit
 //    program (sun, ambient and the same point and spot lights, no shadows, sky
 //    or edge smoothing): draw calls and ms per frame for each
+//  - the street at night with the bloom effect on its camera against the same
+//    frame without it (the effect's own cost, at the default level and at 3)
 //  - heap allocations of a steady frame of the street, headless without
 //    drawing and drawn (goal: 0 in the engine's own code)
 //  - start to first frame drawn, against an SDL2 window with a GL context and
@@ -29,6 +31,7 @@
 #include <new>
 
 #include "bench/render/street_scene.h"
+#include "kits/effects/bloom.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -260,6 +263,49 @@ void buildGrid(Engine& e) {
     r->setSharedMaterial(mats[i % 4]);
   }
 }
+
+// Bloom's cost: the same street frame with and without the effect, alternating.
+void BM_BloomAgainstTheSameFrameWithout(benchmark::State& state) {
+  Log::setVerbose(false);
+  RenderSettings::reset();
+  QualitySettings::setQualityLevel(int(state.range(0)));
+  Renderer renderer(RendererConfig{true, kW, kH});
+  Engine engine;
+  engine.addSystem(&renderer);
+  if (!renderer.ensureContext()) {
+    state.SkipWithError(("no GL context: " + renderer.contextError()).c_str());
+    return;
+  }
+  renderer.setAlwaysDraw(true);
+  bench::buildStreet(engine, {true, 250});
+  Bloom* bloom = Camera::main()->object().addComponent<Bloom>();
+  for (int i = 0; i < 3; ++i) engine.frame(1.0 / 60);
+  double with = 0, without = 0;
+  alternate(
+      state, [&] {
+        bloom->setEnabled(true);
+        engine.frame(1.0 / 60);
+        glFinish();
+      },
+      [&] {
+        bloom->setEnabled(false);
+        engine.frame(1.0 / 60);
+        glFinish();
+      },
+      with, without);
+  state.counters["engine_ms"] = with * 1e3;
+  state.counters["baseline_ms"] = without * 1e3;
+  state.counters["bloom_ms"] = (with - without) * 1e3;
+  state.counters["ratio"] = with / without;
+  state.counters["cores"] = cores();
+  QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
+}
+BENCHMARK(BM_BloomAgainstTheSameFrameWithout)
+    ->ArgName("quality")
+    ->Arg(QualitySettings::kDefaultLevel)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 // The same 500 meshes drawn one by one by the baseline, as before batching.
 void BM_Frame500ObjectsAgainstBareGl(benchmark::State& state) {

@@ -372,6 +372,7 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);  // the shadow passes leave it on; the covering triangle must not be culled
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++drawCalls_;
@@ -663,7 +664,8 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     Vec3 ext = b.extents();
     bool large = std::max(ext.x, ext.z) * 2 > kLargeObject;
     bool mirrored = glm::determinant(glm::mat3(r->object().localToWorld())) < 0;
-    uint64_t cell = large ? uint64_t(reinterpret_cast<uintptr_t>(r)) : cellOf(c);
+    // Cells keep a batch's light list local; with no point or spot light in view one batch will do.
+    uint64_t cell = large ? uint64_t(reinterpret_cast<uintptr_t>(r)) : viewLights_.empty() ? 0 : cellOf(c);
     forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
       if (m->kind == MaterialKind::Skybox) return;
       Part p{r, m, const_cast<Mesh*>(mesh), sub, cell, depth, fade, mirrored, large};
