@@ -25,11 +25,12 @@ namespace {
 constexpr int kMaxLights = QualitySettings::kMaxLargeObjectLights;
 constexpr float kCellSize = 32;        ///< metres: instances batch within a ground cell
 constexpr float kLargeObject = 24;     ///< metres across the ground: lit from the large-object list
+constexpr float kLocalLights = 100;    ///< metres from the camera within which batches keep to cells
 constexpr int kInstanceFloats = 20;    ///< model matrix, fade, padding
 constexpr int kSpotShadowSize = 512;   ///< texels
 
 struct LitLocs {
-  int viewProj, shadowViewProj, spotShadowViewProj, uvTransform, worldUv, shadowNormalOffset, color, tex, emissionTex,
+  int colorLinear, textured, specPower, specNorm, viewProj, shadowViewProj, spotShadowViewProj, uvTransform, worldUv, shadowNormalOffset, color, tex, emissionTex,
       emissionMapped, lit, emission, smoothness, metallic, ambient, sunDir, sunColor, skyColor, horizonColor,
       groundColor, lightCount, lightPos, lightColor, lightDir, cameraPos, exposure, fogMode, fogColor, fogParams, shadow,
       shadowMap, shadowTexel, shadowSoft, spotShadow, spotShadowMap, spotShadowTexel;
@@ -234,7 +235,7 @@ bool RenderDevice::litReady() {
   if (lit_.built()) return true;
   if (!ready(lit_, kLitVs, kLitFs, "lit")) return false;
   auto u = [&](const char* n) { return lit_.loc(n); };
-  L = {u("uViewProj"), u("uShadowViewProj"), u("uSpotShadowViewProj"), u("uUvTransform"), u("uWorldUv"),
+  L = {u("uColorLinear"), u("uTextured"), u("uSpecPower"), u("uSpecNorm"), u("uViewProj"), u("uShadowViewProj"), u("uSpotShadowViewProj"), u("uUvTransform"), u("uWorldUv"),
        u("uShadowNormalOffset"), u("uColor"), u("uTex"), u("uEmissionTex"), u("uEmissionMapped"), u("uLit"),
        u("uEmission"), u("uSmoothness"), u("uMetallic"), u("uAmbient"), u("uSunDir"), u("uSunColor"), u("uSkyColor"),
        u("uHorizonColor"), u("uGroundColor"), u("uLightCount"), u("uLightPos"), u("uLightColor"), u("uLightDir"),
@@ -576,6 +577,12 @@ void RenderDevice::setMaterial(const Material& m) {
   Color tint = m.getColor("_TintColor", Color(1, 1, 1, 1));
   Color c = m.color();
   glUniform4f(L.color, c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a);
+  glUniform3fv(L.colorLinear, 1, glm::value_ptr(linear(Color(c.r * tint.r, c.g * tint.g, c.b * tint.b, 1))));
+  glUniform1i(L.textured, m.mainTexture() ? 1 : 0);
+  // Blinn-Phong lobe from smoothness: sharper and, normalised, brighter on polished surfaces.
+  float power = std::exp2(10 * std::clamp(m.smoothness, 0.0f, 1.0f) + 1);
+  glUniform1f(L.specPower, power);
+  glUniform1f(L.specNorm, (power + 8) / 25);
   bool lit = m.kind == MaterialKind::Lit || m.kind == MaterialKind::Transparent;
   glUniform1i(L.lit, lit ? 1 : 0);
   glUniform3fv(L.emission, 1, glm::value_ptr(m.emission()));
@@ -664,8 +671,11 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     Vec3 ext = b.extents();
     bool large = std::max(ext.x, ext.z) * 2 > kLargeObject;
     bool mirrored = glm::determinant(glm::mat3(r->object().localToWorld())) < 0;
-    // Cells keep a batch's light list local; with no point or spot light in view one batch will do.
-    uint64_t cell = large ? uint64_t(reinterpret_cast<uintptr_t>(r)) : viewLights_.empty() ? 0 : cellOf(c);
+    // Cells keep a batch's light list local, near the camera where pools of
+    // light are seen; far off (in the fog) and with no point or spot light in
+    // view, one batch per material will do.
+    bool local = !viewLights_.empty() && glm::length(c - camPos) < kLocalLights;
+    uint64_t cell = large ? uint64_t(reinterpret_cast<uintptr_t>(r)) : local ? cellOf(c) : 0;
     forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
       if (m->kind == MaterialKind::Skybox) return;
       Part p{r, m, const_cast<Mesh*>(mesh), sub, cell, depth, fade, mirrored, large};
