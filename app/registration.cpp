@@ -7,6 +7,8 @@
 #include "engine/physics/physics_types.h"
 #include "engine/render/register_render_types.h"
 #include "engine/ui/register_ui_types.h"
+#include "game/play/truck_play_types.h"
+#include "game/vehicle/truck_vehicle_types.h"
 
 namespace mp::app {
 
@@ -23,6 +25,8 @@ void registerAllTypes() {
   DemoGate::registerType();
   StartMenu::registerType();
   Turntable::registerType();
+  game::registerTruckPlayTypes();
+  game::registerTruckVehicleTypes();
 }
 
 }  // namespace mp::app
