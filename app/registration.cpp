@@ -8,6 +8,8 @@
 #include "engine/render/register_render_types.h"
 #include "engine/ui/register_ui_types.h"
 #include "game/settings/register_settings_types.h"
+#include "game/play/truck_play_types.h"
+#include "game/vehicle/truck_vehicle_types.h"
 
 namespace mp::app {
 
@@ -25,6 +27,8 @@ void registerAllTypes() {
   DemoGate::registerType();
   StartMenu::registerType();
   Turntable::registerType();
+  game::registerTruckPlayTypes();
+  game::registerTruckVehicleTypes();
 }
 
 }  // namespace mp::app

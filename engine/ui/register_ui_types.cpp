@@ -5,6 +5,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/font.h"
+#include "engine/ui/hold_button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/raw_image.h"
@@ -87,6 +88,12 @@ void registerUiTypes() {
       .field("pressedColor", &Selectable::pressedColor)
       .field("disabledColor", &Selectable::disabledColor);
   r.add<Button, Selectable>("Button").field("onClick", &Button::onClick).op("Press", &Button::press);
+  r.add<HoldButton, Selectable>("HoldButton")
+      .field("onPress", &HoldButton::onPress)
+      .field("whileHeld", &HoldButton::whileHeld)
+      .field("onRelease", &HoldButton::onRelease)
+      .op("PressDown", &HoldButton::pressDown)
+      .op("ReleaseUp", &HoldButton::releaseUp);
   r.add<Toggle, Selectable>("Toggle")
       .field("isOn", &Toggle::isOn)
       .field("graphic", &Toggle::graphic)
