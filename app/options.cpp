@@ -66,6 +66,15 @@ ParseResult parseOptions(int argc, char** argv) {
     res.message = e.what();
     return res;
   }
+  // An option given with nothing after it must not quietly mean its default.
+  for (auto [name, value] : {std::pair{"--scene", &o.scene}, {"--prefs", &o.prefsPath}, {"--replay", &o.replayPath},
+                             {"--record", &o.recordPath}, {"--content", &o.contentDir}}) {
+    if (cli.count(name) && value->empty()) {
+      res.exitCode = 2;
+      res.message = std::string(name) + ": the value is empty";
+      return res;
+    }
+  }
   if (cli.count("--seconds")) {
     double v = 0;
     if (auto bad = parseSeconds(seconds, v)) {

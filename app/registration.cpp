@@ -7,6 +7,12 @@
 #include "engine/physics/physics_types.h"
 #include "engine/render/register_render_types.h"
 #include "engine/ui/register_ui_types.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/core/assets.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/texture.h"
+#include "engine/ui/font.h"
 
 namespace mp::app {
 
@@ -23,6 +29,12 @@ void registerAllTypes() {
   DemoGate::registerType();
   StartMenu::registerType();
   Turntable::registerType();
+  // What the content check loads each file of these folders as.
+  Assets::registerFolder<Material>("materials");
+  Assets::registerFolder<Texture>("textures");
+  Assets::registerFolder<Mesh>("meshes");
+  Assets::registerFolder<AudioClip>("sounds");
+  Assets::registerFolder<Font>("fonts");
 }
 
 }  // namespace mp::app

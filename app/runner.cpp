@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 
 #include "app/registration.h"
@@ -95,6 +96,10 @@ std::optional<Vec2> widgetCentre(SceneObject& o) {
 }  // namespace
 
 int run(const Options& opt) {
+  if (std::error_code ec; !std::filesystem::is_directory(contentDir(opt), ec)) {
+    Log::errorf("{}: no content folder \"{}\"", opt.contentDir.empty() ? "content" : "--content", contentDir(opt));
+    return 2;
+  }
   Assets::setContentRoot(contentDir(opt));
   registerAllTypes();
   if (opt.check) return checkContent();
