@@ -53,6 +53,8 @@ ParseResult parseOptions(int argc, char** argv) {
       ->check(CLI::IsMember({"ready", "never", "skip", "flaky"}));
   cli.add_flag("--demo", o.demo, "an automated driver plays the levels");
   cli.add_option("--record", o.recordPath, "write live input as a replay");
+  std::optional<std::string> seed;
+  cli.add_option("--seed", seed, "seed of the random source (headless and replay runs; default 1)");
   cli.add_flag("--check", o.check, "validate all content and exit");
   cli.add_option("--content", o.contentDir, "content folder (default: the one the game was built with)");
   try {
@@ -75,6 +77,16 @@ ParseResult parseOptions(int argc, char** argv) {
       return res;
     }
   }
+  if (seed) {
+    uint64_t v = 0;
+    auto r = std::from_chars(seed->data(), seed->data() + seed->size(), v);
+    if (r.ec != std::errc() || r.ptr != seed->data() + seed->size()) {
+      res.exitCode = 2;
+      res.message = "--seed: \"" + shownText(*seed) + "\" is not a whole number from 0 to 18446744073709551615";
+      return res;
+    }
+    o.seed = v;
+  }
   if (cli.count("--seconds")) {
     double v = 0;
     if (auto bad = parseSeconds(seconds, v)) {
@@ -88,7 +100,7 @@ ParseResult parseOptions(int argc, char** argv) {
     Screenshot sh;
     if (!parseScreenshot(s, sh)) {
       res.exitCode = 2;
-      res.message = "--screenshot: \"" + s + "\" is not T:PATH (T seconds, 0 or more)";
+      res.message = "--screenshot: \"" + shownText(s) + "\" is not T:PATH (T seconds, 0 or more)";
       return res;
     }
     o.screenshots.push_back(sh);

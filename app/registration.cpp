@@ -13,6 +13,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 #include "engine/ui/font.h"
+#include "game/settings/register_settings_types.h"
 
 namespace mp::app {
 
@@ -25,6 +26,7 @@ void registerAllTypes() {
   registerAudioTypes();
   registerRenderTypes();
   registerUiTypes();
+  game::registerSettingsTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
   StartMenu::registerType();

@@ -138,6 +138,7 @@ void ReplayPlayer::run(Engine& e, InputState& in, const ReplayEvent& ev) {
   switch (ev.verb) {
     case ReplayEvent::KeyE: in.keyEvent(ev.key, ev.down); return;
     case ReplayEvent::Tilt: in.setAcceleration(ev.v); return;
+    case ReplayEvent::Seed: return;  // applied before the run starts
     case ReplayEvent::Call: {
       auto dot = ev.target.find('.');
       const TypeInfo* t = TypeRegistry::global().find(ev.target.substr(0, dot));

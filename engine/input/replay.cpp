@@ -120,10 +120,17 @@ ReplayEvent parseLine(const std::vector<std::string>& w, int line) {
     expectCount(w, 5, line, "tilt X Y Z");
     e.verb = ReplayEvent::Tilt;
     e.v = Vec3(number(w[2], line, "x", kMaxTiltG), number(w[3], line, "y", kMaxTiltG), number(w[4], line, "z", kMaxTiltG));
+  } else if (verb == "seed") {
+    expectCount(w, 3, line, "seed N");
+    e.verb = ReplayEvent::Seed;
+    const char* b = w[2].data();
+    auto r = std::from_chars(b, b + w[2].size(), e.seed);
+    if (r.ec != std::errc() || r.ptr != b + w[2].size())
+      throw ReplayError(line, fmt::format("seed \"{}\" is not a whole number from 0 to {}", shownText(w[2]), UINT64_MAX));
   } else {
-    throw ReplayError(line, fmt::format("unknown event \"{}\" (call, click, press, release, drag, key, tilt)", shownText(verb)));
+    throw ReplayError(line, fmt::format("unknown event \"{}\" (call, click, press, release, drag, key, tilt, seed)", shownText(verb)));
   }
-  if (e.target.empty() && e.verb != ReplayEvent::KeyE && e.verb != ReplayEvent::Tilt)
+  if (e.target.empty() && e.verb != ReplayEvent::KeyE && e.verb != ReplayEvent::Tilt && e.verb != ReplayEvent::Seed)
     throw ReplayError(line, "empty target");
   return e;
 }
@@ -148,6 +155,13 @@ std::vector<ReplayEvent> parseReplay(const std::string& text) {
   }
   std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.time < b.time; });
   return out;
+}
+
+std::optional<uint64_t> replaySeed(const std::vector<ReplayEvent>& events) {
+  std::optional<uint64_t> seed;
+  for (const ReplayEvent& e : events)
+    if (e.verb == ReplayEvent::Seed) seed = e.seed;
+  return seed;
 }
 
 std::vector<ReplayEvent> loadReplay(const std::string& path) {
@@ -184,6 +198,7 @@ std::string formatReplayEvent(const ReplayEvent& e) {
     case ReplayEvent::Drag: return fmt::format("{} drag {} {} {}", t, target(e.target), e.v.x, e.v.y);
     case ReplayEvent::KeyE: return fmt::format("{} key {} {}", t, keyName(e.key), e.down ? "down" : "up");
     case ReplayEvent::Tilt: return fmt::format("{} tilt {} {} {}", t, e.v.x, e.v.y, e.v.z);
+    case ReplayEvent::Seed: return fmt::format("{} seed {}", t, e.seed);
   }
   return t;
 }
