@@ -237,5 +237,53 @@ TEST_F(HostileApp, EmptyOrWrongPathsAreTheirOwnErrors) {
   }
 }
 
+TEST_F(HostileApp, OutputThatCannotBeWrittenFailsTheRunWithItsOwnCode) {
+  fs::create_directories(dir_ / "shots");
+  struct Case {
+    std::string shot;
+    int code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"0.5:/dev/full", 4, "screenshot \"/dev/full\" not written: No space left on device"},
+      {"0.5:" + (dir_ / "shots").string(), 4, "is a folder, not a file"},
+      {"0.5:" + (dir_ / "nowhere/x.png").string(), 4, "there is no folder"},
+      {"0.5:/proc/x.png", 4, "screenshot \"/proc/x.png\" not written"},
+      {"5:" + (dir_ / "late.png").string(), 2, "at 5 s, after the run ends at 1 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shot);
+    auto r = runProcess("--headless --seconds 1 --prefs " + (dir_ / "p.db").string() + " --screenshot " + c.shot);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  auto ok = runProcess("--headless --seconds 1 --prefs " + (dir_ / "p.db").string() + " --screenshot 0.5:" +
+                       (dir_ / "shots/ok.png").string());
+  EXPECT_EQ(ok.code, 0) << ok.err;
+  EXPECT_GT(fs::file_size(dir_ / "shots/ok.png"), 100u);
+}
+
+TEST_F(HostileApp, ReplayEventsAfterTheEndAreNamedInAWarning) {
+  auto [code, err] = runReplay("0.5 call Rack.Nothing\n");
+  EXPECT_EQ(code, 2) << "validated before the run, as before";
+  std::tie(code, err) = runReplay("0.5 key Up down\n3 key Up up\n# late\n4 key Up down\n");
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_NE(err.find("r.txt: lines 2, 4 come after the run ends at 2 s and will not run"), std::string::npos) << err;
+}
+
+TEST_F(HostileApp, ScriptsRunPassesOptionsExactlyAndKeepsStandardOutputForTheLog) {
+  const fs::path source = fs::path(MP_TEST_DATA_DIR).parent_path().parent_path();
+  // scripts/run builds the default preset; from another build it would build a second tree.
+  if (fs::weakly_canonical(MP_BINARY_DIR) != fs::weakly_canonical(source / "build")) GTEST_SKIP() << "not the default build";
+  const std::string run = "env -u DISPLAY -u WAYLAND_DISPLAY " + (source / "scripts/run").string() + " ";
+  auto r = test::runCommand(run + "--seconds=1 --prefs " + (dir_ / "p.db").string());
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "") << "build output goes to standard error";
+  auto check = test::runCommand(run + "--check");
+  EXPECT_EQ(check.code, 0) << check.err;
+  EXPECT_EQ(check.out, "");
+  EXPECT_EQ(check.err.find("running headless"), std::string::npos) << check.err;
+}
+
 }  // namespace
 }  // namespace mp
