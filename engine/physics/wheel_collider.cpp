@@ -180,7 +180,7 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
       float stop = (brakeTorque_ / radius_ + handbrakeForce) * radius_ / inertia * dt;
       omega_ = std::abs(omega_) <= stop ? 0.0f : omega_ - std::copysign(stop, omega_);
       omega_ *= std::max(0.0f, 1.0f - kFreeSpinDamping * dt);
-      hit_.force = 0;
+      hit_.force = hit_.forwardForce = hit_.sidewaysForce = 0;
     }
     rpm_ = omega_ * 60.0f / kTwoPi;
     spinAngle_ = std::fmod(spinAngle_ + glm::degrees(omega_ * dt), 360.0f);
@@ -290,6 +290,8 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
   if (groundBody && !groundBody->isKinematic()) groundBody->addForceAtPosition(-(suspension + tyre), p);
 
   hit_.force = load;
+  hit_.forwardForce = fx;
+  hit_.sidewaysForce = fy;
   hit_.forwardDir = fwd;
   hit_.sidewaysDir = side;
   // In grip the tyre's slip follows its curve; past it, the wheel's spin tells.
