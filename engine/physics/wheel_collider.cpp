@@ -129,9 +129,8 @@ Rigidbody* WheelCollider::castSuspension(PhysicsWorld& world, float) {
   hardPoint_ = body.apply(relPos) + wheelRot * center_;
 
   float reach = std::max(suspensionDistance_, 0.0f) + radius_;
-  uint32_t mask = 0;
-  for (int l = 0; l < PhysicsWorld::kLayerCount; ++l)
-    if (world.layersCollide(bo.layer(), l)) mask |= 1u << l;
+  int layer = bo.layer();
+  uint32_t mask = layer >= 0 && layer < PhysicsWorld::kLayerCount ? world.layerMasks_[size_t(layer)] : 0;
   RaycastHit h;
   if (world.castRay(hardPoint_, -up_, reach, mask, false, rb, h)) {
     grounded_ = true;
