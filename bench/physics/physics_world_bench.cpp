@@ -140,6 +140,8 @@ class BareScene {
       btVector3 to = top + down * 0.7f;
       OthersRay ray(top, to, car_);
       world_.rayTest(top, to, ray);
+      ++rays;
+      hits += ray.hasHit();
       if (!ray.hasHit()) continue;
       float compression = 0.7f * (1 - ray.m_closestHitFraction);
       btVector3 rel = ray.m_hitPointWorld - car_->getCenterOfMassPosition();
@@ -153,6 +155,7 @@ class BareScene {
     }
     world_.stepSimulation(kDt, 0, kDt);
   }
+  long rays = 0, hits = 0;
 
  private:
   btBoxShape* box(btVector3 half) {
@@ -197,6 +200,7 @@ class BareScene {
 void BM_SceneStepsThroughEngineVsBareBullet(benchmark::State& state) {
   mp::registerPhysicsTypes();
   Clock::duration engineTime{}, bareTime{};
+  long bareRays = 0, bareHits = 0;
   int n = 0;
   for (auto _ : state) {
     // Alternate which goes first, so neither profits from the other's warm caches.
@@ -212,6 +216,8 @@ void BM_SceneStepsThroughEngineVsBareBullet(benchmark::State& state) {
         auto start = Clock::now();
         for (int i = 0; i < kSteps; ++i) scene.step();
         bareTime += Clock::now() - start;
+        bareRays += scene.rays;
+        bareHits += scene.hits;
       }
     }
     ++n;
@@ -222,6 +228,7 @@ void BM_SceneStepsThroughEngineVsBareBullet(benchmark::State& state) {
   state.counters["engine_us_per_step"] = engineNs / steps / 1000.0;
   state.counters["bare_us_per_step"] = bareNs / steps / 1000.0;
   state.counters["ratio"] = engineNs / bareNs;
+  state.counters["bare_ray_hit_share"] = double(bareHits) / double(std::max(bareRays, 1L));
 }
 BENCHMARK(BM_SceneStepsThroughEngineVsBareBullet)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
