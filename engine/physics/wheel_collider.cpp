@@ -120,9 +120,18 @@ Rigidbody* WheelCollider::castSuspension(PhysicsWorld& world, float) {
   // The wheel's frame rides on the body's physics pose, not on a drawn (interpolated) one.
   detail::Pose body = detail::toPose(rb->body_->getWorldTransform()) * detail::Pose{-rb->appliedCenterOfMass_, {1, 0, 0, 0}};
   const SceneObject& bo = rb->object();
-  Quat inv = glm::inverse(bo.rotation());
-  Vec3 relPos = inv * (object().position() - bo.position());
-  Quat relRot = glm::normalize(inv * object().rotation());
+  // A wheel right under its body object (the usual build) has its pose in the body's frame already.
+  Vec3 relPos;
+  Quat relRot;
+  const SceneObject& wo = object();
+  if (wo.parent() == &bo && !bo.parent() && bo.localScale() == Vec3(1)) {
+    relPos = wo.localPosition();
+    relRot = wo.localRotation();
+  } else {
+    Quat inv = glm::inverse(bo.rotation());
+    relPos = inv * (wo.position() - bo.position());
+    relRot = glm::normalize(inv * wo.rotation());
+  }
   Quat wheelRot = body.rotation * relRot;
   up_ = wheelRot * kUp;
   forward_ = wheelRot * kForward;
