@@ -222,7 +222,9 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
   float brakeShare = shareOf(rb.brakedLoad_, rb.brakedWheels_);
   float mLong = 1.0f / b.computeImpulseDenominator(toBt(p), toBt(fwd));
   float mLat = 1.0f / b.computeImpulseDenominator(toBt(p), toBt(side));
-  float mass = rb.mass();
+  // What the tyres hold against besides the speed: gravity, and the springs'
+  // push along the ground when the body leans (on a slope it leans a little more).
+  Vec3 held = gravity * rb.mass() + rb.suspensionPush_;
 
   // Peak grips at this load.
   float scale = gripScale();
@@ -246,7 +248,7 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
   float fx = drive;
   float stopX = 0;  // the force that would stop the rolling within the step
   if (brake > 0) {
-    stopX = -(vLong / dt) * mLong * brakeShare - glm::dot(gravity, fwd) * mass * brakeShare;
+    stopX = -(vLong / dt) * mLong * brakeShare - glm::dot(held, fwd) * brakeShare;
     fx += std::clamp(stopX - drive, -(brake + rolling), brake + rolling);
   } else {
     stopX = -(vLong / dt) * mLong * share;
@@ -254,7 +256,7 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
   }
 
   // Across: cancel the sliding, up to what the slip curve gives at this slip angle.
-  float stopY = -(vLat / dt) * mLat * share - glm::dot(gravity, side) * mass * share;
+  float stopY = -(vLat / dt) * mLat * share - glm::dot(held, side) * share;
   float slipAngle = std::abs(vLat) / slipSpeed;
   float curveY = curveShare(slipAngle, peakSlipY, falloffY);
   float hold = std::clamp(1.0f - groundSpeed / kStaticSpeed, 0.0f, 1.0f);

@@ -231,6 +231,60 @@ TEST_F(HeavyVehicleTest, AirDragAndRollingResistance) {
   }
 }
 
+// At rest the slip curves give no creep: parked on the flat, along a 10 %
+// slope on the handbrake and across one with no brake at all, the bus stays
+// put with every wheel on the ground.
+TEST(HeavyVehicleParking, HoldsWithoutCreepOrJitter) {
+  struct Case {
+    const char* name;
+    float grade;  // rise per metre
+    bool across;  // the slope falls to the bus's right
+    bool handbrake;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"flat, no brake", 0, false, false, true},
+      {"10 % along, handbrake", 0.10f, false, true, true},
+      {"10 % across, no brake", 0.10f, true, false, true},
+      {"20 % along, handbrake", 0.20f, false, true, true},
+      {"10 % along, no brake", 0.10f, false, false, false},
+  };
+  registerPhysicsTypes();
+  for (const Case& c : cases) {
+    PhysicsWorld world;
+    Engine engine;
+    engine.addSystem(&world);
+    Quat tilt = glm::angleAxis(-std::atan(c.grade), c.across ? kForward : kRight);
+    SceneObject* g = engine.createObject("ground");
+    g->setWorldPose(tilt * Vec3(0, -0.5f, 0), tilt);
+    g->addComponent<BoxCollider>()->setSize({200, 1, 200});
+    heavy::Vehicle v = heavy::build(engine, heavy::busSpec(), tilt * Vec3(0, 0.02f, 0), tilt);
+    v.handbrake(c.handbrake);
+    // Kept awake, as a vehicle with its engine running is: sleep must not hide a creep.
+    auto run = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        v.body->wakeUp();
+        engine.frame(kFrame);
+      }
+    };
+    run(5 * 60);
+    Vec3 p = v.body->position();
+    float worst = 0;
+    int airborne = 0;
+    for (int i = 0; i < 20 * 60; ++i) {
+      run(1);
+      worst = std::max(worst, glm::length(v.body->position() - p));
+      airborne += int(v.wheels.size()) - v.grounded();
+    }
+    if (c.holds) {
+      EXPECT_LT(worst, 0.002f) << c.name;
+      EXPECT_EQ(airborne, 0) << c.name;
+    } else {
+      EXPECT_GT(worst, 1.0f) << c.name;
+    }
+  }
+}
+
 TEST_F(HeavyVehicleTest, InertiaTensorCanBeSetAndReset) {
   heavy::Vehicle v = bus(0);
   steps(1);
