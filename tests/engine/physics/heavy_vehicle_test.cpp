@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "bench/physics/heavy_vehicles.h"
+#include "engine/physics/terrain_collider.h"
 #include "physics_fixture.h"
 
 namespace mp::test {
@@ -204,6 +205,53 @@ TEST_F(HeavyVehicleTest, PreloadDampingAndBumpStop) {
   EXPECT_LT(plain.overrun, 0.03f);
   EXPECT_GT(noStop.overrun, plain.overrun + 0.03f) << noStop.overrun << " vs " << plain.overrun;
   EXPECT_LT(plain.peak, 12 * 22072.0f) << "a progressive stop, not a wall";
+}
+
+/// Counts the body's collisions: a scrape.
+struct Scrapes : Behaviour {
+  int count = 0;
+  void onCollisionEnter(const Collision&) override { ++count; }
+};
+
+// Rough ground at 40 km/h: the bump stop keeps the body off the ground and the
+// loads moderate, and the wheels stay on the terrain's triangles.
+TEST_F(HeavyVehicleTest, RoughGroundAtFortyNoScrapeWheelsDown) {
+  for (const heavy::VehicleSpec& spec : {heavy::busSpec(), heavy::truckSpec()}) {
+    // +-5 cm random heights on a 1 m grid, 12 m wide and 200 m long, level with the ground.
+    int nx = 13, nz = 201;
+    std::vector<float> h(size_t(nx) * size_t(nz));
+    uint32_t seed = 7;
+    for (float& y : h) {
+      seed = seed * 1664525u + 1013904223u;
+      y = (float(seed >> 8) / float(1 << 24) * 2 - 1) * 0.05f;
+    }
+    SceneObject* rough = engine.createObject("rough");
+    rough->setPosition({-6, 0.001f, 0});
+    auto* t = rough->addComponent<TerrainCollider>();
+    t->setCellSize(1);
+    t->setHeights(nx, nz, std::move(h));
+    heavy::Vehicle v = heavy::build(engine, spec, {0, 0, -100});
+    auto* scrapes = v.body->object().addComponent<Scrapes>();
+    steps(50);
+    cruise(v, 40, 9);  // reaches the rough part at full speed
+    ASSERT_LT(v.body->position().z, 0.0f) << spec.name;
+    scrapes->count = 0;
+    int airborne = 0;
+    float peak = 0;
+    while (v.body->position().z < 190) {
+      cruise(v, 40, 0.02f);
+      airborne += int(v.wheels.size()) - v.grounded();
+      for (auto* w : v.wheels) peak = std::max(peak, w->suspensionForce());
+    }
+    float staticLoad = spec.mass * 9.81f / float(v.wheels.size());
+    EXPECT_EQ(scrapes->count, 0) << spec.name;
+    EXPECT_EQ(airborne, 0) << spec.name;
+    EXPECT_LT(peak, 4 * staticLoad) << spec.name;
+    EXPECT_GT(v.forwardSpeed(), 38 * kKmh) << spec.name;
+    engine.destroy(&v.body->object());
+    engine.destroy(rough);
+    steps(1);
+  }
 }
 
 // Air drag and rolling resistance: coasting loses speed as the settings say.
