@@ -319,6 +319,9 @@ void loadBindings(std::vector<EventBinding>& out, const Json& j, LoadContext& ct
     if (b.contains("arg")) {
       Arg raw = bindingArg(b["arg"], ctx, at);
       const OpInfo* info = target->type().resolve(op, argKindOf(raw));
+      // A fixed argument is never dropped: content that gives one means it.
+      if (info && info->arg == ArgKind::None && argKindOf(raw) != ArgKind::None)
+        throw FieldError(at + "/arg", target->type().name + "." + op + " takes no argument");
       if (!info || !convertArg(raw, info->arg, eb.arg))
         throw FieldError(at + "/arg", target->type().name + "." + op + " takes " +
                                           argKindName(target->type().op(op)->arg) + ", not " +
