@@ -13,17 +13,17 @@
 namespace mp {
 namespace {
 
-// The device path end to end: SDL's dummy driver runs the callback on its own
-// thread at the real rate, so the play-state handoff between threads is exercised.
+// The device path end to end: OpenAL Soft's null backend mixes on its own
+// thread at the real rate, so the play state comes back from a real device.
 TEST(AudioDevice, TheAudioThreadEndsASoundAndReportsItBack) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("ALSOFT_DRIVERS", "null", 0);
   Engine engine;
   AudioSystem audio(AudioSystemConfig{.useDevice = true, .sampleRate = 48000, .bufferFrames = 512});
-  if (!audio.hasDevice()) GTEST_SKIP() << "SDL's dummy audio driver is not available";
+  if (!audio.hasDevice()) GTEST_SKIP() << "OpenAL Soft's null backend is not available";
   engine.addSystem(&audio);
   auto* o = engine.createObject("Source");
   auto* s = o->addComponent<AudioSource>();
-  s->setClip(test::dcClip(size_t(audio.mixer().sampleRate()) / 10), "tenth");
+  s->setClip(test::dcClip(size_t(audio.sampleRate()) / 10), "tenth");
   s->play();
   using Clock = std::chrono::steady_clock;
   auto start = Clock::now();
