@@ -117,7 +117,7 @@ void AudioSystem::frameEnd(Engine& e) {
   if (device_) device_->makeCurrent();
   double dt = e.clock().unscaledDeltaTime;
   update(dt);
-  if (!focused_) return;
+  if (!focused_) return;  // paused: the sound does not move on
   if (device_ && !device_->isPlayback()) {
     // Loopback: the sound moves on by the frame's real time.
     pendingFrames_ += dt * device_->sampleRate();
@@ -127,6 +127,7 @@ void AudioSystem::frameEnd(Engine& e) {
     for (int done = 0; done < frames;) {
       int n = std::min(frames - done, config_.bufferFrames);
       device_->render(scratch_.data(), n);
+      if (capture_) capture_->insert(capture_->end(), scratch_.begin(), scratch_.begin() + 2 * n);
       done += n;
       refillStreams();
     }

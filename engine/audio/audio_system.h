@@ -54,6 +54,9 @@ class AudioSystem : public System {
   /// Loopback only: renders the next `frames` stereo frames into
   /// out[0 .. 2*frames), moving every sound on by that time. For tests.
   void render(float* out, int frames);
+  /// Loopback only: every frame's rendered stereo samples are appended to
+  /// `*out` from now on (nullptr stops). For tests.
+  void captureTo(std::vector<float>* out) { capture_ = out; }
   /// Voices playing now.
   int voicesInUse() const;
 
@@ -78,6 +81,7 @@ class AudioSystem : public System {
   std::vector<Voice> voices_;
   std::unordered_map<const AudioClip*, ClipBuffers> clips_;
   std::vector<float> scratch_;
+  std::vector<float>* capture_ = nullptr;
   double pendingFrames_ = 0;  ///< loopback: output frames owed but not yet rendered
   bool focused_ = true;
   long frames_ = 0;
