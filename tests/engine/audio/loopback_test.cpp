@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -107,6 +108,14 @@ TEST_F(Loopback, PitchTwoDoublesTheFrequencyOfATone) {
   s->pitch = 6;  // the truck's engine at full revs
   frames(2);
   EXPECT_NEAR(frequency(frames(12), 0, 12 * kFrameSamples) / base, 6.0, 0.02);
+  s->pitch = 25;  // past the top: held there, said once
+  ::testing::internal::CaptureStderr();
+  frames(2);
+  double top = frequency(frames(12), 0, 12 * kFrameSamples) / base;
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NEAR(top, AudioSource::kMaxPitch, 0.05);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("pitch 25 held to 10"), std::string::npos) << err;
 }
 
 TEST_F(Loopback, APassingSourceShiftsUpThenDown) {
