@@ -144,6 +144,54 @@ TEST_F(Loopback, APassingSourceShiftsUpThenDown) {
   EXPECT_NEAR(receding, 1000 * c / (c + kSpeed * cosA), 8);
 }
 
+TEST_F(Loopback, AListenerMovingTowardASourceHearsItHigher) {
+  // The listener drives at 40 m/s straight at a still 1 kHz source: (c + v) / c.
+  constexpr float kSpeed = 40;
+  AudioSource* s = source(test::sineClip(1.0, 1000), {0, 0, 60}, 1);
+  s->maxDistance = 1000;
+  frames(1);
+  std::vector<float> all;
+  for (int i = 0; i < 30; ++i) {
+    listener->setPosition({0, 0, kSpeed * float(kFrame) * float(i + 1)});
+    auto f = frames(1);
+    all.insert(all.end(), f.begin(), f.end());
+  }
+  EXPECT_NEAR(frequency(all, 6 * kFrameSamples, 24 * kFrameSamples), 1000 * (343.3 + kSpeed) / 343.3, 8);
+}
+
+TEST_F(Loopback, StereoClipsPlayIn3DAsTheirMonoMix) {
+  // Left 0.6 and right 0.2 in phase: the 3D voice hears 0.4, as a mono clip of 0.4.
+  auto mono = test::sineClip(0.5, 300, 0.4f);
+  std::vector<float> lr(2 * mono->frames());
+  for (size_t i = 0; i < mono->frames(); ++i) {
+    lr[2 * i] = 1.5f * mono->samples()[i];
+    lr[2 * i + 1] = 0.5f * mono->samples()[i];
+  }
+  auto stereo = std::make_shared<AudioClip>("lr", 2, kRate, lr);
+  const std::string path = std::string(MP_BINARY_DIR) + "/stereo_test.ogg";
+  {
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    sf_writef_float(f, lr.data(), sf_count_t(mono->frames()));
+    sf_close(f);
+  }
+  auto levelOf = [&](std::shared_ptr<AudioClip> clip) {
+    AudioSource* s = source(std::move(clip), {0, 0, 1}, 1);
+    frames(2);
+    double level = test::rms(frames(30), 0);  // the whole half second
+    engine.destroy(&s->object());
+    frames(1);
+    return level;
+  };
+  double expected = levelOf(mono);
+  EXPECT_NEAR(levelOf(stereo) / expected, 1.0, 0.01);
+  EXPECT_NEAR(levelOf(loadAudioClip(path)) / expected, 1.0, 0.03) << "streamed";
+}
+
 TEST_F(Loopback, TheMasterVolumeScalesTheOutput) {
   source(test::sineClip(0.5, 300));
   frames(2);
