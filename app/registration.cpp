@@ -7,6 +7,11 @@
 #include "engine/physics/physics_types.h"
 #include "engine/render/register_render_types.h"
 #include "engine/ui/register_ui_types.h"
+#include "game/play/register_play_types.h"
+#include "kits/buscar/register_buscar_types.h"
+#include "game/settings/register_settings_types.h"
+#include "game/play/truck_play_types.h"
+#include "game/vehicle/truck_vehicle_types.h"
 
 namespace mp::app {
 
@@ -19,10 +24,15 @@ void registerAllTypes() {
   registerAudioTypes();
   registerRenderTypes();
   registerUiTypes();
+  buscar::registerBuscarTypes();
+  game::registerPlayTypes();
+  game::registerSettingsTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
   StartMenu::registerType();
   Turntable::registerType();
+  game::registerTruckPlayTypes();
+  game::registerTruckVehicleTypes();
 }
 
 }  // namespace mp::app

@@ -125,6 +125,18 @@ int run(const Options& opt) {
     }
   }
 
+  std::unique_ptr<PrefStore> store;
+  if (o.prefsPath.empty()) {
+    store = PrefStore::openFile(PrefStore::defaultPath());
+  } else {
+    std::string refusal;
+    store = PrefStore::openGiven(o.prefsPath, refusal);
+    if (!store) {
+      Log::errorf("--prefs: {}", refusal);
+      return 2;
+    }
+  }
+
   // The window first: without one the run goes on headless and says so.
   auto renderer = std::make_unique<Renderer>(RendererConfig{o.headless});
   if (!o.headless && !renderer->ensureContext()) {
@@ -137,7 +149,6 @@ int run(const Options& opt) {
   Random::seed(*seed);
   if (o.headless && !o.recordPath.empty()) Log::warn("--record: a headless run has no live input to record");
 
-  auto store = o.prefsPath.empty() ? PrefStore::openFile(PrefStore::defaultPath()) : PrefStore::openFile(o.prefsPath);
   Prefs::bind(store.get());
 
   // Systems are declared before the engine: they outlive it. Their order is

@@ -42,6 +42,13 @@ struct ReplayEvent {
   uint64_t seed = 0;  ///< seed: the random seed
 };
 
+/// Longest line a replay may have, in bytes.
+inline constexpr std::size_t kMaxReplayLine = 4096;
+/// Largest tilt component, in g (phones measure up to about 16).
+inline constexpr double kMaxTiltG = 16;
+/// Largest drag offset, in pixels.
+inline constexpr double kMaxDragPixels = 100000;
+
 /// A line that does not parse: the line number and what is wrong.
 struct ReplayError : std::runtime_error {
   int line;
