@@ -5,6 +5,8 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,11 +44,25 @@ std::string playbackDrivers() {
   return list;
 }
 
+extern "C" void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+/// ALSA prints its own complaints (a missing card, a bad configuration) to
+/// standard error; OpenAL loads the same library, so a silent handler set here
+/// holds for it too. The library stays loaded for the run.
+void silenceAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(quietAlsa);
+}
+
 /// Once, before OpenAL reads its settings: its own log off unless asked for,
-/// and only backends the machine has. Returns whether playback is worth trying.
+/// ALSA quiet, and only backends the machine has. Returns whether playback is worth trying.
 bool configureOnce() {
   static const bool usable = [] {
     setenv("ALSOFT_LOGLEVEL", "0", 0);
+    silenceAlsa();
     if (const char* user = std::getenv("ALSOFT_DRIVERS"); user && *user) return true;
     std::string drivers = playbackDrivers();
     // "null" keeps OpenAL from falling back to a backend that would complain.

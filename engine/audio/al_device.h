@@ -6,8 +6,9 @@
 //
 // The backend is chosen before OpenAL starts, from what the machine has (a
 // PulseAudio socket, ALSA cards, an OSS device), so probing a missing one
-// prints nothing; ALSOFT_DRIVERS set by the user wins. A playback device that
-// does not open is warned about once per run.
+// prints nothing; ALSOFT_DRIVERS set by the user wins. ALSA's own messages are
+// silenced either way. A playback device that does not open is warned about
+// once per run.
 
 #include <memory>
 
