@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,14 +82,15 @@ void warnOnce(const std::string& what) {
 
 }  // namespace
 
-std::unique_ptr<AlDevice> AlDevice::open(bool playback, int sampleRate, int sources) {
+std::unique_ptr<AlDevice> AlDevice::open(bool playback, int sampleRate, int periodFrames, int sources) {
   bool worthTrying = configureOnce();
   std::unique_ptr<AlDevice> d(new AlDevice);
   if (playback && !worthTrying) warnOnce("no audio output on this machine; the game runs silent");
   if (playback && worthTrying) {
     d->device_ = alcOpenDevice(nullptr);
     if (d->device_) {
-      const ALCint attrs[] = {ALC_FREQUENCY, sampleRate, ALC_MONO_SOURCES, sources, 0};
+      const ALCint refresh = std::max(1, sampleRate / std::max(periodFrames, 1));
+      const ALCint attrs[] = {ALC_FREQUENCY, sampleRate, ALC_REFRESH, refresh, ALC_MONO_SOURCES, sources, 0};
       d->context_ = alcCreateContext(d->device_, attrs);
       if (!d->context_) {
         alcCloseDevice(d->device_);

@@ -19,10 +19,11 @@ namespace mp {
 
 class AlDevice {
  public:
-  /// A playback device if `playback` and one opens, else the loopback device
-  /// at `sampleRate` Hz; `sources` is the number of mono sources asked for.
+  /// A playback device if `playback` and one opens (asked to mix every
+  /// `periodFrames`), else the loopback device at `sampleRate` Hz; `sources`
+  /// is the number of mono sources asked for.
   /// nullptr only when OpenAL itself is unusable (then warned once).
-  static std::unique_ptr<AlDevice> open(bool playback, int sampleRate, int sources);
+  static std::unique_ptr<AlDevice> open(bool playback, int sampleRate, int periodFrames, int sources);
   ~AlDevice();
   AlDevice(const AlDevice&) = delete;
   AlDevice& operator=(const AlDevice&) = delete;

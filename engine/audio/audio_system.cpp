@@ -59,7 +59,7 @@ struct AudioSystem::Voice {
 AudioSystem::AudioSystem(AudioSystemConfig config) : config_(config) {
   config_.bufferFrames = std::max(config_.bufferFrames, 64);
   config_.voices = std::clamp(config_.voices, 1, 255);
-  device_ = AlDevice::open(config_.useDevice, config_.sampleRate, config_.voices);
+  device_ = AlDevice::open(config_.useDevice, config_.sampleRate, config_.bufferFrames, config_.voices);
   if (!device_) return;  // every sound goes on silently in time
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
   alSpeedOfSound(kSpeedOfSound);

@@ -39,7 +39,7 @@ class VorbisStream;
 struct AudioSystemConfig {
   bool useDevice = true;    ///< false: the loopback device, never a speaker
   int sampleRate = 48000;   ///< Hz wished for the output (a device may pick another)
-  int bufferFrames = 1024;  ///< loopback: most frames rendered in one go
+  int bufferFrames = 1024;  ///< frames per device update (~21 ms at 48 kHz); loopback: per render call
   int voices = 64;          ///< OpenAL sources in the pool
 };
 
