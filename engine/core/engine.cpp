@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <unordered_map>
 
 #include "engine/core/log.h"
 
@@ -299,11 +298,13 @@ void Engine::removeDestroyed() {
     auto objs = std::move(destroyQueue_);
     destroyQueue_.clear();
     // A child whose ancestor is also queued goes with the ancestor.
-    std::unordered_map<SceneObject*, bool> queued;
-    for (auto* o : objs) queued[o] = true;
+    std::vector<SceneObject*>& queued = destroySorted_;
+    queued.assign(objs.begin(), objs.end());
+    std::sort(queued.begin(), queued.end());
+    auto isQueued = [&queued](SceneObject* p) { return std::binary_search(queued.begin(), queued.end(), p); };
     for (auto* o : objs) {
       bool underQueued = false;
-      for (auto* p = o->parent_; p; p = p->parent_) underQueued |= queued.count(p) > 0;
+      for (auto* p = o->parent_; p && !underQueued; p = p->parent_) underQueued = isQueued(p);
       if (!underQueued) removeNow(o, true);
     }
   }

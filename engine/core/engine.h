@@ -176,6 +176,7 @@ class Engine {
   std::vector<Behaviour*> startScratch_;
   std::vector<SceneObject*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
+  std::vector<SceneObject*> destroySorted_;  ///< reused by removeDestroyed
   RoutineScheduler scheduler_;
   std::string sceneName_;
   std::string pendingName_;
