@@ -125,6 +125,14 @@ void RoutineScheduler::stopAllOf(const SceneObject& o) {
     if (c.ownerObject == o.handle()) c.cancelled = true;
 }
 
+void RoutineScheduler::stopAllOfObjects(const std::function<bool(Handle object)>& gone) {
+  if (running_ > 0)
+    for (auto& s : states_)
+      if (s.alive && gone(s.ownerObject)) kill(s);
+  for (auto& c : calls_)
+    if (!c.cancelled && gone(c.ownerObject)) c.cancelled = true;
+}
+
 void RoutineScheduler::stopEverything() {
   for (auto& s : states_) {
     s.running = false;

@@ -51,6 +51,9 @@ class RoutineScheduler {
   void stopAll(const Behaviour& owner);
   /// Ends every routine and timed call whose behaviour lives on `o`.
   void stopAllOf(const SceneObject& o);
+  /// Ends every routine and timed call whose object `gone` says is gone: one
+  /// pass, for many objects at once.
+  void stopAllOfObjects(const std::function<bool(Handle object)>& gone);
   void stopEverything();
 
   /// Frame start: next-frame waits registered until now become due this frame.
