@@ -2,7 +2,10 @@
 
 #include <cxxabi.h>
 
+#include <cmath>
 #include <cstdlib>
+
+#include <fmt/format.h>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -25,6 +28,42 @@ const OpInfo* TypeInfo::op(std::string_view n) const {
   return nullptr;
 }
 
+const OpInfo* TypeInfo::op(std::string_view n, ArgKind arg) const {
+  for (const TypeInfo* t = this; t; t = t->base)
+    for (auto& o : t->ops)
+      if (o.name == n && o.arg == arg) return &o;
+  return nullptr;
+}
+
+const OpInfo* TypeInfo::resolve(std::string_view n, ArgKind given) const {
+  if (const OpInfo* exact = op(n, given)) return exact;
+  // The nearest type that has the name decides, so a derived type's operations
+  // hide its base's of the same name.
+  for (const TypeInfo* t = this; t; t = t->base) {
+    const OpInfo* converted = nullptr;
+    const OpInfo* dropping = nullptr;
+    int conversions = 0, taking = 0;
+    for (auto& o : t->ops) {
+      if (o.name != n) continue;
+      Arg probe, out;
+      if (given == ArgKind::Int) probe = 0;
+      else if (given == ArgKind::Float) probe = 0.0f;
+      if (o.arg == ArgKind::None) dropping = &o;
+      else ++taking;
+      if (o.arg != ArgKind::None && given != ArgKind::None && argKindOf(probe) == given && convertArg(probe, o.arg, out)) {
+        converted = &o;
+        ++conversions;
+      }
+    }
+    if (conversions > 1) return nullptr;
+    if (converted) return converted;
+    // An argument is dropped only by a name that never takes one.
+    if (dropping && (given == ArgKind::None || taking == 0)) return dropping;
+    if (dropping || taking) return nullptr;
+  }
+  return nullptr;
+}
+
 bool TypeInfo::isA(const TypeInfo& other) const {
   for (const TypeInfo* t = this; t; t = t->base)
     if (t == &other) return true;
@@ -32,7 +71,8 @@ bool TypeInfo::isA(const TypeInfo& other) const {
 }
 
 bool TypeInfo::call(Component& target, std::string_view name, const Arg& arg) const {
-  const OpInfo* o = op(name);
+  const OpInfo* o = resolve(name, argKindOf(arg));
+  if (!o) o = op(name);
   if (!o) {
     Log::warnf("{} has no operation {}", this->name, name);
     return false;
@@ -121,9 +161,50 @@ void fieldFail(const std::string& expected, const Json& got) {
   throw FieldError("", "expected " + expected + ", got " + jsonKindName(got));
 }
 
+namespace {
+std::string numberText(double d) { return fmt::format("{:.7g}", d); }
+
+float floatOf(const Json& j) {
+  const double d = j.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
+    throw FieldError("", numberText(d) + " is beyond the range of a float");
+  return float(d);
+}
+}  // namespace
+
 float jsonFloat(const Json& j) {
   if (!j.is_number()) fieldFail("a number", j);
-  return j.get<float>();
+  return floatOf(j);
+}
+
+int jsonInt(const Json& j) {
+  if (!j.is_number_integer()) fieldFail("an integer", j);
+  const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(INT32_MAX)
+                                           : j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX;
+  if (!fits) throw FieldError("", j.dump() + " is beyond the range of a 32-bit integer");
+  return int(j.get<int64_t>());
+}
+
+void checkLimits(const Json& j, const FieldLimits& l) {
+  if (j.is_array()) {
+    for (size_t i = 0; i < j.size(); ++i) {
+      try {
+        checkLimits(j[i], l);
+      } catch (FieldError& e) {
+        throw FieldError("/" + std::to_string(i) + e.pointer, e.what());
+      }
+    }
+    return;
+  }
+  if (!j.is_number()) return;  // the field's own load names the wrong kind
+  const double d = j.get<double>();
+  const bool low = l.aboveMin ? !(d > l.min) : !(d >= l.min);
+  if (!low && d <= l.max) return;
+  std::string range = std::isinf(l.max) ? (l.aboveMin ? "above " : "at least ") + numberText(l.min)
+                      : std::isinf(l.min) ? "at most " + numberText(l.max)
+                                          : (l.aboveMin ? "above " + numberText(l.min) + " and at most " + numberText(l.max)
+                                                        : numberText(l.min) + " to " + numberText(l.max));
+  throw FieldError("", numberText(d) + " is out of range: it must be " + range);
 }
 
 void loadFloats(const Json& j, float* out, int n, int minCount) {
@@ -132,7 +213,11 @@ void loadFloats(const Json& j, float* out, int n, int minCount) {
     throw FieldError("", "expected " + std::to_string(n) + " numbers, got " + std::to_string(j.size()));
   for (size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_number()) throw FieldError("/" + std::to_string(i), "expected a number, got " + jsonKindName(j[i]));
-    out[i] = j[i].get<float>();
+    try {
+      out[i] = floatOf(j[i]);
+    } catch (FieldError& e) {
+      throw FieldError("/" + std::to_string(i), e.what());
+    }
   }
 }
 
@@ -144,7 +229,49 @@ std::string refId(const Json& j) {
 
 SceneObject* objectOf(Component* c) { return c ? &c->object() : nullptr; }
 
-void loadBindings(std::vector<EventBinding>& out, const Json& j, LoadContext& ctx, bool eventHasValue) {
+namespace {
+
+Arg bindingArg(const Json& a, LoadContext& ctx, const std::string& at) {
+  if (a.is_boolean()) return a.get<bool>();
+  try {
+    // Numbers go through the fields' own readers, so a binding's argument has
+    // the same range checks as a field.
+    if (a.is_number_integer()) return jsonInt(a);
+    if (a.is_number()) return floatOf(a);
+  } catch (FieldError& e) {
+    throw FieldError(at + "/arg", e.what());
+  }
+  if (a.is_string()) return a.get<std::string>();
+  if (a.is_object()) {
+    try {
+      return Ref<SceneObject>(ctx.object(refId(a)));
+    } catch (FieldError& e) {
+      throw FieldError(at + "/arg", e.what());
+    }
+  }
+  if (!a.is_null()) throw FieldError(at + "/arg", "unsupported argument " + jsonKindName(a));
+  return {};
+}
+
+// A binding to the object itself: "SetActive" with true or false shows or hides it.
+bool bindToObject(EventBinding& eb, SceneObject* obj, const Json& b, LoadContext& ctx, const std::string& at) {
+  if (eb.op != "SetActive") return false;
+  if (b.contains("type") && b["type"] != "SceneObject") return false;
+  if (!b.contains("type"))
+    for (auto& c : obj->components())
+      if (c->type().op(eb.op)) return false;  // a component's own SetActive wins
+  Arg raw = b.contains("arg") ? bindingArg(b["arg"], ctx, at) : Arg{};
+  if (argKindOf(raw) != ArgKind::Bool) throw FieldError(at + "/arg", "SetActive takes true (show) or false (hide)");
+  eb.object = obj;
+  eb.arg = raw;
+  eb.opArg = ArgKind::Bool;
+  eb.fixedArg = true;
+  return true;
+}
+
+}  // namespace
+
+void loadBindings(std::vector<EventBinding>& out, const Json& j, LoadContext& ctx, ArgKind eventValue) {
   if (!j.is_array()) fieldFail("a list of bindings", j);
   std::vector<EventBinding> result;
   for (size_t i = 0; i < j.size(); ++i) {
@@ -169,6 +296,12 @@ void loadBindings(std::vector<EventBinding>& out, const Json& j, LoadContext& ct
     } catch (FieldError& e) {
       throw FieldError(at + "/target", e.what());
     }
+    EventBinding eb;
+    eb.op = op;
+    if (bindToObject(eb, obj, b, ctx, at)) {
+      result.push_back(std::move(eb));
+      continue;
+    }
     Component* target = nullptr;
     if (b.contains("type")) {
       if (!b["type"].is_string()) throw FieldError(at + "/type", "expected a type name");
@@ -181,33 +314,26 @@ void loadBindings(std::vector<EventBinding>& out, const Json& j, LoadContext& ct
         if (c->type().op(op)) { target = c.get(); break; }
       if (!target) throw FieldError(at + "/call", "no component of \"" + id + "\" has an operation " + op);
     }
-    const OpInfo* info = target->type().op(op);
-    if (!info) throw FieldError(at + "/call", target->type().name + " has no operation " + op);
-    EventBinding eb;
+    if (!target->type().op(op)) throw FieldError(at + "/call", target->type().name + " has no operation " + op);
     eb.target = target;
-    eb.op = op;
     if (b.contains("arg")) {
-      const Json& a = b["arg"];
-      Arg raw;
-      if (a.is_boolean()) raw = a.get<bool>();
-      else if (a.is_number_integer()) raw = a.get<int>();
-      else if (a.is_number()) raw = a.get<float>();
-      else if (a.is_string()) raw = a.get<std::string>();
-      else if (a.is_object()) {
-        try {
-          raw = Ref<SceneObject>(ctx.object(refId(a)));
-        } catch (FieldError& e) {
-          throw FieldError(at + "/arg", e.what());
-        }
-      } else if (!a.is_null()) {
-        throw FieldError(at + "/arg", "unsupported argument " + jsonKindName(a));
-      }
-      if (!convertArg(raw, info->arg, eb.arg))
-        throw FieldError(at + "/arg", target->type().name + "." + op + " takes " + argKindName(info->arg) + ", not " +
+      Arg raw = bindingArg(b["arg"], ctx, at);
+      const OpInfo* info = target->type().resolve(op, argKindOf(raw));
+      // A fixed argument is never dropped: content that gives one means it.
+      if (info && info->arg == ArgKind::None && argKindOf(raw) != ArgKind::None)
+        throw FieldError(at + "/arg", target->type().name + "." + op + " takes no argument");
+      if (!info || !convertArg(raw, info->arg, eb.arg))
+        throw FieldError(at + "/arg", target->type().name + "." + op + " takes " +
+                                          argKindName(target->type().op(op)->arg) + ", not " +
                                           argKindName(argKindOf(raw)));
+      eb.opArg = info->arg;
       eb.fixedArg = true;
-    } else if (info->arg != ArgKind::None && !eventHasValue) {
-      throw FieldError(at, target->type().name + "." + op + " needs an \"arg\" (" + argKindName(info->arg) + ")");
+    } else {
+      const OpInfo* info = target->type().resolve(op, eventValue);
+      if (!info || (info->arg != ArgKind::None && eventValue == ArgKind::None))
+        throw FieldError(at, target->type().name + "." + op + " needs an \"arg\" (" +
+                                 argKindName(target->type().op(op)->arg) + ")");
+      eb.opArg = info->arg;
     }
     result.push_back(std::move(eb));
   }
@@ -215,9 +341,19 @@ void loadBindings(std::vector<EventBinding>& out, const Json& j, LoadContext& ct
 }
 
 void invokeBinding(const EventBinding& b, const Arg& eventValue) {
-  Component* c = b.target.get();
-  if (!c) return;  // its object is gone
-  c->type().call(*c, b.op, b.fixedArg ? b.arg : eventValue);
+  if (!b.target.handle().null()) {
+    Component* c = b.target.get();
+    if (!c) return;  // its object is gone
+    const OpInfo* o = c->type().op(b.op, b.opArg);
+    Arg converted;
+    if (!o || !convertArg(b.fixedArg ? b.arg : eventValue, o->arg, converted)) {
+      c->type().call(*c, b.op, b.fixedArg ? b.arg : eventValue);
+      return;
+    }
+    o->call(*c, converted);
+    return;
+  }
+  if (SceneObject* o = b.object.get()) o->setActive(std::get<bool>(b.arg));
 }
 
 }  // namespace detail
@@ -227,7 +363,16 @@ void FieldTraits<Quat>::load(Quat& v, const Json& j, LoadContext&) {
     throw FieldError("", "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w], got " + detail::jsonKindName(j));
   float f[4] = {0, 0, 0, 1};
   detail::loadFloats(j, f, 4, 3);
-  v = j.size() == 3 ? eulerDegrees({f[0], f[1], f[2]}) : glm::normalize(Quat(f[3], f[0], f[1], f[2]));
+  if (j.size() == 4) {
+    const Quat q(f[3], f[0], f[1], f[2]);
+    // Squared in double: components near the float limit would overflow in float.
+    const double len2 = double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w;
+    if (!(len2 > 1e-12)) throw FieldError("", "a quaternion of length 0 is no rotation");
+    v = Quat(float(q.w / std::sqrt(len2)), float(q.x / std::sqrt(len2)), float(q.y / std::sqrt(len2)),
+             float(q.z / std::sqrt(len2)));
+    return;
+  }
+  v = eulerDegrees({f[0], f[1], f[2]});
 }
 
 void FieldTraits<Color>::load(Color& v, const Json& j, LoadContext&) {
