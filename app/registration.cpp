@@ -47,6 +47,7 @@ void registerAllTypes() {
   Assets::registerFolder<Material>("materials");
   Assets::registerFolder<Texture>("textures");
   Assets::registerFolder<Mesh>("meshes");
+  Assets::registerFolder<Mesh>("models");
   Assets::registerFolder<AudioClip>("sounds");
   Assets::registerFolder<Font>("fonts");
 }
