@@ -7,6 +7,7 @@
 #include "engine/physics/physics_types.h"
 #include "engine/render/register_render_types.h"
 #include "engine/ui/register_ui_types.h"
+#include "game/settings/register_settings_types.h"
 
 namespace mp::app {
 
@@ -19,6 +20,7 @@ void registerAllTypes() {
   registerAudioTypes();
   registerRenderTypes();
   registerUiTypes();
+  game::registerSettingsTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
   StartMenu::registerType();

@@ -267,19 +267,21 @@ void SimulatedAdServices::install() {
 
 void SimulatedAdServices::pollInput(Engine& e) { thread_.advance(e.frameClock()); }
 
+double SimulatedAdServices::unit() { return double(rng_() >> 11) * 0x1.0p-53; }
+
 bool SimulatedAdServices::drawFill() {
   switch (config_.fill) {
     case AdFill::Ready:
     case AdFill::Skip: return true;
     case AdFill::Never: return false;
-    case AdFill::Flaky: return std::uniform_real_distribution<double>(0, 1)(rng_) < kFlakyFill;
+    case AdFill::Flaky: return unit() < kFlakyFill;
   }
   return false;
 }
 
 double SimulatedAdServices::drawLoadDelay() {
   if (config_.fill != AdFill::Flaky) return 0;
-  return std::uniform_real_distribution<double>(0.1, kFlakyLongestLoad)(rng_);
+  return 0.1 + unit() * (kFlakyLongestLoad - 0.1);
 }
 
 ShowResult SimulatedAdServices::drawOutcome() {
@@ -288,9 +290,9 @@ ShowResult SimulatedAdServices::drawOutcome() {
     case AdFill::Skip: return ShowResult::Skipped;
     case AdFill::Never: return ShowResult::Failed;
     case AdFill::Flaky: {
-      double x = std::uniform_real_distribution<double>(0, 1)(rng_);
+      double x = unit();
       if (x < kFlakyFinished) {
-        config_.repeatRewards = std::uniform_real_distribution<double>(0, 1)(rng_) < kFlakyRepeat;
+        config_.repeatRewards = unit() < kFlakyRepeat;
         return ShowResult::Finished;
       }
       return x < kFlakyFinished + kFlakySkipped ? ShowResult::Skipped : ShowResult::Failed;

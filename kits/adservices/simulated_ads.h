@@ -34,7 +34,7 @@ std::optional<AdFill> parseAdFill(std::string_view text);
 
 struct SimulatedAdConfig {
   AdFill fill = AdFill::Ready;
-  uint64_t seed = 1;          ///< seeds the Flaky generator
+  uint64_t seed = 1;          ///< seeds the Flaky generator (the app passes Random::next())
   float videoSeconds = 3;     ///< length of the placeholder video, real seconds
   bool repeatRewards = false; ///< report every earned reward twice (a service that does)
 };
@@ -67,6 +67,8 @@ class SimulatedAdServices : public System {
  private:
   class Mobile;
   class Second;
+  /// A draw in [0, 1), the same on every platform.
+  double unit();
   SimulatedAdConfig config_;
   std::mt19937_64 rng_;
   ServiceThread thread_;
