@@ -7,6 +7,8 @@
 #include "engine/physics/physics_types.h"
 #include "engine/render/register_render_types.h"
 #include "engine/ui/register_ui_types.h"
+#include "game/play/register_play_types.h"
+#include "kits/buscar/register_buscar_types.h"
 #include "game/settings/register_settings_types.h"
 
 namespace mp::app {
@@ -20,6 +22,8 @@ void registerAllTypes() {
   registerAudioTypes();
   registerRenderTypes();
   registerUiTypes();
+  buscar::registerBuscarTypes();
+  game::registerPlayTypes();
   game::registerSettingsTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
