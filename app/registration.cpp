@@ -9,6 +9,7 @@
 #include "engine/ui/register_ui_types.h"
 #include "game/play/register_play_types.h"
 #include "kits/buscar/register_buscar_types.h"
+#include "game/menus/register_menu_types.h"
 #include "game/settings/register_settings_types.h"
 
 namespace mp::app {
@@ -25,6 +26,7 @@ void registerAllTypes() {
   buscar::registerBuscarTypes();
   game::registerPlayTypes();
   game::registerSettingsTypes();
+  game::registerMenuTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
   StartMenu::registerType();
