@@ -126,16 +126,16 @@ void LevelManager::LevelButtonClick(SceneObject* btn) {
     Log::warnf("LevelManager: level button \"{}\" is not named by a level index", n);
     return;
   }
+  CommonInfo::mode = mode;
+  CommonInfo::Leveltoload = index;
+  CommonInfo::levelToUnlock = index + 2;
+  CommonInfo::endIndexOfMode = endIndex;
   if (!SceneManager::sceneExists(levelName)) {
     // Without the scene the loading panel would cover the menu for good.
     Log::warnf("LevelManager: the level scene \"{}\" is not in this build", levelName);
     return;
   }
   if (SceneObject* panel = loadingPanel.get()) panel->setActive(true);
-  CommonInfo::mode = mode;
-  CommonInfo::Leveltoload = index;
-  CommonInfo::levelToUnlock = index + 2;
-  CommonInfo::endIndexOfMode = endIndex;
   (void)Scenes::loadAsync(levelName);
 }
 

@@ -203,7 +203,10 @@ class SimulatedAdServices::Second : public SecondAds {
     }
     auto finish = [this, placement](ShowResult r) {
       ServiceThread& t = sim_.thread();
-      t.schedule(t.now(), [this, placement, r] { each([&](SecondAdsListener& l) { l.onAdsFinish(placement, r); }); });
+      int times = r == ShowResult::Finished && sim_.config().repeatRewards ? 2 : 1;
+      t.schedule(t.now(), [this, placement, r, times] {
+        for (int i = 0; i < times; ++i) each([&](SecondAdsListener& l) { l.onAdsFinish(placement, r); });
+      });
       if (placement == kPlacement) refill(t.now() + kPlacementRefill);
     };
     if (!wasReady) return finish(ShowResult::Failed);

@@ -12,6 +12,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/screen.h"
@@ -24,7 +25,7 @@ namespace game::test {
 
 class GameFixture : public ::testing::Test {
  protected:
-  GameFixture() {
+  explicit GameFixture(bool headless = true) {
     mp::Screen::setWindowed(false);
     mp::Screen::setResolution(1280, 720, false);
     mp::registerUiTypes();
@@ -32,7 +33,8 @@ class GameFixture : public ::testing::Test {
     CommonInfo::reset();
     observer = mp::Log::addObserver([this](std::string_view l) { log.emplace_back(l); });
     mp::Log::setGameOutput(false);
-    engine = std::make_unique<mp::Engine>();
+    engine = std::make_unique<mp::Engine>(mp::EngineConfig{headless});
+    engine->addSystem(&input);
     engine->addSystem(&ui);
   }
   ~GameFixture() override {
@@ -72,7 +74,16 @@ class GameFixture : public ::testing::Test {
     return true;
   }
 
+  /// Presses and releases a key over the next frame.
+  void press(mp::Key k) {
+    input.state().keyEvent(k, true);
+    frames(1);
+    input.state().keyEvent(k, false);
+    frames(1);
+  }
+
   std::unique_ptr<mp::PrefStore> store = mp::PrefStore::openInMemory();
+  mp::InputSystem input;
   mp::UiSystem ui;
   std::unique_ptr<mp::ads::SimulatedAdServices> ads;
   std::unique_ptr<mp::Engine> engine;
