@@ -16,6 +16,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 #include "engine/ui/font.h"
+#include "game/menus/register_menu_types.h"
 #include "game/settings/register_settings_types.h"
 #include "game/play/truck_play_types.h"
 #include "game/vehicle/truck_vehicle_types.h"
@@ -35,6 +36,7 @@ void registerAllTypes() {
   game::registerPlayTypes();
   game::registerSettingsTypes();
   game::registerTruckMenuTypes();
+  game::registerMenuTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
   StartMenu::registerType();

@@ -27,6 +27,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
+#include "kits/adservices/simulated_ads.h"
 
 #ifndef MP_CONTENT_DIR
 #define MP_CONTENT_DIR "content"
@@ -195,12 +196,15 @@ int run(const Options& opt) {
   SceneManager scenes;
   PrefsFlusher flusher(*store);
   AudioSystem audio(AudioSystemConfig{!o.headless});
+  ads::SimulatedAdServices adServices(ads::SimulatedAdConfig{ads::parseAdFill(o.ads).value_or(ads::AdFill::Ready), Random::next()});
+  adServices.install();
   SdlInput sdl;
   std::unique_ptr<InputRecorder> recorder;
   int exitCode = 0;
   {
     Engine engine(EngineConfig{o.headless});
     engine.addSystem(&input);
+    engine.addSystem(&adServices);
     engine.addSystem(&bridge);
     engine.addSystem(&ui);
     engine.addSystem(&physics);
