@@ -109,7 +109,13 @@ Rigidbody* WheelCollider::attachedRigidbody() const {
 }
 
 Rigidbody* WheelCollider::castSuspension(PhysicsWorld& world, float) {
-  Rigidbody* rb = attachedRigidbody();
+  // The body is looked up again only when bodies came or went or the wheel moved in the tree.
+  if (bodyVersion_ != world.bodyVersion_) {
+    body_ = Ref<Rigidbody>(attachedRigidbody());
+    bodyVersion_ = world.bodyVersion_;
+  }
+  Rigidbody* rb = body_.get();
+  if (rb && !rb->inWorld()) rb = nullptr;
   previousCompression_ = compression_;
   if (!rb || !rb->body_ || !(radius_ > 0)) {
     grounded_ = false;

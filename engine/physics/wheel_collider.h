@@ -168,6 +168,7 @@ class WheelCollider final : public Component {
 
   void onEnable() override;
   void onDisable() override;
+  void onParentChanged() override { bodyVersion_ = 0; }
 
  private:
   friend class PhysicsWorld;
@@ -222,6 +223,9 @@ class WheelCollider final : public Component {
   Vec3 hardPoint_{0}, up_{0, 1, 0}, forward_{0, 0, 1};  ///< world, this step
   WheelHit hit_;
   Ref<Collider> ground_;
+  /// attachedRigidbody() as of the world's bodyVersion_ (0: look again).
+  Ref<Rigidbody> body_;
+  uint64_t bodyVersion_ = 0;
 };
 
 }  // namespace mp
