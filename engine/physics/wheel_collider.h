@@ -28,13 +28,16 @@
 //         sideways slip curve at the slip angle; below 1.5 m/s the cap blends
 //         to the peak, so a parked vehicle holds across a slope
 //   rolling resistance  rollingResistance * N against the rolling speed
-//   limit (Fx / forward grip, Fy / sideways grip) within the unit ellipse
+//   limit the side force is served first; along the rolling direction the
+//         tyre gets what the friction ellipse (forward grip, sideways grip)
+//         leaves. A drive beyond it spins the wheel up, and a tyre spinning
+//         past its peak slip grips less both ways (forward slip curve)
 // A brake stronger than the grip locks the wheel: a locked tyre slides, with
-// falloff grip against its sliding direction, and loses most of its sideways
-// hold. With abs on, the service brake stops short of locking and keeps the
-// peak grip (the handbrake still locks). Low speeds need no special case: the
-// brake and side forces are velocity targets, so a vehicle stops where it
-// should and does not creep or jitter at rest.
+// forwardFalloff grip against its sliding direction, and so loses most of its
+// sideways hold. With abs on, the service brake stops short of locking and
+// keeps the peak grip (the handbrake still locks). The brake and side forces
+// are velocity targets, so a vehicle stops where it should and does not creep
+// or jitter at rest.
 // Known limits: no engine braking, no differential, no camber, no tyre
 // relaxation length; forces act at the contact point.
 
