@@ -120,8 +120,8 @@ class WheelCollider final : public Component {
   /// proportion to load; 0.1: twice the load grips 1.87 times as much).
   float loadSensitivity() const { return loadSensitivity_; }
   void setLoadSensitivity(float s) { loadSensitivity_ = s; }
-  /// Rolling resistance, newtons per newton of load, 0..0.05 (0.007 truck
-  /// tyres on asphalt, 0.015 car tyres).
+  /// Rolling resistance, newtons per newton of load, >= 0 (0.007 truck tyres
+  /// on asphalt, 0.015 car tyres, 0.1 and more on sand).
   float rollingResistance() const { return rollingResistance_; }
   void setRollingResistance(float c) { rollingResistance_ = c; }
   /// Anti-lock brakes: the service brake (brakeTorque) never locks the wheel.
