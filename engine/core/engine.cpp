@@ -597,6 +597,7 @@ void Engine::notifyFocus(bool focused) {
   }, false);
   for (auto& r : all)
     if (auto* b = r.get(); b && b->live_) b->onApplicationFocus(focused);
+  for (auto* s : systems_) s->focusChanged(*this, focused);
 }
 
 void Engine::shutdown() {
