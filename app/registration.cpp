@@ -29,6 +29,7 @@ void registerAllTypes() {
   game::registerSettingsTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
+  DemoCamera::registerType();
   StartMenu::registerType();
   Turntable::registerType();
   // What the content check loads each file of these folders as.
