@@ -7,6 +7,9 @@
 #include "engine/physics/physics_types.h"
 #include "engine/render/register_render_types.h"
 #include "engine/ui/register_ui_types.h"
+#include "game/play/register_play_types.h"
+#include "kits/buscar/register_buscar_types.h"
+#include "game/menus/register_truck_menu_types.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/assets.h"
 #include "engine/render/material.h"
@@ -14,6 +17,8 @@
 #include "engine/render/texture.h"
 #include "engine/ui/font.h"
 #include "game/settings/register_settings_types.h"
+#include "game/play/truck_play_types.h"
+#include "game/vehicle/truck_vehicle_types.h"
 
 namespace mp::app {
 
@@ -26,12 +31,17 @@ void registerAllTypes() {
   registerAudioTypes();
   registerRenderTypes();
   registerUiTypes();
+  buscar::registerBuscarTypes();
+  game::registerPlayTypes();
   game::registerSettingsTypes();
+  game::registerTruckMenuTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
   DemoCamera::registerType();
   StartMenu::registerType();
   Turntable::registerType();
+  game::registerTruckPlayTypes();
+  game::registerTruckVehicleTypes();
   // What the content check loads each file of these folders as.
   Assets::registerFolder<Material>("materials");
   Assets::registerFolder<Texture>("textures");

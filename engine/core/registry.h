@@ -106,9 +106,18 @@ class TypeInfo {
   std::function<bool(const Component&)> matches;
 
   const FieldInfo* field(std::string_view n) const;
+  /// Some operation of this name (the first registered), or nullptr.
   const OpInfo* op(std::string_view n) const;
+  /// The operation of this name that takes exactly `arg`, or nullptr.
+  const OpInfo* op(std::string_view n, ArgKind arg) const;
+  /// The operation of this name an argument of kind `given` calls: the one that
+  /// takes that kind; else the only one it converts to (int <-> float); else the
+  /// one without an argument, which drops it when no operation of the name takes
+  /// one. nullptr when none fits or two do.
+  const OpInfo* resolve(std::string_view n, ArgKind given) const;
   bool isA(const TypeInfo& other) const;
-  /// Calls an operation by name; false (with a warning) when unknown or the argument does not fit.
+  /// Calls the operation of this name that fits the argument (see resolve); false
+  /// (with a warning) when unknown or the argument fits none.
   bool call(Component& target, std::string_view op, const Arg& arg) const;
 };
 
@@ -127,6 +136,8 @@ class TypeBuilder {
   template <class A>
   TypeBuilder& op(std::string name, void (T::*fn)(A));
   /// An operation implemented by a lambda (for inherited or overloaded members).
+  /// Operations may share a name when their argument kinds differ; registering
+  /// one name with one kind twice in the same registration throws RegistrationError.
   TypeBuilder& op(std::string name, ArgKind kind, std::function<void(T&, const Arg&)> fn);
   /// Every number of the field added last lies in [min, max].
   TypeBuilder& range(double min, double max);
@@ -145,6 +156,13 @@ class TypeBuilder {
   TypeBuilder& limit(FieldLimits l);
   TypeInfo& info_;
   std::string last_;  ///< the field added last
+  /// Operations this registration added, to tell a clash from a re-registration.
+  std::vector<std::pair<std::string, ArgKind>> added_;
+};
+
+/// A type registered inconsistently (two operations of one name and argument kind).
+struct RegistrationError : std::logic_error {
+  using std::logic_error::logic_error;
 };
 
 struct EnumInfo {

@@ -350,7 +350,8 @@ void PhysicsWorld::attachStandalone(Collider& c) {
   Vec3 scale = detail::absScale(c.object());
   Pose local = detail::shapeLocal(c, scale, c.shape_.offset);
   Pose world;
-  if (c.owner_) {
+  // A body's trigger may be placed before the body is built in this step: the scene pose holds then.
+  if (c.owner_ && c.owner_->body_) {
     Pose body = detail::physicsObjectPose(*c.owner_->body_, c.owner_->appliedCenterOfMass_);
     world = body * detail::relativePose(c.owner_->object(), c.object()) * local;
   } else {
@@ -655,6 +656,7 @@ void PhysicsWorld::runWheels(float dt) {
   for (auto* rb : bodies_) {
     rb->groundedWheels_ = rb->brakedWheels_ = 0;
     rb->wheelLoad_ = rb->brakedLoad_ = 0;
+    rb->suspensionPush_ = Vec3(0);
   }
   wheelBodies_.clear();
   for (auto* w : wheels_) {
@@ -678,6 +680,7 @@ void PhysicsWorld::runWheels(float dt) {
     if (!rb || !w->grounded_) continue;
     rb->groundedWheels_++;
     rb->wheelLoad_ += w->load_;
+    rb->suspensionPush_ += w->up_ * w->load_;
     if (w->brakeTorque_ > 0 || (w->handbrake_ && w->handbrakeTorque_ > 0)) {
       rb->brakedWheels_++;
       rb->brakedLoad_ += w->load_;
