@@ -39,6 +39,7 @@ void registerAllTypes() {
   game::registerMenuTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
+  DemoCamera::registerType();
   StartMenu::registerType();
   Turntable::registerType();
   game::registerTruckPlayTypes();
