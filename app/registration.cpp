@@ -20,6 +20,7 @@
 #include "game/settings/register_settings_types.h"
 #include "game/play/truck_play_types.h"
 #include "game/vehicle/truck_vehicle_types.h"
+#include "kits/effects/bloom.h"
 
 namespace mp::app {
 
@@ -34,6 +35,7 @@ void registerAllTypes() {
   registerUiTypes();
   buscar::registerBuscarTypes();
   game::registerPlayTypes();
+  Bloom::registerType();
   game::registerSettingsTypes();
   game::registerTruckMenuTypes();
   game::registerMenuTypes();
@@ -48,6 +50,7 @@ void registerAllTypes() {
   Assets::registerFolder<Material>("materials");
   Assets::registerFolder<Texture>("textures");
   Assets::registerFolder<Mesh>("meshes");
+  Assets::registerFolder<Mesh>("models");
   Assets::registerFolder<AudioClip>("sounds");
   Assets::registerFolder<Font>("fonts");
 }
