@@ -9,7 +9,10 @@
 #include "engine/ui/register_ui_types.h"
 #include "game/play/register_play_types.h"
 #include "kits/buscar/register_buscar_types.h"
+#include "game/menus/register_truck_menu_types.h"
 #include "game/settings/register_settings_types.h"
+#include "game/play/truck_play_types.h"
+#include "game/vehicle/truck_vehicle_types.h"
 
 namespace mp::app {
 
@@ -25,10 +28,13 @@ void registerAllTypes() {
   buscar::registerBuscarTypes();
   game::registerPlayTypes();
   game::registerSettingsTypes();
+  game::registerTruckMenuTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
   StartMenu::registerType();
   Turntable::registerType();
+  game::registerTruckPlayTypes();
+  game::registerTruckVehicleTypes();
 }
 
 }  // namespace mp::app

@@ -5,7 +5,9 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/font.h"
+#include "engine/ui/hold_button.h"
 #include "engine/ui/image.h"
+#include "engine/ui/layout_group.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_mask_2d.h"
 #include "engine/ui/rect_transform.h"
@@ -63,6 +65,21 @@ void registerUiTypes() {
       .field("lineSpacing", &Text::lineSpacing)
       .field("font", &Text::font);
   r.add<RectMask2D>("RectMask2D");
+  r.add<LayoutGroup>("LayoutGroup")
+      .field("padding", &LayoutGroup::padding)
+      .field("childAlignment", &LayoutGroup::childAlignment)
+      .field("fitWidth", &LayoutGroup::fitWidth)
+      .field("fitHeight", &LayoutGroup::fitHeight);
+  r.add<HorizontalLayoutGroup, LayoutGroup>("HorizontalLayoutGroup")
+      .field("spacing", &HorizontalLayoutGroup::spacing)
+      .field("childForceExpandHeight", &HorizontalLayoutGroup::childForceExpandHeight);
+  r.add<VerticalLayoutGroup, LayoutGroup>("VerticalLayoutGroup")
+      .field("spacing", &VerticalLayoutGroup::spacing)
+      .field("childForceExpandWidth", &VerticalLayoutGroup::childForceExpandWidth);
+  r.add<GridLayoutGroup, LayoutGroup>("GridLayoutGroup")
+      .field("cellSize", &GridLayoutGroup::cellSize)
+      .field("spacing", &GridLayoutGroup::spacing)
+      .field("constraintCount", &GridLayoutGroup::constraintCount);
 
   r.add<Selectable>("Selectable")
       .field("interactable", &Selectable::interactable)
@@ -71,6 +88,12 @@ void registerUiTypes() {
       .field("pressedColor", &Selectable::pressedColor)
       .field("disabledColor", &Selectable::disabledColor);
   r.add<Button, Selectable>("Button").field("onClick", &Button::onClick).op("Press", &Button::press);
+  r.add<HoldButton, Selectable>("HoldButton")
+      .field("onPress", &HoldButton::onPress)
+      .field("whileHeld", &HoldButton::whileHeld)
+      .field("onRelease", &HoldButton::onRelease)
+      .op("PressDown", &HoldButton::pressDown)
+      .op("ReleaseUp", &HoldButton::releaseUp);
   r.add<Toggle, Selectable>("Toggle")
       .field("isOn", &Toggle::isOn)
       .field("graphic", &Toggle::graphic)
