@@ -10,6 +10,8 @@ namespace mp::app {
 
 /// The start scene, where the player chooses the bus or the truck game.
 inline constexpr const char* kStartScene = "Start";
+/// Where `--demo` starts when no scene is named.
+inline constexpr const char* kBusDemoScene = "Parking Mode city";
 
 [[nodiscard]] int run(const Options& options);
 
