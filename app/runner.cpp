@@ -10,6 +10,7 @@
 
 #include "app/registration.h"
 #include "app/replay_player.h"
+#include "game/play/bus_autopilot.h"
 #include "engine/audio/audio_system.h"
 #include "engine/content/content_check.h"
 #include "engine/content/scene_manager.h"
@@ -108,7 +109,9 @@ int run(const Options& opt) {
   if (opt.check) return checkContent();
 
   Options o = opt;
-  std::string first = o.scene.empty() ? kStartScene : o.scene;
+  // The demo drives the bus levels, from the first one unless told otherwise.
+  game::BusAutopilot::enabled = o.demo;
+  std::string first = o.scene.empty() ? (o.demo ? kBusDemoScene : kStartScene) : o.scene;
   if (!SceneManager::sceneExists(first)) {
     Log::errorf("--scene: unknown scene \"{}\"", first);
     return 2;
