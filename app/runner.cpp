@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 
 #include "app/registration.h"
@@ -16,6 +17,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "game/menus/splash.h"
 #include "engine/input/input.h"
 #include "engine/input/input_recorder.h"
 #include "engine/input/sdl_input.h"
@@ -97,6 +99,10 @@ std::optional<Vec2> widgetCentre(SceneObject& o) {
 }  // namespace
 
 int run(const Options& opt) {
+  if (std::error_code ec; !std::filesystem::is_directory(contentDir(opt), ec)) {
+    Log::errorf("{}: no content folder \"{}\"", opt.contentDir.empty() ? "content" : "--content", contentDir(opt));
+    return 2;
+  }
   Assets::setContentRoot(contentDir(opt));
   registerAllTypes();
   if (opt.check) return checkContent();
@@ -126,6 +132,34 @@ int run(const Options& opt) {
     }
   }
 
+  // What the run cannot do is refused before it starts, not found out after it.
+  std::optional<double> plannedEnd = o.seconds;
+  if (o.headless && !plannedEnd) plannedEnd = kHeadlessDefaultSeconds;
+  for (auto& s : o.screenshots) {
+    if (plannedEnd && s.time > *plannedEnd + 1e-9) {
+      Log::errorf("--screenshot {}:{}: at {} s, after the run ends at {} s", s.time, s.path, s.time, *plannedEnd);
+      return 2;
+    }
+    std::error_code ec;
+    const std::filesystem::path p(s.path);
+    if (std::filesystem::is_directory(p, ec)) {
+      Log::errorf("--screenshot {}:{}: \"{}\" is a folder, not a file", s.time, s.path, s.path);
+      return kExitOutputFailed;
+    }
+    if (p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec)) {
+      Log::errorf("--screenshot {}:{}: there is no folder \"{}\"", s.time, s.path, p.parent_path().string());
+      return kExitOutputFailed;
+    }
+  }
+  if (replay && plannedEnd)
+    if (auto late = replay->linesAfter(*plannedEnd); !late.empty()) {
+      std::string lines;
+      for (size_t i = 0; i < late.size() && i < 10; ++i) lines += (i ? ", " : "") + std::to_string(late[i]);
+      if (late.size() > 10) lines += fmt::format(" and {} more", late.size() - 10);
+      Log::warnf("replay {}: line{} {} come{} after the run ends at {} s and will not run", o.replayPath,
+                 late.size() == 1 ? "" : "s", lines, late.size() == 1 ? "s" : "", *plannedEnd);
+    }
+
   std::unique_ptr<PrefStore> store;
   if (o.prefsPath.empty()) {
     store = PrefStore::openFile(PrefStore::defaultPath());
@@ -148,6 +182,7 @@ int run(const Options& opt) {
   // Chance repeats in headless and replay runs; windowed play differs each time.
   if (!seed) seed = o.headless || replay ? Random::kDefaultSeed : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
   Random::seed(*seed);
+  game::MainUtility::developerKeys = o.developer;
   if (o.headless && !o.recordPath.empty()) Log::warn("--record: a headless run has no live input to record");
 
   Prefs::bind(store.get());
@@ -264,6 +299,11 @@ int run(const Options& opt) {
         }
       }
     }
+    if (recorder && recorder->failed()) {
+      Log::errorf("--record: writing \"{}\" failed; the recording is incomplete", o.recordPath);
+      if (exitCode == 0) exitCode = kExitOutputFailed;
+    }
+    if (renderer->screenshotFailures() > 0 && exitCode == 0) exitCode = kExitOutputFailed;
     if (observer >= 0) Log::removeObserver(observer);
     engine.shutdown();
   }

@@ -1,6 +1,9 @@
 #include "engine/core/text.h"
 
+#include <iterator>
 #include <unordered_set>
+
+#include "engine/core/assets.h"
 #include <vector>
 
 namespace mp {
@@ -132,6 +135,17 @@ nlohmann::json parseJsonText(std::string_view text) {
   }
   if (!problem.empty()) throw JsonTextError(0, 0, where, problem);
   return j;
+}
+
+nlohmann::json parseAssetJson(const std::string& path, std::istream& in) {
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  try {
+    return parseJsonText(text);
+  } catch (JsonTextError& e) {
+    if (e.line > 0)
+      throw AssetError(path, "", "line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " + e.what());
+    throw AssetError(path, e.pointer, e.what());
+  }
 }
 
 }  // namespace mp

@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cfloat>
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 
 #include "engine/core/assets.h"
-#include "engine/core/assets.h"
+#include "engine/core/text.h"
 
 namespace mp {
 
@@ -49,7 +51,7 @@ namespace {
 using Json = nlohmann::json;
 
 [[noreturn]] void fail(const std::string& path, const std::string& ptr, const std::string& what) {
-  throw std::runtime_error("material \"" + path + "\" at \"" + ptr + "\": " + what);
+  throw AssetError(path, ptr, what);
 }
 
 Color colorOf(const std::string& path, const std::string& ptr, const Json& j) {
@@ -57,6 +59,8 @@ Color colorOf(const std::string& path, const std::string& ptr, const Json& j) {
   float f[4] = {1, 1, 1, 1};
   for (size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_number()) fail(path, ptr + "/" + std::to_string(i), "expected a number");
+    if (!(std::fabs(j[i].get<double>()) <= FLT_MAX))
+      fail(path, ptr + "/" + std::to_string(i), "beyond the range of a float");
     f[i] = j[i].get<float>();
   }
   return Color(f[0], f[1], f[2], f[3]);
@@ -79,12 +83,7 @@ MaterialKind kindOf(const std::string& path, const Json& j) {
 std::shared_ptr<Material> Material::load(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error("material \"" + path + "\": cannot be opened");
-  Json j;
-  try {
-    j = Json::parse(in);
-  } catch (std::exception& e) {
-    throw std::runtime_error("material \"" + path + "\": " + e.what());
-  }
+  Json j = parseAssetJson(path, in);
   if (!j.is_object()) fail(path, "", "expected an object");
   auto m = std::make_shared<Material>();
   auto slash = path.find_last_of('/');
@@ -108,6 +107,7 @@ std::shared_ptr<Material> Material::load(const std::string& path) {
       if (!value.is_object()) fail(path, "/floats", "expected an object of numbers");
       for (auto& [n, f] : value.items()) {
         if (!f.is_number()) fail(path, "/floats/" + n, "expected a number");
+        if (!(std::fabs(f.get<double>()) <= FLT_MAX)) fail(path, "/floats/" + n, "beyond the range of a float");
         m->floats_[n] = f.get<float>();
       }
     } else if (key == "colors") {

@@ -1,0 +1,80 @@
+#pragma once
+// ItemManager, the truck level's score keeper: the running score (the truck
+// coin balance "Coins" carried through the level), the fuel that drains one
+// unit per FualInterval, the clock since the level's first frame and the best
+// time per level. Other behaviours find it as the one ItemManager in the scene.
+//
+// First frame: startTime, score from "Coins", fuel gauge, then the fuel routine
+// and a save of the score every 3 s of scaled time. Every frame: the clock.
+// Fuel below 0: the fuel-out panel, the score saved, the truck's control off
+// and slow motion at 0.4343. The finish line (FinishTrigger) marks the level
+// finished; from then on fuel no longer drains, so a finished run cannot end
+// in a fuel-out afterwards.
+
+#include <string>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/handle.h"
+
+namespace mp {
+class Text;
+class Slider;
+class AudioSource;
+}  // namespace mp
+
+namespace game {
+
+/// Where a truck level stands.
+enum class LevelState { Running, Finished, OutOfFuel };
+
+class ItemManager : public mp::Behaviour {
+ public:
+  /// Seconds of scaled time between two saves of the score.
+  static constexpr float kSaveInterval = 3;
+  /// Time scale of the fuel-out slow motion.
+  static constexpr float kFuelOutTimeScale = 0.4343f;
+
+  int TotalScore = 0;
+  mp::Ref<mp::Text> ScoreText;
+  mp::Ref<mp::Text> FinishMenuText;
+  mp::Ref<mp::Slider> FuelSlider;
+  mp::Ref<mp::Text> FuelText;
+  int TotalFuel = 100;
+  float FualInterval = 0.3f;  ///< seconds of game time per fuel unit
+  mp::Ref<mp::AudioSource> Alarm;
+  mp::Ref<mp::SceneObject> finishMenu;
+  mp::Ref<mp::Text> timerText;
+  mp::Ref<mp::Text> bestTime;
+  mp::Ref<mp::Text> currentTime;
+  // Runtime.
+  float startTime = 0;
+  std::string textTime;
+  float guiTime = 0;
+  float minutes = 0;
+  float seconds = 0;
+  LevelState state = LevelState::Running;
+
+  void AddScore(int value);
+  void TimeUP();
+  void SaveBestTime();
+  std::string ReadBestTime() const;
+  std::string ReadCurrentTIme() const;
+  mp::Routine FuelValue();
+  /// Called by the finish line: the run is over, fuel stops draining.
+  void markFinished();
+
+  void start() override;
+  void update() override { TimeUP(); }
+  static void registerType();
+
+  /// "MM:SS" as the clock shows it: each part at least two digits (65.4 s -> 01:05, 6000 s -> 100:00).
+  static std::string clockText(float minutes, float seconds);
+  /// The finish panel's text: minutes, ":", whole seconds, each with a "0" in front below 10.
+  static std::string timeText(float minutes, float seconds);
+
+ private:
+  mp::Routine LevelStart();
+  void fuelOut();
+};
+
+}  // namespace game

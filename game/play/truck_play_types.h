@@ -1,0 +1,9 @@
+#pragma once
+// Registers the truck level's play behaviours (score keeper, clock, pause,
+// triggers, follow camera, level chooser).
+
+namespace game {
+
+void registerTruckPlayTypes();
+
+}  // namespace game

@@ -1,0 +1,70 @@
+#pragma once
+// InputSystem: drives the kit's controller from the keyboard, touch buttons,
+// the kit's on-screen steering wheel or the device's tilt, as "Controll" asks
+// (0 arrow buttons, 1 steering wheel, 2 tilt). Inert until its first-frame
+// routine has found the controller (at the end of the first frame); a scene
+// whose truck has no kit controller leaves it inert. In Keyboard mode the keys
+// overwrite every frame what touch, tilt or the wheel wrote; in Mobile mode the
+// touch values persist until a touch operation changes them.
+// (Not the engine's mp::InputSystem, which feeds devices into the input state.)
+
+#include "engine/core/assets.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/handle.h"
+#include "engine/core/math.h"
+#include "engine/render/sprite.h"
+
+namespace mp {
+class KitController;
+class SteeringWheel;
+class Horn;
+class Image;
+}  // namespace mp
+
+namespace game {
+
+enum class InputType { Keyboard = 0, Mobile = 1 };
+
+class InputSystem : public mp::Behaviour {
+ public:
+  /// Fraction per second of the remaining way that Steer moves steerInput.
+  static constexpr float kSteerRate = 34;
+
+  InputType controllType = InputType::Keyboard;
+  bool autoSwitch = false;
+  mp::Ref<mp::KitController> controller;
+  float motorInput = 0;
+  float steerInput = 0;
+  bool handBrake = false;
+  bool reversing = false;
+  mp::Ref<mp::Image> reverseImage;
+  mp::AssetRef<mp::Sprite> reverseOffSprite, reverseOnSprite;
+  mp::Ref<mp::SteeringWheel> steeringWheel;
+  bool sWheelControl = false;
+  mp::Ref<mp::SceneObject> sWheel;
+  mp::Ref<mp::SceneObject> arrowKeys;
+  mp::Ref<mp::SceneObject> mobileControlls;
+  float accelSensibility = 10;
+  float accelSmooth = 0.5f;  ///< seconds
+  mp::Vec3 curAc{0};
+  bool accelInput = false;
+  mp::Ref<mp::Horn> hornComponent;
+
+  void Throttle();
+  void ThrottleRelease();
+  void Steer(bool state);
+  void SteerRelease();
+  void Brake(bool state);
+  void ToggleReversing();
+  void NextCamera();
+
+  void start() override;
+  void update() override;
+  static void registerType();
+
+ private:
+  mp::Routine Begin();
+  void showReverse();
+};
+
+}  // namespace game

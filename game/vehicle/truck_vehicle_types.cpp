@@ -1,0 +1,23 @@
+#include "game/vehicle/truck_vehicle_types.h"
+
+#include "game/vehicle/input_system.h"
+#include "game/vehicle/trailer.h"
+#include "game/vehicle/truck_audio.h"
+#include "game/vehicle/truck_controller.h"
+#include "game/vehicle/truck_input.h"
+#include "game/vehicle/vehicle_spawner.h"
+
+namespace game {
+
+void registerTruckVehicleTypes() {
+  TruckController::registerType();
+  TruckAudio::registerType();
+  TruckInput::registerType();
+  InputSystem::registerType();
+  Trailer::registerType();
+  TrailerHitch::registerType();
+  VehicleSpawner::registerType();
+  CameraCulling::registerType();
+}
+
+}  // namespace game

@@ -1,0 +1,129 @@
+// The truck level's triggers on a real physics world: finish, items, swamp.
+
+#include "engine/physics/box_collider.h"
+#include "engine/ui/text.h"
+#include "game/play/item_manager.h"
+#include "game/play/truck_triggers.h"
+#include "tests/game/truck_fixture.h"
+
+namespace game::test {
+namespace {
+
+using namespace mp;
+
+class TriggersTest : public TruckWorld {
+ protected:
+  ItemManager* manager = nullptr;
+  void SetUp() override {
+    ground();
+    manager = engine.createObject("Manager")->addComponent<ItemManager>();
+  }
+  template <class T>
+  T* volume(const std::string& name, Vec3 at, Vec3 size) {
+    SceneObject* o = engine.createObject(name);
+    o->setPosition(at);
+    auto* box = o->addComponent<BoxCollider>();
+    box->setSize(size);
+    box->setTrigger(true);
+    return o->addComponent<T>();
+  }
+  Rigidbody* crate(Vec3 at) {
+    SceneObject* o = engine.createObject("Crate");
+    o->setTag("Item");
+    o->setPosition(at);
+    o->addComponent<BoxCollider>()->setSize(Vec3(1));
+    auto* rb = o->addComponent<Rigidbody>();
+    rb->setMass(50);
+    o->addComponent<Item>()->score = 7;
+    return rb;
+  }
+};
+
+TEST_F(TriggersTest, TheFinishFiresOnceStoresTheBestTimeAndFreezesTheTruckThreeSecondsLater) {
+  KitController* kit = kitTruck({0, 1.2f, -10});
+  Prefs::setInt("Coins", 1000);
+  Prefs::setInt("LevelID", 2);
+  auto* finish = volume<FinishTrigger>("Finish", {0, 1, 8}, {12, 4, 2});
+  SceneObject* panel = engine.createObject("FinishPanel");
+  panel->setActive(false);
+  finish->FinishMenu = panel;
+  manager->bestTime = engine.createObject("Best")->addComponent<Text>();
+  manager->currentTime = engine.createObject("Current")->addComponent<Text>();
+  frames(2);
+  kit->move(1, 0, false);
+  int steps = 0;
+  while (!finish->Entered && steps++ < 60 * 20) frames(1);
+  ASSERT_TRUE(finish->Entered);
+  EXPECT_TRUE(panel->activeSelf());
+  EXPECT_EQ(manager->TotalScore, 1000 + 4300);
+  EXPECT_EQ(Prefs::getInt("Coins"), 5300);
+  EXPECT_EQ(Prefs::getInt("First2"), 3);
+  EXPECT_EQ(manager->bestTime->text, manager->ReadCurrentTIme());
+  seconds(2.9);
+  EXPECT_TRUE(kit->canControl);
+  EXPECT_FALSE(kit->object().getComponent<Rigidbody>()->isKinematic());
+  seconds(0.2);
+  EXPECT_FALSE(kit->canControl);
+  EXPECT_TRUE(kit->object().getComponent<Rigidbody>()->isKinematic());
+  finish->onTriggerEnter(*kit->object().getComponent<Collider>());
+  EXPECT_EQ(manager->TotalScore, 5300) << "once only";
+}
+
+TEST_F(TriggersTest, AnItemPushedOverTheLineFinishesTheLevel) {
+  crate({0, 0.6f, 0});
+  auto* finish = volume<FinishTrigger>("Finish", {0, 1, 0}, {4, 3, 4});
+  frames(3);
+  EXPECT_TRUE(finish->Entered);
+}
+
+TEST_F(TriggersTest, AnItemInAVolumeCountsOnceAndAgainOnlyAfterTenSeconds) {
+  auto* zone = volume<ItemTrigger>("Zone", {0, 1, 0}, {6, 3, 6});
+  Rigidbody* box = crate({0, 0.6f, 0});
+  seconds(2);
+  EXPECT_EQ(manager->TotalScore, 7);
+  Item* item = box->object().getComponent<Item>();
+  EXPECT_TRUE(item->taken);
+  seconds(12);
+  EXPECT_EQ(manager->TotalScore, 7) << "resting inside: no new entry";
+  EXPECT_FALSE(item->taken);
+  zone->onTriggerEnter(*box->object().getComponent<Collider>());
+  zone->onTriggerEnter(*box->object().getComponent<Collider>());
+  EXPECT_EQ(manager->TotalScore, 14) << "a re-entry after 10 s counts once";
+}
+
+TEST_F(TriggersTest, LeavingTheSwampRestoresTheEngineAndReleasesTheBrake) {
+  for (bool kitDrive : {true, false}) {
+    VehicleControl* drive = kitDrive ? static_cast<VehicleControl*>(kitTruck({0, 1.2f, -12}))
+                                     : static_cast<VehicleControl*>(drivetrainTruck({0, 1.2f, -12}));
+    SceneObject* truck = engine.findWithTag("Player");
+    auto* swamp = volume<SwampTrigger>("Swamp", {0, 1, 0}, {14, 3, 8});
+    float power = drive->enginePower();
+    frames(2);
+    auto* body = truck->getComponent<Rigidbody>();
+    bool inside = false, seenInside = false;
+    for (int i = 0; i < 60 * 20 && !(seenInside && !inside); ++i) {
+      body->setVelocity(truck->forward() * 6.0f);
+      frames(1);
+      inside = drive->enginePower() < power;
+      if (inside) {
+        seenInside = true;
+        EXPECT_NEAR(drive->enginePower(), power / 3, 1e-3f);
+        if (drive->brakingPower() > 0) {
+          EXPECT_EQ(drive->brakingPower(), 100);
+        }
+      }
+    }
+    EXPECT_TRUE(seenInside) << kitDrive;
+    EXPECT_NEAR(drive->enginePower(), power, 1e-3f) << kitDrive;
+    EXPECT_EQ(drive->brakingPower(), 0) << kitDrive;
+    if (!kitDrive) {
+      EXPECT_EQ(static_cast<TruckController*>(drive)->brakePower, 400) << "the pedal keeps its torque";
+    }
+    engine.destroy(truck);
+    engine.destroy(&swamp->object());
+    frames(1);
+  }
+}
+
+}  // namespace
+}  // namespace game::test

@@ -1,0 +1,199 @@
+// The drivetrain on a real physics world: gearbox, steering, revs, braking,
+// control off, smoke and dust, headlights.
+
+#include <cmath>
+
+#include "engine/render/particle_system.h"
+#include "tests/game/truck_fixture.h"
+
+namespace game::test {
+namespace {
+
+using namespace mp;
+
+class TruckControllerTest : public TruckWorld {
+ protected:
+  TruckController* truck = nullptr;
+  void SetUp() override {
+    ground();
+    truck = drivetrainTruck();
+    frames(30);  // settle on the suspension
+  }
+  /// Holds the truck at a forward speed (mph) for n frames: nothing on the
+  /// wheels pushes along the road, so the speed set before each frame stays.
+  void holdSpeed(float mph, int n) {
+    for (int i = 0; i < n; ++i) {
+      truck->rigid->setVelocity(truck->object().forward() * (mph / TruckController::kMphPerMs));
+      engine.frame(kFrame);
+    }
+  }
+};
+
+TEST_F(TruckControllerTest, AtRestTheTruckReversesAndHoldsGearZero) {
+  truck->currentGear = 3;
+  holdSpeed(0, 10);
+  EXPECT_TRUE(truck->Reversng);
+  EXPECT_TRUE(truck->isGrounded);
+  EXPECT_EQ(truck->currentGear, 0) << "standing on the ground resets the gear";
+}
+
+TEST_F(TruckControllerTest, GearboxShiftsOneBandAtATime) {
+  struct Case {
+    const char* what;
+    int gearBefore;
+    float mph;
+    int frames;
+    int gearAfter;
+  };
+  // 20 gears over 140 mph: one band is 7 mph.
+  const Case cases[] = {
+      {"just below the first band's top: no shift", 0, 6.9f, 60, 0},
+      {"above 7 mph: upshift asked, not yet engaged at 0.25 s", 0, 7.5f, 15, 0},
+      {"engaged once the 0.3 s delay is over", 0, 7.5f, 30, 1},
+      {"above 14 mph from gear 1: the next one", 1, 14.5f, 30, 2},
+      {"inside its band a gear holds", 5, 37, 60, 5},
+  };
+  for (const Case& k : cases) {
+    truck->currentGear = k.gearBefore;
+    holdSpeed(k.mph, k.frames);
+    EXPECT_EQ(truck->currentGear, k.gearAfter) << k.what;
+    holdSpeed(0, 20);  // back to rest, gear 0
+  }
+}
+
+TEST_F(TruckControllerTest, SlowingDropsOneGearPerCheckOnTheNextFrame) {
+  truck->currentGear = 5;
+  holdSpeed(38, 20);  // inside gear 5's band (35..42 mph)
+  ASSERT_EQ(truck->currentGear, 5);
+  holdSpeed(34, 1);  // just below it
+  EXPECT_GE(truck->currentGear, 4) << "at most one gear per frame";
+  holdSpeed(34, 10);
+  EXPECT_EQ(truck->currentGear, 4) << "34 mph lies in gear 4's band";
+  holdSpeed(10, 2);
+  EXPECT_GE(truck->currentGear, 2);
+  holdSpeed(10, 10);
+  EXPECT_EQ(truck->currentGear, 1);
+}
+
+TEST_F(TruckControllerTest, InTheAirTheGearStays) {
+  truck->rigid->setUseGravity(false);
+  truck->rigid->setVelocity({0, 0, 0});
+  truck->object().setPosition({0, 20, 0});
+  frames(3);
+  truck->currentGear = 3;
+  holdSpeed(80, 60);
+  EXPECT_FALSE(truck->isGrounded);
+  EXPECT_EQ(truck->currentGear, 3);
+  holdSpeed(0, 30);
+  EXPECT_EQ(truck->currentGear, 3) << "not even at rest";
+}
+
+TEST_F(TruckControllerTest, SteeringNarrowsWithSpeedAndIsNotClampedPastMaxSpeed) {
+  struct Case {
+    float speedMs, expected;
+  };
+  const Case cases[] = {
+      {0, 25 * 0.02f * 43},    // 21.5 degrees
+      {70, 16 * 0.02f * 43},   // half of MaxSpeed as a number of m/s
+      {140, 7 * 0.02f * 43},   // minSteer
+      {280, -11 * 0.02f * 43}, // beyond: the factor goes on falling
+  };
+  for (const Case& k : cases) EXPECT_NEAR(truck->steerAngleFor(1, k.speedMs, 0.02f), k.expected, 1e-4f) << k.speedMs;
+  truck->Move(1, 0, 0);
+  frames(2);
+  EXPECT_NEAR(wheelOf(&truck->object(), 0)->steerAngle(), 21.5f, 0.2f) << "the wheels get it each physics step";
+  EXPECT_NEAR(wheelOf(&truck->object(), 1)->steerAngle(), 21.5f, 0.2f);
+  EXPECT_EQ(wheelOf(&truck->object(), 2)->steerAngle(), 0);
+}
+
+TEST_F(TruckControllerTest, RevsFollowTheGearAndTheSpeedInItsBand) {
+  auto settle = [&](int gear, float mph) {
+    truck->currentGear = gear;
+    truck->CurrentSpeed = mph;
+    for (int i = 0; i < 300; ++i) truck->CalculateRevs();
+    return truck->Revs;
+  };
+  EXPECT_NEAR(settle(0, 0), 0, 1e-3f);
+  EXPECT_NEAR(settle(0, 3.5f), 0.5f, 1e-3f);
+  EXPECT_NEAR(settle(0, 7), 1, 1e-3f);
+  EXPECT_NEAR(settle(10, 70), 0.75f, 1e-3f) << "gear 10 of 20 starts at 1 - 0.5^2";
+  EXPECT_NEAR(settle(10, 77), 1, 1e-3f);
+  EXPECT_NEAR(settle(10, 200), 1, 1e-3f);
+}
+
+TEST_F(TruckControllerTest, SpaceBrakesTheRearWheelsWhateverTheInputSource) {
+  truck->Move(0, 1, 0);  // throttle from a touch button
+  keys().keyEvent(Key::Space, true);
+  frames(1);
+  truck->Move(0, 1, 0);
+  truck->InputKeyboard();  // Space held: brake input = brakePower
+  frames(1);
+  for (int i : {2, 3}) {
+    EXPECT_EQ(wheelOf(&truck->object(), i)->motorTorque(), 0) << i;
+    EXPECT_EQ(wheelOf(&truck->object(), i)->brakeTorque(), truck->brakePower) << i;
+  }
+  for (int i : {0, 1}) EXPECT_EQ(wheelOf(&truck->object(), i)->brakeTorque(), 0) << "front wheels never brake";
+  keys().keyEvent(Key::Space, false);
+  frames(1);
+  truck->Move(0, 1, 0);
+  frames(1);
+  EXPECT_EQ(wheelOf(&truck->object(), 2)->brakeTorque(), 0);
+  EXPECT_EQ(wheelOf(&truck->object(), 2)->motorTorque(), truck->motorPower) << "at rest: no gear ratio";
+}
+
+TEST_F(TruckControllerTest, WithControlOffTheTruckKeepsItsLastMotorInputAndBrakesOnlyOnSpace) {
+  truck->Move(0.5f, 0.8f, 0);
+  truck->canControl = false;
+  truck->Move(-1, -1, 0);
+  truck->InputKeyboard();
+  EXPECT_EQ(truck->motorInput, 0.8f);
+  EXPECT_EQ(truck->steerInput, 0.5f);
+  EXPECT_EQ(truck->brakeInput, truck->brakePower);
+  frames(2);
+  EXPECT_EQ(wheelOf(&truck->object(), 2)->brakeTorque(), 0) << "no Space, no brake";
+}
+
+TEST_F(TruckControllerTest, SmokeBelowThirtyMphWithThrottleDustAbove) {
+  SceneObject* fx = engine.createObject("Exhaust", &truck->object());
+  truck->smoke = fx->addComponent<ParticleSystem>();
+  truck->roadParticle = engine.createObject("Dust", &truck->object())->addComponent<ParticleSystem>();
+  // References are taken on the first frame: make a fresh truck take them.
+  truck->emSmoke = truck->smoke->emission();
+  truck->emRoad = truck->roadParticle->emission();
+  truck->motorInput = 1;
+  holdSpeed(29, 3);
+  EXPECT_TRUE(truck->smoke->emissionEnabled);
+  EXPECT_FALSE(truck->roadParticle->emissionEnabled);
+  holdSpeed(30.2f, 3);
+  EXPECT_FALSE(truck->smoke->emissionEnabled);
+  EXPECT_TRUE(truck->roadParticle->emissionEnabled);
+  holdSpeed(10, 3);
+  truck->motorInput = 0;
+  holdSpeed(10, 3);
+  EXPECT_FALSE(truck->smoke->emissionEnabled) << "no throttle, no smoke";
+}
+
+class HeadlightTest : public TruckWorld {};
+
+TEST_F(HeadlightTest, HeadlightsShowAtNightExceptInAGarage) {
+  struct Case {
+    const char* scene;
+    int night;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"MainLevel", 3, true}, {"MainLevel", 0, false}, {"MainLevel", 1, false}, {"Truck Garage View", 3, false}};
+  for (const Case& k : cases) {
+    enterScene(k.scene);
+    Prefs::setInt("NightMode", k.night);
+    TruckController* t = drivetrainTruck();
+    SceneObject* lights = engine.createObject("Headlights", &t->object());
+    lights->setActive(!k.shown);
+    t->frontLight = lights;
+    frames(1);
+    EXPECT_EQ(lights->activeSelf(), k.shown) << k.scene << " " << k.night;
+  }
+}
+
+}  // namespace
+}  // namespace game::test
