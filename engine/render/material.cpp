@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <fstream>
@@ -40,6 +41,14 @@ void Material::setColor(const std::string& n, Color value) {
   else
     colors_[n] = value;
   ++version_;
+}
+
+Vec3 Material::emission() const {
+  bool has = hasProperty("_Intensity") || emissionMap_;
+  if (!has) return Vec3(0);
+  Color c = getColor("_EmissionColor", emissionMap_ ? Color(1, 1, 1, 1) : color_);
+  auto lin = [](float v) { return std::pow(std::max(v, 0.0f), 2.2f); };
+  return Vec3(lin(c.r), lin(c.g), lin(c.b)) * std::max(getFloat("_Intensity", 1), 0.0f);
 }
 
 bool Material::hasProperty(const std::string& n) const {
@@ -103,6 +112,24 @@ std::shared_ptr<Material> Material::load(const std::string& path) {
       } catch (std::exception& e) {
         fail(path, "/mainTexture", e.what());
       }
+    } else if (key == "emissionMap") {
+      if (!value.is_string()) fail(path, "/emissionMap", "expected a texture path");
+      try {
+        m->emissionMap_ = Assets::load<Texture>(value.get<std::string>());
+      } catch (std::exception& e) {
+        fail(path, "/emissionMap", e.what());
+      }
+    } else if (key == "smoothness" || key == "metallic") {
+      if (!value.is_number() || value.get<float>() < 0 || value.get<float>() > 1)
+        fail(path, "/" + key, "expected a number in 0..1");
+      (key == "smoothness" ? m->smoothness : m->metallic) = value.get<float>();
+    } else if (key == "tiling" || key == "offset") {
+      if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number())
+        fail(path, "/" + key, "expected [u, v]");
+      (key == "tiling" ? m->tiling : m->offset) = Vec2(value[0].get<float>(), value[1].get<float>());
+    } else if (key == "worldSpaceUv") {
+      if (!value.is_boolean()) fail(path, "/worldSpaceUv", "expected true or false");
+      m->worldSpaceUv = value.get<bool>();
     } else if (key == "floats") {
       if (!value.is_object()) fail(path, "/floats", "expected an object of numbers");
       for (auto& [n, f] : value.items()) {
@@ -114,7 +141,8 @@ std::shared_ptr<Material> Material::load(const std::string& path) {
       if (!value.is_object()) fail(path, "/colors", "expected an object of colours");
       for (auto& [n, c] : value.items()) m->setColor(n, colorOf(path, "/colors/" + n, c));
     } else {
-      fail(path, "/" + key, "unknown key (kind, color, mainTexture, floats, colors, additive)");
+      fail(path, "/" + key, "unknown key (kind, color, mainTexture, emissionMap, floats, colors, additive, smoothness, metallic, "
+                             "tiling, offset, worldSpaceUv)");
     }
   }
   return m;

@@ -3,14 +3,17 @@
 #include <epoxy/gl.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
 
 #include "engine/core/assets.h"
-#include "engine/core/text.h"
 #include "engine/core/log.h"
+#include "engine/core/text.h"
+#include "engine/render/gltf_loader.h"
+#include "engine/render/material.h"
 #include "engine/render/primitives.h"
 #include "engine/render/texture.h"
 
@@ -49,7 +52,21 @@ bool Mesh::set(std::vector<Vertex> vertices, std::vector<uint32_t> indices) {
   vertices_ = std::move(vertices);
   indices_ = std::move(indices);
   indices_.resize(indices_.size() / 3 * 3);
+  submeshes_.clear();
   computeBounds();
+  ++version_;
+  return true;
+}
+
+SubMesh Mesh::submesh(int i) const {
+  if (submeshes_.empty()) return {0, uint32_t(indices_.size())};
+  return submeshes_[size_t(std::clamp(i, 0, int(submeshes_.size()) - 1))];
+}
+
+bool Mesh::setSubmeshes(std::vector<SubMesh> submeshes) {
+  for (const SubMesh& s : submeshes)
+    if (uint64_t(s.firstIndex) + s.indexCount > indices_.size() || s.indexCount % 3) return false;
+  submeshes_ = std::move(submeshes);
   ++version_;
   return true;
 }
@@ -138,6 +155,7 @@ std::shared_ptr<Mesh> heightFieldFrom(const std::string& path, const Json& j) {
 }  // namespace
 
 std::shared_ptr<Mesh> Mesh::load(const std::string& path) {
+  if (GltfLoader::handles(path)) return GltfLoader::load(path);
   std::ifstream in(path);
   if (!in) throw std::runtime_error("mesh \"" + path + "\": cannot be opened");
   Json j = parseAssetJson(path, in);

@@ -93,6 +93,7 @@ void registerRenderTypes() {
   r.add<SceneRenderSettings>("SceneRenderSettings")
       .field("skybox", &SceneRenderSettings::skybox)
       .field("ambientLight", &SceneRenderSettings::ambientLight)
+      .field("exposure", &SceneRenderSettings::exposure)
       .field("fog", &SceneRenderSettings::fog)
       .field("fogColor", &SceneRenderSettings::fogColor)
       .field("fogMode", &SceneRenderSettings::fogMode)
