@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/text.h"
+
 namespace mp::app {
 
 namespace {
@@ -17,6 +19,21 @@ bool parseScreenshot(const std::string& s, Screenshot& out) {
   out = {t, s.substr(colon + 1)};
   return true;
 }
+/// A finite number of seconds above 0; the message otherwise.
+std::optional<std::string> parseSeconds(const std::string& text, double& out) {
+  double v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  const bool whole = r.ptr == text.data() + text.size();
+  if (r.ec == std::errc() && whole && std::isnan(v)) return "--seconds: \"" + shownText(text) + "\" is not a number of seconds";
+  if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && whole && std::isinf(v)))
+    return "--seconds: \"" + shownText(text) + "\" is too large; give a number of seconds";
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+    return "--seconds: \"" + shownText(text) + "\" is not a number of seconds";
+  if (!(v > 0)) return "--seconds: \"" + shownText(text) + "\" must be above 0";
+  out = v;
+  return std::nullopt;
+}
+
 }  // namespace
 
 ParseResult parseOptions(int argc, char** argv) {
@@ -27,8 +44,8 @@ ParseResult parseOptions(int argc, char** argv) {
   cli.add_option("--scene", o.scene, "first scene");
   cli.add_option("--prefs", o.prefsPath, "preference store file");
   cli.add_option("--replay", o.replayPath, "timed input file");
-  cli.add_option("--seconds", o.seconds, "stop after S seconds of frame clock (headless default 600)")
-      ->check(CLI::PositiveNumber);
+  std::string seconds;
+  cli.add_option("--seconds", seconds, "stop after S seconds of frame clock (headless default 600)");
   cli.add_option("--until", o.until, "stop with exit 0 when a log line equal to TEXT is written; exit 3 if time runs out");
   std::vector<std::string> shots;
   cli.add_option("--screenshot", shots, "write a PNG of the frame at T seconds: T:PATH (repeatable)");
@@ -36,6 +53,8 @@ ParseResult parseOptions(int argc, char** argv) {
       ->check(CLI::IsMember({"ready", "never", "skip", "flaky"}));
   cli.add_flag("--demo", o.demo, "an automated driver plays the levels");
   cli.add_option("--record", o.recordPath, "write live input as a replay");
+  std::optional<std::string> seed;
+  cli.add_option("--seed", seed, "seed of the random source (headless and replay runs; default 1)");
   cli.add_flag("--check", o.check, "validate all content and exit");
   cli.add_option("--content", o.contentDir, "content folder (default: the one the game was built with)");
   try {
@@ -48,6 +67,25 @@ ParseResult parseOptions(int argc, char** argv) {
     res.exitCode = 2;
     res.message = e.what();
     return res;
+  }
+  if (seed) {
+    uint64_t v = 0;
+    auto r = std::from_chars(seed->data(), seed->data() + seed->size(), v);
+    if (r.ec != std::errc() || r.ptr != seed->data() + seed->size()) {
+      res.exitCode = 2;
+      res.message = "--seed: \"" + *seed + "\" is not a whole number from 0 to 18446744073709551615";
+      return res;
+    }
+    o.seed = v;
+  }
+  if (cli.count("--seconds")) {
+    double v = 0;
+    if (auto bad = parseSeconds(seconds, v)) {
+      res.exitCode = 2;
+      res.message = *bad;
+      return res;
+    }
+    o.seconds = v;
   }
   for (auto& s : shots) {
     Screenshot sh;

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of the motorpool executable.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ struct Options {
   std::string ads = "ready";
   bool demo = false;
   std::string recordPath;
+  std::optional<uint64_t> seed;  ///< absent: the replay's seed, else 1 headless, the clock windowed
   bool check = false;
   std::string contentDir;
 };

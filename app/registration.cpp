@@ -9,6 +9,7 @@
 #include "engine/ui/register_ui_types.h"
 #include "game/play/truck_play_types.h"
 #include "game/vehicle/truck_vehicle_types.h"
+#include "game/settings/register_settings_types.h"
 
 namespace mp::app {
 
@@ -21,6 +22,7 @@ void registerAllTypes() {
   registerAudioTypes();
   registerRenderTypes();
   registerUiTypes();
+  game::registerSettingsTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
   StartMenu::registerType();

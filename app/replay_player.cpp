@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <regex>
+#include <charconv>
+#include <string_view>
 
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
+#include "engine/core/text.h"
 #include "engine/input/input_state.h"
 
 namespace mp::app {
@@ -16,14 +18,35 @@ namespace {
 struct FieldTarget {
   std::string type, field;
   int index = -1;
+  std::string error;  ///< set when the shape is Type.field[i] but the index is not usable
 };
 
-// "Type.field" or "Type.field[3]"; anything else is a scene path.
-std::optional<FieldTarget> asFieldTarget(const std::string& t) {
-  static const std::regex re(R"(^([A-Za-z_][A-Za-z0-9_]*)\.([A-Za-z_][A-Za-z0-9_]*)(?:\[([0-9]+)\])?$)");
-  std::smatch m;
-  if (!std::regex_match(t, m, re)) return std::nullopt;
-  FieldTarget f{m[1], m[2], m[3].matched ? std::stoi(m[3]) : -1};
+bool identifier(std::string_view s) {
+  auto head = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (s.empty() || !head(s[0])) return false;
+  return std::all_of(s.begin() + 1, s.end(), [&](char c) { return head(c) || (c >= '0' && c <= '9'); });
+}
+
+// "Type.field" or "Type.field[3]"; anything else is a scene path. A plain
+// scan: targets come from files and may be of any length.
+std::optional<FieldTarget> asFieldTarget(std::string_view t) {
+  auto dot = t.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string_view type = t.substr(0, dot), rest = t.substr(dot + 1), index;
+  if (auto open = rest.find('['); open != std::string_view::npos) {
+    if (rest.back() != ']') return std::nullopt;
+    index = rest.substr(open + 1, rest.size() - open - 2);
+    rest = rest.substr(0, open);
+    if (index.empty() || !std::all_of(index.begin(), index.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return std::nullopt;
+  }
+  if (!identifier(type) || !identifier(rest)) return std::nullopt;
+  FieldTarget f{std::string(type), std::string(rest), -1, ""};
+  if (!index.empty()) {
+    auto r = std::from_chars(index.data(), index.data() + index.size(), f.index);
+    if (r.ec != std::errc())
+      f.error = fmt::format("index {} of {}.{} is too large", shownText(index), f.type, f.field);
+  }
   return f;
 }
 
@@ -37,6 +60,10 @@ Component* firstLive(Engine& e, const TypeInfo& t) {
 SceneObject* ReplayPlayer::resolveTarget(Engine& e, const std::string& target, std::string& why) {
   if (auto f = asFieldTarget(target); f && TypeRegistry::global().find(f->type)) {
     const TypeInfo* t = TypeRegistry::global().find(f->type);
+    if (!f->error.empty()) {
+      why = f->error;
+      return nullptr;
+    }
     const FieldInfo* field = t->field(f->field);
     if (!field) {
       why = fmt::format("{} has no field {}", f->type, f->field);
@@ -58,7 +85,7 @@ SceneObject* ReplayPlayer::resolveTarget(Engine& e, const std::string& target, s
     SceneObject* o = slash == std::string::npos ? r : r->find(std::string_view(target).substr(slash + 1));
     if (o) return o;
   }
-  why = fmt::format("no object \"{}\" in scene \"{}\"", target, e.activeSceneName());
+  why = fmt::format("no object \"{}\" in scene \"{}\"", shownText(target), e.activeSceneName());
   return nullptr;
 }
 
@@ -70,9 +97,9 @@ std::optional<std::string> ReplayPlayer::validate() const {
       auto dot = ev.target.find('.');
       std::string type = ev.target.substr(0, dot), op = ev.target.substr(dot + 1);
       const TypeInfo* t = reg.find(type);
-      if (!t) return where + fmt::format("unknown type \"{}\"", type);
+      if (!t) return where + fmt::format("unknown type \"{}\"", shownText(type));
       const OpInfo* o = t->op(op);
-      if (!o) return where + fmt::format("{} has no operation \"{}\"", type, op);
+      if (!o) return where + fmt::format("{} has no operation \"{}\"", type, shownText(op));
       if (o->arg == ArgKind::None && ev.arg.kind != ReplayArg::None)
         return where + fmt::format("{} takes no argument", ev.target);
       if (o->arg != ArgKind::None && ev.arg.kind == ReplayArg::None)
@@ -86,7 +113,8 @@ std::optional<std::string> ReplayPlayer::validate() const {
     if (target)
       if (auto f = asFieldTarget(*target)) {
         const TypeInfo* t = reg.find(f->type);
-        if (t && !t->field(f->field)) return where + fmt::format("{} has no field \"{}\"", f->type, f->field);
+        if (t && !f->error.empty()) return where + f->error;
+        if (t && !t->field(f->field)) return where + fmt::format("{} has no field \"{}\"", f->type, shownText(f->field));
       }
   }
   return std::nullopt;
@@ -110,6 +138,7 @@ void ReplayPlayer::run(Engine& e, InputState& in, const ReplayEvent& ev) {
   switch (ev.verb) {
     case ReplayEvent::KeyE: in.keyEvent(ev.key, ev.down); return;
     case ReplayEvent::Tilt: in.setAcceleration(ev.v); return;
+    case ReplayEvent::Seed: return;  // applied before the run starts
     case ReplayEvent::Call: {
       auto dot = ev.target.find('.');
       const TypeInfo* t = TypeRegistry::global().find(ev.target.substr(0, dot));
@@ -142,10 +171,10 @@ void ReplayPlayer::run(Engine& e, InputState& in, const ReplayEvent& ev) {
     case ReplayEvent::Drag: {
       SceneObject* o = resolveTarget(e, ev.target, why);
       if (!o) return fail(ev, why);
-      if (!o->activeInHierarchy()) return fail(ev, fmt::format("\"{}\" is not active", ev.target));
+      if (!o->activeInHierarchy()) return fail(ev, fmt::format("\"{}\" is not active", shownText(ev.target)));
       if (!pointer_.centreOf) return fail(ev, "this build has no user interface to click on");
       auto centre = pointer_.centreOf(*o);
-      if (!centre) return fail(ev, fmt::format("\"{}\" is not on screen", ev.target));
+      if (!centre) return fail(ev, fmt::format("\"{}\" is not on screen", shownText(ev.target)));
       auto held = std::find_if(held_.begin(), held_.end(), [&](auto& h) { return h.first == ev.target; });
       // Gestures span frames, as a finger does: down now, up (and moves) in later frames.
       if (ev.verb == ReplayEvent::Click) {

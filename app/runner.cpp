@@ -15,6 +15,7 @@
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/input/input_recorder.h"
 #include "engine/input/sdl_input.h"
@@ -107,9 +108,12 @@ int run(const Options& opt) {
   }
 
   std::unique_ptr<ReplayPlayer> replay;
+  std::optional<uint64_t> seed = o.seed;
   if (!o.replayPath.empty()) {
     try {
-      replay = std::make_unique<ReplayPlayer>(o.replayPath, loadReplay(o.replayPath));
+      auto events = loadReplay(o.replayPath);
+      if (!seed) seed = replaySeed(events);
+      replay = std::make_unique<ReplayPlayer>(o.replayPath, std::move(events));
     } catch (ReplayError& e) {
       if (e.line > 0) Log::errorf("replay {}:{}: {}", o.replayPath, e.line, e.what());
       else Log::errorf("replay: {}", e.what());
@@ -121,6 +125,18 @@ int run(const Options& opt) {
     }
   }
 
+  std::unique_ptr<PrefStore> store;
+  if (o.prefsPath.empty()) {
+    store = PrefStore::openFile(PrefStore::defaultPath());
+  } else {
+    std::string refusal;
+    store = PrefStore::openGiven(o.prefsPath, refusal);
+    if (!store) {
+      Log::errorf("--prefs: {}", refusal);
+      return 2;
+    }
+  }
+
   // The window first: without one the run goes on headless and says so.
   auto renderer = std::make_unique<Renderer>(RendererConfig{o.headless});
   if (!o.headless && !renderer->ensureContext()) {
@@ -128,9 +144,11 @@ int run(const Options& opt) {
     o.headless = true;
     renderer = std::make_unique<Renderer>(RendererConfig{true});
   }
+  // Chance repeats in headless and replay runs; windowed play differs each time.
+  if (!seed) seed = o.headless || replay ? Random::kDefaultSeed : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+  Random::seed(*seed);
   if (o.headless && !o.recordPath.empty()) Log::warn("--record: a headless run has no live input to record");
 
-  auto store = o.prefsPath.empty() ? PrefStore::openFile(PrefStore::defaultPath()) : PrefStore::openFile(o.prefsPath);
   Prefs::bind(store.get());
 
   // Systems are declared before the engine: they outlive it. Their order is
@@ -171,6 +189,7 @@ int run(const Options& opt) {
           Log::errorf("--record: cannot write \"{}\"", o.recordPath);
           return 2;
         }
+        recorder->writeSeed(*seed);
         sdl.setRecorder(recorder.get());
       }
       input.addFeeder(sdl.feeder());

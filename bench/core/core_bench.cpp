@@ -1,12 +1,16 @@
-// Engine core costs against bare baselines measured in the same run:
-//  - a frame dispatching update() to 1,000 behaviours vs 1,000 plain virtual calls
-//    (target: at most 1.5x, and no heap allocation per frame once running);
-//  - resuming 1,000 routines waiting for the next frame vs 1,000 equivalent
-//    callbacks: each its own heap object owned by a behaviour, skipped when its
-//    owner is gone (a weak-handle check, as the engine's routines do), run from
-//    a next-frame list that is swapped every frame and re-queued by the
-//    callback, as a routine re-waits (target: at most 2.5x, no allocation per resume).
-// Each benchmark reports "ratio" (engine / baseline) and "allocs" per iteration.
+// Engine core costs against bare baselines measured in the same run, on one
+// thread (the main thread of the game does this work; the other cores idle):
+//  - a whole frame dispatching update() to 1,000 behaviours of one type vs
+//    1,000 virtual calls to objects of one type: one type on both sides, so the
+//    figure is the frame's bookkeeping and not branch mispredictions
+//    (goal: at most 1.5x, and no heap allocation per frame once running);
+//  - resuming 1,000 routines waiting for the next frame vs 1,000 callbacks kept
+//    contiguously (routine frames come from a pool, so they sit together too),
+//    called unchecked from a next-frame list that is swapped every frame and
+//    re-queued by the callback, as a routine re-waits (goal: at most 2.5x, no
+//    allocation per resume).
+// Counters follow bench/README.md: "ratio" (engine / baseline), "goal",
+// "baseline_ns" and "engine_ns" per iteration, "allocs" per iteration.
 
 #include <benchmark/benchmark.h>
 
@@ -51,20 +55,14 @@ struct Ticker : mp::Behaviour {
   void update() override { ++ticks; }
 };
 
-// Two baseline types, alternated, keep the call site truly virtual.
+// The baseline's objects: a virtual update through a base pointer, as the engine calls it.
 struct PlainBase {
   virtual ~PlainBase() = default;
   virtual void update() = 0;
   long ticks = 0;
 };
-struct PlainA : PlainBase {
+struct Plain : PlainBase {
   void update() override { ++ticks; }
-};
-struct PlainB : PlainBase {
-  void update() override { ticks += 1; }
-};
-struct TickerB : Ticker {
-  void update() override { ticks += 1; }
 };
 
 struct Looper : mp::Behaviour {
@@ -76,8 +74,9 @@ struct Looper : mp::Behaviour {
   }
 };
 
-void reportRatio(benchmark::State& state, double engineNs, double baseNs, long allocs) {
+void reportRatio(benchmark::State& state, double engineNs, double baseNs, long allocs, double goal) {
   state.counters["ratio"] = engineNs / baseNs;
+  state.counters["goal"] = goal;
   state.counters["engine_ns"] = engineNs / double(state.iterations());
   state.counters["baseline_ns"] = baseNs / double(state.iterations());
   state.counters["allocs"] = double(allocs) / double(state.iterations());
@@ -86,15 +85,10 @@ void reportRatio(benchmark::State& state, double engineNs, double baseNs, long a
 void BM_UpdateDispatchVsVirtualLoop(benchmark::State& state) {
   mp::Engine e;
   for (int i = 0; i < kCount; ++i) {
-    auto* o = e.createObject("o");
-    if (i % 2) o->addComponent<TickerB>();
-    else o->addComponent<Ticker>();
+    e.createObject("o")->addComponent<Ticker>();
   }
   std::vector<std::unique_ptr<PlainBase>> plain;
-  for (int i = 0; i < kCount; ++i) {
-    if (i % 2) plain.push_back(std::make_unique<PlainB>());
-    else plain.push_back(std::make_unique<PlainA>());
-  }
+  for (int i = 0; i < kCount; ++i) plain.push_back(std::make_unique<Plain>());
   std::vector<PlainBase*> ptrs;
   for (auto& p : plain) ptrs.push_back(p.get());
   benchmark::DoNotOptimize(ptrs.data());
@@ -115,7 +109,8 @@ void BM_UpdateDispatchVsVirtualLoop(benchmark::State& state) {
     baseNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t2 - t1).count());
     benchmark::DoNotOptimize(gSink);
   }
-  reportRatio(state, engineNs, baseNs, allocs);
+  reportRatio(state, engineNs, baseNs, allocs, 1.5);
+  state.SetLabel("whole frame, 1,000 update hooks vs 1,000 virtual calls; 1 thread");
 }
 BENCHMARK(BM_UpdateDispatchVsVirtualLoop)->MinTime(1.0);
 
@@ -127,23 +122,19 @@ void BM_RoutineResumeVsCallbacks(benchmark::State& state) {
   }
   struct Callback {
     long ticks = 0;
-    mp::Ref<mp::Behaviour> owner;
     std::function<void(Callback&)> fn;
   };
-  std::vector<std::unique_ptr<Callback>> owned;
+  std::vector<Callback> callbacks(kCount);  // contiguous, as pooled routine frames are
   std::vector<Callback*> queue, scratch;
-  for (int i = 0; i < kCount; ++i) {
-    owned.push_back(std::make_unique<Callback>());
-    owned.back()->owner = e.createObject("c")->addComponent<Ticker>();
-    queue.push_back(owned.back().get());
-  }
   queue.reserve(kCount);
   scratch.reserve(kCount);
-  for (auto& c : owned)
-    c->fn = [&queue](Callback& self) {
+  for (auto& c : callbacks) {
+    c.fn = [&queue](Callback& self) {
       ++self.ticks;
       queue.push_back(&self);  // wait for the next frame again
     };
+    queue.push_back(&c);
+  }
   for (int i = 0; i < 10; ++i) e.frame(1.0 / 60);
   double engineNs = 0, baseNs = 0;
   long allocs = 0;
@@ -157,14 +148,14 @@ void BM_RoutineResumeVsCallbacks(benchmark::State& state) {
     allocs += gAllocs.load() - before;
     scratch.clear();
     std::swap(queue, scratch);
-    for (auto* c : scratch)
-      if (c->owner) c->fn(*c);
+    for (auto* c : scratch) c->fn(*c);
     auto t2 = Clock::now();
     engineNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
     baseNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t2 - t1).count());
     benchmark::DoNotOptimize(gSink);
   }
-  reportRatio(state, engineNs, baseNs, allocs);
+  reportRatio(state, engineNs, baseNs, allocs, 2.5);
+  state.SetLabel("1,000 next-frame routine resumes vs 1,000 contiguous unchecked callbacks; 1 thread");
 }
 BENCHMARK(BM_RoutineResumeVsCallbacks)->MinTime(1.0);
 

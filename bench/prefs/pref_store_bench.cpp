@@ -1,7 +1,8 @@
 // A frame's flush of 20 changed keys through PrefStore against the bare minimum
 // that writes the same 20 rows: one prepared-statement transaction on a file
 // with the same pragmas. Both run interleaved in one loop, so the machine and
-// the file system are the same for both; the "ratio" counter is store / bare.
+// the file system are the same for both; the "ratio" counter is store / bare
+// (goal: at most 1.2x). One thread: the store is main-thread only.
 
 #include "engine/prefs/pref_store.h"
 
@@ -40,7 +41,9 @@ void check(int rc, sqlite3* db, const char* what) {
 class BareWriter {
  public:
   explicit BareWriter(const fs::path& file) {
-    check(sqlite3_open(file.c_str(), &db_), db_, "open");
+    // Opened as the store opens its file: no per-connection mutex (main thread only).
+    constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    check(sqlite3_open_v2(file.c_str(), &db_, kFlags, nullptr), db_, "open");
     check(sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), db_, "wal");
     check(sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), db_, "synchronous");
     check(sqlite3_exec(db_, std::string(mp::kPrefSchema).c_str(), nullptr, nullptr, nullptr), db_, "schema");
@@ -135,6 +138,8 @@ void BM_Flush20ChangedKeysVsBareTransaction(benchmark::State& state) {
     state.counters["store_us"] = storeNs / iterations / 1000.0;
     state.counters["bare_us"] = bareNs / iterations / 1000.0;
     state.counters["ratio"] = storeNs / bareNs;
+    state.counters["goal"] = 1.2;
+    state.SetLabel("flush of 20 changed keys vs a bare prepared-statement transaction, same file settings; 1 thread");
   }
   std::error_code ec;
   fs::remove_all(folder, ec);

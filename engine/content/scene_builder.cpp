@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/core/text.h"
 
 namespace mp {
 
@@ -20,19 +21,12 @@ Json readContentJson(const std::string& rel) {
   if (!f) throw ContentError(rel, "", "file not found or unreadable");
   std::stringstream ss;
   ss << f.rdbuf();
-  std::string text = ss.str();
   try {
-    return Json::parse(text);
-  } catch (Json::parse_error& e) {
-    size_t byte = e.byte == 0 ? 0 : e.byte - 1;
-    int line = 1, col = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) {
-      if (text[i] == '\n') { ++line; col = 1; }
-      else ++col;
-    }
-    std::string what = e.what();
-    if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-    throw ContentError(rel, "", "line " + std::to_string(line) + ", column " + std::to_string(col) + ": " + what);
+    return parseJsonText(ss.str());
+  } catch (JsonTextError& e) {
+    if (e.line > 0)
+      throw ContentError(rel, "", "line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " + e.what());
+    throw ContentError(rel, e.pointer, e.what());
   }
 }
 
@@ -160,8 +154,11 @@ class FileScope : public LoadContext {
     placement(o, j, ptr);
   }
 
-  SceneObject* build(const Json& j, const std::string& ptr, SceneObject* parent) {
+  SceneObject* build(const Json& j, const std::string& ptr, SceneObject* parent, int depth = 1) {
     if (!j.is_object()) fail(ptr, "expected an object, got " + detail::jsonKindName(j));
+    if (depth > kMaxObjectDepth)
+      fail(ptr, "objects are nested more than " + std::to_string(kMaxObjectDepth) + " levels deep");
+    depth_ = depth;
     SceneObject* o = j.contains("template") ? instance(j, ptr, parent) : plain(j, ptr, parent);
     // Inactive objects are built active and switched off last, so a parent's
     // flag does not hide its children while they are built.
@@ -200,7 +197,8 @@ class FileScope : public LoadContext {
     if (!j.contains("children")) return;
     const Json& ch = j["children"];
     if (!ch.is_array()) fail(ptr + "/children", "expected a list of objects");
-    for (size_t i = 0; i < ch.size(); ++i) build(ch[i], ptr + "/children/" + std::to_string(i), &o);
+    const int depth = depth_;
+    for (size_t i = 0; i < ch.size(); ++i) build(ch[i], ptr + "/children/" + std::to_string(i), &o, depth + 1);
   }
 
   SceneObject* instance(const Json& j, const std::string& ptr, SceneObject* parent) {
@@ -270,6 +268,7 @@ class FileScope : public LoadContext {
   std::vector<PendingFields> pending_;
   std::vector<SceneObject*> roots_;
   std::vector<Ref<SceneObject>> inactive_;
+  int depth_ = 0;  ///< of the object being built
 };
 
 struct Templates {

@@ -29,6 +29,9 @@ class Engine;
 class SceneObject;
 using Json = nlohmann::json;
 
+/// Deepest nesting of objects (children of children ...) in one file.
+inline constexpr int kMaxObjectDepth = 64;
+
 /// Reads and parses a JSON file under the content folder; ContentError on failure.
 [[nodiscard]] Json readContentJson(const std::string& relativePath);
 

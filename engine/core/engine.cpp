@@ -497,15 +497,10 @@ void Engine::runStarts() {
 }
 
 void Engine::physicsSteps() {
+  // No backlog can build up: a frame adds at most kMaximumDeltaTime of game
+  // time, and less than one step is left over, so a frame runs at most 17 steps.
   const double step = Clock::kFixedDeltaTime;
-  const int maxSteps = int(Clock::kMaximumDeltaTime / Clock::kFixedDeltaTime) + 1;
-  int steps = 0;
   while (clock_.fixedTime + step <= clock_.time + 1e-7) {
-    if (steps == maxSteps) {
-      clock_.fixedTime = clock_.time;  // drop the backlog rather than spiral
-      break;
-    }
-    ++steps;
     clock_.fixedTime += step;
     clock_.inFixedStep = true;
     dispatch(fixedUpdates_, [](Behaviour* b) { b->fixedUpdate(); });

@@ -139,7 +139,14 @@ void RoutineScheduler::unstartedWait() {
 
 // The common wait gets its own tight loop: everything in nextReady_ is due.
 void RoutineScheduler::resumeNextFrame() {
+  // Each resume touches its state and its frame, both elsewhere in memory:
+  // fetch those of a few entries ahead while this one runs.
+  constexpr size_t kAhead = 4;
   for (size_t i = 0; i < nextReady_.size(); ++i) {
+    if (i + kAhead < nextReady_.size()) {
+      __builtin_prefetch(nextReady_[i + kAhead].state);
+      __builtin_prefetch(nextReady_[i + kAhead].frame);
+    }
     const Wait w = nextReady_[i];
     RoutineState& s = *w.state;
     if (s.waitToken == w.token) resumeOne(s, s.leaf);  // else stopped, or waiting elsewhere now

@@ -73,7 +73,7 @@ class RoutineScheduler {
     RoutineState* s = leaf.promise().state;
     if (!s) return unstartedWait();
     s->leaf = leaf;
-    Wait w{s, ++s->waitToken};
+    Wait w{s, ++s->waitToken, leaf.address()};
     // Next-frame waits need no frame stamp: beginFrame makes them due.
     if (kind == detail::WaitKind::NextFrame) return nextFrame_.push_back(w);
     s->waitFrame = clock_.frameCount;
@@ -90,6 +90,7 @@ class RoutineScheduler {
   struct Wait {
     RoutineState* state;
     uint32_t token;
+    void* frame;  ///< the leaf's frame, fetched ahead of its resume
   };
   struct TimedCall {
     Handle owner;

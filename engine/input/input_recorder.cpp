@@ -28,6 +28,15 @@ bool InputRecorder::open(const std::string& path) {
   return true;
 }
 
+void InputRecorder::writeSeed(uint64_t seed) {
+  if (!out_) return;
+  ReplayEvent e;
+  e.verb = ReplayEvent::Seed;
+  e.seed = seed;
+  *out_ << formatReplayEvent(e) << '\n';
+  out_->flush();
+}
+
 InputRecorder::Held* InputRecorder::held(int id) {
   auto it = std::find_if(pointers_.begin(), pointers_.end(), [id](const Held& h) { return h.id == id; });
   return it == pointers_.end() ? nullptr : &*it;

@@ -46,6 +46,8 @@ class InputRecorder {
 
   /// Starts writing to a file (replacing it); false with a warning when it cannot be created.
   [[nodiscard]] bool open(const std::string& path);
+  /// Writes the run's random seed, so the replay draws the same chances.
+  void writeSeed(uint64_t seed);
 
   // Observing, between frames (the same calls InputState takes).
   void keyEvent(Key k, bool down);

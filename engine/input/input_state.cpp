@@ -10,7 +10,7 @@ namespace {
 constexpr float kMouseSensitivity = 0.1f;
 }  // namespace
 
-InputState::InputState() {
+InputState::InputState(AxisSettings axes) : settings_(axes) {
   axes_[0] = {Key::Left, Key::A, Key::Right, Key::D};
   axes_[1] = {Key::Down, Key::S, Key::Up, Key::W};
 }

@@ -42,7 +42,7 @@ struct AxisSettings {
 
 class InputState {
  public:
-  InputState();
+  explicit InputState(AxisSettings axes = {});
 
   // Feeding: any thread, between frames.
   void keyEvent(Key k, bool down);

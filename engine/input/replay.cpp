@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
+
+#include "engine/core/text.h"
 
 namespace mp {
 
@@ -56,9 +60,12 @@ bool parseInt(const std::string& w, int& out) {
   return r.ec == std::errc() && r.ptr == e;
 }
 
-float number(const std::string& w, int line, const char* what) {
+/// A number of an event, within what it can mean: [-limit, limit].
+float number(const std::string& w, int line, const char* what, double limit) {
   double d;
-  if (!parseDouble(w, d)) throw ReplayError(line, fmt::format("{} \"{}\" is not a number", what, w));
+  if (!parseDouble(w, d)) throw ReplayError(line, fmt::format("{} \"{}\" is not a number", what, shownText(w)));
+  if (std::fabs(d) > limit)
+    throw ReplayError(line, fmt::format("{} {} is outside -{} to {}", what, shownText(w), limit, limit));
   return float(d);
 }
 
@@ -70,7 +77,7 @@ ReplayEvent parseLine(const std::vector<std::string>& w, int line) {
   ReplayEvent e;
   e.line = line;
   if (!parseDouble(w[0], e.time) || e.time < 0)
-    throw ReplayError(line, fmt::format("\"{}\" is not a time (seconds, 0 or more)", w[0]));
+    throw ReplayError(line, fmt::format("\"{}\" is not a time (seconds, 0 or more)", shownText(w[0])));
   if (w.size() < 2) throw ReplayError(line, "a time with no event");
   const std::string& verb = w[1];
   if (verb == "call") {
@@ -79,13 +86,17 @@ ReplayEvent parseLine(const std::vector<std::string>& w, int line) {
     e.target = w[2];
     auto dot = e.target.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == e.target.size())
-      throw ReplayError(line, fmt::format("\"{}\" is not Type.Operation", e.target));
+      throw ReplayError(line, fmt::format("\"{}\" is not Type.Operation", shownText(e.target)));
     if (w.size() == 4) {
       const std::string& a = w[3];
       double d;
       if (quoted(a)) e.arg = {ReplayArg::String, 0, 0, unquote(a)};
       else if (parseInt(a, e.arg.i)) e.arg.kind = ReplayArg::Int;
-      else if (parseDouble(a, d)) e.arg = {ReplayArg::Float, 0, float(d), ""};
+      else if (parseDouble(a, d)) {
+        if (std::fabs(d) > double(FLT_MAX))
+          throw ReplayError(line, fmt::format("argument {} is beyond the range of a float", shownText(a)));
+        e.arg = {ReplayArg::Float, 0, float(d), ""};
+      }
       else e.arg = {ReplayArg::Target, 0, 0, a};
     }
   } else if (verb == "click" || verb == "press" || verb == "release") {
@@ -96,23 +107,30 @@ ReplayEvent parseLine(const std::vector<std::string>& w, int line) {
     expectCount(w, 5, line, "drag TARGET DX DY");
     e.verb = ReplayEvent::Drag;
     e.target = unquote(w[2]);
-    e.v = Vec3(number(w[3], line, "dx"), number(w[4], line, "dy"), 0);
+    e.v = Vec3(number(w[3], line, "dx", kMaxDragPixels), number(w[4], line, "dy", kMaxDragPixels), 0);
   } else if (verb == "key") {
     expectCount(w, 4, line, "key NAME down|up");
     e.verb = ReplayEvent::KeyE;
     auto k = keyFromName(w[2]);
-    if (!k) throw ReplayError(line, fmt::format("unknown key \"{}\"", w[2]));
+    if (!k) throw ReplayError(line, fmt::format("unknown key \"{}\"", shownText(w[2])));
     e.key = *k;
-    if (w[3] != "down" && w[3] != "up") throw ReplayError(line, fmt::format("\"{}\" is not down or up", w[3]));
+    if (w[3] != "down" && w[3] != "up") throw ReplayError(line, fmt::format("\"{}\" is not down or up", shownText(w[3])));
     e.down = w[3] == "down";
   } else if (verb == "tilt") {
     expectCount(w, 5, line, "tilt X Y Z");
     e.verb = ReplayEvent::Tilt;
-    e.v = Vec3(number(w[2], line, "x"), number(w[3], line, "y"), number(w[4], line, "z"));
+    e.v = Vec3(number(w[2], line, "x", kMaxTiltG), number(w[3], line, "y", kMaxTiltG), number(w[4], line, "z", kMaxTiltG));
+  } else if (verb == "seed") {
+    expectCount(w, 3, line, "seed N");
+    e.verb = ReplayEvent::Seed;
+    const char* b = w[2].data();
+    auto r = std::from_chars(b, b + w[2].size(), e.seed);
+    if (r.ec != std::errc() || r.ptr != b + w[2].size())
+      throw ReplayError(line, fmt::format("seed \"{}\" is not a whole number from 0 to {}", shownText(w[2]), UINT64_MAX));
   } else {
-    throw ReplayError(line, fmt::format("unknown event \"{}\" (call, click, press, release, drag, key, tilt)", verb));
+    throw ReplayError(line, fmt::format("unknown event \"{}\" (call, click, press, release, drag, key, tilt, seed)", shownText(verb)));
   }
-  if (e.target.empty() && e.verb != ReplayEvent::KeyE && e.verb != ReplayEvent::Tilt)
+  if (e.target.empty() && e.verb != ReplayEvent::KeyE && e.verb != ReplayEvent::Tilt && e.verb != ReplayEvent::Seed)
     throw ReplayError(line, "empty target");
   return e;
 }
@@ -126,7 +144,11 @@ std::vector<ReplayEvent> parseReplay(const std::string& text) {
   int n = 0;
   while (std::getline(in, line)) {
     ++n;
+    // An editor's byte order mark is not part of the first time.
+    if (n == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxReplayLine)
+      throw ReplayError(n, fmt::format("line is {} characters long, more than {}", line.size(), kMaxReplayLine));
     auto w = words(line, n);
     if (w.empty()) continue;
     out.push_back(parseLine(w, n));
@@ -135,9 +157,19 @@ std::vector<ReplayEvent> parseReplay(const std::string& text) {
   return out;
 }
 
+std::optional<uint64_t> replaySeed(const std::vector<ReplayEvent>& events) {
+  std::optional<uint64_t> seed;
+  for (const ReplayEvent& e : events)
+    if (e.verb == ReplayEvent::Seed) seed = e.seed;
+  return seed;
+}
+
 std::vector<ReplayEvent> loadReplay(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec))
+    throw ReplayError(0, fmt::format("\"{}\" is a folder, not a replay file", shownText(path, 400)));
   std::ifstream f(path, std::ios::binary);
-  if (!f) throw ReplayError(0, fmt::format("cannot read replay \"{}\"", path));
+  if (!f) throw ReplayError(0, fmt::format("cannot read replay \"{}\"", shownText(path, 400)));
   std::stringstream ss;
   ss << f.rdbuf();
   return parseReplay(ss.str());
@@ -166,6 +198,7 @@ std::string formatReplayEvent(const ReplayEvent& e) {
     case ReplayEvent::Drag: return fmt::format("{} drag {} {} {}", t, target(e.target), e.v.x, e.v.y);
     case ReplayEvent::KeyE: return fmt::format("{} key {} {}", t, keyName(e.key), e.down ? "down" : "up");
     case ReplayEvent::Tilt: return fmt::format("{} tilt {} {} {}", t, e.v.x, e.v.y, e.v.z);
+    case ReplayEvent::Seed: return fmt::format("{} seed {}", t, e.seed);
   }
   return t;
 }

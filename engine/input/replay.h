@@ -8,9 +8,12 @@
 //   6.0  press Canvas/Controls/Throttle
 //   8.0  drag RotatorZone 120 0
 //   9.0  tilt 0.3 0 0
+//   0    seed 42          the run's random seed (a recording writes it)
 //
 // Targets with spaces are quoted: click "Canvas/Level Panel/Play".
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,7 +31,7 @@ struct ReplayArg {
 };
 
 struct ReplayEvent {
-  enum Verb { Call, Click, Press, Release, Drag, KeyE, Tilt } verb = Call;
+  enum Verb { Call, Click, Press, Release, Drag, KeyE, Tilt, Seed } verb = Call;
   double time = 0;
   int line = 0;
   std::string target;  ///< click/press/release/drag: the widget; call: "Type.Operation"
@@ -36,7 +39,15 @@ struct ReplayEvent {
   bool down = false;
   Vec3 v{0};  ///< drag: dx, dy (pixels); tilt: x, y, z
   ReplayArg arg;
+  uint64_t seed = 0;  ///< seed: the random seed
 };
+
+/// Longest line a replay may have, in bytes.
+inline constexpr std::size_t kMaxReplayLine = 4096;
+/// Largest tilt component, in g (phones measure up to about 16).
+inline constexpr double kMaxTiltG = 16;
+/// Largest drag offset, in pixels.
+inline constexpr double kMaxDragPixels = 100000;
 
 /// A line that does not parse: the line number and what is wrong.
 struct ReplayError : std::runtime_error {
@@ -44,6 +55,8 @@ struct ReplayError : std::runtime_error {
   ReplayError(int l, const std::string& what) : std::runtime_error(what), line(l) {}
 };
 
+/// The seed a replay asks for (its last seed line), if any.
+[[nodiscard]] std::optional<uint64_t> replaySeed(const std::vector<ReplayEvent>& events);
 /// Parses a replay's text; events come out in time order (ties keep file order).
 [[nodiscard]] std::vector<ReplayEvent> parseReplay(const std::string& text);
 /// Reads and parses a file; ReplayError line 0 when it cannot be read.

@@ -1,7 +1,6 @@
 #include "engine/physics/physics_world.h"
 
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/configurable_joint.h"
+#include "engine/physics/exact_cast.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
 
@@ -117,33 +117,34 @@ struct CastFilter {
   }
 };
 
-struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
+/// Bullet walks the broadphase; each candidate that passes the filter is cast
+/// against here, exactly (see exact_cast.h), and Bullet's own narrow phase is skipped.
+struct RayCallback final : btCollisionWorld::RayResultCallback {
   CastFilter filter;
-  int childIndex = -1;
-  RayCallback(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {
-    // The default sub-simplex cast misses large boxes by centimetres, enough to shake a wheel.
-    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-  }
+  btVector3 from, to;
+  double radius = 0;
+  mutable CastResult best;
+  RayCallback(const btVector3& a, const btVector3& b, double r) : from(a), to(b), radius(r) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return filter.accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (filter.accepts(o)) castAgainstShape(*o, *o->getCollisionShape(), o->getWorldTransform(), from, to, radius, -1, best);
+    return false;
   }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-    childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
-  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return 1; }
 };
 
-struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
+struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   CastFilter filter;
-  int childIndex = -1;
-  SweepCallback(const btVector3& from, const btVector3& to) : ClosestConvexResultCallback(from, to) {}
+  btVector3 from, to;
+  double radius = 0;
+  mutable CastResult best;
+  SweepCallback(const btVector3& a, const btVector3& b, double r) : from(a), to(b), radius(r) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return filter.accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (filter.accepts(o)) castAgainstShape(*o, *o->getCollisionShape(), o->getWorldTransform(), from, to, radius, -1, best);
+    return false;
   }
-  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
-    childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
-  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult&, bool) override { return 1; }
 };
 
 }  // namespace detail
@@ -446,7 +447,9 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
   float mass = rb.isKinematic_ ? 0.0f : rb.mass_;
   btVector3 inertia(0, 0, 0);
   if (!rb.isKinematic_) {
-    if (rb.solids_.empty()) inertia.setValue(1, 1, 1), inertia *= 0.4f * mass * kBareInertiaRadius * kBareInertiaRadius;
+    const Vec3& set = rb.inertiaTensor_;
+    if (!rb.automaticInertiaTensor_ && set.x > 0 && set.y > 0 && set.z > 0) inertia = toBt(set);
+    else if (rb.solids_.empty()) inertia.setValue(1, 1, 1), inertia *= 0.4f * mass * kBareInertiaRadius * kBareInertiaRadius;
     else shape->calculateLocalInertia(mass, inertia);
   }
   if (!rb.body_) {
@@ -638,16 +641,46 @@ void PhysicsWorld::pushPoses() {
   }
 }
 
+void PhysicsWorld::applyAirDrag() {
+  for (auto* rb : bodies_) {
+    if (!(rb->dragArea_ > 0) || rb->isKinematic_ || !rb->body_->isActive()) continue;
+    btVector3 v = rb->body_->getLinearVelocity();
+    btScalar speed = v.length();
+    rb->body_->applyCentralForce(v * (-0.5f * Rigidbody::kAirDensity * rb->dragArea_ * speed));
+  }
+}
+
 void PhysicsWorld::runWheels(float dt) {
   if (wheels_.empty()) return;
-  for (auto* rb : bodies_) rb->groundedWheels_ = 0, rb->brakedWheels_ = 0;
+  for (auto* rb : bodies_) {
+    rb->groundedWheels_ = rb->brakedWheels_ = 0;
+    rb->wheelLoad_ = rb->brakedLoad_ = 0;
+  }
   wheelBodies_.clear();
   for (auto* w : wheels_) {
-    Rigidbody* rb = w->castSuspension(*this, dt);
-    wheelBodies_.push_back(rb);
-    if (rb && w->grounded_) {
-      rb->groundedWheels_++;
-      if (w->brakeTorque_ > 0) rb->brakedWheels_++;
+    wheelBodies_.push_back(w->castSuspension(*this, dt));
+    w->computeLoad(dt);
+  }
+  // Anti-roll bars move load between the two wheels of an axle, once each bar.
+  for (size_t i = 0; i < wheels_.size(); ++i) {
+    WheelCollider* a = wheels_[i];
+    WheelCollider* b = a->antiRollWheel_.get();
+    if (!b || b == a || !b->world_ || !(a->antiRollStiffness_ > 0) || !wheelBodies_[i]) continue;
+    if (b->attachedRigidbody() != wheelBodies_[i]) continue;
+    float push = a->antiRollStiffness_ * (a->compression() - b->compression());
+    if (a->grounded_) a->load_ += push;
+    if (b->grounded_) b->load_ -= push;
+  }
+  for (size_t i = 0; i < wheels_.size(); ++i) {
+    WheelCollider* w = wheels_[i];
+    w->load_ = std::max(w->load_, 0.0f);
+    Rigidbody* rb = wheelBodies_[i];
+    if (!rb || !w->grounded_) continue;
+    rb->groundedWheels_++;
+    rb->wheelLoad_ += w->load_;
+    if (w->brakeTorque_ > 0 || (w->handbrake_ && w->handbrakeTorque_ > 0)) {
+      rb->brakedWheels_++;
+      rb->brakedLoad_ += w->load_;
     }
   }
   for (size_t i = 0; i < wheels_.size(); ++i)
@@ -710,6 +743,7 @@ void PhysicsWorld::physicsStep(Engine& engine, float dt) {
   }
   prepare();
   pushPoses();
+  applyAirDrag();
   runWheels(dt);
   bt_->world.stepSimulation(dt, 0, dt);
   ++steps_;
@@ -893,12 +927,13 @@ bool PhysicsWorld::castRay(Vec3 origin, Vec3 direction, float maxDistance, uint3
   if (len < 1e-9f || !(maxDistance > 0)) return false;
   Vec3 dir = direction / len;
   btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
-  detail::RayCallback cb(from, to);
+  detail::RayCallback cb(from, to, 0);
   cb.filter = {layerMask, hitTriggers, exclude};
   bt_->world.rayTest(from, to, cb);
-  if (!cb.hasHit()) return false;
-  return fillHit(colliderFromObject(cb.m_collisionObject, cb.childIndex), cb.m_hitPointWorld, cb.m_hitNormalWorld,
-                 cb.m_closestHitFraction * maxDistance, hit);
+  if (!cb.best.hit) return false;
+  float t = float(cb.best.fraction);
+  return fillHit(colliderFromObject(cb.best.object, cb.best.child), from.lerp(to, t), cb.best.normal,
+                 t * maxDistance, hit);
 }
 
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
@@ -916,12 +951,15 @@ bool PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 direction, float m
   btSphereShape sphere(radius);
   btTransform from(btQuaternion::getIdentity(), toBt(origin));
   btTransform to(btQuaternion::getIdentity(), toBt(origin + dir * maxDistance));
-  detail::SweepCallback cb(from.getOrigin(), to.getOrigin());
+  detail::SweepCallback cb(from.getOrigin(), to.getOrigin(), radius);
   cb.filter = {layerMask, hitTriggers, nullptr};
   bt_->world.convexSweepTest(&sphere, from, to, cb);
-  if (!cb.hasHit()) return false;
-  return fillHit(colliderFromObject(cb.m_hitCollisionObject, cb.childIndex), cb.m_hitPointWorld, cb.m_hitNormalWorld,
-                 cb.m_closestHitFraction * maxDistance, hit);
+  if (!cb.best.hit) return false;
+  float t = float(cb.best.fraction);
+  // The contact is on the shape's surface, one radius from the sphere's centre.
+  btVector3 centre = from.getOrigin().lerp(to.getOrigin(), t);
+  return fillHit(colliderFromObject(cb.best.object, cb.best.child), centre - cb.best.normal * radius,
+                 cb.best.normal, t * maxDistance, hit);
 }
 
 }  // namespace mp

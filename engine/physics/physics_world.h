@@ -4,7 +4,8 @@
 // clock of its own), in this order:
 //   prepare   bodies, colliders and joints that entered, left or changed are
 //             (re)built; poses moved by code are pushed to Bullet
-//   wheels    suspension rays and tyre forces
+//   air drag  on bodies with a drag area
+//   wheels    suspension rays, loads (anti-roll bars included), tyre forces
 //   step      Bullet's step
 //   sync      body poses written to their objects
 //   callbacks trigger enter/stay/exit and collision enter, in a fixed order
@@ -137,6 +138,7 @@ class PhysicsWorld final : public System {
   void attachStandalone(Collider& c);
   void syncJoints();
   void pushPoses();
+  void applyAirDrag();
   void runWheels(float dt);
   void syncPoses(Engine& engine);
   void collectPairs();

@@ -29,7 +29,10 @@ void Rigidbody::registerType() {
       .field("isKinematic", &Rigidbody::isKinematic_)
       .field("interpolate", &Rigidbody::interpolate_)
       .field("automaticCenterOfMass", &Rigidbody::automaticCenterOfMass_)
-      .field("centerOfMass", &Rigidbody::centerOfMass_);
+      .field("centerOfMass", &Rigidbody::centerOfMass_)
+      .field("dragArea", &Rigidbody::dragArea_)
+      .field("automaticInertiaTensor", &Rigidbody::automaticInertiaTensor_)
+      .field("inertiaTensor", &Rigidbody::inertiaTensor_);
 }
 
 void Rigidbody::onEnable() {
@@ -85,6 +88,31 @@ void Rigidbody::setCenterOfMass(Vec3 local) {
 
 void Rigidbody::resetCenterOfMass() {
   automaticCenterOfMass_ = true;
+  needsRebuild_ = true;
+}
+
+Vec3 Rigidbody::inertiaTensor() const {
+  if (body_ && !isKinematic_) {
+    btVector3 inv = body_->getInvInertiaDiagLocal();
+    auto moment = [](btScalar i) { return i > 0 ? float(1 / i) : 0.0f; };
+    return {moment(inv.x()), moment(inv.y()), moment(inv.z())};
+  }
+  return inertiaTensor_;
+}
+
+void Rigidbody::setInertiaTensor(Vec3 moments) {
+  if (!(moments.x > 0 && moments.y > 0 && moments.z > 0)) {
+    Log::warnf("Rigidbody on \"{}\": inertia tensor [{}, {}, {}] must be above 0 on every axis; kept", object().path(),
+               moments.x, moments.y, moments.z);
+    return;
+  }
+  automaticInertiaTensor_ = false;
+  inertiaTensor_ = moments;
+  needsRebuild_ = true;
+}
+
+void Rigidbody::resetInertiaTensor() {
+  automaticInertiaTensor_ = true;
   needsRebuild_ = true;
 }
 

@@ -10,6 +10,7 @@
 // is ignored for the body's pose; colliders take the scale they had when the
 // compound was built.
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,14 @@ class Rigidbody final : public Component {
   void setDrag(float d);
   float angularDrag() const { return angularDrag_; }
   void setAngularDrag(float d);
+  /// Air drag area (drag coefficient times frontal area), square metres,
+  /// >= 0 (a car 0.6..0.8, a bus 5..7, a truck 5..8): a force of
+  /// 0.5 * kAirDensity * dragArea * speed^2 against the velocity, at the
+  /// centre of mass, beside the linear drag.
+  float dragArea() const { return dragArea_; }
+  void setDragArea(float m2) { dragArea_ = std::max(m2, 0.0f); }
+  /// Air density for dragArea, kg per cubic metre (sea level, 15 C).
+  static constexpr float kAirDensity = 1.225f;
   bool useGravity() const { return useGravity_; }
   void setUseGravity(bool on);
   bool isKinematic() const { return isKinematic_; }
@@ -65,6 +74,13 @@ class Rigidbody final : public Component {
   void setCenterOfMass(Vec3 local);
   /// Back to the centre of mass derived from the colliders.
   void resetCenterOfMass();
+  /// Principal moments of inertia about the body's own X, Y and Z axes through
+  /// the centre of mass, kg m^2, each > 0 (a 12 t bus: about 30000 roll (Z),
+  /// 150000 pitch (X), 150000 yaw (Y)). Derived from the colliders until set.
+  Vec3 inertiaTensor() const;
+  void setInertiaTensor(Vec3 moments);
+  /// Back to the inertia derived from the colliders.
+  void resetInertiaTensor();
   Vec3 worldCenterOfMass() const;
 
   // State.
@@ -117,6 +133,10 @@ class Rigidbody final : public Component {
   /// True: centre of mass from the colliders; false: centerOfMass_ as set.
   bool automaticCenterOfMass_ = true;
   Vec3 centerOfMass_{0};
+  float dragArea_ = 0;
+  /// True: inertia from the colliders; false: inertiaTensor_ as set.
+  bool automaticInertiaTensor_ = true;
+  Vec3 inertiaTensor_{1};
 
   // World state.
   PhysicsWorld* world_ = nullptr;
@@ -134,8 +154,11 @@ class Rigidbody final : public Component {
   Quat previousRotation_{1, 0, 0, 0}, currentRotation_{1, 0, 0, 0};
   bool activeAtStepStart_ = false;
   bool needsRebuild_ = true;
-  int groundedWheels_ = 0;  ///< scratch of the wheel pass
+  // Scratch of the wheel pass.
+  int groundedWheels_ = 0;
   int brakedWheels_ = 0;
+  float wheelLoad_ = 0;   ///< newtons on the grounded wheels
+  float brakedLoad_ = 0;  ///< newtons on the grounded, braked wheels
 };
 
 }  // namespace mp

@@ -18,17 +18,23 @@ using detail::toBt;
 using detail::toVec;
 
 namespace {
-/// Rolling resistance, newtons per newton of load: coasting vehicles come to rest.
-constexpr float kRollingResistance = 0.015f;
-/// Past full compression the bump stop is this many times stiffer than the spring.
-constexpr float kBumpStopFactor = 10.0f;
 /// Below this ground speed, m/s, slips are measured against it instead.
 constexpr float kSlipMinSpeed = 1.0f;
+/// Below this ground speed, m/s, the sideways cap blends to the peak grip.
+constexpr float kStaticSpeed = 1.5f;
 /// Share of a wheel's extra spin kept per step once it grips again (0..1).
 constexpr float kSpinRecovery = 0.5f;
 /// Spin lost per second by an airborne wheel through bearing friction, 1/s.
 constexpr float kFreeSpinDamping = 0.5f;
 constexpr float kTwoPi = 6.28318530718f;
+
+/// A slip curve as a share of its peak: linear up to the peak slip, then
+/// falling towards `falloff` (half way there at twice the peak slip).
+float curveShare(float slip, float peakSlip, float falloff) {
+  if (!(peakSlip > 0)) return 1;
+  if (slip <= peakSlip) return slip / peakSlip;
+  return falloff + (1 - falloff) * peakSlip / slip;
+}
 }  // namespace
 
 void WheelCollider::registerType() {
@@ -38,13 +44,29 @@ void WheelCollider::registerType() {
       .field("suspensionDistance", &WheelCollider::suspensionDistance_)
       .field("spring", &WheelCollider::spring_)
       .field("damper", &WheelCollider::damper_)
+      .field("reboundDamper", &WheelCollider::reboundDamper_)
+      .field("preload", &WheelCollider::preload_)
+      .field("bumpStopLength", &WheelCollider::bumpStopLength_)
+      .field("bumpStop", &WheelCollider::bumpStop_)
+      .field("antiRollWheel", &WheelCollider::antiRollWheel_)
+      .field("antiRollStiffness", &WheelCollider::antiRollStiffness_)
       .field("forwardFriction", &WheelCollider::forwardFriction_)
+      .field("forwardStiffness", &WheelCollider::forwardStiffness_)
+      .field("forwardFalloff", &WheelCollider::forwardFalloff_)
       .field("sidewaysFriction", &WheelCollider::sidewaysFriction_)
+      .field("sidewaysStiffness", &WheelCollider::sidewaysStiffness_)
+      .field("sidewaysFalloff", &WheelCollider::sidewaysFalloff_)
+      .field("ratedLoad", &WheelCollider::ratedLoad_)
+      .field("loadSensitivity", &WheelCollider::loadSensitivity_)
+      .field("rollingResistance", &WheelCollider::rollingResistance_)
+      .field("abs", &WheelCollider::abs_)
+      .field("handbrakeTorque", &WheelCollider::handbrakeTorque_)
       .field("mass", &WheelCollider::mass_)
       .field("center", &WheelCollider::center_)
       .runtime("motorTorque", &WheelCollider::motorTorque_)
       .runtime("brakeTorque", &WheelCollider::brakeTorque_)
       .runtime("steerAngle", &WheelCollider::steerAngle_)
+      .runtime("handbrake", &WheelCollider::handbrake_)
       .runtime("rpm", &WheelCollider::rpm_);
 }
 
@@ -71,6 +93,11 @@ void WheelCollider::setBrakeTorque(float nm) {
 void WheelCollider::setSteerAngle(float degrees) {
   if (degrees != steerAngle_) inputChanged_ = true;
   steerAngle_ = degrees;
+}
+
+void WheelCollider::setHandbrake(bool on) {
+  if (on != handbrake_) inputChanged_ = true;
+  handbrake_ = on;
 }
 
 Rigidbody* WheelCollider::attachedRigidbody() const {
@@ -120,17 +147,37 @@ Rigidbody* WheelCollider::castSuspension(PhysicsWorld& world, float) {
   return rb;
 }
 
+void WheelCollider::computeLoad(float dt) {
+  if (!grounded_) {
+    load_ = 0;
+    return;
+  }
+  float rate = (compression_ - previousCompression_) / dt;
+  float load = std::max(preload_, 0.0f) + spring_ * compression_ + (rate > 0 ? damper_ : reboundDamper()) * rate;
+  float length = std::max(bumpStopLength_, 1e-3f);
+  float into = compression_ - (suspensionDistance_ - length);
+  if (into > 0 && bumpStop_ > 0) load += bumpStop_ * into * into / (2 * length);
+  load_ = load;
+}
+
+float WheelCollider::gripScale() const {
+  if (!(loadSensitivity_ > 0) || !(ratedLoad_ > 0) || !(load_ > 0)) return 1;
+  return std::pow(load_ / ratedLoad_, -std::min(loadSensitivity_, 0.9f));
+}
+
 void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
   btRigidBody& b = *rb.body_;
   if (inputChanged_ || motorTorque_ != 0) b.activate(true);
   inputChanged_ = false;
   float inertia = 0.5f * std::max(mass_, 0.01f) * radius_ * radius_;
+  float handbrakeForce = handbrake_ ? std::max(handbrakeTorque_, 0.0f) / radius_ : 0.0f;
 
   if (!grounded_ || !b.isActive() || rb.isKinematic()) {
     if (!grounded_) {
-      // Free spin: motor and brake act on the wheel alone.
+      // Free spin: motor and brakes act on the wheel alone.
+      locked_ = false;
       omega_ += motorTorque_ / inertia * dt;
-      float stop = brakeTorque_ / inertia * dt;
+      float stop = (brakeTorque_ / radius_ + handbrakeForce) * radius_ / inertia * dt;
       omega_ = std::abs(omega_) <= stop ? 0.0f : omega_ - std::copysign(stop, omega_);
       omega_ *= std::max(0.0f, 1.0f - kFreeSpinDamping * dt);
       hit_.force = 0;
@@ -139,13 +186,7 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
     spinAngle_ = std::fmod(spinAngle_ + glm::degrees(omega_ * dt), 360.0f);
     return;
   }
-
-  // Suspension load: spring on compression, damper on its rate, bump stop past the travel.
-  float rate = (compression_ - previousCompression_) / dt;
-  float load = spring_ * compression_ + damper_ * rate;
-  float over = compression_ - suspensionDistance_;
-  if (over > 0) load += kBumpStopFactor * spring_ * over;
-  load = std::max(load, 0.0f);
+  float load = load_;
 
   // Tyre frame on the ground plane.
   Vec3 n = hit_.normal;
@@ -163,51 +204,84 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
   if (groundBody) v -= groundBody->pointVelocity(p);
   float vLong = glm::dot(v, fwd);
   float vLat = glm::dot(v, side);
+  float groundSpeed = std::sqrt(vLong * vLong + vLat * vLat);
 
-  // Forces that would cancel the speed along a direction within this step,
-  // shared over the wheels that do that work; gravity along it included.
-  int grounded = std::max(rb.groundedWheels_, 1);
-  int braked = std::max(rb.brakedWheels_, 1);
+  // This wheel's share of what the body's wheels must do together: by load.
+  auto shareOf = [&](float total, int count) {
+    return total > 0 ? load / total : 1.0f / float(std::max(count, 1));
+  };
+  float share = shareOf(rb.wheelLoad_, rb.groundedWheels_);
+  float brakeShare = shareOf(rb.brakedLoad_, rb.brakedWheels_);
   float mLong = 1.0f / b.computeImpulseDenominator(toBt(p), toBt(fwd));
   float mLat = 1.0f / b.computeImpulseDenominator(toBt(p), toBt(side));
   float mass = rb.mass();
 
+  // Peak grips at this load.
+  float scale = gripScale();
+  float gripX = std::max(forwardFriction_, 0.0f) * scale * load;
+  float gripY = std::max(sidewaysFriction_, 0.0f) * scale * load;
+  float peakSlipX = forwardStiffness_ > 0 ? std::max(forwardFriction_, 0.0f) / forwardStiffness_ : 0.0f;
+  float peakSlipY = sidewaysStiffness_ > 0 ? std::max(sidewaysFriction_, 0.0f) / sidewaysStiffness_ : 0.0f;
+  float falloffX = std::clamp(forwardFalloff_, 0.0f, 1.0f);
+  float falloffY = std::clamp(sidewaysFalloff_, 0.0f, 1.0f);
+
+  // A tyre spinning past its peak slip grips less both ways.
+  float slipSpeed = std::max(std::abs(vLong), kSlipMinSpeed);
+  float spinSlip = std::abs(omega_ * radius_ - vLong) / slipSpeed;
+  float spinShare = spinSlip > peakSlipX ? curveShare(spinSlip, peakSlipX, falloffX) : 1.0f;
+  gripX *= spinShare;
+
+  // Along: drive, plus the brake or rolling resistance as a velocity target.
   float drive = motorTorque_ / radius_;
+  float brake = brakeTorque_ / radius_ + handbrakeForce;
+  float rolling = std::max(rollingResistance_, 0.0f) * load;
   float fx = drive;
-  if (brakeTorque_ > 0) {
-    float need = -(vLong / dt) * mLong / float(braked) - glm::dot(gravity, fwd) * mass / float(braked) - drive;
-    float cap = brakeTorque_ / radius_;
-    fx += std::clamp(need, -cap, cap);
+  float stopX = 0;  // the force that would stop the rolling within the step
+  if (brake > 0) {
+    stopX = -(vLong / dt) * mLong * brakeShare - glm::dot(gravity, fwd) * mass * brakeShare;
+    fx += std::clamp(stopX - drive, -(brake + rolling), brake + rolling);
   } else {
-    float need = -(vLong / dt) * mLong / float(grounded);
-    float cap = kRollingResistance * load;
-    fx += std::clamp(need, -cap, cap);
-  }
-  float fy = -(vLat / dt) * mLat / float(grounded) - glm::dot(gravity, side) * mass / float(grounded);
-
-  // Grip: the force pair must lie inside the friction ellipse.
-  float gripX = std::max(forwardFriction_, 0.0f) * load;
-  float gripY = std::max(sidewaysFriction_, 0.0f) * load;
-  float ex = gripX > 0 ? fx / gripX : (fx != 0 ? 1e6f : 0.0f);
-  float ey = gripY > 0 ? fy / gripY : (fy != 0 ? 1e6f : 0.0f);
-  float usage = std::sqrt(ex * ex + ey * ey);
-  bool sliding = usage > 1;
-  if (sliding) {
-    fx /= usage;
-    fy /= usage;
+    stopX = -(vLong / dt) * mLong * share;
+    fx += std::clamp(stopX, -rolling, rolling);
   }
 
-  // Spin: rolling, plus what a saturated drive adds, or locked by a saturated brake.
-  float rolling = vLong / radius_;
-  float extra = omega_ - rolling;
-  if (sliding && brakeTorque_ > 0 && brakeTorque_ / radius_ >= gripX) {
-    extra = -rolling;
-  } else if (sliding && motorTorque_ != 0) {
+  // Across: cancel the sliding, up to what the slip curve gives at this slip angle.
+  float stopY = -(vLat / dt) * mLat * share - glm::dot(gravity, side) * mass * share;
+  float slipAngle = std::abs(vLat) / slipSpeed;
+  float curveY = curveShare(slipAngle, peakSlipY, falloffY);
+  float hold = std::clamp(1.0f - groundSpeed / kStaticSpeed, 0.0f, 1.0f);
+  float capY = gripY * spinShare * std::max(curveY, hold);
+  float fy = std::clamp(stopY, -capY, capY);
+
+  // What the grip leaves along the rolling direction once the side force is served.
+  float ey = gripY > 0 ? std::min(std::abs(fy) / gripY, 1.0f) : 1.0f;
+  float roomX = gripX * std::sqrt(1 - ey * ey);
+  float lockingForce = abs_ ? handbrakeForce : brake;
+  bool spinning = false;
+  locked_ = brake > 0 && lockingForce > roomX && std::abs(fx) > roomX && std::abs(vLong) > 0.05f;
+  if (locked_) {
+    // A locked tyre slides against its ground velocity, at the sliding grip.
+    float slide = falloffX * std::max(forwardFriction_, 0.0f) * scale * load;
+    fx = groundSpeed > 1e-4f ? -slide * vLong / groundSpeed : 0.0f;
+    fy = groundSpeed > 1e-4f ? -slide * vLat / groundSpeed : 0.0f;
+    if (std::abs(stopX) < std::abs(fx)) fx = stopX;
+    if (std::abs(stopY) < std::abs(fy)) fy = stopY;
+  } else if (std::abs(fx) > roomX) {
+    spinning = motorTorque_ != 0 && std::abs(drive) > roomX;
+    fx = std::copysign(roomX, fx);
+  }
+
+  // Spin: rolling, plus what a saturated drive adds, or held by a locking brake.
+  float rollingOmega = vLong / radius_;
+  float extra = omega_ - rollingOmega;
+  if (locked_) {
+    extra = -rollingOmega;
+  } else if (spinning) {
     extra += (drive - fx) * radius_ / inertia * dt;
   } else {
     extra *= kSpinRecovery;
   }
-  omega_ = rolling + extra;
+  omega_ = rollingOmega + extra;
 
   Vec3 suspension = up_ * load;
   Vec3 tyre = fwd * fx + side * fy;
@@ -218,8 +292,11 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
   hit_.force = load;
   hit_.forwardDir = fwd;
   hit_.sidewaysDir = side;
-  hit_.forwardSlip = (omega_ * radius_ - vLong) / std::max(std::abs(vLong), kSlipMinSpeed);
-  hit_.sidewaysSlip = vLat / std::max(std::abs(vLong), kSlipMinSpeed);
+  // In grip the tyre's slip follows its curve; past it, the wheel's spin tells.
+  bool slipping = locked_ || spinning || std::abs(extra * radius_) > 1e-3f;
+  float gripSlip = gripX > 0 ? fx / gripX * peakSlipX : 0.0f;
+  hit_.forwardSlip = slipping ? (omega_ * radius_ - vLong) / slipSpeed : gripSlip;
+  hit_.sidewaysSlip = vLat / slipSpeed;
   rpm_ = omega_ * 60.0f / kTwoPi;
   spinAngle_ = std::fmod(spinAngle_ + glm::degrees(omega_ * dt), 360.0f);
 }
@@ -236,8 +313,9 @@ void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
     frame = bo.rotation() * glm::normalize(inv * o.rotation());
     top = bo.position() + bo.rotation() * (inv * (o.position() - bo.position())) + frame * center_;
   }
+  // Past the bump stop the drawn wheel rises above its top rather than sink into the ground.
   float travel = std::max(suspensionDistance_, 0.0f);
-  if (grounded_) travel = std::clamp(travel - compression_, 0.0f, travel);
+  if (grounded_) travel = std::min(travel - compression_, travel);
   Vec3 up = frame * kUp;
   position = top - up * travel;
   rotation = frame * glm::angleAxis(glm::radians(steerAngle_), kUp) * glm::angleAxis(glm::radians(spinAngle_), kRight);

@@ -8,7 +8,9 @@
 
 #include <bit>
 #include <cfloat>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -151,6 +153,17 @@ std::unique_ptr<PrefStore> PrefStore::openFile(const fs::path& file) {
   return store;
 }
 
+std::unique_ptr<PrefStore> PrefStore::openGiven(const fs::path& file, std::string& refusal) {
+  std::unique_ptr<PrefStore> store(new PrefStore());
+  store->refuseForeign_ = true;
+  store->openFileOrFallback(file);
+  if (!store->refusal_.empty()) {
+    refusal = store->refusal_;
+    return nullptr;
+  }
+  return store;
+}
+
 std::unique_ptr<PrefStore> PrefStore::openInMemory() {
   std::unique_ptr<PrefStore> store(new PrefStore());
   store->fallBackToMemory();
@@ -180,6 +193,14 @@ void PrefStore::openFileOrFallback(const fs::path& file) {
     fallBackToMemory();
     return;
   }
+  if (refuseForeign_ && (file.empty() || fs::is_directory(path_, ec))) {
+    refusal_ = file.empty() ? "no file named" : "\"" + path_.string() + "\" is a folder, not a store file";
+    return;
+  }
+  if (refuseForeign_ && fs::exists(path_, ec) && access(path_.c_str(), R_OK | W_OK) != 0) {
+    refusal_ = "cannot read and write \"" + path_.string() + "\": " + std::strerror(errno) + "; it is left as it is";
+    return;
+  }
   if (fs::is_directory(path_, ec)) {
     warn(path_.string() + " is a folder, not a store file; running from memory, changes will not be saved");
     fallBackToMemory();
@@ -196,6 +217,12 @@ void PrefStore::openFileOrFallback(const fs::path& file) {
   }
 
   OpenOutcome outcome = openDatabase(path_.string(), false);
+  if (outcome == OpenOutcome::Damaged && refuseForeign_) {
+    // A path given by hand may be a typing slip onto someone's file: never move it.
+    closeDatabase();
+    refusal_ = "\"" + path_.string() + "\" is not a preference store of this game (" + openError_ + "); it is left as it is";
+    return;
+  }
   if (outcome == OpenOutcome::Damaged) {
     closeDatabase();
     std::string error;
@@ -233,6 +260,7 @@ PrefStore::OpenOutcome PrefStore::openDatabase(const std::string& name, bool inM
   entries_.clear();
   dirtyKeys_.clear();
   clearPending_ = false;
+  needsMigration_ = false;
   openError_.clear();
   constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (const int rc = sqlite3_open_v2(name.c_str(), &db_, kFlags, nullptr); rc != SQLITE_OK) {
@@ -253,6 +281,7 @@ PrefStore::OpenOutcome PrefStore::openDatabase(const std::string& name, bool inM
   if (outcome == OpenOutcome::Ready) outcome = inspectSchema(needsTable);
   if (outcome == OpenOutcome::Ready) outcome = configure(inMemory);
   if (outcome == OpenOutcome::Ready && needsTable) outcome = createTable();
+  if (outcome == OpenOutcome::Ready && needsMigration_) outcome = migrateTable();
   if (outcome == OpenOutcome::Ready) outcome = loadRows();
   if (outcome == OpenOutcome::Ready) outcome = prepareStatements();
   if (outcome != OpenOutcome::Ready) {
@@ -306,16 +335,29 @@ PrefStore::OpenOutcome PrefStore::inspectSchema(bool& needsTable) {
   while ((rc = sqlite3_step(master.get())) == SQLITE_ROW) {
     const std::string name = columnText(master.get(), 0);
     if (name == "prefs") {
-      if (columnText(master.get(), 1) != "table" || columnText(master.get(), 2) != kPrefSchema) {
-        openError_ = "its prefs table has another schema";
+      if (columnText(master.get(), 1) != "table") {
+        openError_ = "its prefs entry is not a table";
         return OpenOutcome::Damaged;
       }
+      needsMigration_ = columnText(master.get(), 2) != kPrefSchema;
       hasPrefs = true;
     } else if (!name.starts_with("sqlite_autoindex_prefs")) {
       hasOthers = true;
     }
   }
   if (rc != SQLITE_DONE) return classify(rc, "reading the schema");
+  if (needsMigration_) {
+    // Our table with a constraint more or less is still our store; other columns are not.
+    ScopedStatement columns(db_, "SELECT name FROM pragma_table_info('prefs') ORDER BY cid");
+    if (columns.prepareResult() != SQLITE_OK) return classify(columns.prepareResult(), "reading the schema");
+    std::string names;
+    while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) names += columnText(columns.get(), 0) + ",";
+    if (rc != SQLITE_DONE) return classify(rc, "reading the schema");
+    if (names != "key,kind,value,") {
+      openError_ = "its prefs table has another schema";
+      return OpenOutcome::Damaged;
+    }
+  }
   if (!hasPrefs && hasOthers) {
     openError_ = "it is a database of something else: no prefs table";
     return OpenOutcome::Damaged;
@@ -329,6 +371,24 @@ PrefStore::OpenOutcome PrefStore::createTable() {
   if (const int made = sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr); made != SQLITE_OK) {
     return classify(made, "creating the prefs table");
   }
+  return OpenOutcome::Ready;
+}
+
+PrefStore::OpenOutcome PrefStore::migrateTable() {
+  // The old table stays in the file under another name: rows it held that the
+  // store cannot take are kept there, not lost.
+  const std::string old = "prefs_before_" + timestamp();
+  const std::string sql = "BEGIN IMMEDIATE; ALTER TABLE prefs RENAME TO \"" + old + "\"; " + std::string(kPrefSchema) +
+                          "; INSERT OR IGNORE INTO prefs(key, kind, value) SELECT key, kind, value FROM \"" + old +
+                          "\" WHERE typeof(key) = 'text' AND kind IN ('int', 'float') AND value IS NOT NULL; COMMIT";
+  if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+    const OpenOutcome outcome = classify(rc, "rebuilding the prefs table");
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return outcome;
+  }
+  needsMigration_ = false;
+  warn("the prefs table of " + path_.string() + " had another form; its usable rows are kept in a rebuilt table and " +
+       "the old one stays in the file as " + old);
   return OpenOutcome::Ready;
 }
 
@@ -406,8 +466,11 @@ PrefStore::OpenOutcome PrefStore::classify(int code, std::string_view during) {
     case SQLITE_PROTOCOL:
       return OpenOutcome::Unusable;
     case SQLITE_CANTOPEN: {
+      // A file we may not read is somebody's, not damage.
       std::error_code ec;
-      return !path_.empty() && fs::exists(path_, ec) ? OpenOutcome::Damaged : OpenOutcome::Unusable;
+      return !path_.empty() && fs::exists(path_, ec) && access(path_.c_str(), R_OK | W_OK) == 0
+                 ? OpenOutcome::Damaged
+                 : OpenOutcome::Unusable;
     }
     default:  // not a database, corrupt, unusable schema
       return OpenOutcome::Damaged;

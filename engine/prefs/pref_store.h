@@ -87,6 +87,11 @@ class PrefStore {
   /// used at all (locked, read-only, disk full) is left untouched and the store
   /// runs in memory for this run. Each case warns on standard error.
   [[nodiscard]] static std::unique_ptr<PrefStore> openFile(const std::filesystem::path& file);
+  /// Opens the store at a path the user gave (--prefs). Like openFile, except
+  /// that a file that is not recognisably a store of this game (damaged,
+  /// another program's database, unreadable, a folder) is never moved: the
+  /// result is null and `refusal` says why.
+  [[nodiscard]] static std::unique_ptr<PrefStore> openGiven(const std::filesystem::path& file, std::string& refusal);
   /// A store that lives only as long as the object (tests, tools); same SQLite path.
   [[nodiscard]] static std::unique_ptr<PrefStore> openInMemory();
 
@@ -139,6 +144,7 @@ class PrefStore {
   [[nodiscard]] OpenOutcome checkIntegrity();
   [[nodiscard]] OpenOutcome inspectSchema(bool& needsTable);
   [[nodiscard]] OpenOutcome createTable();
+  [[nodiscard]] OpenOutcome migrateTable();
   [[nodiscard]] OpenOutcome loadRows();
   [[nodiscard]] OpenOutcome prepareStatements();
   void fallBackToMemory();
@@ -157,6 +163,9 @@ class PrefStore {
   bool failing_ = false;     ///< the last flush failed and has warned
   bool warnedNan_ = false;
   bool persistent_ = false;
+  bool refuseForeign_ = false;   ///< opened by openGiven
+  bool needsMigration_ = false;  ///< the prefs table differs from kPrefSchema in its constraints
+  std::string refusal_;
   std::filesystem::path path_;
   std::string openError_;    ///< why opening stopped, for the warning
   std::string flushError_;   ///< why the last commit failed, for the warning

@@ -373,6 +373,9 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++drawCalls_;
+  // What draws next depends on depth: leave it as the clear left it.
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
 }
 
 void RenderDevice::shadowPass(const Camera& cam, const std::vector<MeshRenderer*>& visible, Mat4& shadowViewProj) {

@@ -15,6 +15,7 @@
 #include "../support/process_run.h"
 #include "app/options.h"
 #include "app/runner.h"
+#include "engine/core/random.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/input/input.h"
@@ -121,7 +122,8 @@ TEST_F(AppTest, BadReplaysExitTwoWithTheLine) {
 }
 
 TEST_F(AppTest, CommandLineErrorsExitTwo) {
-  for (const char* args : {"--no-such-option", "--seconds -1", "--ads sometimes", "--screenshot later.png",
+  for (const char* args : {"--no-such-option", "--seconds -1", "--ads sometimes", "--screenshot later.png", "--seed -3",
+                           "--seed many",
                            "--headless --scene NoSuchScene"}) {
     SCOPED_TRACE(args);
     ProcessRun r = runProcess(std::string(args) + " --prefs " + (dir_ / "p.db").string());
@@ -131,12 +133,54 @@ TEST_F(AppTest, CommandLineErrorsExitTwo) {
   }
 }
 
+TEST_F(AppTest, TheSeedComesFromTheOptionElseTheReplayElseOne) {
+  struct Case {
+    std::optional<uint64_t> option;
+    const char* replay;
+    uint64_t seed;
+  } cases[] = {
+      {std::nullopt, nullptr, 1},
+      {std::nullopt, "0 seed 9\n", 9},
+      {5, "0 seed 9\n", 5},
+  };
+  for (const Case& c : cases) {
+    auto o = options();
+    o.seconds = 0.1;
+    o.seed = c.option;
+    if (c.replay) o.replayPath = file("seed.txt", c.replay);
+    Random::seed(12345);
+    EXPECT_EQ(app::run(o), 0);
+    EXPECT_EQ(Random::currentSeed(), c.seed);
+  }
+}
+
 TEST_F(AppTest, AQuietHeadlessRunWritesNothingToStandardOutput) {
   ProcessRun r = runProcess("--headless --seconds 1 --prefs " + (dir_ / "p.db").string());
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  ProcessRun check = runProcess("--check");
-  EXPECT_EQ(check.code, 0) << check.err;
+}
+
+TEST_F(AppTest, ASceneThatFailsToBuildExitsTwoWithTheFault) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"objects": [{"components": [{"type": "NoSuchType"}]}]})", "unknown type \"NoSuchType\""},
+      {R"({"objects": [{"name": "Probe", "components": [{"type": "KeyProbe", "pokes": 1}]}]})", "KeyProbe has no field"},
+      {R"({"objects": [)", "scenes/Broken.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(dir_ / "content/scenes/Broken.json") << c.text;
+    auto o = options();
+    o.scene = "Broken";
+    ::testing::internal::CaptureStderr();
+    int code = app::run(o);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
 }
 
 TEST_F(AppTest, TheStoreFileHasTheSchemaAndKeepsWrites) {

@@ -48,6 +48,9 @@ struct Gadget : Behaviour {
   void Ping() { ++pings; }
 };
 
+/// Sits before a Gadget on a referenced object, so a reference must pick by type.
+struct Spare : Behaviour {};
+
 class ContentTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -69,6 +72,7 @@ class ContentTest : public ::testing::Test {
         .runtime("secret", &Gadget::secret)
         .op("Add", &Gadget::Add)
         .op("Ping", &Gadget::Ping);
+    TypeRegistry::global().add<Spare>("Spare");
   }
   void SetUp() override {
     dir_ = std::filesystem::path(MP_BINARY_DIR) / "content-test" /

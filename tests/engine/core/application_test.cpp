@@ -43,14 +43,19 @@ TEST(Application, TheOpenerGetsTheLinkAsOneArgument) {
   fs::path opener = dir / "fake-opener";
   {
     std::ofstream f(opener);
-    f << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << out.string() << "'\n";
+    // Written aside and renamed, so the file appears only with all of its content.
+    f << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << out.string() << ".part' && mv '" << out.string()
+      << ".part' '" << out.string() << "'\n";
   }
   fs::permissions(opener, fs::perms::owner_all);
   Application::setUrlOpener(opener.string());
   Engine windowed(EngineConfig{false});
   const std::string url = "https://example.org/?q=$(touch%20x);echo";
   EXPECT_TRUE(Application::openUrl(url));
-  for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The opener runs detached; a generous bound only matters when it never writes.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(out) && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::ifstream in(out);
   std::string count, arg;
   std::getline(in, count);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/engine.h"
+#include "engine/core/time.h"
 #include "test_support.h"
 
 namespace mp {
@@ -198,12 +201,18 @@ TEST(Lifecycle, PhysicsStepsFollowScaledGameTime) {
   };
   e.frame(1.0 / 60);
   EXPECT_EQ(steps(60, 1.0 / 60), 50) << "0.02 s steps: 50 per second";
-  e.clock().timeScale = 0;
+  Time::setTimeScale(0);
   EXPECT_EQ(steps(60, 1.0 / 60), 0) << "time scale 0 freezes physics";
-  e.clock().timeScale = 0.5f;
+  Time::setTimeScale(0.5f);
   EXPECT_EQ(steps(60, 1.0 / 60), 25);
-  e.clock().timeScale = 1;
-  EXPECT_LE(steps(1, 5.0), 17) << "a long frame is capped";
+  for (float refused : {-1.0f, -1e-6f, std::nanf("")}) {
+    Time::setTimeScale(refused);
+    EXPECT_EQ(Time::timeScale(), 0.5f) << refused << " is refused";
+  }
+  EXPECT_EQ(steps(60, 1.0 / 60), 25);
+  Time::setTimeScale(1);
+  EXPECT_EQ(steps(1, 5.0), 17) << "a long frame is capped to 1/3 s of game time";
+  EXPECT_EQ(steps(3, 5.0), 50) << "and leaves no backlog behind";
 }
 
 TEST(Lifecycle, FindsByTagNameTypeAndRelatives) {

@@ -26,6 +26,7 @@ struct Waiter : Behaviour {
   Routine loop() {
     while (true) {
       ++resumes;
+      log.push_back("resume");
       co_await NextFrame{};
     }
   }
@@ -67,8 +68,10 @@ TEST_F(Routines, GameTimeWaitsFollowTheTimeScale) {
     int framesBefore;  ///< still waiting after this many 1/60 s frames
     int framesAfter;   ///< done after this many
   };
-  // slow motion stretches, time scale 0 freezes forever
-  for (Case c : {Case{1, 1.0, 58, 62}, Case{0.5f, 1.0, 118, 122}, Case{0.4343f, 0.5, 67, 71}, Case{0, 0.1, 600, -1}}) {
+  // Slow motion stretches, time scale 0 freezes forever. Frames are exactly
+  // 1/60 s, so the resuming frame is known: 1 s is frame 60, 0.5 s at 0.4343 is
+  // 69.08 frames, so frame 70.
+  for (Case c : {Case{1, 1.0, 59, 60}, Case{0.5f, 1.0, 119, 120}, Case{0.4343f, 0.5, 69, 70}, Case{0, 0.1, 600, -1}}) {
     SCOPED_TRACE(c.scale);
     w->log.clear();
     e.clock().timeScale = c.scale;
@@ -97,6 +100,9 @@ TEST_F(Routines, NextFrameResumesOncePerFrameAfterUpdate) {
   EXPECT_EQ(w->resumes, 1) << "a routine runs at once up to its first wait";
   test::runFrames(e, 10);
   EXPECT_EQ(w->resumes, 11);
+  w->log.clear();
+  test::runFrames(e, 2);
+  EXPECT_EQ(w->log, (std::vector<std::string>{"update", "resume", "update", "resume"}));
 }
 
 TEST_F(Routines, EndOfFrameAndPhysicsStepWaits) {
@@ -167,39 +173,52 @@ TEST_F(Routines, RoutinesEndWithTheirObject) {
 
 TEST_F(Routines, ARoutineMayDestroyItsOwnObject) {
   struct SelfDestruct : Behaviour {
-    bool after = false;
+    bool* after = nullptr;  // outlives the behaviour
     Routine r() {
       co_await NextFrame{};
       engine().destroy(&object());
       co_await NextFrame{};
-      after = true;
+      *after = true;
     }
   };
+  bool after = false;
   auto* s = e.createObject("s")->addComponent<SelfDestruct>();
+  s->after = &after;
   Ref<SelfDestruct> ref(s);
   s->startRoutine(s->r());
   test::runFrames(e, 4);
   EXPECT_FALSE(ref);
+  EXPECT_FALSE(after) << "the routine ended with its object";
   EXPECT_EQ(e.routines().runningCount(), 0u);
 }
 
 TEST_F(Routines, TimedCallsUseGameTimeAndStopWithTheirObject) {
   int once = 0, repeats = 0;
+  std::vector<long> repeatFrames;
   w->invoke([&] { ++once; }, 0.5f);
-  w->invokeRepeating([&] { ++repeats; }, 0.1f, 0.1f);
+  w->invokeRepeating([&] { ++repeats; repeatFrames.push_back(Time::frameCount()); }, 0.1f, 0.1f);
   test::runFrames(e, 29);
   EXPECT_EQ(once, 0);
   test::runFrames(e, 2);
   EXPECT_EQ(once, 1);
-  EXPECT_NEAR(repeats, 5, 1);
+  EXPECT_EQ(repeatFrames, (std::vector<long>{6, 12, 18, 24, 30})) << "every 0.1 s: every sixth 1/60 s frame";
   e.clock().timeScale = 0;
   int frozen = repeats;
   test::runFrames(e, 60);
   EXPECT_EQ(repeats, frozen);
   e.clock().timeScale = 1;
+  // Destroying one object and cancelling another behaviour's calls leave the rest running.
+  auto* other = e.createObject("other")->addComponent<Waiter>();
+  auto* cancelled = other->object().addComponent<Waiter>();
+  int others = 0, cancelledCalls = 0;
+  other->invokeRepeating([&] { ++others; }, 0.1f, 0.1f);
+  cancelled->invokeRepeating([&] { ++cancelledCalls; }, 0.1f, 0.1f);
   e.destroy(&w->object());
+  cancelled->cancelInvokes();
   test::runFrames(e, 60);
   EXPECT_EQ(repeats, frozen);
+  EXPECT_EQ(others, 10);
+  EXPECT_EQ(cancelledCalls, 0);
 }
 
 TEST_F(Routines, ThrowingRoutineIsStoppedNotFatal) {

@@ -45,19 +45,27 @@ TEST(InputState, AxesMoveTowardTheirTargetAtASetRate) {
     Key key;
     float sign;
   };
+  // Rise and fall differ, and the dead zone is wider than one frame's rise.
+  const AxisSettings settings{.sensitivity = 4, .gravity = 2, .dead = 0.1f};
   for (Case c : {Case{"Horizontal", Key::Right, 1}, Case{"Horizontal", Key::A, -1}, Case{"Vertical", Key::W, 1},
                  Case{"Vertical", Key::Down, -1}}) {
     SCOPED_TRACE(c.axis);
-    InputState in;
+    InputState in(settings);
     in.keyEvent(c.key, true);
     in.beginFrame(kDt);
-    EXPECT_NEAR(in.axis(c.axis), c.sign * 3 * kDt, 1e-5) << "3 units a second";
+    EXPECT_EQ(in.axis(c.axis), 0) << "4/60 is inside the dead zone";
     EXPECT_EQ(in.axisRaw(c.axis), c.sign);
-    for (int i = 0; i < 30; ++i) in.beginFrame(kDt);
+    in.beginFrame(kDt);
+    EXPECT_NEAR(in.axis(c.axis), c.sign * 8 * kDt, 1e-5) << "4 units a second";
+    for (int i = 0; i < 15; ++i) in.beginFrame(kDt);
     EXPECT_EQ(in.axis(c.axis), c.sign) << "reaches full and stays";
     in.keyEvent(c.key, false);
     in.beginFrame(kDt);
-    EXPECT_NEAR(in.axis(c.axis), c.sign * (1 - 3 * kDt), 1e-5) << "falls back at the same rate";
+    EXPECT_NEAR(in.axis(c.axis), c.sign * (1 - 2 * kDt), 1e-5) << "falls at 2 units a second";
+    for (int i = 0; i < 25; ++i) in.beginFrame(kDt);
+    EXPECT_NEAR(in.axis(c.axis), c.sign * (1 - 52 * kDt), 1e-5);
+    for (int i = 0; i < 2; ++i) in.beginFrame(kDt);
+    EXPECT_EQ(in.axis(c.axis), 0) << "1/15 left, inside the dead zone";
     for (int i = 0; i < 30; ++i) in.beginFrame(kDt);
     EXPECT_EQ(in.axis(c.axis), 0);
   }
@@ -91,6 +99,7 @@ TEST(InputState, MouseXIsMotionPerFrame) {
   in.mouseMotion({20, 5});
   in.beginFrame(kDt);
   EXPECT_FLOAT_EQ(in.axis("Mouse X"), 5.0f);
+  EXPECT_FLOAT_EQ(in.axisRaw("Mouse X"), 5.0f) << "no smoothing to remove";
   in.beginFrame(kDt);
   EXPECT_EQ(in.axis("Mouse X"), 0);
 }
@@ -126,6 +135,7 @@ TEST(InputState, ReleaseAllLetsGoOfEverything) {
   EXPECT_FALSE(in.key(Key::Up));
   EXPECT_TRUE(in.keyUp(Key::Up));
   EXPECT_FALSE(in.pointerHeld());
+  EXPECT_TRUE(in.pointerUp()) << "a held pointer is let go as if lifted";
 }
 
 }  // namespace

@@ -51,7 +51,10 @@ TEST(Replay, BadLinesNameTheirLineAndFault) {
       {"soon key Up down", "\"soon\" is not a time (seconds, 0 or more)"},
       {"-1 key Up down", "\"-1\" is not a time (seconds, 0 or more)"},
       {"1.0", "a time with no event"},
-      {"1.0 jump", "unknown event \"jump\" (call, click, press, release, drag, key, tilt)"},
+      {"1.0 jump", "unknown event \"jump\" (call, click, press, release, drag, key, tilt, seed)"},
+      {"0 seed -1", "seed \"-1\" is not a whole number from 0 to 18446744073709551615"},
+      {"0 seed 18446744073709551616", "seed \"18446744073709551616\" is not a whole number from 0 to 18446744073709551615"},
+      {"0 seed", "expected \"TIME seed N\""},
       {"1.0 key Hyper down", "unknown key \"Hyper\""},
       {"1.0 key Up sideways", "\"sideways\" is not down or up"},
       {"1.0 key Up", "expected \"TIME key NAME down|up\""},
@@ -81,6 +84,7 @@ TEST(Replay, FormattedEventsReadBackTheSame) {
 3 tilt 0.5 0.25 -1
 4 call A.B "x y"
 5 call A.C 7
+0 seed 18446744073709551615
 )");
   std::string text;
   for (auto& e : ev) text += formatReplayEvent(e) + "\n";
@@ -94,7 +98,10 @@ TEST(Replay, FormattedEventsReadBackTheSame) {
     EXPECT_EQ(again[i].v, ev[i].v);
     EXPECT_EQ(again[i].arg.text, ev[i].arg.text);
     EXPECT_EQ(again[i].arg.i, ev[i].arg.i);
+    EXPECT_EQ(again[i].seed, ev[i].seed);
   }
+  EXPECT_EQ(replaySeed(again), UINT64_MAX);
+  EXPECT_EQ(replaySeed(parseReplay("1 key A down\n")), std::nullopt);
 }
 
 }  // namespace

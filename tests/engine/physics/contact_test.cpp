@@ -38,8 +38,12 @@ TEST_F(TriggerTest, EnterOnceStayEveryStepLeaveOnce) {
     if (e.what == "exit") exit = e.step;
     if (e.what == "stay") stays.push_back(e.step);
   }
-  // Inside for 2.5 m at 0.1 m per step: about 25 steps, a stay on each after the enter.
-  EXPECT_NEAR(double(exit - enter), 25.0, 1.5);
+  // 0.1 m per step from x = -3, and each step tests the pose before it moves:
+  // step 20 is the first to see the ball (at -1.2) overlap the gate, step 44 the
+  // last (at 1.2). Bullet keeps the contact from the entry face for one more
+  // pass, so the exit comes on step 46. A stay on each step in between.
+  EXPECT_EQ(enter, 20);
+  EXPECT_EQ(exit, 46);
   ASSERT_EQ(long(stays.size()), exit - enter - 1);
   for (size_t i = 0; i < stays.size(); ++i) EXPECT_EQ(stays[i], enter + 1 + long(i));
   // The ball's own behaviour hears the same story with the gate as the other.
@@ -57,28 +61,24 @@ TEST_F(TriggerTest, StaysWhileABodySleepsInside) {
   EXPECT_EQ(gateLog->count("stay"), before + 10);
 }
 
-TEST_F(TriggerTest, DeactivatedObjectGetsNoFurtherCallbacks) {
-  ball->object().setPosition({0, 0, 0});
-  steps(3);
-  ASSERT_EQ(gateLog->count("enter"), 1);
-  ball->object().setActive(false);
-  size_t gateSeen = gateLog->entries.size(), ballSeen = ballLog->entries.size();
-  steps(10);
-  EXPECT_EQ(gateLog->entries.size(), gateSeen) << "no stay and no exit for a deactivated object";
-  EXPECT_EQ(ballLog->entries.size(), ballSeen);
-  // Coming back inside is a new entry.
-  ball->object().setActive(true);
-  steps(2);
-  EXPECT_EQ(gateLog->count("enter"), 2);
-}
-
-TEST_F(TriggerTest, DestroyedObjectGetsNoFurtherCallbacks) {
-  ball->object().setPosition({0, 0, 0});
-  steps(3);
-  engine.destroy(&ball->object());
-  size_t seen = gateLog->entries.size();
-  steps(10);
-  EXPECT_EQ(gateLog->entries.size(), seen);
+TEST_F(TriggerTest, DeactivatedOrDestroyedObjectGetsNoFurtherCallbacks) {
+  for (bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "deactivated");
+    ball->object().setPosition({0, 0, 0});
+    steps(3);
+    ASSERT_EQ(gateLog->count("enter"), destroy ? 2 : 1);
+    size_t gateSeen = gateLog->entries.size(), ballSeen = ballLog->entries.size();
+    if (destroy) engine.destroy(&ball->object());
+    else ball->object().setActive(false);
+    steps(10);
+    EXPECT_EQ(gateLog->entries.size(), gateSeen) << "no stay and no exit";
+    if (destroy) continue;
+    EXPECT_EQ(ballLog->entries.size(), ballSeen);
+    // Coming back inside is a new entry.
+    ball->object().setActive(true);
+    steps(2);
+    EXPECT_EQ(gateLog->count("enter"), 2);
+  }
 }
 
 /// Destroys whatever enters, during the callback itself.

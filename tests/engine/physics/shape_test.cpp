@@ -8,24 +8,30 @@ namespace {
 
 using ShapeTest = PhysicsFixture;
 
-TEST_F(ShapeTest, StaticMeshAndTerrainHoldBodiesAtTheirSurface) {
+TEST_F(ShapeTest, StaticMeshHoldsABodyAndTerrainHasItsHeights) {
   // A 10 m square of two triangles at y = 1.
   SceneObject* floor = engine.createObject("floor");
   floor->addComponent<MeshCollider>()->setMesh({{-5, 1, -5}, {5, 1, -5}, {5, 1, 5}, {-5, 1, 5}}, {0, 2, 1, 0, 3, 2});
-  // A 3 x 3 terrain 2 m per cell, its corner at (20, 0, 0), 2 m high everywhere.
+  // A 3 x 3 terrain 2 m per cell, its corner at (20, 0, 0), with heights that
+  // differ along X and Z, so an offset, a swapped axis or a flipped row shows.
+  const float heights[9] = {0.5f, 1.0f, 2.0f,  //
+                            1.5f, 2.5f, 3.0f,  //
+                            2.0f, 2.5f, 4.0f};
   SceneObject* hill = engine.createObject("hill");
   hill->setPosition({20, 0, 0});
   auto* t = hill->addComponent<TerrainCollider>();
   t->setCellSize(2);
-  t->setHeights(3, 3, std::vector<float>(9, 2.0f));
+  t->setHeights(3, 3, std::vector<float>(std::begin(heights), std::end(heights)));
   Rigidbody* onMesh = dynamicBox("a", {0, 4, 0});
-  SceneObject* b = engine.createObject("b");
-  b->setPosition({22, 5, 2});
-  b->addComponent<SphereCollider>()->setRadius(0.5f);
-  Rigidbody* onTerrain = b->addComponent<Rigidbody>();
   steps(150);
   EXPECT_NEAR(onMesh->object().position().y, 1.5f, 0.03f);
-  EXPECT_NEAR(onTerrain->object().position().y, 2.5f, 0.03f);
+  auto inside = [](int i) { return 2.0f * i + (i == 0 ? 0.01f : i == 2 ? -0.01f : 0.0f); };  // off the edges
+  for (int z = 0; z < 3; ++z)
+    for (int x = 0; x < 3; ++x) {
+      RaycastHit hit;
+      ASSERT_TRUE(world.raycast({20 + inside(x), 10, inside(z)}, {0, -1, 0}, 20, PhysicsWorld::kAllLayers, hit));
+      EXPECT_NEAR(hit.point.y, heights[3 * z + x], 0.02f) << "sample " << x << ", " << z;
+    }
 }
 
 TEST_F(ShapeTest, CapsuleStandsOnItsEnd) {

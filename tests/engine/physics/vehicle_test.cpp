@@ -131,6 +131,22 @@ TEST_F(VehicleTest, BrakesHoldItParkedOnASlope) {
   }
 }
 
+TEST_F(VehicleTest, BrakesStopAWheelSpinningInTheAir) {
+  // No ground: the wheels spin free, as over a jump.
+  TestVehicle braked = makeVehicle({0, 50, 0}), coasting = makeVehicle({20, 50, 0});
+  braked.motor(400);
+  coasting.motor(400);
+  steps(10);
+  ASSERT_EQ(braked.grounded(), 0);
+  ASSERT_GT(braked.wheels[2]->rpm(), 100.0f);
+  braked.motor(0);
+  coasting.motor(0);
+  braked.brake(2500);
+  steps(5);
+  EXPECT_EQ(braked.wheels[2]->rpm(), 0.0f) << "a braked wheel locks in the air";
+  EXPECT_GT(coasting.wheels[2]->rpm(), 100.0f) << "an unbraked one keeps spinning";
+}
+
 TEST_F(VehicleTest, WorldPoseFollowsSuspensionAndSteer) {
   ground();
   TestVehicle car = makeVehicle({0, 1.0f, 0});

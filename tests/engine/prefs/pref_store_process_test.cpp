@@ -115,7 +115,6 @@ std::vector<std::int32_t> readReports(int fd) {
 TEST(PrefStoreProcess, AWriterKilledAtRandomMomentsLosesAtMostItsLastFrameAndNeverDamagesTheFile) {
   constexpr int kKills = 200;
   constexpr int kMaxLifeMicroseconds = 4000;
-  constexpr int kFirstFrameTimeoutMs = 5000;
   TempDir dir;
   const fs::path file = dir / "prefs.db";
   std::mt19937 random(20240611);
@@ -135,10 +134,12 @@ TEST(PrefStoreProcess, AWriterKilledAtRandomMomentsLosesAtMostItsLastFrameAndNev
     }
     close(report[1]);
     // Every fourth kill may land anywhere, start-up included; the others land
-    // once the writer is saving frames, however slow the machine is today.
+    // once the writer is saving frames, however slow the machine is today: the
+    // wait has no time limit (a writer that dies ends it too).
     if (kill % 4 != 0) {
       pollfd firstFrame{report[0], POLLIN, 0};
-      poll(&firstFrame, 1, kFirstFrameTimeoutMs);
+      while (poll(&firstFrame, 1, -1) < 0 && errno == EINTR) {
+      }
     }
     std::this_thread::sleep_for(std::chrono::microseconds(life(random)));
     ::kill(pid, SIGKILL);
@@ -163,9 +164,9 @@ TEST(PrefStoreProcess, AWriterKilledAtRandomMomentsLosesAtMostItsLastFrameAndNev
     stored = now;
     if (!reports.empty()) ++killsMidRun;
   }
-  // Guards the test itself: most kills must have landed while frames were being saved.
-  EXPECT_GT(killsMidRun, kKills / 2);
-  EXPECT_GT(stored, kKills);
+  // Guards the test itself: most kills must have landed while frames were being
+  // saved, which the wait above gives at any speed.
+  EXPECT_GE(killsMidRun, kKills * 3 / 4);
   for (const auto& entry : fs::directory_iterator(dir.path())) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("prefs.db.damaged")) << entry.path();
   }

@@ -88,6 +88,21 @@ TEST_F(ScreenshotTest, FogBlendsFarObjectsTowardsItsColour) {
   EXPECT_GT(farFog, 0.8f);
 }
 
+TEST_F(ScreenshotTest, SkyLeavesDepthSoNearObjectsHideFarOnes) {
+  MP_REQUIRE_GL();
+  Camera* cam = camera();
+  cam->clearFlags = CameraClear::Skybox;
+  RenderSettings::skybox = std::make_shared<Material>(MaterialKind::Skybox, Color(0.2f, 0.4f, 0.9f, 1));
+  // Both orders of near and far, so whichever material draws last, one pair shows a fault.
+  box({-2, 0, 5}, Color(1, 0, 0, 1));
+  box({-2, 0, 9}, Color(0, 1, 0, 1))->object().setLocalScale(Vec3(3));
+  box({2, 0, 5}, Color(0, 1, 0, 1));
+  box({2, 0, 9}, Color(1, 0, 0, 1))->object().setLocalScale(Vec3(3));
+  ASSERT_TRUE(drawFrame());
+  expectColor(atWorld(*cam, {-2, 0, 5}), Color(1, 0, 0), "red in front of green");
+  expectColor(atWorld(*cam, {2, 0, 5}), Color(0, 1, 0), "green in front of red");
+}
+
 struct FpsLabel : Behaviour {
   void onGui() override {
     GuiStyle s;

@@ -1,0 +1,21 @@
+#include "game/settings/register_settings_types.h"
+
+#include "game/settings/fps.h"
+#include "game/settings/light_shaft.h"
+#include "game/settings/settings.h"
+#include "game/settings/settings_loader.h"
+
+namespace game {
+
+void registerSettingsTypes() {
+  Settings::registerType();
+  SettingsLoader::registerType();
+  EffectLoader::registerType();
+  FPS::registerType();
+  FPSDisplay::registerType();
+  LightManager::registerType();
+  LightShaft::registerType();
+  CenterLensFlare::registerType();
+}
+
+}  // namespace game

@@ -1,0 +1,57 @@
+// Hostile replay text: every bad line is refused with its line number and a
+// readable message, never a crash, a hang or a value out of its range.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/input/replay.h"
+
+namespace mp {
+namespace {
+
+std::string refusal(const std::string& text, int& line) {
+  try {
+    (void)parseReplay(text);
+  } catch (ReplayError& e) {
+    line = e.line;
+    return e.what();
+  }
+  line = -1;
+  return "";
+}
+
+TEST(ReplayHostile, RefusesWhatCannotMeanAnythingWithTheLine) {
+  struct Case {
+    std::string text;
+    int line;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"1 key Up down\n2 click A." + std::string(50000, 'b') + "\n", 2, "line is 50010 characters long, more than 4096"},
+      {"1 tilt 1e300 0 0\n", 1, "x 1e300 is outside -16 to 16"},
+      {"1 tilt 0 0 1e39\n", 1, "z 1e39 is outside -16 to 16"},
+      {"1 drag Zone 1e300 0\n", 1, "dx 1e300 is outside -100000 to 100000"},
+      {"1 drag Zone 0 nan\n", 1, "dy \"nan\" is not a number"},
+      {"1 call Shop.Scale 1e39\n", 1, "argument 1e39 is beyond the range of a float"},
+      {"inf key Up down\n", 1, "\"inf\" is not a time"},
+      {std::string("1 key \x01Up\0 down\n", 17), 1, "unknown key \"\\x01Up\\x00\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    int line = 0;
+    std::string m = refusal(c.text, line);
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(m.substr(0, c.message.size()), c.message) << m;
+  }
+}
+
+TEST(ReplayHostile, AByteOrderMarkIsNotPartOfTheFirstTime) {
+  auto ev = parseReplay("\xEF\xBB\xBF" "0.5 key Up down\n1 tilt 16 -16 0\n");
+  ASSERT_EQ(ev.size(), 2u);
+  EXPECT_DOUBLE_EQ(ev[0].time, 0.5);
+  EXPECT_FLOAT_EQ(ev[1].v.y, -16.0f) << "the limits themselves are legal";
+}
+
+}  // namespace
+}  // namespace mp
