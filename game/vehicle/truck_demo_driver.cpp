@@ -6,6 +6,7 @@
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/prefs/prefs.h"
@@ -58,9 +59,11 @@ void TruckDemoDriver::update() {
   InputState* in = Input::state();
   if (!truck || !in) return;
   auto* finish = engine().findObjectOfType<FinishTrigger>();
-  if (finish && finish->Entered && !finished_) {
+  auto* manager = engine().findObjectOfType<ItemManager>();
+  bool outOfFuel = manager && manager->state == LevelState::OutOfFuel;
+  if (((finish && finish->Entered) || outOfFuel) && !finished_) {
     finished_ = true;
-    startRoutine(NextLevel());
+    startRoutine(NextLevel(!outOfFuel));
   }
   Rigidbody* body = truck->getComponent<Rigidbody>();
   Vec3 forward = truck->forward();
@@ -78,8 +81,13 @@ void TruckDemoDriver::update() {
   }
 }
 
-Routine TruckDemoDriver::NextLevel() {
+Routine TruckDemoDriver::NextLevel(bool advance) {
   co_await WaitSeconds(nextLevelDelay);
+  Time::setTimeScale(1);
+  if (!advance) {
+    (void)Scenes::load(Scenes::activeName());
+    co_return;
+  }
   auto* chooser = engine().findObjectOfType<LevelChooser>(true);
   int levels = chooser ? int(chooser->Levels.size()) : 1;
   auto* spawner = engine().findObjectOfType<VehicleSpawner>();

@@ -4,7 +4,8 @@
 // controls: the keyboard axes and the Space key that a player's keys feed, so
 // TruckInput or InputSystem (whichever fits the truck) hands them on. Its
 // brain is the autodrive kit's RouteFollower on the active level's TruckRoute.
-// After a finish it waits, then plays the next level with the next truck.
+// After a finish it waits, then plays the next level with the next truck;
+// after a fuel-out it tries the same level again.
 // Idle unless the run is a demo.
 
 #include <vector>
@@ -34,7 +35,7 @@ class TruckDemoDriver : public mp::Behaviour {
   static void registerType();
 
  private:
-  mp::Routine NextLevel();
+  mp::Routine NextLevel(bool advance);
   bool setUp();
   mp::RouteFollower follower_;
   mp::Ref<mp::SceneObject> truck_;

@@ -274,8 +274,8 @@ Materials writeMaterials(Out& out) {
   m.brakeLight = material(out, "brake_light", {{"kind", "lit"}, {"color", col(0.45, 0.02, 0.02)},
                                                {"colors", {{"_EmissionColor", col(1, 0.05, 0.03)}}}, {"floats", {{"_Intensity", 0}}}});
   m.exhaust = m.chrome;
-  m.smoke = material(out, "smoke", {{"kind", "particle"}, {"color", col(0.3, 0.3, 0.3, 0.55)}});
-  m.dust = material(out, "dust", {{"kind", "particle"}, {"color", col(0.62, 0.52, 0.38, 0.5)}});
+  m.smoke = material(out, "smoke", {{"kind", "particle"}, {"color", col(0.3, 0.3, 0.3, 0.55)}, {"mainTexture", "textures/truck/puff.png"}});
+  m.dust = material(out, "dust", {{"kind", "particle"}, {"color", col(0.62, 0.52, 0.38, 0.35)}, {"mainTexture", "textures/truck/puff.png"}});
   m.skyDay = material(out, "sky_day", {{"kind", "skybox"}, {"color", col(0.36, 0.58, 0.9)},
                                        {"colors", {{"_SkyColor", col(0.3, 0.52, 0.88)}, {"_HorizonColor", col(0.78, 0.86, 0.94)},
                                                    {"_GroundColor", col(0.4, 0.42, 0.36)}}}});
@@ -376,8 +376,8 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
     const char* name;
     double x, z;
   };
-  std::vector<W> wheels = {{"FL", -1.05, 2.3}, {"FR", 1.05, 2.3}, {"RL", -1.05, -2.2}, {"RR", 1.05, -2.2}};
-  if (t.wheels == 6) wheels.insert(wheels.end(), {{"RL2", -1.05, -3.05}, {"RR2", 1.05, -3.05}});
+  std::vector<W> wheels = {{"FL", -1.2, 2.3}, {"FR", 1.2, 2.3}, {"RL", -1.2, -2.2}, {"RR", 1.2, -2.2}};
+  if (t.wheels == 6) wheels.insert(wheels.end(), {{"RL2", -1.2, -3.05}, {"RR2", 1.2, -3.05}});
   if (t.wheels == 6) wheels[2].z = wheels[3].z = -1.85;
   Json wcRefs = Json::array(), wtRefs = Json::array();
   for (auto& w : wheels) {
@@ -621,7 +621,7 @@ void swamp(LevelCtx& c, Json& root, double f, uint64_t seed) {
   double yaw;
   c.route.sample(f, p, yaw);
   Json sw = trigger("Swamp", vec(p.x, 1.2, p.z), yaw, vec(c.width + 6, 3, 18));
-  sw["components"].push_back({{"type", "SwampTrigger"}, {"brakeMultiplier", 3}, {"brakePower", 1500}});
+  sw["components"].push_back({{"type", "SwampTrigger"}, {"brakeMultiplier", 3}, {"brakePower", 200}});
   add(sw, meshPart("Mud", "Box", c.m.mud, vec(0, -1.14, 0), vec(c.width + 8, 0.04, 20)));
   Rng rng(seed * 13 + 5);
   for (int i = 0; i < 7; ++i)
@@ -715,13 +715,15 @@ void trailer(LevelCtx& c, Json& root, V2 start, double yaw) {
   add(t, meshPart("Drawbar", "Box", c.m.chassis, vec(0, -0.15, 3.8), vec(0.2, 0.15, 1.3)));
   for (int i = 0; i < 3; ++i)
     add(t, meshPart("Log", "Cylinder", c.m.trunk, vec((i - 1) * 0.7, 0.55 + (i == 1 ? 0.55 : 0), -0.5), vec(0.65, 3.2, 0.65), vec(90, 0, 0)));
-  Json hitch = object("Hitch", vec(0, 0.2, 4.9));
+  add(root, t);
+  // The hitch volume stands on its own at the drawbar: a trigger is not part of the trailer's body.
+  V2 bar = back + V2{std::sin(yaw * kPi / 180), std::cos(yaw * kPi / 180)} * 4.9;
+  Json hitch = object("Hitch", vec(bar.x, 1.25, bar.z), vec(0, yaw, 0));
   hitch["components"].push_back({{"type", "BoxCollider"}, {"size", vec(2.0, 2.0, 1.6)}, {"isTrigger", true}});
   hitch["components"].push_back({{"type", "TrailerHitch"}, {"trailer", refTo("trailer")},
                                  {"onHitched", {{{"target", refTo("trailer")}, {"type", "Trailer"}, {"call", "SetActive"}, {"arg", true}}}},
                                  {"onUnhitched", {{{"target", refTo("trailer")}, {"type", "Trailer"}, {"call", "SetActive"}, {"arg", false}}}}});
-  add(t, hitch);
-  add(root, t);
+  add(root, hitch);
 }
 
 Json level(const Materials& m, const Json& spec, int index, const std::vector<std::string>& truckFiles, Out& out) {
@@ -1075,6 +1077,18 @@ void sprites(Out& out) {
       }
     out.png(rel, n, n, 4, px);
   };
+  // A soft round puff for smoke and dust: white, alpha falling off from the centre.
+  const int n = 64;
+  std::vector<uint8_t> puff(size_t(n) * n * 4);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      double dx = (x + 0.5) / n * 2 - 1, dy = (y + 0.5) / n * 2 - 1;
+      double a = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+      uint8_t* p = &puff[(size_t(y) * n + size_t(x)) * 4];
+      p[0] = p[1] = p[2] = 255;
+      p[3] = uint8_t(std::lround(255 * a * a * (3 - 2 * a)));
+    }
+  out.png("textures/truck/puff.png", n, n, 4, puff);
   square("textures/truck/reverse_off.png", 60, 60, 70);
   square("textures/truck/reverse_on.png", 230, 120, 20);
 }
