@@ -353,8 +353,8 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   heads["id"] = "headlights";
   heads["active"] = false;
   for (int s : {-1, 1}) {
-    Json beam = object(s < 0 ? "Beam L" : "Beam R", vec(0.75 * s, 0.5, 3.4), vec(8, 0, 0));
-    beam["components"].push_back({{"type", "Light"}, {"lightType", "Spot"}, {"range", 60}, {"spotAngle", 70}, {"intensity", 3},
+    Json beam = object(s < 0 ? "Beam L" : "Beam R", vec(0.75 * s, 0.9, 3.4), vec(11, 0, 0));
+    beam["components"].push_back({{"type", "Light"}, {"lightType", "Spot"}, {"range", 48}, {"spotAngle", 75}, {"intensity", 9},
                                   {"color", col(1, 0.95, 0.8)}});
     add(heads, beam);
   }
