@@ -26,6 +26,7 @@ struct Options {
   std::string recordPath;
   std::optional<uint64_t> seed;  ///< absent: the replay's seed, else 1 headless, the clock windowed
   bool check = false;
+  bool developer = false;  ///< developer aids: cheat keys, scene-view aids
   std::string contentDir;
 };
 

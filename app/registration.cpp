@@ -7,9 +7,12 @@
 #include "engine/physics/physics_types.h"
 #include "engine/render/register_render_types.h"
 #include "engine/ui/register_ui_types.h"
+#include "game/play/register_play_types.h"
+#include "kits/buscar/register_buscar_types.h"
+#include "game/menus/register_truck_menu_types.h"
+#include "game/settings/register_settings_types.h"
 #include "game/play/truck_play_types.h"
 #include "game/vehicle/truck_vehicle_types.h"
-#include "game/settings/register_settings_types.h"
 
 namespace mp::app {
 
@@ -22,7 +25,10 @@ void registerAllTypes() {
   registerAudioTypes();
   registerRenderTypes();
   registerUiTypes();
+  buscar::registerBuscarTypes();
+  game::registerPlayTypes();
   game::registerSettingsTypes();
+  game::registerTruckMenuTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
   StartMenu::registerType();

@@ -50,6 +50,17 @@ std::optional<FieldTarget> asFieldTarget(std::string_view t) {
   return f;
 }
 
+ArgKind kindOf(const ReplayArg& a) {
+  switch (a.kind) {
+    case ReplayArg::Int: return ArgKind::Int;
+    case ReplayArg::Float: return ArgKind::Float;
+    case ReplayArg::String: return ArgKind::String;
+    case ReplayArg::Target: return ArgKind::Object;
+    case ReplayArg::None: break;
+  }
+  return ArgKind::None;
+}
+
 Component* firstLive(Engine& e, const TypeInfo& t) {
   if (auto* c = e.findComponentOfType(t, false)) return c;
   return e.findComponentOfType(t, true);
@@ -98,8 +109,11 @@ std::optional<std::string> ReplayPlayer::validate() const {
       std::string type = ev.target.substr(0, dot), op = ev.target.substr(dot + 1);
       const TypeInfo* t = reg.find(type);
       if (!t) return where + fmt::format("unknown type \"{}\"", shownText(type));
-      const OpInfo* o = t->op(op);
-      if (!o) return where + fmt::format("{} has no operation \"{}\"", type, shownText(op));
+      if (!t->op(op)) return where + fmt::format("{} has no operation \"{}\"", type, shownText(op));
+      const OpInfo* o = t->resolve(op, kindOf(ev.arg));
+      if (!o && ev.arg.kind == ReplayArg::None)
+        return where + fmt::format("{} takes {}", ev.target, argKindName(t->op(op)->arg));
+      if (!o) return where + fmt::format("{} does not take {}", ev.target, argKindName(kindOf(ev.arg)));
       if (o->arg == ArgKind::None && ev.arg.kind != ReplayArg::None)
         return where + fmt::format("{} takes no argument", ev.target);
       if (o->arg != ArgKind::None && ev.arg.kind == ReplayArg::None)
@@ -158,7 +172,7 @@ void ReplayPlayer::run(Engine& e, InputState& in, const ReplayEvent& ev) {
           break;
         }
       }
-      const OpInfo* info = c->type().op(op);
+      const OpInfo* info = c->type().resolve(op, argKindOf(arg));
       Arg converted;
       if (!info || !convertArg(arg, info->arg, converted))
         return fail(ev, fmt::format("{} does not take {}", ev.target, argKindName(argKindOf(arg))));

@@ -9,14 +9,19 @@
 
 #include "engine/core/arg.h"
 #include "engine/core/component.h"
+#include "engine/core/handle.h"
 
 namespace mp {
 
+/// A content binding: an operation of a component, or (target empty, object set)
+/// the object's own "SetActive", which shows or hides it.
 struct EventBinding {
   Ref<Component> target;
   std::string op;
   Arg arg;              ///< the fixed argument
   bool fixedArg = false;  ///< false: pass the event's own value (toggle, slider)
+  Ref<SceneObject> object;
+  ArgKind opArg = ArgKind::None;  ///< which overload of `op`
 };
 
 namespace detail {

@@ -25,6 +25,42 @@ const OpInfo* TypeInfo::op(std::string_view n) const {
   return nullptr;
 }
 
+const OpInfo* TypeInfo::op(std::string_view n, ArgKind arg) const {
+  for (const TypeInfo* t = this; t; t = t->base)
+    for (auto& o : t->ops)
+      if (o.name == n && o.arg == arg) return &o;
+  return nullptr;
+}
+
+const OpInfo* TypeInfo::resolve(std::string_view n, ArgKind given) const {
+  if (const OpInfo* exact = op(n, given)) return exact;
+  // The nearest type that has the name decides, so a derived type's operations
+  // hide its base's of the same name.
+  for (const TypeInfo* t = this; t; t = t->base) {
+    const OpInfo* converted = nullptr;
+    const OpInfo* dropping = nullptr;
+    int conversions = 0, taking = 0;
+    for (auto& o : t->ops) {
+      if (o.name != n) continue;
+      Arg probe, out;
+      if (given == ArgKind::Int) probe = 0;
+      else if (given == ArgKind::Float) probe = 0.0f;
+      if (o.arg == ArgKind::None) dropping = &o;
+      else ++taking;
+      if (o.arg != ArgKind::None && given != ArgKind::None && argKindOf(probe) == given && convertArg(probe, o.arg, out)) {
+        converted = &o;
+        ++conversions;
+      }
+    }
+    if (conversions > 1) return nullptr;
+    if (converted) return converted;
+    // An argument is dropped only by a name that never takes one.
+    if (dropping && (given == ArgKind::None || taking == 0)) return dropping;
+    if (dropping || taking) return nullptr;
+  }
+  return nullptr;
+}
+
 bool TypeInfo::isA(const TypeInfo& other) const {
   for (const TypeInfo* t = this; t; t = t->base)
     if (t == &other) return true;
@@ -32,7 +68,8 @@ bool TypeInfo::isA(const TypeInfo& other) const {
 }
 
 bool TypeInfo::call(Component& target, std::string_view name, const Arg& arg) const {
-  const OpInfo* o = op(name);
+  const OpInfo* o = resolve(name, argKindOf(arg));
+  if (!o) o = op(name);
   if (!o) {
     Log::warnf("{} has no operation {}", this->name, name);
     return false;
@@ -144,7 +181,43 @@ std::string refId(const Json& j) {
 
 SceneObject* objectOf(Component* c) { return c ? &c->object() : nullptr; }
 
-void loadBindings(std::vector<EventBinding>& out, const Json& j, LoadContext& ctx, bool eventHasValue) {
+namespace {
+
+Arg bindingArg(const Json& a, LoadContext& ctx, const std::string& at) {
+  if (a.is_boolean()) return a.get<bool>();
+  if (a.is_number_integer()) return a.get<int>();
+  if (a.is_number()) return a.get<float>();
+  if (a.is_string()) return a.get<std::string>();
+  if (a.is_object()) {
+    try {
+      return Ref<SceneObject>(ctx.object(refId(a)));
+    } catch (FieldError& e) {
+      throw FieldError(at + "/arg", e.what());
+    }
+  }
+  if (!a.is_null()) throw FieldError(at + "/arg", "unsupported argument " + jsonKindName(a));
+  return {};
+}
+
+// A binding to the object itself: "SetActive" with true or false shows or hides it.
+bool bindToObject(EventBinding& eb, SceneObject* obj, const Json& b, LoadContext& ctx, const std::string& at) {
+  if (eb.op != "SetActive") return false;
+  if (b.contains("type") && b["type"] != "SceneObject") return false;
+  if (!b.contains("type"))
+    for (auto& c : obj->components())
+      if (c->type().op(eb.op)) return false;  // a component's own SetActive wins
+  Arg raw = b.contains("arg") ? bindingArg(b["arg"], ctx, at) : Arg{};
+  if (argKindOf(raw) != ArgKind::Bool) throw FieldError(at + "/arg", "SetActive takes true (show) or false (hide)");
+  eb.object = obj;
+  eb.arg = raw;
+  eb.opArg = ArgKind::Bool;
+  eb.fixedArg = true;
+  return true;
+}
+
+}  // namespace
+
+void loadBindings(std::vector<EventBinding>& out, const Json& j, LoadContext& ctx, ArgKind eventValue) {
   if (!j.is_array()) fieldFail("a list of bindings", j);
   std::vector<EventBinding> result;
   for (size_t i = 0; i < j.size(); ++i) {
@@ -169,6 +242,12 @@ void loadBindings(std::vector<EventBinding>& out, const Json& j, LoadContext& ct
     } catch (FieldError& e) {
       throw FieldError(at + "/target", e.what());
     }
+    EventBinding eb;
+    eb.op = op;
+    if (bindToObject(eb, obj, b, ctx, at)) {
+      result.push_back(std::move(eb));
+      continue;
+    }
     Component* target = nullptr;
     if (b.contains("type")) {
       if (!b["type"].is_string()) throw FieldError(at + "/type", "expected a type name");
@@ -181,33 +260,23 @@ void loadBindings(std::vector<EventBinding>& out, const Json& j, LoadContext& ct
         if (c->type().op(op)) { target = c.get(); break; }
       if (!target) throw FieldError(at + "/call", "no component of \"" + id + "\" has an operation " + op);
     }
-    const OpInfo* info = target->type().op(op);
-    if (!info) throw FieldError(at + "/call", target->type().name + " has no operation " + op);
-    EventBinding eb;
+    if (!target->type().op(op)) throw FieldError(at + "/call", target->type().name + " has no operation " + op);
     eb.target = target;
-    eb.op = op;
     if (b.contains("arg")) {
-      const Json& a = b["arg"];
-      Arg raw;
-      if (a.is_boolean()) raw = a.get<bool>();
-      else if (a.is_number_integer()) raw = a.get<int>();
-      else if (a.is_number()) raw = a.get<float>();
-      else if (a.is_string()) raw = a.get<std::string>();
-      else if (a.is_object()) {
-        try {
-          raw = Ref<SceneObject>(ctx.object(refId(a)));
-        } catch (FieldError& e) {
-          throw FieldError(at + "/arg", e.what());
-        }
-      } else if (!a.is_null()) {
-        throw FieldError(at + "/arg", "unsupported argument " + jsonKindName(a));
-      }
-      if (!convertArg(raw, info->arg, eb.arg))
-        throw FieldError(at + "/arg", target->type().name + "." + op + " takes " + argKindName(info->arg) + ", not " +
+      Arg raw = bindingArg(b["arg"], ctx, at);
+      const OpInfo* info = target->type().resolve(op, argKindOf(raw));
+      if (!info || !convertArg(raw, info->arg, eb.arg))
+        throw FieldError(at + "/arg", target->type().name + "." + op + " takes " +
+                                          argKindName(target->type().op(op)->arg) + ", not " +
                                           argKindName(argKindOf(raw)));
+      eb.opArg = info->arg;
       eb.fixedArg = true;
-    } else if (info->arg != ArgKind::None && !eventHasValue) {
-      throw FieldError(at, target->type().name + "." + op + " needs an \"arg\" (" + argKindName(info->arg) + ")");
+    } else {
+      const OpInfo* info = target->type().resolve(op, eventValue);
+      if (!info || (info->arg != ArgKind::None && eventValue == ArgKind::None))
+        throw FieldError(at, target->type().name + "." + op + " needs an \"arg\" (" +
+                                 argKindName(target->type().op(op)->arg) + ")");
+      eb.opArg = info->arg;
     }
     result.push_back(std::move(eb));
   }
@@ -215,9 +284,19 @@ void loadBindings(std::vector<EventBinding>& out, const Json& j, LoadContext& ct
 }
 
 void invokeBinding(const EventBinding& b, const Arg& eventValue) {
-  Component* c = b.target.get();
-  if (!c) return;  // its object is gone
-  c->type().call(*c, b.op, b.fixedArg ? b.arg : eventValue);
+  if (!b.target.handle().null()) {
+    Component* c = b.target.get();
+    if (!c) return;  // its object is gone
+    const OpInfo* o = c->type().op(b.op, b.opArg);
+    Arg converted;
+    if (!o || !convertArg(b.fixedArg ? b.arg : eventValue, o->arg, converted)) {
+      c->type().call(*c, b.op, b.fixedArg ? b.arg : eventValue);
+      return;
+    }
+    o->call(*c, converted);
+    return;
+  }
+  if (SceneObject* o = b.object.get()) o->setActive(std::get<bool>(b.arg));
 }
 
 }  // namespace detail

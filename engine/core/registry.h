@@ -85,9 +85,18 @@ class TypeInfo {
   std::function<bool(const Component&)> matches;
 
   const FieldInfo* field(std::string_view n) const;
+  /// Some operation of this name (the first registered), or nullptr.
   const OpInfo* op(std::string_view n) const;
+  /// The operation of this name that takes exactly `arg`, or nullptr.
+  const OpInfo* op(std::string_view n, ArgKind arg) const;
+  /// The operation of this name an argument of kind `given` calls: the one that
+  /// takes that kind; else the only one it converts to (int <-> float); else the
+  /// one without an argument, which drops it when no operation of the name takes
+  /// one. nullptr when none fits or two do.
+  const OpInfo* resolve(std::string_view n, ArgKind given) const;
   bool isA(const TypeInfo& other) const;
-  /// Calls an operation by name; false (with a warning) when unknown or the argument does not fit.
+  /// Calls the operation of this name that fits the argument (see resolve); false
+  /// (with a warning) when unknown or the argument fits none.
   bool call(Component& target, std::string_view op, const Arg& arg) const;
 };
 
@@ -106,12 +115,21 @@ class TypeBuilder {
   template <class A>
   TypeBuilder& op(std::string name, void (T::*fn)(A));
   /// An operation implemented by a lambda (for inherited or overloaded members).
+  /// Operations may share a name when their argument kinds differ; registering
+  /// one name with one kind twice in the same registration throws RegistrationError.
   TypeBuilder& op(std::string name, ArgKind kind, std::function<void(T&, const Arg&)> fn);
 
  private:
   template <class M>
   TypeBuilder& addField(std::string name, M T::*member, bool runtime);
   TypeInfo& info_;
+  /// Operations this registration added, to tell a clash from a re-registration.
+  std::vector<std::pair<std::string, ArgKind>> added_;
+};
+
+/// A type registered inconsistently (two operations of one name and argument kind).
+struct RegistrationError : std::logic_error {
+  using std::logic_error::logic_error;
 };
 
 struct EnumInfo {

@@ -169,18 +169,31 @@ struct FieldTraits<AssetRef<T>> {
 };
 
 namespace detail {
-void loadBindings(std::vector<EventBinding>& out, const Json& j, LoadContext& ctx, bool eventHasValue);
+void loadBindings(std::vector<EventBinding>& out, const Json& j, LoadContext& ctx, ArgKind eventValue);
+template <class A>
+constexpr ArgKind argKindFor() {
+  if constexpr (std::is_same_v<A, bool>) return ArgKind::Bool;
+  else if constexpr (std::is_same_v<A, int>) return ArgKind::Int;
+  else if constexpr (std::is_same_v<A, float> || std::is_same_v<A, double>) return ArgKind::Float;
+  else if constexpr (std::is_same_v<A, std::string>) return ArgKind::String;
+  else return ArgKind::Object;
+}
 }
 template <class... A>
 struct FieldTraits<Event<A...>> {
   static constexpr FieldKind kind = FieldKind::Event;
   static std::string typeName() { return "Event"; }
   static void load(Event<A...>& v, const Json& j, LoadContext& ctx) {
-    detail::loadBindings(v.bindings(), j, ctx, sizeof...(A) == 1);
+    ArgKind value = ArgKind::None;
+    if constexpr (sizeof...(A) == 1) value = detail::argKindFor<std::remove_cvref_t<A>...>();
+    detail::loadBindings(v.bindings(), j, ctx, value);
   }
   static void copy(Event<A...>& d, const Event<A...>& s, const Remap& r) {
     d.bindings() = s.bindings();
-    for (auto& b : d.bindings()) b.target = r(b.target.get());
+    for (auto& b : d.bindings()) {
+      b.target = r(b.target.get());
+      b.object = r(b.object.get());
+    }
   }
 };
 
@@ -365,7 +378,13 @@ TypeBuilder<T>& TypeBuilder<T>::runtime(std::string name, M T::*member) { return
 
 template <class T>
 TypeBuilder<T>& TypeBuilder<T>::op(std::string name, ArgKind kind, std::function<void(T&, const Arg&)> fn) {
-  std::erase_if(info_.ops, [&](const OpInfo& o) { return o.name == name; });
+  for (auto& [n, k] : added_)
+    if (n == name && k == kind)
+      throw RegistrationError(info_.name + "." + name + " is registered twice taking " + argKindName(kind) +
+                              "; overloads must differ in their argument's kind");
+  added_.emplace_back(name, kind);
+  // Registering the type again replaces what the earlier registration gave.
+  std::erase_if(info_.ops, [&](const OpInfo& o) { return o.name == name && o.arg == kind; });
   info_.ops.push_back(OpInfo{std::move(name), kind, [fn](Component& c, const Arg& a) { fn(static_cast<T&>(c), a); }});
   return *this;
 }

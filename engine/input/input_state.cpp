@@ -87,6 +87,9 @@ void InputState::apply(const Event& e) {
       pointerEvents_.push_back({PointerRecord::Move, e.id, p});
       for (auto& t : touches_)
         if (t.id == e.id) {
+          // A finger dragged across the screen turns "Mouse X" as the mouse does
+          // (the mouse, id 0, reports its own motion).
+          if (e.id != 0 && t.phase != TouchPhase::Ended) mouseXAccum_ += p.x - t.position.x;
           t.deltaPosition += p - t.position;
           t.position = p;
           if (t.phase == TouchPhase::Stationary) t.phase = TouchPhase::Moved;

@@ -64,7 +64,8 @@ class InputState {
   bool keyDown(Key k) const { return pressed_[size_t(k)]; }
   bool keyUp(Key k) const { return released_[size_t(k)]; }
   bool anyKey() const { return held_.any(); }
-  /// "Horizontal", "Vertical" (smoothed), "Mouse X" (mouse motion); unknown names read 0.
+  /// "Horizontal", "Vertical" (smoothed), "Mouse X" (horizontal motion this frame of
+  /// the mouse and of held touches, 0.1 per pixel); unknown names read 0.
   float axis(std::string_view name) const;
   float axisRaw(std::string_view name) const;
   Vec3 acceleration() const { return acceleration_; }

@@ -350,7 +350,8 @@ void PhysicsWorld::attachStandalone(Collider& c) {
   Vec3 scale = detail::absScale(c.object());
   Pose local = detail::shapeLocal(c, scale, c.shape_.offset);
   Pose world;
-  if (c.owner_) {
+  // A body's trigger may be placed before the body is built in this step: the scene pose holds then.
+  if (c.owner_ && c.owner_->body_) {
     Pose body = detail::physicsObjectPose(*c.owner_->body_, c.owner_->appliedCenterOfMass_);
     world = body * detail::relativePose(c.owner_->object(), c.object()) * local;
   } else {

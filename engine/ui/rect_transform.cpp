@@ -3,6 +3,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/render/screen.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/layout_group.h"
 
 namespace mp {
 
@@ -52,6 +53,7 @@ void RectTransform::applyLayout() {
     Vec3 lp = o.localPosition();
     if (lp.x != p.x || lp.y != p.y) o.setLocalPosition(Vec3(p, lp.z));
   }
+  if (auto* g = o.getComponent<LayoutGroup>(); g && g->enabled()) g->arrange();
   for (SceneObject* child : o.children())
     if (auto* rt = child->getComponent<RectTransform>()) rt->applyLayout();
 }

@@ -7,6 +7,7 @@
 #include "engine/ui/font.h"
 #include "engine/ui/hold_button.h"
 #include "engine/ui/image.h"
+#include "engine/ui/layout_group.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_mask_2d.h"
 #include "engine/ui/rect_transform.h"
@@ -64,6 +65,21 @@ void registerUiTypes() {
       .field("lineSpacing", &Text::lineSpacing)
       .field("font", &Text::font);
   r.add<RectMask2D>("RectMask2D");
+  r.add<LayoutGroup>("LayoutGroup")
+      .field("padding", &LayoutGroup::padding)
+      .field("childAlignment", &LayoutGroup::childAlignment)
+      .field("fitWidth", &LayoutGroup::fitWidth)
+      .field("fitHeight", &LayoutGroup::fitHeight);
+  r.add<HorizontalLayoutGroup, LayoutGroup>("HorizontalLayoutGroup")
+      .field("spacing", &HorizontalLayoutGroup::spacing)
+      .field("childForceExpandHeight", &HorizontalLayoutGroup::childForceExpandHeight);
+  r.add<VerticalLayoutGroup, LayoutGroup>("VerticalLayoutGroup")
+      .field("spacing", &VerticalLayoutGroup::spacing)
+      .field("childForceExpandWidth", &VerticalLayoutGroup::childForceExpandWidth);
+  r.add<GridLayoutGroup, LayoutGroup>("GridLayoutGroup")
+      .field("cellSize", &GridLayoutGroup::cellSize)
+      .field("spacing", &GridLayoutGroup::spacing)
+      .field("constraintCount", &GridLayoutGroup::constraintCount);
 
   r.add<Selectable>("Selectable")
       .field("interactable", &Selectable::interactable)

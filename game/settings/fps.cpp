@@ -1,12 +1,11 @@
 #include "game/settings/fps.h"
 
-#include <fmt/format.h>
-
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/screen.h"
 #include "engine/ui/gui.h"
+#include "game/play/format_pattern.h"
 #include "game/play/pref_keys.h"
 
 namespace game {
@@ -32,8 +31,7 @@ void draw(float deltaTime, int bandDivisor, int fontDivisor, mp::TextAnchor anch
 }  // namespace
 
 std::string frameRateText(float deltaTime) {
-  // "{0:0.0} ms ({1:0.} fps)": one decimal of milliseconds, whole frames.
-  return fmt::format("{:.1f} ms ({:.0f} fps)", deltaTime * 1000.0f, 1.0f / deltaTime);
+  return formatPattern("{0:0.0} ms ({1:0.} fps)", {deltaTime * 1000.0, 1.0 / deltaTime});
 }
 
 void FPS::registerType() {

@@ -11,7 +11,6 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/prefs/prefs.h"
 #include "game/play/item_manager.h"
-#include "game/play/level_chooser.h"
 #include "game/play/pref_keys.h"
 #include "game/play/truck_triggers.h"
 #include "game/vehicle/vehicle_spawner.h"
@@ -88,8 +87,8 @@ Routine TruckDemoDriver::NextLevel(bool advance) {
     (void)Scenes::load(Scenes::activeName());
     co_return;
   }
-  auto* chooser = engine().findObjectOfType<LevelChooser>(true);
-  int levels = chooser ? int(chooser->Levels.size()) : 1;
+  // Every level root carries its route, active or not: that counts the levels.
+  int levels = int(engine().findObjectsOfType<TruckRoute>(true).size());
   auto* spawner = engine().findObjectOfType<VehicleSpawner>();
   int trucks = spawner ? int(spawner->vehicles.size()) : 1;
   Prefs::setInt(keys::kLevelId, (Prefs::getInt(keys::kLevelId, 0) + 1) % std::max(levels, 1));

@@ -291,6 +291,7 @@ struct TruckSpec {
   std::string name, file, drive, back;
   double r, g, b;
   int wheels;
+  int index;  ///< place in the truck list, the truck's "TruckID"
 };
 
 /// The truck's colliders, wheels and parts, in its own axes: +Z forward, ground at y = -1.05.
@@ -444,6 +445,16 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
                      {"dust", refTo("dust")}});
     root["components"].push_back({{"type", "TruckLights"}, {"frontLight", refTo("headlights")}});
   }
+  // Upgrade levels and paint, chosen in the truck menus.
+  if (drivetrain)
+    root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {1100, 1250, 1400, 1550, 1700}},
+                                  {"maxSpeed", {60, 64, 68, 72, 76}}, {"fuelUpgrade", {0.3, 0.36, 0.42, 0.48, 0.56}}});
+  else
+    root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {5200, 5800, 6400, 7000, 7600}},
+                                  {"maxSpeed", {85, 92, 99, 106, 113}}, {"fuelUpgrade", {0.3, 0.36, 0.42, 0.48, 0.56}}});
+  Json colors = Json::array({col(t.r, t.g, t.b), col(0.72, 0.1, 0.08), col(0.9, 0.66, 0.08), col(0.1, 0.3, 0.7),
+                             col(0.15, 0.45, 0.2), col(0.92, 0.92, 0.9), col(0.12, 0.12, 0.14), col(0.95, 0.45, 0.1)});
+  root["components"].push_back({{"type", "ColorLoader"}, {"Colors", colors}, {"mat", paint}, {"CarID", std::to_string(t.index)}});
   Json crash = object("Crash Sound");
   crash["id"] = "crash";
   crash["components"].push_back({{"type", "AudioSource"}, {"clip", "sounds/crash.json"}, {"playOnAwake", false}, {"volume", 0.9}});
@@ -1056,7 +1067,7 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
     add(chooser, level(m, spec, i, truckFiles, out));
     ++i;
   }
-  chooser["components"].push_back({{"type", "LevelChooser"}, {"Levels", levels}});
+  chooser["components"].push_back({{"type", "LevelLoader"}, {"Levels", levels}});
   objects.push_back(chooser);
   objects.push_back(hud(night));
   return Json{{"objects", objects}};
@@ -1122,7 +1133,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> truckFiles;
     for (auto& t : desc.at("trucks")) {
       auto paint = t.at("paint");
-      TruckSpec spec{t.at("name"), t.at("file"), t.at("drive"), t.at("back"), paint[0], paint[1], paint[2], t.value("wheels", 4)};
+      TruckSpec spec{t.at("name"), t.at("file"), t.at("drive"), t.at("back"), paint[0], paint[1], paint[2], t.value("wheels", 4),
+                    int(truckFiles.size())};
       std::string rel = "templates/truck/" + spec.file + ".json";
       out.json(rel, truckTemplate(out, m, spec));
       truckFiles.push_back(rel);

@@ -104,6 +104,29 @@ TEST(InputState, MouseXIsMotionPerFrame) {
   EXPECT_EQ(in.axis("Mouse X"), 0);
 }
 
+TEST(InputState, MouseXFollowsDraggedTouchesButNotTheMousePointerTwice) {
+  InputState in;
+  in.pointerEvent(3, {100, 50}, true);
+  in.beginFrame(kDt);
+  EXPECT_EQ(in.axis("Mouse X"), 0) << "a touch going down does not move the axis";
+  in.pointerMove(3, {160, 80});
+  in.beginFrame(kDt);
+  EXPECT_FLOAT_EQ(in.axis("Mouse X"), 6.0f) << "60 pixels right";
+  in.pointerMove(3, {120, 80});
+  in.pointerEvent(3, {120, 80}, false);
+  in.beginFrame(kDt);
+  EXPECT_FLOAT_EQ(in.axis("Mouse X"), -4.0f) << "40 pixels back, then up";
+  in.pointerMove(3, {400, 80});
+  in.beginFrame(kDt);
+  EXPECT_EQ(in.axis("Mouse X"), 0) << "a lifted finger moves nothing";
+  // The mouse reports its own motion; its pointer moves do not add to it.
+  in.pointerEvent(0, {10, 10}, true);
+  in.pointerMove(0, {60, 10});
+  in.mouseMotion({50, 0});
+  in.beginFrame(kDt);
+  EXPECT_FLOAT_EQ(in.axis("Mouse X"), 5.0f);
+}
+
 TEST(InputState, PointerAndTouchesFollowTheirEvents) {
   InputState in;
   in.pointerEvent(1, {100, 50}, true);
