@@ -11,8 +11,7 @@
 // seeded generator of the tool's own, never from the clock.
 
 #include <nlohmann/json.hpp>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+#include <stb/stb_image_write.h>  // implemented in engine_render
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +21,12 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <map>
 #include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/mesh.h"
+#include "engine/render/primitives.h"
 
 namespace {
 
@@ -216,6 +220,67 @@ struct Out {
       std::cerr << "trucklevels: cannot write " << (root / rel) << "\n";
       std::exit(1);
     }
+  }
+};
+
+
+// --- static batching ------------------------------------------------------------------
+// Scenery that never moves is merged into one mesh per material and level, so
+// a level draws (and tests for visibility) a few dozen meshes, not thousands.
+
+struct Batch {
+  struct Data {
+    std::vector<double> pos, nrm, uv;
+    std::vector<uint32_t> idx;
+  };
+  std::map<std::string, Data> byMaterial;
+
+  static std::shared_ptr<mp::Mesh> lowPoly(const std::string& primitive) {
+    if (primitive == "Cylinder") return mp::Primitives::cylinder(0.5f, 2, 6);
+    if (primitive == "Cone") return mp::Primitives::cone(0.5f, 1, 6);
+    if (primitive == "Sphere") return mp::Primitives::sphere(0.5f, 7, 4);
+    return mp::Primitives::box();
+  }
+  static mp::Mat4 placement(const Json& pos, const Json& rot, const Json& scale) {
+    mp::Vec3 p(0), r(0), sc(1);
+    if (!pos.is_null()) p = {pos[0].get<float>(), pos[1].get<float>(), pos[2].get<float>()};
+    if (!rot.is_null()) r = {rot[0].get<float>(), rot[1].get<float>(), rot[2].get<float>()};
+    if (!scale.is_null()) sc = {scale[0].get<float>(), scale[1].get<float>(), scale[2].get<float>()};
+    return glm::translate(mp::Mat4(1), p) * glm::mat4_cast(mp::eulerDegrees(r)) * glm::scale(mp::Mat4(1), sc);
+  }
+  /// Merges a mesh part (as meshPart makes it) placed under `parent`.
+  void add(const Json& part, const mp::Mat4& parent = mp::Mat4(1)) {
+    mp::Mat4 m = parent * placement(part.value("position", Json()), part.value("rotation", Json()), part.value("scale", Json()));
+    for (auto& child : part.value("children", Json::array())) add(child, m);
+    for (auto& c : part["components"]) {
+      if (c["type"] != "MeshRenderer") continue;
+      auto mesh = lowPoly(c["primitive"].get<std::string>());
+      Data& d = byMaterial[c["materials"][0].get<std::string>()];
+      uint32_t base = uint32_t(d.pos.size() / 3);
+      glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(m)));
+      for (const mp::Vertex& v : mesh->vertices()) {
+        mp::Vec3 p = mp::Vec3(m * mp::Vec4(v.position, 1));
+        mp::Vec3 n = glm::normalize(normalMat * v.normal);
+        for (int k = 0; k < 3; ++k) d.pos.push_back(round3(p[k]));
+        for (int k = 0; k < 3; ++k) d.nrm.push_back(std::round(n[k] * 100) / 100);
+        d.uv.push_back(std::round(v.uv.x * 100) / 100);
+        d.uv.push_back(std::round(v.uv.y * 100) / 100);
+      }
+      for (uint32_t i : mesh->indices()) d.idx.push_back(base + i);
+    }
+  }
+  /// One object per material with its merged mesh, written beside the level.
+  void write(Out& out, Json& root, const std::string& prefix, int layer) {
+    for (auto& [material, d] : byMaterial) {
+      std::string name = fs::path(material).stem().string();
+      std::string rel = "models/truck/" + prefix + "_" + name + ".json";
+      out.json(rel, Json{{"positions", d.pos}, {"normals", d.nrm}, {"uvs", d.uv}, {"indices", d.idx}});
+      Json o = object("Batched " + name);
+      if (layer >= 0) o["layer"] = layer;
+      o["components"].push_back({{"type", "MeshRenderer"}, {"mesh", rel}, {"materials", {material}}});
+      root["children"].push_back(o);
+    }
+    byMaterial.clear();
   }
 };
 
@@ -471,6 +536,8 @@ struct LevelCtx {
   double width;
   bool dirt;
   int index;
+  Batch* near = nullptr;     ///< road, finish line: drawn to the far plane
+  Batch* scenery = nullptr;  ///< trees, rocks, fences, reeds: culled nearer
   int serial = 0;
   std::string id(const std::string& what) { return "l" + std::to_string(index) + what + std::to_string(serial++); }
 };
@@ -482,6 +549,7 @@ Json trigger(const std::string& name, Json pos, double yaw, Json size) {
 }
 
 void road(LevelCtx& c, Json& root) {
+  (void)root;
   Json group = object("Road");
   const std::string surface = c.dirt ? c.m.dirt : c.m.asphalt;
   for (size_t i = 1; i < c.route.points.size(); ++i) {
@@ -507,7 +575,7 @@ void road(LevelCtx& c, Json& root) {
     if (i + 1 < c.route.points.size())
       add(group, meshPart("Bend", "Cylinder", surface, vec(b.x, 0.02, b.z), vec(c.width, 0.02, c.width)));
   }
-  add(root, group);
+  c.near->add(group);
 }
 
 void scenery(LevelCtx& c, Json& root, int trees, int rocks, uint64_t seed) {
@@ -541,13 +609,18 @@ void scenery(LevelCtx& c, Json& root, int trees, int rocks, uint64_t seed) {
                          vec(s * rng.uniform(1, 1.6), s * rng.uniform(0.5, 0.9), s * rng.uniform(0.9, 1.4)),
                          vec(0, rng.uniform(0, 360), rng.uniform(-10, 10)));
     rock["layer"] = kLevelLayer;
-    if (s > 2) rock["components"].push_back({{"type", "SphereCollider"}, {"radius", 0.45}});
+    if (s > 2) {  // big rocks block the way: a collider of their own
+      Json solid = object("Rock Collider", rock["position"], rock["rotation"], rock["scale"]);
+      solid["components"].push_back({{"type", "SphereCollider"}, {"radius", 0.45}});
+      add(root, solid);
+    }
     add(group, rock);
   }
-  add(root, group);
+  c.scenery->add(group);
 }
 
 void fence(LevelCtx& c, Json& root, double from, double to) {
+  (void)root;
   Json group = object("Fence");
   double step = 4.0 / c.route.length;
   for (int s : {-1, 1}) {
@@ -574,7 +647,7 @@ void fence(LevelCtx& c, Json& root, double from, double to) {
       have = true;
     }
   }
-  add(root, group);
+  c.scenery->add(group);
 }
 
 void coin(LevelCtx& c, Json& root, double f, int n) {
@@ -633,16 +706,18 @@ void swamp(LevelCtx& c, Json& root, double f, uint64_t seed) {
   c.route.sample(f, p, yaw);
   Json sw = trigger("Swamp", vec(p.x, 1.2, p.z), yaw, vec(c.width + 6, 3, 18));
   sw["components"].push_back({{"type", "SwampTrigger"}, {"brakeMultiplier", 3}, {"brakePower", 200}});
-  add(sw, meshPart("Mud", "Box", c.m.mud, vec(0, -1.14, 0), vec(c.width + 8, 0.04, 20)));
+  Json look = object("Swamp Look", sw["position"], sw["rotation"]);
+  add(look, meshPart("Mud", "Box", c.m.mud, vec(0, -1.14, 0), vec(c.width + 8, 0.04, 20)));
   Rng rng(seed * 13 + 5);
   for (int i = 0; i < 7; ++i)
-    add(sw, meshPart("Puddle", "Sphere", c.m.mud, vec(rng.uniform(-6, 6), -1.15, rng.uniform(-9, 9)),
+    add(look, meshPart("Puddle", "Sphere", c.m.mud, vec(rng.uniform(-6, 6), -1.15, rng.uniform(-9, 9)),
                      vec(rng.uniform(2, 5), 0.08, rng.uniform(2, 6))));
   for (int i = 0; i < 26; ++i) {
     double side = i % 2 ? 1 : -1;
-    add(sw, meshPart("Reed", "Cylinder", c.m.reed, vec(side * rng.uniform(c.width / 2 + 1.5, c.width / 2 + 4.5), -0.6, rng.uniform(-9, 9)),
+    add(look, meshPart("Reed", "Cylinder", c.m.reed, vec(side * rng.uniform(c.width / 2 + 1.5, c.width / 2 + 4.5), -0.6, rng.uniform(-9, 9)),
                      vec(0.08, rng.uniform(0.5, 0.9), 0.08), vec(rng.uniform(-10, 10), 0, rng.uniform(-10, 10))));
   }
+  c.scenery->add(look);
   add(root, sw);
 }
 
@@ -678,17 +753,19 @@ void finish(LevelCtx& c, Json& root) {
   c.route.sample(1 - 14 / c.route.length, p, yaw);
   Json fin = trigger("Finish", vec(p.x, 2.5, p.z), yaw, vec(c.width + 6, 5, 2));
   fin["components"].push_back({{"type", "FinishTrigger"}, {"FinishMenu", refTo("finishPanel")}, {"AwardedScore", 4300}});
+  Json look = object("Arch", fin["position"], fin["rotation"]);
   double half = c.width / 2 + 2;
-  for (int s : {-1, 1}) add(fin, meshPart("Arch Post", "Cylinder", c.m.archRed, vec(s * half, 1.0, 0), vec(0.6, 3.5, 0.6)));
-  add(fin, meshPart("Arch Beam", "Box", c.m.archRed, vec(0, 4.6, 0), vec(2 * half + 0.8, 0.5, 0.6)));
+  for (int s : {-1, 1}) add(look, meshPart("Arch Post", "Cylinder", c.m.archRed, vec(s * half, 1.0, 0), vec(0.6, 3.5, 0.6)));
+  add(look, meshPart("Arch Beam", "Box", c.m.archRed, vec(0, 4.6, 0), vec(2 * half + 0.8, 0.5, 0.6)));
   int squares = 10;
   double sq = 2 * half / squares;
   for (int row = 0; row < 2; ++row)
     for (int i = 0; i < squares; ++i)
-      add(fin, meshPart("Checker", "Box", (i + row) % 2 ? c.m.checkerBlack : c.m.checkerWhite,
+      add(look, meshPart("Checker", "Box", (i + row) % 2 ? c.m.checkerBlack : c.m.checkerWhite,
                         vec(-half + sq * (i + 0.5), 3.8 - row * sq * 0.6, 0), vec(sq, sq * 0.6, 0.1)));
   for (int i = 0; i < squares; ++i)
-    add(fin, meshPart("Line", "Box", i % 2 ? c.m.checkerBlack : c.m.checkerWhite, vec(-half + sq * (i + 0.5), -2.46, 0), vec(sq, 0.02, 1.2)));
+    add(look, meshPart("Line", "Box", i % 2 ? c.m.checkerBlack : c.m.checkerWhite, vec(-half + sq * (i + 0.5), -2.46, 0), vec(sq, 0.02, 1.2)));
+  c.near->add(look);
   add(root, fin);
 }
 
@@ -743,6 +820,9 @@ Json level(const Materials& m, const Json& spec, int index, const std::vector<st
   uint64_t seed = spec.value("seed", 1);
   Terrain terrain = makeTerrain(route, width, spec.value("hills", 20.0), seed);
   LevelCtx c{m, route, terrain, width, spec.value("surface", "asphalt") == "dirt", index};
+  Batch nearBatch, sceneryBatch;
+  c.near = &nearBatch;
+  c.scenery = &sceneryBatch;
 
   std::string n = std::to_string(index);
   // Height map and terrain mesh: the mesh samples the picture, the collider gets the same numbers.
@@ -793,6 +873,8 @@ Json level(const Materials& m, const Json& spec, int index, const std::vector<st
   finish(c, root);
   if (spec.value("trailer", false)) trailer(c, root, start, yaw);
   scenery(c, root, spec.value("trees", 40), spec.value("rocks", 20), seed);
+  nearBatch.write(out, root, "level" + n + "_road", -1);
+  sceneryBatch.write(out, root, "level" + n + "_scenery", kLevelLayer);
   return root;
 }
 
