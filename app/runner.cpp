@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 
 #include "app/registration.h"
@@ -98,6 +99,10 @@ std::optional<Vec2> widgetCentre(SceneObject& o) {
 }  // namespace
 
 int run(const Options& opt) {
+  if (std::error_code ec; !std::filesystem::is_directory(contentDir(opt), ec)) {
+    Log::errorf("{}: no content folder \"{}\"", opt.contentDir.empty() ? "content" : "--content", contentDir(opt));
+    return 2;
+  }
   Assets::setContentRoot(contentDir(opt));
   registerAllTypes();
   if (opt.check) return checkContent();
@@ -127,6 +132,34 @@ int run(const Options& opt) {
       return 2;
     }
   }
+
+  // What the run cannot do is refused before it starts, not found out after it.
+  std::optional<double> plannedEnd = o.seconds;
+  if (o.headless && !plannedEnd) plannedEnd = kHeadlessDefaultSeconds;
+  for (auto& s : o.screenshots) {
+    if (plannedEnd && s.time > *plannedEnd + 1e-9) {
+      Log::errorf("--screenshot {}:{}: at {} s, after the run ends at {} s", s.time, s.path, s.time, *plannedEnd);
+      return 2;
+    }
+    std::error_code ec;
+    const std::filesystem::path p(s.path);
+    if (std::filesystem::is_directory(p, ec)) {
+      Log::errorf("--screenshot {}:{}: \"{}\" is a folder, not a file", s.time, s.path, s.path);
+      return kExitOutputFailed;
+    }
+    if (p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec)) {
+      Log::errorf("--screenshot {}:{}: there is no folder \"{}\"", s.time, s.path, p.parent_path().string());
+      return kExitOutputFailed;
+    }
+  }
+  if (replay && plannedEnd)
+    if (auto late = replay->linesAfter(*plannedEnd); !late.empty()) {
+      std::string lines;
+      for (size_t i = 0; i < late.size() && i < 10; ++i) lines += (i ? ", " : "") + std::to_string(late[i]);
+      if (late.size() > 10) lines += fmt::format(" and {} more", late.size() - 10);
+      Log::warnf("replay {}: line{} {} come{} after the run ends at {} s and will not run", o.replayPath,
+                 late.size() == 1 ? "" : "s", lines, late.size() == 1 ? "s" : "", *plannedEnd);
+    }
 
   std::unique_ptr<PrefStore> store;
   if (o.prefsPath.empty()) {
@@ -264,6 +297,11 @@ int run(const Options& opt) {
         }
       }
     }
+    if (recorder && recorder->failed()) {
+      Log::errorf("--record: writing \"{}\" failed; the recording is incomplete", o.recordPath);
+      if (exitCode == 0) exitCode = kExitOutputFailed;
+    }
+    if (renderer->screenshotFailures() > 0 && exitCode == 0) exitCode = kExitOutputFailed;
     if (observer >= 0) Log::removeObserver(observer);
     engine.shutdown();
   }

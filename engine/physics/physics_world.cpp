@@ -656,6 +656,7 @@ void PhysicsWorld::runWheels(float dt) {
   for (auto* rb : bodies_) {
     rb->groundedWheels_ = rb->brakedWheels_ = 0;
     rb->wheelLoad_ = rb->brakedLoad_ = 0;
+    rb->suspensionPush_ = Vec3(0);
   }
   wheelBodies_.clear();
   for (auto* w : wheels_) {
@@ -679,6 +680,7 @@ void PhysicsWorld::runWheels(float dt) {
     if (!rb || !w->grounded_) continue;
     rb->groundedWheels_++;
     rb->wheelLoad_ += w->load_;
+    rb->suspensionPush_ += w->up_ * w->load_;
     if (w->brakeTorque_ > 0 || (w->handbrake_ && w->handbrakeTorque_ > 0)) {
       rb->brakedWheels_++;
       rb->brakedLoad_ += w->load_;

@@ -20,12 +20,13 @@
 //         slip = friction / stiffness, then falls towards falloff * peak
 //   drive Fd = motorTorque / radius
 //   brake the force that would bring the rolling speed to zero within the step
-//         (slope included) times the share, capped at brakeTorque / radius
-//         (plus handbrakeTorque / radius with the handbrake on)
+//         times the share, capped at brakeTorque / radius (plus
+//         handbrakeTorque / radius with the handbrake on); it holds against
+//         gravity and the springs' push along the ground too (a leaning body)
 //   side  the force that would cancel sideways sliding within the step times
-//         the share (slope included), capped by the sideways slip curve at the
-//         slip angle; below 1.5 m/s the cap blends to the peak, so a parked
-//         vehicle holds across a slope
+//         the share (gravity and spring push included), capped by the
+//         sideways slip curve at the slip angle; below 1.5 m/s the cap blends
+//         to the peak, so a parked vehicle holds across a slope
 //   rolling resistance  rollingResistance * N against the rolling speed
 //   limit (Fx / forward grip, Fy / sideways grip) within the unit ellipse
 // A brake stronger than the grip locks the wheel: a locked tyre slides, with

@@ -4,6 +4,9 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/engine.h"
@@ -170,6 +173,7 @@ void Renderer::render(Engine& engine) {
     if (!screenshots_.empty()) {
       for (auto& p : screenshots_)
         Log::errorf("screenshot \"{}\" not written: {}", p, contextError_.empty() ? "the frame was not drawn" : contextError_);
+      screenshotFailures_ += int(screenshots_.size());
       screenshots_.clear();
     }
   }
@@ -232,11 +236,39 @@ void Renderer::writeScreenshots() {
   if (screenshots_.empty()) return;
   std::vector<uint8_t> px;
   int w = 0, h = 0;
-  if (!readLastFrame(px, w, h)) return;
+  if (!readLastFrame(px, w, h)) {
+    for (auto& path : screenshots_) Log::errorf("screenshot \"{}\" not written: the frame could not be read", path);
+    screenshotFailures_ += int(screenshots_.size());
+    screenshots_.clear();
+    return;
+  }
   stbi_flip_vertically_on_write(1);  // GL rows are bottom-up, PNG rows top-down
   for (auto& path : screenshots_) {
-    if (!stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4))
-      Log::errorf("screenshot \"{}\": the file cannot be written", path);
+    // Written through our own file, so a full device or a failed close is seen.
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+      Log::errorf("screenshot \"{}\" not written: {}", path, std::strerror(errno));
+      ++screenshotFailures_;
+      continue;
+    }
+    struct Sink {
+      FILE* f;
+      bool ok = true;
+    } sink{f};
+    auto put = [](void* ctx, void* data, int size) {
+      auto* s = static_cast<Sink*>(ctx);
+      if (s->ok && std::fwrite(data, 1, size_t(size), s->f) != size_t(size)) s->ok = false;
+    };
+    bool ok = stbi_write_png_to_func(put, &sink, w, h, 4, px.data(), w * 4) && sink.ok;
+    int err = ok ? 0 : errno;
+    if (std::fclose(f) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    if (!ok) {
+      Log::errorf("screenshot \"{}\" not written: {}", path, err ? std::strerror(err) : "the image could not be encoded");
+      ++screenshotFailures_;
+    }
   }
   screenshots_.clear();
 }

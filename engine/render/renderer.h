@@ -65,6 +65,8 @@ class Renderer : public System {
   /// RGBA8 pixels of the last drawn frame, bottom row first; false without one.
   [[nodiscard]] bool readLastFrame(std::vector<uint8_t>& rgba, int& width, int& height);
   const RenderStats& stats() const { return stats_; }
+  /// Screenshots asked for that could not be written (each logged when it failed).
+  int screenshotFailures() const { return screenshotFailures_; }
   Window* window() { return window_.get(); }
 
   void addOverlay(RenderOverlay* o);
@@ -89,6 +91,7 @@ class Renderer : public System {
   bool alwaysDraw_ = false;
   bool drewThisFrame_ = false;
   bool contextFailed_ = false;
+  int screenshotFailures_ = 0;
 };
 
 }  // namespace mp
