@@ -14,6 +14,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/content/content_check.h"
 #include "engine/content/scene_manager.h"
+#include "engine/core/application.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -107,6 +108,7 @@ int run(const Options& opt) {
   Assets::setContentRoot(contentDir(opt));
   registerAllTypes();
   if (opt.check) return checkContent();
+  Application::setDemo(opt.demo);
 
   Options o = opt;
   // The demo drives the bus levels, from the first one unless told otherwise.
