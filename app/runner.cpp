@@ -13,6 +13,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/content/content_check.h"
 #include "engine/content/scene_manager.h"
+#include "engine/core/application.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -105,6 +106,7 @@ int run(const Options& opt) {
   Assets::setContentRoot(contentDir(opt));
   registerAllTypes();
   if (opt.check) return checkContent();
+  Application::setDemo(opt.demo);
 
   Options o = opt;
   std::string first = o.scene.empty() ? kStartScene : o.scene;
