@@ -16,6 +16,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 #include "engine/ui/font.h"
+#include "game/menus/register_menu_types.h"
 #include "game/settings/register_settings_types.h"
 #include "game/play/truck_play_types.h"
 #include "game/vehicle/truck_vehicle_types.h"
@@ -37,8 +38,10 @@ void registerAllTypes() {
   Bloom::registerType();
   game::registerSettingsTypes();
   game::registerTruckMenuTypes();
+  game::registerMenuTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
+  DemoCamera::registerType();
   StartMenu::registerType();
   Turntable::registerType();
   game::registerTruckPlayTypes();
