@@ -69,12 +69,21 @@ ParseResult parseOptions(int argc, char** argv) {
     res.message = e.what();
     return res;
   }
+  // An option given with nothing after it must not quietly mean its default.
+  for (auto [name, value] : {std::pair{"--scene", &o.scene}, {"--prefs", &o.prefsPath}, {"--replay", &o.replayPath},
+                             {"--record", &o.recordPath}, {"--content", &o.contentDir}}) {
+    if (cli.count(name) && value->empty()) {
+      res.exitCode = 2;
+      res.message = std::string(name) + ": the value is empty";
+      return res;
+    }
+  }
   if (seed) {
     uint64_t v = 0;
     auto r = std::from_chars(seed->data(), seed->data() + seed->size(), v);
     if (r.ec != std::errc() || r.ptr != seed->data() + seed->size()) {
       res.exitCode = 2;
-      res.message = "--seed: \"" + *seed + "\" is not a whole number from 0 to 18446744073709551615";
+      res.message = "--seed: \"" + shownText(*seed) + "\" is not a whole number from 0 to 18446744073709551615";
       return res;
     }
     o.seed = v;
@@ -92,7 +101,7 @@ ParseResult parseOptions(int argc, char** argv) {
     Screenshot sh;
     if (!parseScreenshot(s, sh)) {
       res.exitCode = 2;
-      res.message = "--screenshot: \"" + s + "\" is not T:PATH (T seconds, 0 or more)";
+      res.message = "--screenshot: \"" + shownText(s) + "\" is not T:PATH (T seconds, 0 or more)";
       return res;
     }
     o.screenshots.push_back(sh);

@@ -10,9 +10,17 @@
 #include "game/play/register_play_types.h"
 #include "kits/buscar/register_buscar_types.h"
 #include "game/menus/register_truck_menu_types.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/core/assets.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/texture.h"
+#include "engine/ui/font.h"
+#include "game/menus/register_menu_types.h"
 #include "game/settings/register_settings_types.h"
 #include "game/play/truck_play_types.h"
 #include "game/vehicle/truck_vehicle_types.h"
+#include "kits/effects/bloom.h"
 
 namespace mp::app {
 
@@ -27,14 +35,24 @@ void registerAllTypes() {
   registerUiTypes();
   buscar::registerBuscarTypes();
   game::registerPlayTypes();
+  Bloom::registerType();
   game::registerSettingsTypes();
   game::registerTruckMenuTypes();
+  game::registerMenuTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
+  DemoCamera::registerType();
   StartMenu::registerType();
   Turntable::registerType();
   game::registerTruckPlayTypes();
   game::registerTruckVehicleTypes();
+  // What the content check loads each file of these folders as.
+  Assets::registerFolder<Material>("materials");
+  Assets::registerFolder<Texture>("textures");
+  Assets::registerFolder<Mesh>("meshes");
+  Assets::registerFolder<Mesh>("models");
+  Assets::registerFolder<AudioClip>("sounds");
+  Assets::registerFolder<Font>("fonts");
 }
 
 }  // namespace mp::app

@@ -134,6 +134,13 @@ std::optional<std::string> ReplayPlayer::validate() const {
   return std::nullopt;
 }
 
+std::vector<int> ReplayPlayer::linesAfter(double seconds) const {
+  std::vector<int> out;
+  for (auto& ev : events_)
+    if (ev.time > seconds + 1e-9 && ev.verb != ReplayEvent::Seed) out.push_back(ev.line);
+  return out;
+}
+
 void ReplayPlayer::fail(const ReplayEvent& ev, const std::string& what) {
   if (!error_) error_ = fmt::format("{}:{}: {}", file_, ev.line, what);
 }

@@ -38,6 +38,8 @@ class ReplayPlayer {
   void setPointerDriver(PointerDriver d) { pointer_ = std::move(d); }
   const std::optional<std::string>& error() const { return error_; }
   bool finished() const { return next_ >= events_.size() && later_.empty(); }
+  /// Line numbers of events timed after `seconds`, in time order.
+  [[nodiscard]] std::vector<int> linesAfter(double seconds) const;
 
   /// The object a target names: a scene path, or Type.field / Type.field[i].
   [[nodiscard]] static SceneObject* resolveTarget(Engine& e, const std::string& target, std::string& why);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 
 #include "app/registration.h"
@@ -13,6 +14,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/content/content_check.h"
 #include "engine/content/scene_manager.h"
+#include "engine/core/application.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -27,6 +29,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
+#include "kits/adservices/simulated_ads.h"
 
 #ifndef MP_CONTENT_DIR
 #define MP_CONTENT_DIR "content"
@@ -98,9 +101,14 @@ std::optional<Vec2> widgetCentre(SceneObject& o) {
 }  // namespace
 
 int run(const Options& opt) {
+  if (std::error_code ec; !std::filesystem::is_directory(contentDir(opt), ec)) {
+    Log::errorf("{}: no content folder \"{}\"", opt.contentDir.empty() ? "content" : "--content", contentDir(opt));
+    return 2;
+  }
   Assets::setContentRoot(contentDir(opt));
   registerAllTypes();
   if (opt.check) return checkContent();
+  Application::setDemo(opt.demo);
 
   Options o = opt;
   // The demo drives the bus levels, from the first one unless told otherwise.
@@ -128,6 +136,34 @@ int run(const Options& opt) {
       return 2;
     }
   }
+
+  // What the run cannot do is refused before it starts, not found out after it.
+  std::optional<double> plannedEnd = o.seconds;
+  if (o.headless && !plannedEnd) plannedEnd = kHeadlessDefaultSeconds;
+  for (auto& s : o.screenshots) {
+    if (plannedEnd && s.time > *plannedEnd + 1e-9) {
+      Log::errorf("--screenshot {}:{}: at {} s, after the run ends at {} s", s.time, s.path, s.time, *plannedEnd);
+      return 2;
+    }
+    std::error_code ec;
+    const std::filesystem::path p(s.path);
+    if (std::filesystem::is_directory(p, ec)) {
+      Log::errorf("--screenshot {}:{}: \"{}\" is a folder, not a file", s.time, s.path, s.path);
+      return kExitOutputFailed;
+    }
+    if (p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec)) {
+      Log::errorf("--screenshot {}:{}: there is no folder \"{}\"", s.time, s.path, p.parent_path().string());
+      return kExitOutputFailed;
+    }
+  }
+  if (replay && plannedEnd)
+    if (auto late = replay->linesAfter(*plannedEnd); !late.empty()) {
+      std::string lines;
+      for (size_t i = 0; i < late.size() && i < 10; ++i) lines += (i ? ", " : "") + std::to_string(late[i]);
+      if (late.size() > 10) lines += fmt::format(" and {} more", late.size() - 10);
+      Log::warnf("replay {}: line{} {} come{} after the run ends at {} s and will not run", o.replayPath,
+                 late.size() == 1 ? "" : "s", lines, late.size() == 1 ? "s" : "", *plannedEnd);
+    }
 
   std::unique_ptr<PrefStore> store;
   if (o.prefsPath.empty()) {
@@ -165,12 +201,15 @@ int run(const Options& opt) {
   SceneManager scenes;
   PrefsFlusher flusher(*store);
   AudioSystem audio(AudioSystemConfig{!o.headless});
+  ads::SimulatedAdServices adServices(ads::SimulatedAdConfig{ads::parseAdFill(o.ads).value_or(ads::AdFill::Ready), Random::next()});
+  adServices.install();
   SdlInput sdl;
   std::unique_ptr<InputRecorder> recorder;
   int exitCode = 0;
   {
     Engine engine(EngineConfig{o.headless});
     engine.addSystem(&input);
+    engine.addSystem(&adServices);
     engine.addSystem(&bridge);
     engine.addSystem(&ui);
     engine.addSystem(&physics);
@@ -265,6 +304,11 @@ int run(const Options& opt) {
         }
       }
     }
+    if (recorder && recorder->failed()) {
+      Log::errorf("--record: writing \"{}\" failed; the recording is incomplete", o.recordPath);
+      if (exitCode == 0) exitCode = kExitOutputFailed;
+    }
+    if (renderer->screenshotFailures() > 0 && exitCode == 0) exitCode = kExitOutputFailed;
     if (observer >= 0) Log::removeObserver(observer);
     engine.shutdown();
   }

@@ -2,7 +2,7 @@
 // Runs the game from parsed options: windowed or headless, with replays,
 // screenshots, a content check. Returns the process exit code:
 // 0 done, 1 content errors (--check), 2 bad input (option, scene, replay),
-// 3 --until text not seen in time.
+// 3 --until text not seen in time, 4 output (a screenshot, a recording) not written.
 
 #include "app/options.h"
 
@@ -10,6 +10,8 @@ namespace mp::app {
 
 /// The start scene, where the player chooses the bus or the truck game.
 inline constexpr const char* kStartScene = "Start";
+/// Exit code of a run whose screenshots or recording could not be written.
+inline constexpr int kExitOutputFailed = 4;
 /// Where `--demo` starts when no scene is named.
 inline constexpr const char* kBusDemoScene = "Parking Mode city";
 

@@ -58,8 +58,9 @@ class World {
     g->setPosition({0, -0.5f, 0});
     g->addComponent<BoxCollider>()->setSize({size, 1, size});
   }
-  void slope(float grade) {
-    Quat tilt = glm::angleAxis(-std::atan(grade), kRight);  // rises along +Z
+  void slope(float grade, bool across = false) {
+    // Rises along +Z, or falls to the right (+X).
+    Quat tilt = glm::angleAxis(-std::atan(grade), across ? kForward : kRight);
     SceneObject* g = engine.createObject("ground");
     g->setWorldPose(tilt * Vec3(0, -0.5f, 0), tilt);
     g->addComponent<BoxCollider>()->setSize({400, 1, 400});
@@ -257,16 +258,18 @@ void parked(const VehicleSpec& spec) {
     bool handbrake;
     float brake;
   };
-  for (Case c : {Case{"handbrake (rear)", true, 0.0f}, Case{"service brake", false, spec.maxBrakeTorque * 0.5f}}) {
+  for (Case c : {Case{"handbrake (rear)", true, 0.0f}, Case{"service brake", false, spec.maxBrakeTorque * 0.5f},
+                 Case{"across it, no brake", false, 0.0f}}) {
     World w;
-    w.slope(0.10f);
+    w.slope(0.10f, c.how[0] == 'a');
     Quat tilt = w.tilt();
     Vehicle v = heavy::build(w.engine, spec, tilt * Vec3(0, 0.05f, 0), tilt);
     v.handbrake(c.handbrake);
     v.brake(c.brake);
-    w.steps(100);
+    // Kept awake, as with the engine running: sleep must not hide a creep.
+    w.steps(100, [&] { v.body->wakeUp(); });
     Vec3 p = v.body->position();
-    w.steps(20 * 50);
+    w.steps(20 * 50, [&] { v.body->wakeUp(); });
     float moved = glm::length(v.body->position() - p);
     row(std::string(spec.name) + " parked on a 10 % slope, " + c.how, "holds",
         fmt::format("moved {:.4f} m in 20 s", moved), moved < 0.01f);

@@ -88,7 +88,7 @@ class FileScope : public LoadContext {
     try {
       return Assets::load(type, path);
     } catch (std::exception& ex) {
-      throw FieldError("", ex.what());
+      throw FieldError("", Assets::explain(ex, path).what());
     }
   }
 
@@ -143,9 +143,13 @@ class FileScope : public LoadContext {
     if (j.contains("name")) o.setName(get<std::string>(j, "name", ptr, "", "a name"));
     if (j.contains("tag")) o.setTag(get<std::string>(j, "tag", ptr, "", "a tag"));
     if (j.contains("layer")) {
-      int layer = get<int>(j, "layer", ptr, 0, "a layer 0..31");
-      if (layer < 0 || layer > 31) fail(ptr + "/layer", "layer " + std::to_string(layer) + " is outside 0..31");
-      o.setLayer(layer);
+      const Json& lv = j["layer"];
+      if (!lv.is_number_integer()) fail(ptr + "/layer", "expected a layer 0..31, got " + detail::jsonKindName(lv));
+      // Compared as it was written: a layer beyond 32 bits must not wrap into range.
+      const bool inRange = lv.is_number_unsigned() ? lv.get<uint64_t>() <= 31
+                                                   : lv.get<int64_t>() >= 0 && lv.get<int64_t>() <= 31;
+      if (!inRange) fail(ptr + "/layer", "layer " + lv.dump() + " is outside 0..31");
+      o.setLayer(int(lv.get<int64_t>()));
     }
     if (j.contains("id")) {
       std::string id = get<std::string>(j, "id", ptr, "", "an id");
@@ -189,6 +193,11 @@ class FileScope : public LoadContext {
     const TypeInfo* t = TypeRegistry::global().find(type);
     if (!t) fail(ptr + "/type", "unknown type \"" + type + "\"");
     if (!t->create) fail(ptr + "/type", "type \"" + type + "\" cannot be created from content");
+    for (const TypeInfo* s = t; s; s = s->base)
+      if (s->single)
+        if (Component* had = o.getComponent(*s))
+          fail(ptr + "/type", "a second " + s->name + " on one object (it already has " + had->type().name +
+                                  "); an object holds at most one");
     Component* comp = o.addComponent(*t);
     pending_.push_back({comp, &c, ptr});
   }
@@ -249,6 +258,11 @@ class FileScope : public LoadContext {
         }
       }
     }
+    // Rules over whole components, once every field is in.
+    for (auto& p : pending_)
+      for (const TypeInfo* t = &p.component->type(); t; t = t->base)
+        for (auto& rule : t->rules)
+          if (auto problem = rule.check(*p.component)) fail(p.pointer + "/" + jsonKey(rule.field), *problem);
     for (auto& r : inactive_)
       if (auto* o = r.get()) o->setActive(false);
   }
@@ -317,7 +331,7 @@ StagedScene SceneBuilder::buildScene(const std::string& file, const Json& doc) {
 void SceneBuilder::attach(StagedScene& s) {
   for (auto& apply : s.settings)
     if (apply) apply();
-  for (auto* r : s.roots) engine_.attachToScene(r);
+  engine_.attachToScene(s.roots);
   s.roots.clear();
   s.settings.clear();
 }

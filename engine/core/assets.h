@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 namespace mp {
 
@@ -19,6 +21,16 @@ struct AssetRef {
   T* get() const { return ptr.get(); }
   T* operator->() const { return ptr.get(); }
   explicit operator bool() const { return bool(ptr); }
+};
+
+/// An asset file that cannot be used: the file (relative to the content folder
+/// once it leaves Assets::load), the place in it (a JSON pointer, or "") and what
+/// is wrong, in the form of content errors: "materials/x.json: /color: expected ...".
+struct AssetError : std::runtime_error {
+  std::string file, pointer, message;
+  AssetError(std::string f, std::string p, std::string m)
+      : std::runtime_error(f + ": " + (p.empty() ? "" : p + ": ") + m),
+        file(std::move(f)), pointer(std::move(p)), message(std::move(m)) {}
 };
 
 class Assets {
@@ -44,6 +56,17 @@ class Assets {
     return std::static_pointer_cast<T>(load(std::type_index(typeid(T)), path));
   }
   static void clearCache();
+  /// A load failure of the asset at `path` as a content-relative AssetError.
+  [[nodiscard]] static AssetError explain(const std::exception& e, const std::string& path);
+
+  /// Every file under `folder` of the content folder is an asset of type T; the
+  /// content check loads each one with T's loader.
+  template <class T>
+  static void registerFolder(std::string folder) {
+    folders().insert_or_assign(std::move(folder), std::type_index(typeid(T)));
+  }
+  /// Folders of assets, by folder name.
+  static std::unordered_map<std::string, std::type_index>& folders();
 
  private:
   static std::unordered_map<std::type_index, Loader>& loaders();

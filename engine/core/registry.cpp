@@ -2,7 +2,10 @@
 
 #include <cxxabi.h>
 
+#include <cmath>
 #include <cstdlib>
+
+#include <fmt/format.h>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -158,9 +161,50 @@ void fieldFail(const std::string& expected, const Json& got) {
   throw FieldError("", "expected " + expected + ", got " + jsonKindName(got));
 }
 
+namespace {
+std::string numberText(double d) { return fmt::format("{:.7g}", d); }
+
+float floatOf(const Json& j) {
+  const double d = j.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
+    throw FieldError("", numberText(d) + " is beyond the range of a float");
+  return float(d);
+}
+}  // namespace
+
 float jsonFloat(const Json& j) {
   if (!j.is_number()) fieldFail("a number", j);
-  return j.get<float>();
+  return floatOf(j);
+}
+
+int jsonInt(const Json& j) {
+  if (!j.is_number_integer()) fieldFail("an integer", j);
+  const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(INT32_MAX)
+                                           : j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX;
+  if (!fits) throw FieldError("", j.dump() + " is beyond the range of a 32-bit integer");
+  return int(j.get<int64_t>());
+}
+
+void checkLimits(const Json& j, const FieldLimits& l) {
+  if (j.is_array()) {
+    for (size_t i = 0; i < j.size(); ++i) {
+      try {
+        checkLimits(j[i], l);
+      } catch (FieldError& e) {
+        throw FieldError("/" + std::to_string(i) + e.pointer, e.what());
+      }
+    }
+    return;
+  }
+  if (!j.is_number()) return;  // the field's own load names the wrong kind
+  const double d = j.get<double>();
+  const bool low = l.aboveMin ? !(d > l.min) : !(d >= l.min);
+  if (!low && d <= l.max) return;
+  std::string range = std::isinf(l.max) ? (l.aboveMin ? "above " : "at least ") + numberText(l.min)
+                      : std::isinf(l.min) ? "at most " + numberText(l.max)
+                                          : (l.aboveMin ? "above " + numberText(l.min) + " and at most " + numberText(l.max)
+                                                        : numberText(l.min) + " to " + numberText(l.max));
+  throw FieldError("", numberText(d) + " is out of range: it must be " + range);
 }
 
 void loadFloats(const Json& j, float* out, int n, int minCount) {
@@ -169,7 +213,11 @@ void loadFloats(const Json& j, float* out, int n, int minCount) {
     throw FieldError("", "expected " + std::to_string(n) + " numbers, got " + std::to_string(j.size()));
   for (size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_number()) throw FieldError("/" + std::to_string(i), "expected a number, got " + jsonKindName(j[i]));
-    out[i] = j[i].get<float>();
+    try {
+      out[i] = floatOf(j[i]);
+    } catch (FieldError& e) {
+      throw FieldError("/" + std::to_string(i), e.what());
+    }
   }
 }
 
@@ -185,8 +233,14 @@ namespace {
 
 Arg bindingArg(const Json& a, LoadContext& ctx, const std::string& at) {
   if (a.is_boolean()) return a.get<bool>();
-  if (a.is_number_integer()) return a.get<int>();
-  if (a.is_number()) return a.get<float>();
+  try {
+    // Numbers go through the fields' own readers, so a binding's argument has
+    // the same range checks as a field.
+    if (a.is_number_integer()) return jsonInt(a);
+    if (a.is_number()) return floatOf(a);
+  } catch (FieldError& e) {
+    throw FieldError(at + "/arg", e.what());
+  }
   if (a.is_string()) return a.get<std::string>();
   if (a.is_object()) {
     try {
@@ -265,6 +319,9 @@ void loadBindings(std::vector<EventBinding>& out, const Json& j, LoadContext& ct
     if (b.contains("arg")) {
       Arg raw = bindingArg(b["arg"], ctx, at);
       const OpInfo* info = target->type().resolve(op, argKindOf(raw));
+      // A fixed argument is never dropped: content that gives one means it.
+      if (info && info->arg == ArgKind::None && argKindOf(raw) != ArgKind::None)
+        throw FieldError(at + "/arg", target->type().name + "." + op + " takes no argument");
       if (!info || !convertArg(raw, info->arg, eb.arg))
         throw FieldError(at + "/arg", target->type().name + "." + op + " takes " +
                                           argKindName(target->type().op(op)->arg) + ", not " +
@@ -306,7 +363,16 @@ void FieldTraits<Quat>::load(Quat& v, const Json& j, LoadContext&) {
     throw FieldError("", "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w], got " + detail::jsonKindName(j));
   float f[4] = {0, 0, 0, 1};
   detail::loadFloats(j, f, 4, 3);
-  v = j.size() == 3 ? eulerDegrees({f[0], f[1], f[2]}) : glm::normalize(Quat(f[3], f[0], f[1], f[2]));
+  if (j.size() == 4) {
+    const Quat q(f[3], f[0], f[1], f[2]);
+    // Squared in double: components near the float limit would overflow in float.
+    const double len2 = double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w;
+    if (!(len2 > 1e-12)) throw FieldError("", "a quaternion of length 0 is no rotation");
+    v = Quat(float(q.w / std::sqrt(len2)), float(q.x / std::sqrt(len2)), float(q.y / std::sqrt(len2)),
+             float(q.z / std::sqrt(len2)));
+    return;
+  }
+  v = eulerDegrees({f[0], f[1], f[2]});
 }
 
 void FieldTraits<Color>::load(Color& v, const Json& j, LoadContext&) {

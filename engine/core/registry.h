@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <limits>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -50,11 +52,21 @@ enum class FieldKind {
   ObjectRef, ComponentRef, TemplateRef, Asset, Event, List, Record
 };
 
+/// The numbers a field may hold, beyond the range of its type: every number in
+/// its value (each component of a vector, each element of a list) lies within.
+struct FieldLimits {
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+  bool aboveMin = false;  ///< min itself is excluded
+};
+
 struct FieldInfo {
   std::string name;
   FieldKind kind = FieldKind::Int;
   std::string typeName;  ///< "int", "List<Vec3>", "Ref<Camera>", ...
   bool runtime = false;  ///< reachable by name, but not settable from content
+  std::optional<FieldLimits> limits;
+  /// Loads the value, first checking it against `limits`; FieldError on a bad value.
   std::function<void(Component&, const Json&, LoadContext&)> load;
   std::function<void(Component& dst, const Component& src, const Remap&)> copy;
   /// The scene object the field holds (element `index` of a list; -1 for a scalar).
@@ -65,6 +77,13 @@ struct OpInfo {
   std::string name;
   ArgKind arg = ArgKind::None;
   std::function<void(Component&, const Arg&)> call;
+};
+
+/// A rule over a whole component, checked once all of its fields are loaded
+/// from content: the problem, or nothing. `field` names where content shows it.
+struct TypeRule {
+  std::string field;
+  std::function<std::optional<std::string>(const Component&)> check;
 };
 
 enum HookBits : uint32_t {
@@ -79,8 +98,10 @@ class TypeInfo {
   std::function<std::unique_ptr<Component>()> create;  ///< empty for abstract types
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
+  std::vector<TypeRule> rules;
   uint32_t hooks = 0;
   bool isBehaviour = false;
+  bool single = false;  ///< an object holds at most one component of this type (or derived ones)
   /// Tests whether a live component is of this type or derived from it.
   std::function<bool(const Component&)> matches;
 
@@ -118,11 +139,23 @@ class TypeBuilder {
   /// Operations may share a name when their argument kinds differ; registering
   /// one name with one kind twice in the same registration throws RegistrationError.
   TypeBuilder& op(std::string name, ArgKind kind, std::function<void(T&, const Arg&)> fn);
+  /// Every number of the field added last lies in [min, max].
+  TypeBuilder& range(double min, double max);
+  /// Every number of the field added last is at least `min`.
+  TypeBuilder& atLeast(double min) { return range(min, std::numeric_limits<double>::infinity()); }
+  /// Every number of the field added last is above `min` (and at most `max`).
+  TypeBuilder& above(double min, double max = std::numeric_limits<double>::infinity());
+  /// A rule over the loaded component, reported at `field`: the problem, or nothing.
+  TypeBuilder& rule(std::string field, std::function<std::optional<std::string>(const T&)> check);
+  /// An object holds at most one component of this type.
+  TypeBuilder& single();
 
  private:
   template <class M>
   TypeBuilder& addField(std::string name, M T::*member, bool runtime);
+  TypeBuilder& limit(FieldLimits l);
   TypeInfo& info_;
+  std::string last_;  ///< the field added last
   /// Operations this registration added, to tell a clash from a re-registration.
   std::vector<std::pair<std::string, ArgKind>> added_;
 };

@@ -16,8 +16,12 @@ namespace mp {
 
 namespace detail {
 std::string jsonKindName(const Json& j);
+/// FieldError when a number in `j` (at any depth of lists) lies outside `l`.
+void checkLimits(const Json& j, const FieldLimits& l);
 [[noreturn]] void fieldFail(const std::string& expected, const Json& got);
 float jsonFloat(const Json& j);
+/// A 32-bit integer; FieldError for other kinds and for integers beyond 32 bits.
+int jsonInt(const Json& j);
 void loadFloats(const Json& j, float* out, int n, int minCount);
 std::string refId(const Json& j);  ///< id of {"ref": "id"}; throws on other shapes
 SceneObject* objectOf(Component* c);
@@ -40,10 +44,7 @@ struct FieldTraits<int> {
   static constexpr FieldKind kind = FieldKind::Int;
   static std::string typeName() { return "int"; }
   static void load(int& v, const Json& j, LoadContext&) {
-    if (!j.is_number_integer()) detail::fieldFail("an integer", j);
-    auto x = j.get<int64_t>();
-    if (x < INT32_MIN || x > INT32_MAX) throw FieldError("", "integer out of range");
-    v = int(x);
+    v = detail::jsonInt(j);
   }
 };
 template <>
@@ -105,7 +106,7 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
   static void load(E& v, const Json& j, LoadContext&) {
     auto* e = TypeRegistry::global().enumInfo(typeid(E));
     if (j.is_number_integer()) {
-      int x = j.get<int>();
+      int x = detail::jsonInt(j);
       if (e) {
         bool known = false;
         for (auto& [n, val] : e->values) known |= val == x;
@@ -351,7 +352,12 @@ TypeBuilder<T>& TypeBuilder<T>::addField(std::string name, M T::*member, bool ru
   f.kind = FT::kind;
   f.typeName = FT::typeName();
   f.runtime = runtime;
-  f.load = [member](Component& c, const Json& j, LoadContext& ctx) { FT::load(static_cast<T&>(c).*member, j, ctx); };
+  f.load = [member, name = f.name, info = &info_](Component& c, const Json& j, LoadContext& ctx) {
+    // Looked up at each load: limits are declared after the field.
+    for (auto& fi : info->fields)
+      if (fi.name == name && fi.limits) detail::checkLimits(j, *fi.limits);
+    FT::load(static_cast<T&>(c).*member, j, ctx);
+  };
   f.copy = [member](Component& d, const Component& s, const Remap& r) {
     auto& dm = static_cast<T&>(d).*member;
     const auto& sm = static_cast<const T&>(s).*member;
@@ -365,7 +371,32 @@ TypeBuilder<T>& TypeBuilder<T>::addField(std::string name, M T::*member, bool ru
     else return nullptr;
   };
   std::erase_if(info_.fields, [&](const FieldInfo& o) { return o.name == f.name; });
+  last_ = f.name;
   info_.fields.push_back(std::move(f));
+  return *this;
+}
+
+template <class T>
+TypeBuilder<T>& TypeBuilder<T>::limit(FieldLimits l) {
+  for (auto& f : info_.fields)
+    if (f.name == last_) f.limits = l;
+  assert(!last_.empty() && "a range follows the field it limits");
+  return *this;
+}
+template <class T>
+TypeBuilder<T>& TypeBuilder<T>::range(double min, double max) { return limit({min, max, false}); }
+template <class T>
+TypeBuilder<T>& TypeBuilder<T>::above(double min, double max) { return limit({min, max, true}); }
+
+template <class T>
+TypeBuilder<T>& TypeBuilder<T>::rule(std::string field, std::function<std::optional<std::string>(const T&)> check) {
+  std::erase_if(info_.rules, [&](const TypeRule& r) { return r.field == field; });  // registering twice
+  info_.rules.push_back(TypeRule{std::move(field), [check](const Component& c) { return check(static_cast<const T&>(c)); }});
+  return *this;
+}
+template <class T>
+TypeBuilder<T>& TypeBuilder<T>::single() {
+  info_.single = true;
   return *this;
 }
 

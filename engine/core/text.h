@@ -3,6 +3,7 @@
 // message, and JSON read with the rules content relies on.
 
 #include <cstddef>
+#include <istream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,5 +34,8 @@ inline constexpr int kMaxJsonDepth = 256;
 /// no number beyond the range of a double, nesting at most kMaxJsonDepth deep,
 /// an optional UTF-8 byte order mark. Throws JsonTextError.
 [[nodiscard]] nlohmann::json parseJsonText(std::string_view text);
+
+/// Reads an asset file's JSON with the same rules; AssetError naming `path`.
+[[nodiscard]] nlohmann::json parseAssetJson(const std::string& path, std::istream& in);
 
 }  // namespace mp

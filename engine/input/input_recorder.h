@@ -62,6 +62,8 @@ class InputRecorder {
 
   /// Lines written so far.
   size_t linesWritten() const { return lines_; }
+  /// True once a write to the file failed (a full device, a removed disk).
+  bool failed() const { return out_ && out_->fail(); }
 
  private:
   struct Held {

@@ -10,7 +10,7 @@
 namespace mp {
 
 void BoxCollider::registerType() {
-  TypeRegistry::global().add<BoxCollider, Collider>("BoxCollider").field("size", &BoxCollider::size_);
+  TypeRegistry::global().add<BoxCollider, Collider>("BoxCollider").field("size", &BoxCollider::size_).above(0);
 }
 
 void BoxCollider::setSize(Vec3 s) {

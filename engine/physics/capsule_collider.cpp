@@ -13,9 +13,9 @@ namespace mp {
 void CapsuleCollider::registerType() {
   TypeRegistry::global()
       .add<CapsuleCollider, Collider>("CapsuleCollider")
-      .field("radius", &CapsuleCollider::radius_)
-      .field("height", &CapsuleCollider::height_)
-      .field("direction", &CapsuleCollider::direction_);
+      .field("radius", &CapsuleCollider::radius_).above(0)
+      .field("height", &CapsuleCollider::height_).atLeast(0)
+      .field("direction", &CapsuleCollider::direction_).range(0, 2);
 }
 
 void CapsuleCollider::setRadius(float r) {

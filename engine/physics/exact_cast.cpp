@@ -1,5 +1,6 @@
 #include "engine/physics/exact_cast.h"
 
+#include <BulletCollision/CollisionShapes/btTriangleCallback.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
@@ -135,6 +136,59 @@ void rayRoundedBox(D3 o, D3 d, D3 half, double r, LocalHit& out) {
   }
 }
 
+D3 cross(D3 a, D3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+/// Ray (radius 0) or sphere against one triangle, either side; the normal faces the cast's start.
+void castTriangle(D3 o, D3 d, const D3 (&v)[3], double r, LocalHit& out) {
+  D3 e1 = v[1] - v[0], e2 = v[2] - v[0];
+  D3 n = cross(e1, e2);
+  double len = std::sqrt(dot(n, n));
+  if (len < 1e-12) return;  // degenerate
+  n = n * (1.0 / len);
+  double dist = dot(o - v[0], n);  // signed height of the start above the plane
+  if (dist < 0) n = n * -1.0, dist = -dist;
+  double approach = -dot(d, n);
+  // The face: where the sphere's surface reaches the plane, inside the triangle.
+  if (approach > kParallel && dist >= r) {
+    double t = (dist - r) / approach;
+    if (t <= 1) {
+      D3 p = o + d * t - n * r - v[0];
+      double d11 = dot(e1, e1), d12 = dot(e1, e2), d22 = dot(e2, e2);
+      double p1 = dot(p, e1), p2 = dot(p, e2);
+      double den = d11 * d22 - d12 * d12;
+      double a = (d22 * p1 - d12 * p2) / den, b = (d11 * p2 - d12 * p1) / den;
+      if (a >= 0 && b >= 0 && a + b <= 1) {
+        out.offer(t, n);
+        return;
+      }
+    }
+  }
+  if (r > 0) {
+    // Edges and corners: capsules around the three edges.
+    rayCapsule(o, d, v[0], v[1], r, out);
+    rayCapsule(o, d, v[1], v[2], r, out);
+    rayCapsule(o, d, v[2], v[0], r, out);
+  }
+}
+
+/// Feeds the triangles of a mesh or terrain near the cast to castTriangle.
+struct TriangleCaster final : btTriangleCallback {
+  D3 o, d;
+  double r = 0;
+  btVector3 lo, hi;  ///< the cast's bounds; a terrain hands over its neighbouring cells too
+  LocalHit hit;
+  void processTriangle(btVector3* tri, int, int) override {
+    btVector3 tlo = tri[0], thi = tri[0];
+    tlo.setMin(tri[1]), tlo.setMin(tri[2]);
+    thi.setMax(tri[1]), thi.setMax(tri[2]);
+    if (tlo.x() > hi.x() || tlo.y() > hi.y() || tlo.z() > hi.z() || thi.x() < lo.x() || thi.y() < lo.y() ||
+        thi.z() < lo.z())
+      return;
+    const D3 v[3] = {d3(tri[0]), d3(tri[1]), d3(tri[2])};
+    castTriangle(o, d, v, r, hit);
+  }
+};
+
 /// The closed-form cast in the shape's frame; false for shapes it does not cover.
 bool castPrimitive(const btCollisionShape& shape, D3 o, D3 d, double radius, LocalHit& out) {
   switch (shape.getShapeType()) {
@@ -153,6 +207,26 @@ bool castPrimitive(const btCollisionShape& shape, D3 o, D3 d, double radius, Loc
       a[c.getUpAxis()] = -c.getHalfHeight();
       b[c.getUpAxis()] = c.getHalfHeight();
       rayCapsule(o, d, a, b, c.getRadius() + radius, out);
+      return true;
+    }
+    case TRIANGLE_MESH_SHAPE_PROXYTYPE:
+    case SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE:
+    case TERRAIN_SHAPE_PROXYTYPE: {
+      TriangleCaster caster;
+      caster.o = o;
+      caster.d = d;
+      caster.r = radius;
+      // The cast's bounds in the shape's frame, a little wider for rounding.
+      D3 end = o + d;
+      double pad = radius + 1e-3;
+      btVector3 lo(btScalar(std::min(o.x, end.x) - pad), btScalar(std::min(o.y, end.y) - pad),
+                   btScalar(std::min(o.z, end.z) - pad));
+      btVector3 hi(btScalar(std::max(o.x, end.x) + pad), btScalar(std::max(o.y, end.y) + pad),
+                   btScalar(std::max(o.z, end.z) + pad));
+      caster.lo = lo;
+      caster.hi = hi;
+      static_cast<const btConcaveShape&>(shape).processAllTriangles(&caster, lo, hi);
+      if (caster.hit.t <= 1) out.offer(caster.hit.t, caster.hit.normal);
       return true;
     }
     default: return false;
@@ -181,7 +255,7 @@ void castAgainstShape(const btCollisionObject& object, const btCollisionShape& s
     }
     return;
   }
-  // Meshes, hulls and terrain: Bullet's own casts, exact enough on small triangles.
+  // Convex hulls: Bullet's own casts, exact enough on a body's small hull.
   btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
   if (radius > 0) {
     btSphereShape sphere{btScalar(radius)};

@@ -1,10 +1,11 @@
 #pragma once
-// Closed-form ray and sphere casts against boxes, spheres and capsules, in
-// double precision in the shape's own frame. Bullet's iterative convex casts
-// lose centimetres on shapes of hundreds of metres (a level's ground box), and
-// lose them differently from step to step, which shakes a wheel in and out of
-// contact; these are exact to float precision at any size and distance. Other
-// shapes (meshes, hulls, terrain) go to Bullet's own triangle and convex casts.
+// Closed-form ray and sphere casts against boxes, spheres, capsules and the
+// triangles of meshes and terrain, in double precision in the shape's own
+// frame. Bullet's iterative convex casts lose centimetres on shapes of
+// hundreds of metres (a level's ground box) and miss outright on large
+// triangles, differently from step to step, which shakes a wheel in and out
+// of contact; these are exact to float precision at any size and distance.
+// Convex hulls (a body's mesh collider) go to Bullet's own convex cast.
 
 #include <btBulletCollisionCommon.h>
 

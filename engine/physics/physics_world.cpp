@@ -228,6 +228,7 @@ bool PhysicsWorld::layersCollide(int a, int b) const {
 // --- membership -------------------------------------------------------------
 
 void PhysicsWorld::addBody(Rigidbody& rb) {
+  ++bodyVersion_;
   rb.world_ = this;
   rb.needsRebuild_ = true;
   bodies_.push_back(&rb);
@@ -235,6 +236,7 @@ void PhysicsWorld::addBody(Rigidbody& rb) {
 }
 
 void PhysicsWorld::removeBody(Rigidbody& rb) {
+  ++bodyVersion_;
   dropJointsOf(rb);
   if (rb.body_ && rb.body_->isInWorld()) bt_->world.removeRigidBody(rb.body_.get());
   // Its colliders fall back to the next body up, or become static, at the next step.
@@ -656,6 +658,7 @@ void PhysicsWorld::runWheels(float dt) {
   for (auto* rb : bodies_) {
     rb->groundedWheels_ = rb->brakedWheels_ = 0;
     rb->wheelLoad_ = rb->brakedLoad_ = 0;
+    rb->suspensionPush_ = Vec3(0);
   }
   wheelBodies_.clear();
   for (auto* w : wheels_) {
@@ -667,7 +670,7 @@ void PhysicsWorld::runWheels(float dt) {
     WheelCollider* a = wheels_[i];
     WheelCollider* b = a->antiRollWheel_.get();
     if (!b || b == a || !b->world_ || !(a->antiRollStiffness_ > 0) || !wheelBodies_[i]) continue;
-    if (b->attachedRigidbody() != wheelBodies_[i]) continue;
+    if (b->body_.get() != wheelBodies_[i]) continue;
     float push = a->antiRollStiffness_ * (a->compression() - b->compression());
     if (a->grounded_) a->load_ += push;
     if (b->grounded_) b->load_ -= push;
@@ -679,6 +682,7 @@ void PhysicsWorld::runWheels(float dt) {
     if (!rb || !w->grounded_) continue;
     rb->groundedWheels_++;
     rb->wheelLoad_ += w->load_;
+    rb->suspensionPush_ += w->up_ * w->load_;
     if (w->brakeTorque_ > 0 || (w->handbrake_ && w->handbrakeTorque_ > 0)) {
       rb->brakedWheels_++;
       rb->brakedLoad_ += w->load_;

@@ -22,17 +22,23 @@ Rigidbody::~Rigidbody() {
 void Rigidbody::registerType() {
   TypeRegistry::global()
       .add<Rigidbody>("Rigidbody")
+      .single()
       .field("mass", &Rigidbody::mass_)
-      .field("drag", &Rigidbody::drag_)
-      .field("angularDrag", &Rigidbody::angularDrag_)
+      .rule("mass",
+            [](const Rigidbody& b) -> std::optional<std::string> {
+              if (b.isKinematic_ || b.mass_ > 0) return std::nullopt;
+              return fmt::format("mass {} must be above 0 on a body that is not kinematic", b.mass_);
+            })
+      .field("drag", &Rigidbody::drag_).atLeast(0)
+      .field("angularDrag", &Rigidbody::angularDrag_).atLeast(0)
       .field("useGravity", &Rigidbody::useGravity_)
       .field("isKinematic", &Rigidbody::isKinematic_)
       .field("interpolate", &Rigidbody::interpolate_)
       .field("automaticCenterOfMass", &Rigidbody::automaticCenterOfMass_)
       .field("centerOfMass", &Rigidbody::centerOfMass_)
-      .field("dragArea", &Rigidbody::dragArea_)
+      .field("dragArea", &Rigidbody::dragArea_).atLeast(0)
       .field("automaticInertiaTensor", &Rigidbody::automaticInertiaTensor_)
-      .field("inertiaTensor", &Rigidbody::inertiaTensor_);
+      .field("inertiaTensor", &Rigidbody::inertiaTensor_).above(0);
 }
 
 void Rigidbody::onEnable() {

@@ -159,6 +159,7 @@ class Rigidbody final : public Component {
   int brakedWheels_ = 0;
   float wheelLoad_ = 0;   ///< newtons on the grounded wheels
   float brakedLoad_ = 0;  ///< newtons on the grounded, braked wheels
+  Vec3 suspensionPush_{0};  ///< the wheels' suspension forces together, world
 };
 
 }  // namespace mp

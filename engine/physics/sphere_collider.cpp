@@ -11,7 +11,7 @@
 namespace mp {
 
 void SphereCollider::registerType() {
-  TypeRegistry::global().add<SphereCollider, Collider>("SphereCollider").field("radius", &SphereCollider::radius_);
+  TypeRegistry::global().add<SphereCollider, Collider>("SphereCollider").field("radius", &SphereCollider::radius_).above(0);
 }
 
 void SphereCollider::setRadius(float r) {

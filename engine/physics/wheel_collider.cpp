@@ -40,28 +40,28 @@ float curveShare(float slip, float peakSlip, float falloff) {
 void WheelCollider::registerType() {
   TypeRegistry::global()
       .add<WheelCollider>("WheelCollider")
-      .field("radius", &WheelCollider::radius_)
-      .field("suspensionDistance", &WheelCollider::suspensionDistance_)
-      .field("spring", &WheelCollider::spring_)
-      .field("damper", &WheelCollider::damper_)
+      .field("radius", &WheelCollider::radius_).atLeast(0)
+      .field("suspensionDistance", &WheelCollider::suspensionDistance_).atLeast(0)
+      .field("spring", &WheelCollider::spring_).atLeast(0)
+      .field("damper", &WheelCollider::damper_).atLeast(0)
       .field("reboundDamper", &WheelCollider::reboundDamper_)
-      .field("preload", &WheelCollider::preload_)
-      .field("bumpStopLength", &WheelCollider::bumpStopLength_)
-      .field("bumpStop", &WheelCollider::bumpStop_)
+      .field("preload", &WheelCollider::preload_).atLeast(0)
+      .field("bumpStopLength", &WheelCollider::bumpStopLength_).above(0)
+      .field("bumpStop", &WheelCollider::bumpStop_).atLeast(0)
       .field("antiRollWheel", &WheelCollider::antiRollWheel_)
-      .field("antiRollStiffness", &WheelCollider::antiRollStiffness_)
-      .field("forwardFriction", &WheelCollider::forwardFriction_)
-      .field("forwardStiffness", &WheelCollider::forwardStiffness_)
-      .field("forwardFalloff", &WheelCollider::forwardFalloff_)
-      .field("sidewaysFriction", &WheelCollider::sidewaysFriction_)
-      .field("sidewaysStiffness", &WheelCollider::sidewaysStiffness_)
-      .field("sidewaysFalloff", &WheelCollider::sidewaysFalloff_)
-      .field("ratedLoad", &WheelCollider::ratedLoad_)
-      .field("loadSensitivity", &WheelCollider::loadSensitivity_)
-      .field("rollingResistance", &WheelCollider::rollingResistance_)
+      .field("antiRollStiffness", &WheelCollider::antiRollStiffness_).atLeast(0)
+      .field("forwardFriction", &WheelCollider::forwardFriction_).atLeast(0)
+      .field("forwardStiffness", &WheelCollider::forwardStiffness_).above(0)
+      .field("forwardFalloff", &WheelCollider::forwardFalloff_).range(0, 1)
+      .field("sidewaysFriction", &WheelCollider::sidewaysFriction_).atLeast(0)
+      .field("sidewaysStiffness", &WheelCollider::sidewaysStiffness_).above(0)
+      .field("sidewaysFalloff", &WheelCollider::sidewaysFalloff_).range(0, 1)
+      .field("ratedLoad", &WheelCollider::ratedLoad_).above(0)
+      .field("loadSensitivity", &WheelCollider::loadSensitivity_).range(0, 0.5)
+      .field("rollingResistance", &WheelCollider::rollingResistance_).atLeast(0)
       .field("abs", &WheelCollider::abs_)
-      .field("handbrakeTorque", &WheelCollider::handbrakeTorque_)
-      .field("mass", &WheelCollider::mass_)
+      .field("handbrakeTorque", &WheelCollider::handbrakeTorque_).atLeast(0)
+      .field("mass", &WheelCollider::mass_).above(0)
       .field("center", &WheelCollider::center_)
       .runtime("motorTorque", &WheelCollider::motorTorque_)
       .runtime("brakeTorque", &WheelCollider::brakeTorque_)
@@ -109,7 +109,13 @@ Rigidbody* WheelCollider::attachedRigidbody() const {
 }
 
 Rigidbody* WheelCollider::castSuspension(PhysicsWorld& world, float) {
-  Rigidbody* rb = attachedRigidbody();
+  // The body is looked up again only when bodies came or went or the wheel moved in the tree.
+  if (bodyVersion_ != world.bodyVersion_) {
+    body_ = Ref<Rigidbody>(attachedRigidbody());
+    bodyVersion_ = world.bodyVersion_;
+  }
+  Rigidbody* rb = body_.get();
+  if (rb && !rb->inWorld()) rb = nullptr;
   previousCompression_ = compression_;
   if (!rb || !rb->body_ || !(radius_ > 0)) {
     grounded_ = false;
@@ -120,18 +126,26 @@ Rigidbody* WheelCollider::castSuspension(PhysicsWorld& world, float) {
   // The wheel's frame rides on the body's physics pose, not on a drawn (interpolated) one.
   detail::Pose body = detail::toPose(rb->body_->getWorldTransform()) * detail::Pose{-rb->appliedCenterOfMass_, {1, 0, 0, 0}};
   const SceneObject& bo = rb->object();
-  Quat inv = glm::inverse(bo.rotation());
-  Vec3 relPos = inv * (object().position() - bo.position());
-  Quat relRot = glm::normalize(inv * object().rotation());
+  // A wheel right under its body object (the usual build) has its pose in the body's frame already.
+  Vec3 relPos;
+  Quat relRot;
+  const SceneObject& wo = object();
+  if (wo.parent() == &bo && !bo.parent() && bo.localScale() == Vec3(1)) {
+    relPos = wo.localPosition();
+    relRot = wo.localRotation();
+  } else {
+    Quat inv = glm::inverse(bo.rotation());
+    relPos = inv * (wo.position() - bo.position());
+    relRot = glm::normalize(inv * wo.rotation());
+  }
   Quat wheelRot = body.rotation * relRot;
   up_ = wheelRot * kUp;
   forward_ = wheelRot * kForward;
   hardPoint_ = body.apply(relPos) + wheelRot * center_;
 
   float reach = std::max(suspensionDistance_, 0.0f) + radius_;
-  uint32_t mask = 0;
-  for (int l = 0; l < PhysicsWorld::kLayerCount; ++l)
-    if (world.layersCollide(bo.layer(), l)) mask |= 1u << l;
+  int layer = bo.layer();
+  uint32_t mask = layer >= 0 && layer < PhysicsWorld::kLayerCount ? world.layerMasks_[size_t(layer)] : 0;
   RaycastHit h;
   if (world.castRay(hardPoint_, -up_, reach, mask, false, rb, h)) {
     grounded_ = true;
@@ -180,7 +194,7 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
       float stop = (brakeTorque_ / radius_ + handbrakeForce) * radius_ / inertia * dt;
       omega_ = std::abs(omega_) <= stop ? 0.0f : omega_ - std::copysign(stop, omega_);
       omega_ *= std::max(0.0f, 1.0f - kFreeSpinDamping * dt);
-      hit_.force = 0;
+      hit_.force = hit_.forwardForce = hit_.sidewaysForce = 0;
     }
     rpm_ = omega_ * 60.0f / kTwoPi;
     spinAngle_ = std::fmod(spinAngle_ + glm::degrees(omega_ * dt), 360.0f);
@@ -214,7 +228,9 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
   float brakeShare = shareOf(rb.brakedLoad_, rb.brakedWheels_);
   float mLong = 1.0f / b.computeImpulseDenominator(toBt(p), toBt(fwd));
   float mLat = 1.0f / b.computeImpulseDenominator(toBt(p), toBt(side));
-  float mass = rb.mass();
+  // What the tyres hold against besides the speed: gravity, and the springs'
+  // push along the ground when the body leans (on a slope it leans a little more).
+  Vec3 held = gravity * rb.mass() + rb.suspensionPush_;
 
   // Peak grips at this load.
   float scale = gripScale();
@@ -238,7 +254,7 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
   float fx = drive;
   float stopX = 0;  // the force that would stop the rolling within the step
   if (brake > 0) {
-    stopX = -(vLong / dt) * mLong * brakeShare - glm::dot(gravity, fwd) * mass * brakeShare;
+    stopX = -(vLong / dt) * mLong * brakeShare - glm::dot(held, fwd) * brakeShare;
     fx += std::clamp(stopX - drive, -(brake + rolling), brake + rolling);
   } else {
     stopX = -(vLong / dt) * mLong * share;
@@ -246,7 +262,7 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
   }
 
   // Across: cancel the sliding, up to what the slip curve gives at this slip angle.
-  float stopY = -(vLat / dt) * mLat * share - glm::dot(gravity, side) * mass * share;
+  float stopY = -(vLat / dt) * mLat * share - glm::dot(held, side) * share;
   float slipAngle = std::abs(vLat) / slipSpeed;
   float curveY = curveShare(slipAngle, peakSlipY, falloffY);
   float hold = std::clamp(1.0f - groundSpeed / kStaticSpeed, 0.0f, 1.0f);
@@ -290,6 +306,8 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
   if (groundBody && !groundBody->isKinematic()) groundBody->addForceAtPosition(-(suspension + tyre), p);
 
   hit_.force = load;
+  hit_.forwardForce = fx;
+  hit_.sidewaysForce = fy;
   hit_.forwardDir = fwd;
   hit_.sidewaysDir = side;
   // In grip the tyre's slip follows its curve; past it, the wheel's spin tells.

@@ -14,6 +14,8 @@ struct WheelHit {
   Vec3 sidewaysDir{1, 0, 0};      ///< to the wheel's right on the ground plane
   Collider* collider = nullptr;   ///< the ground; valid during this frame
   float force = 0;                ///< suspension load, newtons
+  float forwardForce = 0;         ///< tyre force along forwardDir, newtons
+  float sidewaysForce = 0;        ///< tyre force along sidewaysDir, newtons
   /// (rim speed - ground speed) / max(|ground speed|, 1 m/s): 0 rolling, >0 spinning, -1 locked.
   float forwardSlip = 0;
   /// Sideways ground speed / max(|forward ground speed|, 1 m/s): tangent of the slip angle.

@@ -23,11 +23,13 @@ std::vector<Light*> Light::allLights() {
   return out;
 }
 
+const std::vector<Ref<Light>>& Light::liveLights() { return live(); }
+
 Light* Light::sun() {
   if (Light* s = RenderSettings::sun(); s && s->isActiveAndEnabled() && s->type == LightType::Directional) return s;
   Light* best = nullptr;
-  for (Light* l : allLights())
-    if (l->type == LightType::Directional && (!best || l->intensity > best->intensity)) best = l;
+  for (auto& r : live())
+    if (Light* l = r.get(); l && l->type == LightType::Directional && (!best || l->intensity > best->intensity)) best = l;
   return best;
 }
 

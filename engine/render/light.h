@@ -21,9 +21,13 @@ class Light : public Behaviour {
   float intensity = 1;     ///< multiplier of colour, 0..8
   float range = 10;        ///< point and spot reach, metres
   float spotAngle = 30;    ///< full cone angle, degrees, 1..179
-  LightShadows shadows = LightShadows::None;  ///< directional only
+  /// The sun's shadows; a spot light's at the levels with spot shadows (the
+  /// strongest one in view casts them).
+  LightShadows shadows = LightShadows::None;
 
   static std::vector<Light*> allLights();
+  /// Live lights without copying (entries may be stale handles): the render path.
+  static const std::vector<Ref<Light>>& liveLights();
   /// The sun: RenderSettings' sun when live, else the brightest live directional light.
   static Light* sun();
 

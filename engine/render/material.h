@@ -5,12 +5,16 @@
 // billboards) and skybox (the sky behind everything). Named float and colour
 // properties ("_Intensity", "_TintColor") are read by the game and the shaders:
 // "_Color" is the main colour, "_TintColor" multiplies it, "_Intensity" scales
-// emission ("_EmissionColor" x "_Intensity" is added to lit colour).
+// emission ("_EmissionColor" x "_Intensity" x the emission map is added to lit
+// colour; a map alone glows at intensity 1).
+// Colours in files and on this API are as a painter picks them (sRGB); lit
+// kinds light them in linear light.
 //
 // File (content/materials/*.json):
 //   {"kind": "lit", "color": [1, 0, 0, 1], "mainTexture": "textures/flag.png",
 //    "floats": {"_Intensity": 1}, "colors": {"_TintColor": [1, 1, 1, 0.5]},
-//    "additive": false}
+//    "additive": false, "tiling": [4, 4], "offset": [0, 0], "worldSpaceUv": false,
+//    "emissionMap": "textures/windows.png", "smoothness": 0.5, "metallic": 0}
 
 #include <map>
 #include <memory>
@@ -36,11 +40,26 @@ class Material {
   MaterialKind kind = MaterialKind::Lit;
   bool additive = false;  ///< particle and transparent kinds: add instead of blend
   std::string name;
+  float smoothness = 0.2f;  ///< 0 matte .. 1 polished: sharper highlight, more sky reflected
+  float metallic = 0;       ///< 0 paint, plastic, glass .. 1 metal (reflections take the colour)
+  Vec2 tiling{1, 1};        ///< texture repeats: uv x tiling + offset
+  Vec2 offset{0, 0};
+  /// UVs from world X and Z in metres (then tiling), for terrain and large
+  /// ground, so a texture keeps its scale however big the mesh is.
+  bool worldSpaceUv = false;
 
   Color color() const { return color_; }
   void setColor(Color c) { color_ = c; }
   const std::shared_ptr<Texture>& mainTexture() const { return mainTexture_; }
   void setMainTexture(std::shared_ptr<Texture> t) { mainTexture_ = std::move(t); }
+  /// Emission texture (lit windows, bulbs, signs); multiplies the emission colour.
+  const std::shared_ptr<Texture>& emissionMap() const { return emissionMap_; }
+  void setEmissionMap(std::shared_ptr<Texture> t) {
+    emissionMap_ = std::move(t);
+    ++version_;
+  }
+  /// Emission added to the surface, linear light (black when it does not glow).
+  Vec3 emission() const;
 
   /// Float property; `fallback` when it was never set.
   float getFloat(const std::string& name, float fallback = 0) const;
@@ -60,6 +79,7 @@ class Material {
  private:
   Color color_;
   std::shared_ptr<Texture> mainTexture_;
+  std::shared_ptr<Texture> emissionMap_;
   std::map<std::string, float> floats_;
   std::map<std::string, Color> colors_;
   uint32_t version_ = 1;

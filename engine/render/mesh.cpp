@@ -3,12 +3,17 @@
 #include <epoxy/gl.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 
 #include "engine/core/assets.h"
-#include "engine/core/assets.h"
 #include "engine/core/log.h"
+#include "engine/core/text.h"
+#include "engine/render/gltf_loader.h"
+#include "engine/render/material.h"
 #include "engine/render/primitives.h"
 #include "engine/render/texture.h"
 
@@ -47,7 +52,21 @@ bool Mesh::set(std::vector<Vertex> vertices, std::vector<uint32_t> indices) {
   vertices_ = std::move(vertices);
   indices_ = std::move(indices);
   indices_.resize(indices_.size() / 3 * 3);
+  submeshes_.clear();
   computeBounds();
+  ++version_;
+  return true;
+}
+
+SubMesh Mesh::submesh(int i) const {
+  if (submeshes_.empty()) return {0, uint32_t(indices_.size())};
+  return submeshes_[size_t(std::clamp(i, 0, int(submeshes_.size()) - 1))];
+}
+
+bool Mesh::setSubmeshes(std::vector<SubMesh> submeshes) {
+  for (const SubMesh& s : submeshes)
+    if (uint64_t(s.firstIndex) + s.indexCount > indices_.size() || s.indexCount % 3) return false;
+  submeshes_ = std::move(submeshes);
   ++version_;
   return true;
 }
@@ -87,7 +106,7 @@ namespace {
 using Json = nlohmann::json;
 
 [[noreturn]] void fail(const std::string& path, const std::string& ptr, const std::string& what) {
-  throw std::runtime_error("mesh \"" + path + "\" at \"" + ptr + "\": " + what);
+  throw AssetError(path, ptr, what);
 }
 
 std::vector<float> floats(const std::string& path, const Json& j, const char* key, size_t stride) {
@@ -96,7 +115,8 @@ std::vector<float> floats(const std::string& path, const Json& j, const char* ke
   const Json& a = j[key];
   if (!a.is_array()) fail(path, std::string("/") + key, "expected a list of numbers");
   for (size_t i = 0; i < a.size(); ++i) {
-    if (!a[i].is_number()) fail(path, "/" + std::string(key) + "/" + std::to_string(i), "expected a number");
+    if (!a[i].is_number() || !(std::fabs(a[i].get<double>()) <= FLT_MAX))
+      fail(path, "/" + std::string(key) + "/" + std::to_string(i), "expected a number within the range of a float");
     out.push_back(a[i].get<float>());
   }
   if (out.size() % stride) fail(path, std::string("/") + key, "length is not a multiple of " + std::to_string(stride));
@@ -119,7 +139,10 @@ std::shared_ptr<Mesh> heightFieldFrom(const std::string& path, const Json& j) {
     fail(path, "/heightMap", e.what());
   }
   Vec3 size = vec3Of(path, j, "size", Vec3(100, 10, 100));
-  int res = j.value("resolution", 65);
+  if (j.contains("resolution") && !j["resolution"].is_number_integer()) fail(path, "/resolution", "expected an integer");
+  const int64_t res64 = j.value("resolution", int64_t(65));
+  if (res64 < 2 || res64 > 1025) fail(path, "/resolution", "must lie in 2..1025");
+  const int res = int(res64);
   if (res < 2 || res > 1025) fail(path, "/resolution", "must lie in 2..1025");
   std::vector<float> h(size_t(res) * size_t(res));
   for (int r = 0; r < res; ++r)
@@ -132,14 +155,10 @@ std::shared_ptr<Mesh> heightFieldFrom(const std::string& path, const Json& j) {
 }  // namespace
 
 std::shared_ptr<Mesh> Mesh::load(const std::string& path) {
+  if (GltfLoader::handles(path)) return GltfLoader::load(path);
   std::ifstream in(path);
   if (!in) throw std::runtime_error("mesh \"" + path + "\": cannot be opened");
-  Json j;
-  try {
-    j = Json::parse(in);
-  } catch (std::exception& e) {
-    throw std::runtime_error("mesh \"" + path + "\": " + e.what());
-  }
+  Json j = parseAssetJson(path, in);
   if (!j.is_object()) fail(path, "", "expected an object");
   if (j.contains("primitive")) {
     if (!j["primitive"].is_string()) fail(path, "/primitive", "expected a name");

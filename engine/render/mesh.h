@@ -1,8 +1,13 @@
 #pragma once
-// A triangle mesh on the CPU: positions, normals and texture coordinates per
-// vertex, 32-bit indices, and its bounds. Uploaded to the GPU on first draw.
-// Files: JSON with "positions", optional "normals", "uvs" and "indices", or a
-// generated primitive {"primitive": "box", ...} (see Primitives).
+// A triangle mesh on the CPU: positions, normals, texture coordinates and
+// colours per vertex, 32-bit indices, and its bounds. Uploaded to the GPU on
+// first draw. Submeshes split the indices by material slot; a mesh from a model
+// file carries its own materials (slot i draws submesh i) and the node tree it
+// was flattened from.
+// Files: JSON with "positions", optional "normals", "uvs" and "indices", a
+// generated primitive {"primitive": "box", ...} (see Primitives), or a glTF
+// model (.gltf/.glb, see GltfLoader): "models/bus.gltf" is the whole model in
+// its own space, "models/bus.gltf#Node" that node's subtree in the node's space.
 
 #include <memory>
 #include <string>
@@ -13,10 +18,28 @@
 
 namespace mp {
 
+class Material;
+
 struct Vertex {
   Vec3 position{0};
   Vec3 normal{0, 1, 0};
   Vec2 uv{0};
+  Color color{1, 1, 1, 1};  ///< multiplies the material colour
+};
+
+/// A run of indices drawn with one material slot.
+struct SubMesh {
+  uint32_t firstIndex = 0;
+  uint32_t indexCount = 0;
+};
+
+/// A node of the model a mesh came from: its pose relative to its parent.
+struct MeshNode {
+  std::string name;
+  int parent = -1;  ///< index into nodes(), -1 for a root
+  Vec3 position{0};
+  Quat rotation{1, 0, 0, 0};
+  Vec3 scale{1};
 };
 
 /// An axis-aligned box.
@@ -47,12 +70,24 @@ class Mesh {
   const Bounds& bounds() const { return bounds_; }
   uint32_t version() const { return version_; }
 
+  /// Submeshes; at least one (all indices) when none were set.
+  int submeshCount() const { return submeshes_.empty() ? 1 : int(submeshes_.size()); }
+  /// Submesh i, clamped to the ones there are.
+  SubMesh submesh(int i) const;
+  /// Splits the indices by slot; runs must lie inside the indices (checked).
+  [[nodiscard]] bool setSubmeshes(std::vector<SubMesh> submeshes);
+  /// The model file's own materials, slot i for submesh i (may be empty).
+  std::vector<std::shared_ptr<Material>> materials;
+  /// The node tree of the model file, parents before children (may be empty).
+  std::vector<MeshNode> nodes;
+
   mutable detail::GpuTag gpu;
 
  private:
   void computeBounds();
   std::vector<Vertex> vertices_;
   std::vector<uint32_t> indices_;
+  std::vector<SubMesh> submeshes_;
   Bounds bounds_;
   uint32_t version_ = 1;
 };

@@ -46,14 +46,24 @@ Material* MeshRenderer::material() {
   return materials[0].ptr.get();
 }
 
-Bounds MeshRenderer::worldBounds() const {
-  auto m = drawnMesh();
+const Bounds& MeshRenderer::worldBounds() const {
+  const Mesh* m = mesh.ptr ? mesh.ptr.get() : Primitives::get(primitive).get();
+  uint32_t pose = object().poseVersion(), mv = m ? m->version() : 0;
+  if (boundsValid_ && m == boundsMesh_ && pose == boundsPose_ && mv == boundsMeshVersion_) return bounds_;
   if (!m) {
     Vec3 p = object().position();
-    return {p, p};
+    bounds_ = {p, p};
+  } else {
+    bounds_ = m->bounds().transformed(object().localToWorld());
   }
-  return m->bounds().transformed(object().localToWorld());
+  boundsMesh_ = m;
+  boundsPose_ = pose;
+  boundsMeshVersion_ = mv;
+  boundsValid_ = true;
+  return bounds_;
 }
+
+const std::vector<Ref<MeshRenderer>>& MeshRenderer::liveRenderers() { return live(); }
 
 std::vector<MeshRenderer*> MeshRenderer::allRenderers() {
   std::vector<MeshRenderer*> out;

@@ -43,12 +43,14 @@ class MeshRenderer : public Component {
   /// Whether material() has made this renderer's own copy.
   bool hasOwnMaterial() const { return ownMaterial_; }
 
-  /// World-space bounds of the drawn mesh.
-  Bounds worldBounds() const;
+  /// World-space bounds of the drawn mesh (kept until the object moves or the mesh changes).
+  const Bounds& worldBounds() const;
   /// Seen by any camera in the last render step.
   bool isVisible() const { return visible_; }
 
   static std::vector<MeshRenderer*> allRenderers();
+  /// Live renderers without copying (entries may be stale handles): the render path.
+  static const std::vector<Ref<MeshRenderer>>& liveRenderers();
   void onEnable() override;
   void onDisable() override;
 
@@ -59,6 +61,10 @@ class MeshRenderer : public Component {
  private:
   bool visible_ = false;
   bool ownMaterial_ = false;
+  mutable Bounds bounds_;
+  mutable const Mesh* boundsMesh_ = nullptr;
+  mutable uint32_t boundsPose_ = 0, boundsMeshVersion_ = 0;
+  mutable bool boundsValid_ = false;
 };
 
 }  // namespace mp

@@ -1,7 +1,8 @@
 #pragma once
 // Quality levels 0..5, "Fastest" to "Fantastic". Each level sets what rendering
-// costs: sun shadows and their map size, multisampling and how far per-layer
-// cull distances reach. The far clip plane is never changed by quality.
+// costs: sun shadows (map size, area, soft edges), spot-light shadows,
+// multisampling, the post-process edge smoothing, lights per object and how far
+// per-layer cull distances reach. The far clip plane is never changed by quality.
 
 #include <array>
 #include <string>
@@ -16,14 +17,21 @@ struct QualityLevel {
   int msaaSamples;           ///< multisample count, 1 = off
   float drawDistanceFactor;  ///< scales non-zero per-layer cull distances, 0..1
   int pixelLights;           ///< point and spot lights per object, 0..kMaxPixelLights
+  bool softShadows;          ///< lights set to Soft get soft edges (else every shadow is hard)
+  bool postAntiAliasing;     ///< a cheap edge-smoothing pass over the finished frame
+  bool spotShadows;          ///< the strongest shadow-casting spot light casts shadows
 };
 
 class QualitySettings {
  public:
   static constexpr int kLevelCount = 6;
-  static constexpr int kMaxPixelLights = 4;
-  /// "Simple": shadows without multisampling, which costs tens of milliseconds
-  /// at start-up on software GL; players pick higher levels in settings.
+  static constexpr int kMaxPixelLights = 8;
+  /// Lights a large object (a road, terrain) takes from the view's lights, so
+  /// lamps light it along its length: more than any small object's budget.
+  static constexpr int kMaxLargeObjectLights = 16;
+  /// "Simple": shadows and post-process smoothing without multisampling, which
+  /// costs tens of milliseconds at start-up on software GL; players pick higher
+  /// levels in settings.
   static constexpr int kDefaultLevel = 2;
 
   static int qualityLevel();

@@ -1,5 +1,7 @@
 #include "engine/render/register_render_types.h"
 
+#include <fmt/format.h>
+
 #include "engine/core/registry.h"
 #include "engine/render/camera.h"
 #include "engine/render/image_effect.h"
@@ -26,9 +28,15 @@ void registerRenderTypes() {
   r.addEnum<FogMode>("FogMode", {{"Linear", 0}, {"Exponential", 1}, {"ExponentialSquared", 2}});
 
   r.add<Camera>("Camera")
-      .field("fieldOfView", &Camera::fieldOfView)
-      .field("nearClipPlane", &Camera::nearClipPlane)
+      .single()
+      .field("fieldOfView", &Camera::fieldOfView).above(0, 180)
+      .field("nearClipPlane", &Camera::nearClipPlane).above(0)
       .field("farClipPlane", &Camera::farClipPlane)
+      .rule("farClipPlane",
+            [](const Camera& c) -> std::optional<std::string> {
+              if (c.farClipPlane > c.nearClipPlane) return std::nullopt;
+              return fmt::format("far clip plane {} must lie beyond the near one, {}", c.farClipPlane, c.nearClipPlane);
+            })
       .field("depth", &Camera::depth)
       .field("clearFlags", &Camera::clearFlags)
       .field("backgroundColor", &Camera::backgroundColor)
@@ -41,9 +49,9 @@ void registerRenderTypes() {
   r.add<Light>("Light")
       .field("lightType", &Light::type)  // "type" names the component in content
       .field("color", &Light::color)
-      .field("intensity", &Light::intensity)
-      .field("range", &Light::range)
-      .field("spotAngle", &Light::spotAngle)
+      .field("intensity", &Light::intensity).atLeast(0)
+      .field("range", &Light::range).atLeast(0)
+      .field("spotAngle", &Light::spotAngle).above(0, 180)
       .field("shadows", &Light::shadows);
 
   r.add<MeshRenderer>("MeshRenderer")
@@ -60,7 +68,7 @@ void registerRenderTypes() {
       .field("looping", &ParticleSystem::looping)
       .field("playOnAwake", &ParticleSystem::playOnAwake)
       .field("startDelay", &ParticleSystem::startDelay)
-      .field("startLifetime", &ParticleSystem::startLifetime)
+      .field("startLifetime", &ParticleSystem::startLifetime).atLeast(0)
       .field("startSpeed", &ParticleSystem::startSpeed)
       .field("startSize", &ParticleSystem::startSize)
       .field("startColor", &ParticleSystem::startColor)
@@ -70,7 +78,7 @@ void registerRenderTypes() {
       .field("emissionEnabled", &ParticleSystem::emissionEnabled)
       .field("emissionRate", &ParticleSystem::emissionRate)
       .field("burstCount", &ParticleSystem::burstCount)
-      .field("maxParticles", &ParticleSystem::maxParticles)
+      .field("maxParticles", &ParticleSystem::maxParticles).atLeast(0)
       .field("shapeAngle", &ParticleSystem::shapeAngle)
       .field("shapeRadius", &ParticleSystem::shapeRadius)
       .field("simulationSpace", &ParticleSystem::simulationSpace)
@@ -85,10 +93,11 @@ void registerRenderTypes() {
   r.add<SceneRenderSettings>("SceneRenderSettings")
       .field("skybox", &SceneRenderSettings::skybox)
       .field("ambientLight", &SceneRenderSettings::ambientLight)
+      .field("exposure", &SceneRenderSettings::exposure)
       .field("fog", &SceneRenderSettings::fog)
       .field("fogColor", &SceneRenderSettings::fogColor)
       .field("fogMode", &SceneRenderSettings::fogMode)
-      .field("fogDensity", &SceneRenderSettings::fogDensity)
+      .field("fogDensity", &SceneRenderSettings::fogDensity).range(0, 1)
       .field("fogStartDistance", &SceneRenderSettings::fogStartDistance)
       .field("fogEndDistance", &SceneRenderSettings::fogEndDistance)
       .field("sun", &SceneRenderSettings::sun);

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -15,111 +16,98 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/shaders.h"
 
 namespace mp::detail {
 
 namespace {
 
-const char* kLitVs = R"(#version 330 core
-layout(location=0) in vec3 aPos; layout(location=1) in vec3 aNormal; layout(location=2) in vec2 aUv;
-uniform mat4 uModel; uniform mat4 uViewProj; uniform mat4 uShadowViewProj; uniform mat3 uNormalMat;
-out vec3 vWorld; out vec3 vNormal; out vec2 vUv; out vec4 vShadow;
-void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
-  vWorld = w.xyz; vNormal = uNormalMat * aNormal; vUv = aUv; vShadow = uShadowViewProj * w;
-  gl_Position = uViewProj * w;
-})";
-
-const char* kLitFs = R"(#version 330 core
-in vec3 vWorld; in vec3 vNormal; in vec2 vUv; in vec4 vShadow;
-uniform vec4 uColor; uniform sampler2D uTex; uniform int uLit;
-uniform vec3 uAmbient; uniform vec3 uSunDir; uniform vec3 uSunColor;
-uniform int uLightCount; uniform vec4 uLightPos[4]; uniform vec4 uLightColor[4]; uniform vec4 uLightDir[4];
-uniform vec3 uEmission; uniform vec3 uCameraPos;
-uniform int uFogMode; uniform vec3 uFogColor; uniform vec3 uFogParams;
-uniform int uShadow; uniform sampler2DShadow uShadowMap; uniform float uShadowTexel;
-out vec4 frag;
-float shadowAt() {
-  vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
-  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-  float s = 0.0;
-  for (int x = -1; x <= 1; x += 2) for (int y = -1; y <= 1; y += 2)
-    s += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 0.5, p.z - 0.0015));
-  return s * 0.25;
-}
-void main() {
-  vec4 base = uColor * texture(uTex, vUv);
-  vec3 c = base.rgb;
-  if (uLit == 1) {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    float sh = uShadow == 1 ? shadowAt() : 1.0;
-    vec3 light = uAmbient + uSunColor * max(dot(n, -uSunDir), 0.0) * sh;
-    for (int i = 0; i < uLightCount; ++i) {
-      vec3 d = uLightPos[i].xyz - vWorld; float dist = length(d); vec3 l = d / max(dist, 1e-4);
-      float att = clamp(1.0 - dist / uLightPos[i].w, 0.0, 1.0); att *= att;
-      if (uLightColor[i].w > 1.5) att *= smoothstep(uLightDir[i].w, mix(uLightDir[i].w, 1.0, 0.2), dot(-l, uLightDir[i].xyz));
-      light += uLightColor[i].rgb * max(dot(n, l), 0.0) * att;
-    }
-    c = c * light;
-  }
-  c += uEmission;
-  if (uFogMode > 0) {
-    float d = length(vWorld - uCameraPos); float f;
-    if (uFogMode == 1) f = clamp((uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);
-    else if (uFogMode == 2) f = exp(-uFogParams.x * d);
-    else { float k = uFogParams.x * d; f = exp(-k * k); }
-    c = mix(uFogColor, c, f);
-  }
-  frag = vec4(c, base.a);
-})";
-
-const char* kFullscreenVs = R"(#version 330 core
-out vec2 vNdc;
-void main() {
-  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-  vNdc = p; gl_Position = vec4(p, 0.0, 1.0);
-})";
-
-const char* kSkyFs = R"(#version 330 core
-in vec2 vNdc; uniform mat4 uInvViewProj;
-uniform vec3 uSky; uniform vec3 uHorizon; uniform vec3 uGround; uniform int uTextured; uniform sampler2D uTex;
-uniform int uFog; uniform vec3 uFogColor;
-out vec4 frag;
-void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0); vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
-  vec3 c;
-  if (uTextured == 1) {
-    vec2 uv = vec2(atan(d.x, d.z) / 6.2831853 + 0.5, asin(clamp(d.y, -1.0, 1.0)) / 3.1415927 + 0.5);
-    c = texture(uTex, uv).rgb * uSky;
-  } else {
-    c = d.y >= 0.0 ? mix(uHorizon, uSky, pow(d.y, 0.5)) : mix(uHorizon, uGround, pow(-d.y, 0.4));
-  }
-  if (uFog == 1) c = mix(c, uFogColor, clamp(1.0 - abs(d.y) * 4.0, 0.0, 1.0));
-  frag = vec4(c, 1.0);
-})";
-
-const char* kDepthVs = R"(#version 330 core
-layout(location=0) in vec3 aPos; uniform mat4 uMvp;
-void main() { gl_Position = uMvp * vec4(aPos, 1.0); })";
-const char* kDepthFs = R"(#version 330 core
-void main() {})";
-
-const char* kParticleVs = R"(#version 330 core
-layout(location=0) in vec3 aPos; layout(location=1) in vec2 aUv; layout(location=2) in vec4 aColor;
-uniform mat4 uViewProj; out vec2 vUv; out vec4 vColor;
-void main() { vUv = aUv; vColor = aColor; gl_Position = uViewProj * vec4(aPos, 1.0); })";
-const char* kParticleFs = R"(#version 330 core
-in vec2 vUv; in vec4 vColor; uniform sampler2D uTex; uniform vec4 uColor; out vec4 frag;
-void main() { frag = texture(uTex, vUv) * vColor * uColor; })";
+constexpr int kMaxLights = QualitySettings::kMaxLargeObjectLights;
+constexpr float kCellSize = 32;        ///< metres: instances batch within a ground cell
+constexpr float kLargeObject = 24;     ///< metres across the ground: lit from the large-object list
+constexpr float kLocalLights = 100;    ///< metres from the camera within which batches keep to cells
+constexpr int kInstanceFloats = 20;    ///< model matrix, fade, padding
+constexpr int kSpotShadowSize = 512;   ///< texels
 
 struct LitLocs {
-  int model, viewProj, shadowViewProj, normalMat, color, tex, lit, ambient, sunDir, sunColor, lightCount, lightPos,
-      lightColor, lightDir, emission, cameraPos, fogMode, fogColor, fogParams, shadow, shadowMap, shadowTexel;
+  int colorLinear, textured, specPower, specNorm, viewProj, shadowViewProj, spotShadowViewProj, uvTransform, worldUv, shadowNormalOffset, color, tex, emissionTex,
+      emissionMapped, lit, emission, smoothness, metallic, ambient, sunDir, sunColor, skyColor, horizonColor,
+      groundColor, lightCount, lightPos, lightColor, lightDir, cameraPos, exposure, fogMode, fogColor, fogParams, shadow,
+      shadowMap, shadowTexel, shadowSoft, spotShadow, spotShadowMap, spotShadowTexel;
 } L;
 
 Vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
+Vec3 linear(Color c) { return glm::pow(glm::max(rgb(c), Vec3(0)), Vec3(2.2f)); }
+float luminance(Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+
+Material& fallbackMaterial() {
+  static Material m(MaterialKind::Lit, Color(1, 0, 1, 1));  // no material: magenta, as editors show it
+  return m;
+}
+
+// The parts a renderer draws: with one submesh, each of its materials draws the
+// whole mesh (passes); with several, slot i draws submesh i with the renderer's
+// material i if set, else the mesh's own.
+template <class F>
+void forEachPart(const MeshRenderer& r, const Mesh& mesh, F&& f) {
+  int n = mesh.submeshCount();
+  if (n == 1) {
+    SubMesh all = mesh.submesh(0);
+    if (r.materials.empty()) f(!mesh.materials.empty() && mesh.materials[0] ? mesh.materials[0].get() : &fallbackMaterial(), all);
+    for (auto& slot : r.materials) f(slot.ptr ? slot.ptr.get() : &fallbackMaterial(), all);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    SubMesh sub = mesh.submesh(i);
+    if (sub.indexCount == 0) continue;
+    Material* m = size_t(i) < r.materials.size() && r.materials[size_t(i)].ptr ? r.materials[size_t(i)].ptr.get()
+                  : size_t(i) < mesh.materials.size() && mesh.materials[size_t(i)] ? mesh.materials[size_t(i)].get()
+                                                                                   : &fallbackMaterial();
+    f(m, sub);
+  }
+}
+
+const Mesh* meshOf(const MeshRenderer& r) {
+  return r.mesh.ptr ? r.mesh.ptr.get() : Primitives::get(r.primitive).get();
+}
+
+uint64_t cellOf(Vec3 p) {
+  auto q = [](float v) { return uint64_t(uint32_t(int32_t(std::floor(v / kCellSize)))); };
+  return (q(p.x) << 32) | q(p.z);
+}
+
+// How much a light adds to a box: its colour and intensity, falling off with
+// the distance to the nearest point of the box, zero outside a spot's cone.
+float effectOn(const Light& l, Vec3 lp, Vec3 dir, const Bounds& b) {
+  Vec3 nearest = glm::clamp(lp, b.min, b.max);
+  float d = glm::length(nearest - lp);
+  if (d >= l.range) return 0;
+  float x = d / l.range, w = 1 - x * x;
+  float e = l.intensity * std::max(luminance(l.color), 0.05f) * w * w / (1 + 25 * x * x);
+  if (l.type == LightType::Spot && d > 0) {
+    Vec3 to = b.center() - lp;
+    float dist = glm::length(to);
+    float radius = glm::length(b.extents());
+    if (dist > radius) {
+      float angle = std::acos(std::clamp(glm::dot(to / dist, dir), -1.0f, 1.0f));
+      float spread = std::asin(std::clamp(radius / dist, 0.0f, 1.0f));
+      if (angle - spread > glm::radians(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f)) return 0;
+    }
+  }
+  return e;
+}
+
+bool sphereInFrustum(const Mat4& m, Vec3 c, float r) {
+  auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+  Vec4 r3 = row(3);
+  for (int i = 0; i < 3; ++i)
+    for (float s : {1.0f, -1.0f}) {
+      Vec4 p = r3 + row(i) * s;
+      float len = glm::length(Vec3(p));
+      if (len > 0 && (glm::dot(Vec3(p), c) + p.w) / len < -r) return false;
+    }
+  return true;
+}
 
 }  // namespace
 
@@ -223,8 +211,11 @@ RenderDevice::~RenderDevice() {
   ms_.release();
   scene_.release();
   post_.release();
-  if (shadow_.fbo) glDeleteFramebuffers(1, &shadow_.fbo);
-  if (shadow_.depth) glDeleteTextures(1, &shadow_.depth);
+  for (Target* t : {&shadow_, &spotShadow_}) {
+    if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
+    if (t->depth) glDeleteTextures(1, &t->depth);
+  }
+  glDeleteBuffers(1, &instanceVbo_);
   glDeleteVertexArrays(1, &emptyVao_);
   glDeleteVertexArrays(1, &particleVao_);
   glDeleteBuffers(1, &particleVbo_);
@@ -243,12 +234,13 @@ bool RenderDevice::ready(Program& p, const char* vs, const char* fs, const char*
 bool RenderDevice::litReady() {
   if (lit_.built()) return true;
   if (!ready(lit_, kLitVs, kLitFs, "lit")) return false;
-  L = {lit_.loc("uModel"), lit_.loc("uViewProj"), lit_.loc("uShadowViewProj"), lit_.loc("uNormalMat"),
-       lit_.loc("uColor"), lit_.loc("uTex"), lit_.loc("uLit"), lit_.loc("uAmbient"), lit_.loc("uSunDir"),
-       lit_.loc("uSunColor"), lit_.loc("uLightCount"), lit_.loc("uLightPos"), lit_.loc("uLightColor"),
-       lit_.loc("uLightDir"), lit_.loc("uEmission"), lit_.loc("uCameraPos"), lit_.loc("uFogMode"),
-       lit_.loc("uFogColor"), lit_.loc("uFogParams"), lit_.loc("uShadow"), lit_.loc("uShadowMap"),
-       lit_.loc("uShadowTexel")};
+  auto u = [&](const char* n) { return lit_.loc(n); };
+  L = {u("uColorLinear"), u("uTextured"), u("uSpecPower"), u("uSpecNorm"), u("uViewProj"), u("uShadowViewProj"), u("uSpotShadowViewProj"), u("uUvTransform"), u("uWorldUv"),
+       u("uShadowNormalOffset"), u("uColor"), u("uTex"), u("uEmissionTex"), u("uEmissionMapped"), u("uLit"),
+       u("uEmission"), u("uSmoothness"), u("uMetallic"), u("uAmbient"), u("uSunDir"), u("uSunColor"), u("uSkyColor"),
+       u("uHorizonColor"), u("uGroundColor"), u("uLightCount"), u("uLightPos"), u("uLightColor"), u("uLightDir"),
+       u("uCameraPos"), u("uExposure"), u("uFogMode"), u("uFogColor"), u("uFogParams"), u("uShadow"), u("uShadowMap"),
+       u("uShadowTexel"), u("uShadowSoft"), u("uSpotShadow"), u("uSpotShadowMap"), u("uSpotShadowTexel")};
   return true;
 }
 
@@ -257,6 +249,7 @@ bool RenderDevice::init(std::string& error) {
   glGenVertexArrays(1, &emptyVao_);
   glGenVertexArrays(1, &particleVao_);
   glGenBuffers(1, &particleVbo_);
+  glGenBuffers(1, &instanceVbo_);
   glBindVertexArray(particleVao_);
   glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
   const GLsizei stride = 9 * sizeof(float);
@@ -304,6 +297,14 @@ void RenderDevice::bindMesh(const Mesh& m) {
     glGenVertexArrays(1, &m.gpu.id);
     glGenBuffers(2, m.gpu.buffers);
     m.gpu.context = ctx;
+    // Per-instance model matrix and fade, pointed at the instance stream per draw.
+    glBindVertexArray(m.gpu.id);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (GLuint k = 4; k <= 8; ++k) {
+      glEnableVertexAttribArray(k);
+      glVertexAttribPointer(k, k == 8 ? 1 : 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float), nullptr);
+      glVertexAttribDivisor(k, 1);
+    }
   }
   glBindVertexArray(m.gpu.id);
   if (m.gpu.version != m.version()) {
@@ -318,6 +319,8 @@ void RenderDevice::bindMesh(const Mesh& m) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
     m.gpu.version = m.version();
   }
 }
@@ -370,6 +373,7 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);  // the shadow passes leave it on; the covering triangle must not be culled
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++drawCalls_;
@@ -378,38 +382,98 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
   glEnable(GL_DEPTH_TEST);
 }
 
-void RenderDevice::shadowPass(const Camera& cam, const std::vector<MeshRenderer*>& visible, Mat4& shadowViewProj) {
+
+bool RenderDevice::shadowTarget(Target& t, int size) {
+  if (t.fbo && t.width == size) return true;
+  if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+  if (t.depth) glDeleteTextures(1, &t.depth);
+  glGenTextures(1, &t.depth);
+  glBindTexture(GL_TEXTURE_2D, t.depth);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &t.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.depth, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  t.width = t.height = size;
+  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+// Every opaque caster whose bounds reach the sphere around `boxCenter`, whether
+// or not the camera sees it (a building behind the camera still shades the road).
+void RenderDevice::drawDepthCasters(const Mat4& viewProj, const Vec3& boxCenter, float boxRadius) {
+  if (!ready(depth_, kDepthVs, kDepthFs, "depth")) return;
+  parts_.clear();
+  for (auto& ref : MeshRenderer::liveRenderers()) {
+    MeshRenderer* r = ref.get();
+    if (!r || !r->castShadows) continue;
+    const Mesh* mesh = meshOf(*r);
+    if (!mesh || mesh->indices().empty()) continue;
+    const Bounds& b = r->worldBounds();
+    if (glm::length(b.center() - boxCenter) > boxRadius + glm::length(b.extents())) continue;
+    forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
+      if (m->blended() || m->kind == MaterialKind::Skybox) return;
+      bool mirrored = glm::determinant(glm::mat3(r->object().localToWorld())) < 0;
+      parts_.push_back({r, nullptr, const_cast<Mesh*>(mesh), sub, 0, 0, 1, mirrored, false});
+    });
+  }
+  std::sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) {
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    if (a.sub.firstIndex != b.sub.firstIndex) return a.sub.firstIndex < b.sub.firstIndex;
+    return a.mirrored < b.mirrored;
+  });
+  depth_.use();
+  glUniformMatrix4fv(depth_.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+  uploadInstances(0, parts_.size());
+  for (size_t i = 0; i < parts_.size();) {
+    size_t j = i + 1;
+    while (j < parts_.size() && parts_[j].mesh == parts_[i].mesh && parts_[j].sub.firstIndex == parts_[i].sub.firstIndex &&
+           parts_[j].mirrored == parts_[i].mirrored)
+      ++j;
+    bindMesh(*parts_[i].mesh);
+    glFrontFace(parts_[i].mirrored ? GL_CCW : GL_CW);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (int k = 0; k < 4; ++k)
+      glVertexAttribPointer(GLuint(4 + k), 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
+                            reinterpret_cast<void*>((i * kInstanceFloats + size_t(k) * 4) * sizeof(float)));
+    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(parts_[i].sub.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(size_t(parts_[i].sub.firstIndex) * sizeof(uint32_t)), GLsizei(j - i));
+    ++drawCalls_;
+    i = j;
+  }
+  glFrontFace(GL_CW);
+}
+
+void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
   const QualityLevel& q = QualitySettings::current();
   Light* sun = Light::sun();
   shadowViewProj = Mat4(1);
-  if (!q.shadows || !sun || sun->shadows == LightShadows::None) return;
+  if (!q.shadows || !sun || sun->shadows == LightShadows::None || sun->intensity <= 0) return;
   int size = q.shadowMapSize;
-  if (shadow_.width != size) {
-    if (shadow_.fbo) glDeleteFramebuffers(1, &shadow_.fbo);
-    if (shadow_.depth) glDeleteTextures(1, &shadow_.depth);
-    glGenTextures(1, &shadow_.depth);
-    glBindTexture(GL_TEXTURE_2D, shadow_.depth);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadow_.fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_.fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_.depth, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    shadow_.width = shadow_.height = size;
-  }
-  // An orthographic box along the sun around the part of the view shadows cover.
+  if (!shadowTarget(shadow_, size)) return;
+  // An orthographic box along the sun over the part of the view shadows cover.
+  // Its centre moves in whole texels in the sun's frame, so edges hold still
+  // while the camera moves instead of crawling.
   float radius = std::min(q.shadowDistance, cam.farClipPlane) * 0.5f;
-  Vec3 focus = cam.object().position() + cam.object().forward() * radius;
   Vec3 dir = glm::normalize(sun->object().forward());
   Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-  Mat4 view = glm::lookAtLH(focus - dir * radius * 2.0f, focus, up);
-  Mat4 proj = glm::orthoLH_NO(-radius, radius, -radius, radius, 0.1f, radius * 4.0f);
+  Mat4 orient = glm::lookAtLH(Vec3(0), dir, up);
+  Vec3 focus = cam.object().position() + cam.object().forward() * (radius * 0.8f);
+  float texel = 2 * radius / float(size);
+  Vec3 f = Vec3(orient * Vec4(focus, 1));
+  f.x = std::floor(f.x / texel) * texel;
+  f.y = std::floor(f.y / texel) * texel;
+  focus = Vec3(glm::inverse(orient) * Vec4(f, 1));
+  // Reach far towards the sun, so tall casters outside the box still shade it.
+  float back = radius + 120;
+  Mat4 view = glm::lookAtLH(focus - dir * back, focus, up);
+  Mat4 proj = glm::orthoLH_NO(-radius, radius, -radius, radius, 0.1f, back + radius);
   shadowViewProj = proj * view;
 
   glBindFramebuffer(GL_FRAMEBUFFER, shadow_.fbo);
@@ -418,43 +482,88 @@ void RenderDevice::shadowPass(const Camera& cam, const std::vector<MeshRenderer*
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_CULL_FACE);
-  if (!ready(depth_, kDepthVs, kDepthFs, "depth")) return;
-  depth_.use();
-  int mvp = depth_.loc("uMvp");
-  for (MeshRenderer* r : visible) {
-    if (!r->castShadows) continue;
-    Material* m = r->sharedMaterial();
-    if (m && m->blended()) continue;
-    auto mesh = r->drawnMesh();
-    if (!mesh || mesh->indices().empty()) continue;
-    Mat4 model = r->object().localToWorld();
-    glUniformMatrix4fv(mvp, 1, GL_FALSE, glm::value_ptr(shadowViewProj * model));
-    bindMesh(*mesh);
-    glDrawElements(GL_TRIANGLES, GLsizei(mesh->indices().size()), GL_UNSIGNED_INT, nullptr);
-    ++drawCalls_;
-  }
+  glEnable(GL_CULL_FACE);  // faces turned to the sun are the ones that shade; half the raster work
+  glCullFace(GL_BACK);
+  // Slope-scaled bias: surfaces seen edge-on from the sun get pushed further.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 2.0f);
+  // Casters anywhere along the sun's ray through the box, up to `back` metres out.
+  drawDepthCasters(shadowViewProj, focus - dir * (back * 0.5f), radius * 1.42f + back * 0.5f);
+  glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void RenderDevice::setLights(const MeshRenderer& r) {
-  int budget = std::clamp(QualitySettings::current().pixelLights, 0, QualitySettings::kMaxPixelLights);
-  Vec4 pos[4], col[4], dir[4];
-  int n = 0;
-  if (budget > 0) {
-    Bounds b = r.worldBounds();
-    Vec3 c = b.center();
-    float reach = glm::length(b.extents());
-    for (Light* l : Light::allLights()) {
-      if (n >= budget) break;
-      if (l->type == LightType::Directional || l->intensity <= 0) continue;
-      Vec3 lp = l->object().position();
-      if (glm::length(lp - c) > l->range + reach) continue;
-      pos[n] = Vec4(lp, std::max(l->range, 1e-3f));
-      col[n] = Vec4(rgb(l->color) * l->intensity, l->type == LightType::Spot ? 2.0f : 1.0f);
-      dir[n] = Vec4(glm::normalize(l->object().forward()),
-                    std::cos(glm::radians(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f)));
-      ++n;
+void RenderDevice::spotShadowPass(const Camera& cam, Mat4& spotViewProj) {
+  (void)cam;
+  spotViewProj = Mat4(0);
+  shadowSpot_ = nullptr;
+  if (!QualitySettings::current().spotShadows) return;
+  for (Light* l : viewLights_)  // strongest first
+    if (l->type == LightType::Spot && l->shadows != LightShadows::None) {
+      shadowSpot_ = l;
+      break;
     }
+  if (!shadowSpot_ || !shadowTarget(spotShadow_, kSpotShadowSize)) {
+    shadowSpot_ = nullptr;
+    return;
+  }
+  Light& l = *shadowSpot_;
+  Vec3 pos = l.object().position(), dir = glm::normalize(l.object().forward());
+  Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+  float range = std::max(l.range, 0.5f);
+  Mat4 proj = glm::perspectiveLH_NO(glm::radians(std::clamp(l.spotAngle, 1.0f, 170.0f)), 1.0f, 0.1f, range);
+  spotViewProj = proj * glm::lookAtLH(pos, pos + dir, up);
+  glBindFramebuffer(GL_FRAMEBUFFER, spotShadow_.fbo);
+  glViewport(0, 0, kSpotShadowSize, kSpotShadowSize);
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 2.0f);
+  drawDepthCasters(spotViewProj, pos + dir * (range * 0.5f), range * 0.5f + range * std::tan(glm::radians(l.spotAngle * 0.5f)));
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+// The point and spot lights that reach the view, strongest first.
+void RenderDevice::collectViewLights(const Camera& cam, const Mat4& viewProj) {
+  viewLights_.clear();
+  lightScores_.clear();
+  int budget = QualitySettings::current().pixelLights;
+  if (budget <= 0) return;
+  Vec3 camPos = cam.object().position();
+  for (auto& ref : Light::liveLights()) {
+    Light* l = ref.get();
+    if (!l || !l->isActiveAndEnabled() || l->type == LightType::Directional || l->intensity <= 0 || l->range <= 0) continue;
+    Vec3 p = l->object().position();
+    if (!sphereInFrustum(viewProj, p, l->range)) continue;
+    float dist = glm::length(p - camPos);
+    lightScores_.push_back({l->intensity * std::max(luminance(l->color), 0.05f) * l->range / std::max(dist, l->range), l});
+  }
+  std::sort(lightScores_.begin(), lightScores_.end(), [](auto& a, auto& b) { return a.first > b.first; });
+  for (auto& [s, l] : lightScores_) viewLights_.push_back(l);
+}
+
+void RenderDevice::setLights(const Bounds& b, bool large) {
+  int budget = std::clamp(QualitySettings::current().pixelLights, 0, QualitySettings::kMaxPixelLights);
+  if (large && budget > 0) budget = kMaxLights;
+  Vec4 pos[kMaxLights], col[kMaxLights], dir[kMaxLights];
+  lightScores_.clear();
+  for (Light* l : viewLights_) {
+    Vec3 d = glm::normalize(l->object().forward());
+    float e = effectOn(*l, l->object().position(), d, b);
+    if (e > 0) lightScores_.push_back({e, l});
+  }
+  int n = std::min(budget, int(lightScores_.size()));
+  std::partial_sort(lightScores_.begin(), lightScores_.begin() + n, lightScores_.end(),
+                    [](auto& a, auto& x) { return a.first > x.first; });
+  for (int i = 0; i < n; ++i) {
+    Light* l = lightScores_[size_t(i)].second;
+    float kind = l->type == LightType::Spot ? (l == shadowSpot_ ? 3.0f : 2.0f) : 1.0f;
+    pos[i] = Vec4(l->object().position(), std::max(l->range, 1e-3f));
+    col[i] = Vec4(linear(l->color) * l->intensity, kind);
+    dir[i] = Vec4(glm::normalize(l->object().forward()), std::cos(glm::radians(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f)));
   }
   glUniform1i(L.lightCount, n);
   if (n) {
@@ -464,13 +573,58 @@ void RenderDevice::setLights(const MeshRenderer& r) {
   }
 }
 
+void RenderDevice::setMaterial(const Material& m) {
+  Color tint = m.getColor("_TintColor", Color(1, 1, 1, 1));
+  Color c = m.color();
+  glUniform4f(L.color, c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a);
+  glUniform3fv(L.colorLinear, 1, glm::value_ptr(linear(Color(c.r * tint.r, c.g * tint.g, c.b * tint.b, 1))));
+  glUniform1i(L.textured, m.mainTexture() ? 1 : 0);
+  // Blinn-Phong lobe from smoothness: sharper and, normalised, brighter on polished surfaces.
+  float power = std::exp2(10 * std::clamp(m.smoothness, 0.0f, 1.0f) + 1);
+  glUniform1f(L.specPower, power);
+  glUniform1f(L.specNorm, (power + 8) / 25);
+  bool lit = m.kind == MaterialKind::Lit || m.kind == MaterialKind::Transparent;
+  glUniform1i(L.lit, lit ? 1 : 0);
+  glUniform3fv(L.emission, 1, glm::value_ptr(m.emission()));
+  glUniform1f(L.smoothness, std::clamp(m.smoothness, 0.0f, 1.0f));
+  glUniform1f(L.metallic, std::clamp(m.metallic, 0.0f, 1.0f));
+  glUniform4f(L.uvTransform, m.tiling.x, m.tiling.y, m.offset.x, m.offset.y);
+  glUniform1i(L.worldUv, m.worldSpaceUv ? 1 : 0);
+  bindTexture(m.mainTexture() ? *m.mainTexture() : *Texture::white(), 0);
+  glUniform1i(L.emissionMapped, m.emissionMap() ? 1 : 0);
+  if (m.emissionMap()) bindTexture(*m.emissionMap(), 2);
+}
+
+void RenderDevice::uploadInstances(size_t first, size_t count) {
+  instanceData_.resize(count * kInstanceFloats);
+  for (size_t i = 0; i < count; ++i) {
+    const Part& p = parts_[first + i];
+    float* dst = &instanceData_[i * kInstanceFloats];
+    const Mat4& m = p.renderer->object().localToWorld();
+    std::copy(glm::value_ptr(m), glm::value_ptr(m) + 16, dst);
+    dst[16] = p.fade;
+    dst[17] = dst[18] = dst[19] = 0;
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  size_t bytes = instanceData_.size() * sizeof(float);
+  if (bytes > instanceCapacity_) {
+    instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+  } else {
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_), nullptr, GL_STREAM_DRAW);  // orphan last frame's
+  }
+  if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instanceData_.data());
+}
+
 void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*>& visible,
                               const std::vector<ParticleSystem*>& particles) {
   Vec4 px = cam.pixelRect();
   int vx = int(px.x), vy = int(px.y), vw = std::max(int(px.z), 1), vh = std::max(int(px.w), 1);
   Mat4 viewProj = cam.projectionMatrix() * cam.viewMatrix();
-  Mat4 shadowViewProj(1);
-  shadowPass(cam, visible, shadowViewProj);
+  collectViewLights(cam, viewProj);
+  Mat4 shadowViewProj(1), spotViewProj(0);
+  shadowPass(cam, shadowViewProj);
+  spotShadowPass(cam, spotViewProj);
   bool shadows = shadowViewProj != Mat4(1);
 
   glBindFramebuffer(GL_FRAMEBUFFER, ms_.fbo ? ms_.fbo : scene_.fbo);
@@ -496,37 +650,40 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     case CameraClear::Nothing: break;
   }
 
-  // Opaque first, grouped by material and mesh; blended ones far to near.
-  struct Draw {
-    MeshRenderer* r;
-    Material* m;
-    Mesh* mesh;
-    float depth;
-  };
-  std::vector<Draw> opaque, blended;
-  opaque.reserve(visible.size());
+  // The parts to draw: opaque ones batched, blended ones far to near.
+  parts_.clear();
+  blended_.clear();
   Vec3 camPos = cam.object().position(), camFwd = cam.object().forward();
-  static Material fallback(MaterialKind::Lit, Color(1, 0, 1, 1));  // no material: magenta, as editors show it
   for (MeshRenderer* r : visible) {
-    auto mesh = r->drawnMesh();
+    const Mesh* mesh = meshOf(*r);
     if (!mesh || mesh->indices().empty()) continue;
-    if (r->materials.empty()) {
-      opaque.push_back({r, &fallback, mesh.get(), 0});
-      continue;
+    const Bounds& b = r->worldBounds();
+    Vec3 c = b.center();
+    float depth = glm::dot(c - camPos, camFwd);
+    int layer = r->object().layer() & 31;
+    float fade = 1;
+    if (cam.layerCullDistances[size_t(layer)] > 0) {
+      float cull = cam.effectiveCullDistance(layer);
+      float dist = cam.layerCullSpherical ? glm::length(c - camPos) : depth;
+      float band = std::min(cull * 0.1f, 10.0f);
+      fade = band > 0 ? std::clamp((cull - dist) / band, 0.0f, 1.0f) : 1.0f;
     }
-    for (auto& slot : r->materials) {
-      Material* m = slot.ptr ? slot.ptr.get() : &fallback;
-      if (m->kind == MaterialKind::Skybox) continue;
-      float d = glm::dot(r->worldBounds().center() - camPos, camFwd);
-      (m->blended() ? blended : opaque).push_back({r, m, mesh.get(), d});
-    }
+    Vec3 ext = b.extents();
+    bool large = std::max(ext.x, ext.z) * 2 > kLargeObject;
+    bool mirrored = glm::determinant(glm::mat3(r->object().localToWorld())) < 0;
+    // Cells keep a batch's light list local, near the camera where pools of
+    // light are seen; far off (in the fog) and with no point or spot light in
+    // view, one batch per material will do.
+    bool local = !viewLights_.empty() && glm::length(c - camPos) < kLocalLights;
+    uint64_t cell = large ? uint64_t(reinterpret_cast<uintptr_t>(r)) : local ? cellOf(c) : 0;
+    forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
+      if (m->kind == MaterialKind::Skybox) return;
+      Part p{r, m, const_cast<Mesh*>(mesh), sub, cell, depth, fade, mirrored, large};
+      if (m->blended()) p.cell = blended_.size();  // blended parts keep their order among equal depths
+      (m->blended() ? blended_ : parts_).push_back(p);
+    });
   }
-  std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
-    return a.m != b.m ? a.m < b.m : a.mesh < b.mesh;
-  });
-  std::stable_sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
-
-  if ((opaque.empty() && blended.empty()) || !litReady()) {
+  if ((parts_.empty() && blended_.empty()) || !litReady()) {
     drawParticles(cam, viewProj, particles);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -534,16 +691,67 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     glBindVertexArray(0);
     return;
   }
+  auto sameBatch = [](const Part& a, const Part& b) {
+    return a.material == b.material && a.mesh == b.mesh && a.sub.firstIndex == b.sub.firstIndex &&
+           a.mirrored == b.mirrored && a.cell == b.cell && a.renderer->receiveShadows == b.renderer->receiveShadows;
+  };
+  std::sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) {
+    if (a.material != b.material) return a.material < b.material;
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    if (a.sub.firstIndex != b.sub.firstIndex) return a.sub.firstIndex < b.sub.firstIndex;
+    if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+    if (a.renderer->receiveShadows != b.renderer->receiveShadows) return a.renderer->receiveShadows;
+    return a.cell < b.cell;
+  });
+  std::sort(blended_.begin(), blended_.end(),
+            [](const Part& a, const Part& b) { return a.depth != b.depth ? a.depth > b.depth : a.cell < b.cell; });
+  batches_.clear();
+  for (size_t i = 0; i < parts_.size();) {
+    size_t j = i + 1;
+    Bounds bb = parts_[i].renderer->worldBounds();
+    while (j < parts_.size() && sameBatch(parts_[i], parts_[j])) {
+      const Bounds& o = parts_[j].renderer->worldBounds();
+      bb = {glm::min(bb.min, o.min), glm::max(bb.max, o.max)};
+      ++j;
+    }
+    batches_.push_back({i, j - i, bb});
+    i = j;
+  }
+  // Nearest batches first, so the depth test spares most shading of what lies behind.
+  std::sort(batches_.begin(), batches_.end(), [&](const Batch& a, const Batch& b) {
+    auto nearest = [&](const Bounds& x) { return glm::length(glm::clamp(camPos, x.min, x.max) - camPos); };
+    return nearest(a.bounds) < nearest(b.bounds);
+  });
+  size_t opaqueCount = parts_.size();
+  for (const Part& p : blended_) {
+    batches_.push_back({parts_.size(), 1, p.renderer->worldBounds()});
+    parts_.push_back(p);
+  }
+
   lit_.use();
+  uploadInstances(0, parts_.size());
   glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
   glUniformMatrix4fv(L.shadowViewProj, 1, GL_FALSE, glm::value_ptr(shadowViewProj));
+  glUniformMatrix4fv(L.spotShadowViewProj, 1, GL_FALSE, glm::value_ptr(spotViewProj));
   glUniform3fv(L.cameraPos, 1, glm::value_ptr(camPos));
-  glUniform3fv(L.ambient, 1, glm::value_ptr(rgb(RenderSettings::ambientLight)));
+  glUniform3fv(L.ambient, 1, glm::value_ptr(linear(RenderSettings::ambientLight)));
+  glUniform1f(L.exposure, std::clamp(RenderSettings::exposure, 0.1f, 8.0f));
   Light* sun = Light::sun();
   Vec3 sunDir = sun ? glm::normalize(sun->object().forward()) : Vec3(0, -1, 0);
-  Vec3 sunCol = sun ? rgb(sun->color) * sun->intensity : Vec3(0);
+  Vec3 sunCol = sun ? linear(sun->color) * sun->intensity : Vec3(0);
   glUniform3fv(L.sunDir, 1, glm::value_ptr(sunDir));
   glUniform3fv(L.sunColor, 1, glm::value_ptr(sunCol));
+  // What polished surfaces reflect: the sky's colours, or the ambient light without a sky.
+  Material* sky = RenderSettings::skybox.get();
+  Color amb = RenderSettings::ambientLight;
+  Color skyC = sky ? sky->getColor("_SkyColor", sky->color()) : amb;
+  Color ground = sky ? sky->getColor("_GroundColor", Color(0.37f, 0.35f, 0.33f, 1)) : amb;
+  Color horizon = sky ? sky->getColor("_HorizonColor", Color((skyC.r + ground.r) * 0.5f + 0.2f, (skyC.g + ground.g) * 0.5f + 0.2f,
+                                                             (skyC.b + ground.b) * 0.5f + 0.2f, 1))
+                      : amb;
+  glUniform3fv(L.skyColor, 1, glm::value_ptr(linear(skyC)));
+  glUniform3fv(L.horizonColor, 1, glm::value_ptr(linear(horizon)));
+  glUniform3fv(L.groundColor, 1, glm::value_ptr(linear(ground)));
   int fogMode = !RenderSettings::fog ? 0 : RenderSettings::fogMode == FogMode::Linear ? 1
                 : RenderSettings::fogMode == FogMode::Exponential ? 2 : 3;
   glUniform1i(L.fogMode, fogMode);
@@ -551,65 +759,62 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
   glUniform3f(L.fogParams, RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
   glUniform1i(L.tex, 0);
   glUniform1i(L.shadowMap, 1);
+  glUniform1i(L.emissionTex, 2);
+  glUniform1i(L.spotShadowMap, 3);
   glUniform1i(L.shadow, 0);
-  if (shadows) {
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadow_.depth);
-    glUniform1f(L.shadowTexel, 1.0f / float(shadow_.width));
-  }
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadow_.depth);  // a sampler of each kind is always bound
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_2D, spotShadow_.depth ? spotShadow_.depth : shadow_.depth);
+  float sunTexel = shadow_.width ? 1.0f / float(shadow_.width) : 0;
+  glUniform1f(L.shadowTexel, sunTexel);
+  const QualityLevel& q = QualitySettings::current();
+  glUniform1i(L.shadowSoft, q.softShadows && sun && sun->shadows == LightShadows::Soft ? 1 : 0);
+  // Normal offset of about two texels of the sun's map, in metres.
+  glUniform1f(L.shadowNormalOffset, shadows ? q.shadowDistance / float(std::max(q.shadowMapSize, 1)) * 1.5f : 0.0f);
+  glUniform1i(L.spotShadow, shadowSpot_ ? 1 : 0);
+  glUniform1f(L.spotShadowTexel, 1.0f / float(kSpotShadowSize));
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
-  glFrontFace(GL_CW);  // front faces wind clockwise in the left-handed world
-
-  Material* boundMat = nullptr;
-  uint32_t boundVersion = 0;
-  Mesh* boundMesh = nullptr;
-  auto drawList = [&](std::vector<Draw>& list, bool blend) {
-    for (Draw& d : list) {
-      if (d.m != boundMat || d.m->version() != boundVersion) {
-        Material& m = *d.m;
-        Color tint = m.getColor("_TintColor", Color(1, 1, 1, 1));
-        Color c = m.color();
-        glUniform4f(L.color, c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a);
-        bool lit = m.kind == MaterialKind::Lit || m.kind == MaterialKind::Transparent;
-        glUniform1i(L.lit, lit ? 1 : 0);
-        Vec3 em(0);
-        if (m.hasProperty("_Intensity"))
-          em = rgb(m.getColor("_EmissionColor", m.color())) * std::max(m.getFloat("_Intensity"), 0.0f);
-        glUniform3fv(L.emission, 1, glm::value_ptr(em));
-        bindTexture(m.mainTexture() ? *m.mainTexture() : *Texture::white(), 0);
-        if (blend) {
-          glEnable(GL_BLEND);
-          if (m.additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-          else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        }
-        boundMat = d.m;
-        boundVersion = m.version();
-      }
-      glUniform1i(L.shadow, shadows && d.r->receiveShadows && !blend ? 1 : 0);
-      Mat4 model = d.r->object().localToWorld();
-      glUniformMatrix4fv(L.model, 1, GL_FALSE, glm::value_ptr(model));
-      glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
-      glUniformMatrix3fv(L.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
-      setLights(*d.r);
-      if (d.mesh != boundMesh) {
-        bindMesh(*d.mesh);
-        boundMesh = d.mesh;
-      }
-      // A mirrored object turns its triangles around.
-      glFrontFace(glm::determinant(glm::mat3(model)) < 0 ? GL_CCW : GL_CW);
-      glDrawElements(GL_TRIANGLES, GLsizei(d.mesh->indices().size()), GL_UNSIGNED_INT, nullptr);
-      ++drawCalls_;
-    }
-  };
   glDisable(GL_BLEND);
-  drawList(opaque, false);
-  glDepthMask(GL_FALSE);
-  boundMat = nullptr;
-  drawList(blended, true);
+
+  const Material* boundMat = nullptr;
+  uint32_t boundVersion = 0;
+  for (size_t bi = 0; bi < batches_.size(); ++bi) {
+    const Batch& b = batches_[bi];
+    const Part& p = parts_[b.first];
+    bool blend = b.first >= opaqueCount;
+    if (blend && (bi == 0 || batches_[bi - 1].first < opaqueCount)) {  // opaque batches all come first
+      glDepthMask(GL_FALSE);
+      glEnable(GL_BLEND);
+      boundMat = nullptr;
+    }
+    if (p.material != boundMat || p.material->version() != boundVersion) {
+      setMaterial(*p.material);
+      if (blend) glBlendFunc(GL_SRC_ALPHA, p.material->additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+      boundMat = p.material;
+      boundVersion = p.material->version();
+    }
+    glUniform1i(L.shadow, shadows && p.renderer->receiveShadows && !blend ? 1 : 0);
+    setLights(b.bounds, p.large);
+    bindMesh(*p.mesh);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    size_t offset = b.first * kInstanceFloats * sizeof(float);
+    for (int k = 0; k < 4; ++k)
+      glVertexAttribPointer(GLuint(4 + k), 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
+                            reinterpret_cast<void*>(offset + size_t(k) * 4 * sizeof(float)));
+    glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
+                          reinterpret_cast<void*>(offset + 16 * sizeof(float)));
+    // A mirrored object turns its triangles around; front faces wind clockwise in the left-handed world.
+    glFrontFace(p.mirrored ? GL_CCW : GL_CW);
+    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(p.sub.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(size_t(p.sub.firstIndex) * sizeof(uint32_t)), GLsizei(b.count));
+    ++drawCalls_;
+  }
   glFrontFace(GL_CW);
   drawParticles(cam, viewProj, particles);
   glDepthMask(GL_TRUE);
@@ -637,12 +842,13 @@ void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const 
     if (ps->particleCount() == 0) continue;
     if (!((cam.cullingMask >> (ps->object().layer() & 31)) & 1)) continue;
     // Far to near, so blended billboards overlap correctly.
-    std::vector<std::pair<float, const Particle*>> order;
-    order.reserve(ps->particleCount());
+    auto& order = particleOrder_;
+    order.clear();
     for (auto& p : ps->particles()) order.push_back({glm::dot(ps->worldPosition(p) - camPos, camFwd), &p});
     std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first > b.first; });
     particleScratch_.clear();
-    for (auto& [d, p] : order) {
+    for (auto& [d, pv] : order) {
+      const Particle* p = static_cast<const Particle*>(pv);
       if (d < cam.nearClipPlane) continue;
       Vec3 c = ps->worldPosition(*p);
       float h = ps->sizeOf(*p) * 0.5f;
@@ -692,8 +898,26 @@ void RenderDevice::endScene(const std::vector<Camera*>& cameras) {
       fx->renderImage({final_->color, dst->fbo, frameW_, frameH_});
       final_ = dst;
     }
+  if (QualitySettings::current().postAntiAliasing) edgeSmoothing();
   glBindFramebuffer(GL_FRAMEBUFFER, final_->fbo);
   glViewport(0, 0, frameW_, frameH_);
+}
+
+void RenderDevice::edgeSmoothing() {
+  if (!post_.fbo && !post_.make(frameW_, frameH_, 1, false)) return;
+  if (!ready(edgeAa_, kFullscreenVs, kEdgeAaFs, "edge smoothing")) return;
+  Target* dst = final_ == &scene_ ? &post_ : &scene_;
+  glBindFramebuffer(GL_FRAMEBUFFER, dst->fbo);
+  glViewport(0, 0, frameW_, frameH_);
+  edgeAa_.use();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, final_->color);
+  glUniform1i(edgeAa_.loc("uTex"), 0);
+  glUniform2f(edgeAa_.loc("uTexel"), 1.0f / float(frameW_), 1.0f / float(frameH_));
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++drawCalls_;
+  final_ = dst;
 }
 
 void RenderDevice::present(int w, int h) {

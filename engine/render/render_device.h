@@ -1,6 +1,12 @@
 #pragma once
 // GL side of the renderer (internal): programs, render targets, uploads and the
 // passes of one camera. Needs a current GL 3.3 context for its whole life.
+//
+// A camera's opaque surfaces are drawn in batches: parts with the same mesh,
+// submesh and material within one 32 m cell of the ground are one instanced
+// draw, so a street of a thousand repeated pieces costs a few dozen draws. Each
+// batch takes the lights with the most effect on it (the level's budget, more
+// for large objects such as roads and terrain), lit per pixel.
 
 #include <memory>
 #include <vector>
@@ -73,23 +79,58 @@ class RenderDevice {
   void bindMesh(const Mesh& m);
   void bindTexture(const Texture& t, int unit);
 
+  /// One instanced draw's worth: a mesh part with one material.
+  struct Part {
+    MeshRenderer* renderer;
+    Material* material;
+    Mesh* mesh;
+    SubMesh sub;
+    uint64_t cell;   ///< ground cell of the renderer (batches stay local)
+    float depth;     ///< along the view, metres (blended parts: far to near)
+    float fade;      ///< 1 = solid, towards 0 near the cull distance
+    bool mirrored;
+    bool large;      ///< lit from the large-object light list, never batched
+  };
+
  private:
+  struct Batch {
+    size_t first, count;  ///< into parts_
+    Bounds bounds;
+  };
   void drawSky(const Camera& cam, const Mat4& viewProj);
-  void shadowPass(const Camera& cam, const std::vector<MeshRenderer*>& visible, Mat4& shadowViewProj);
+  void shadowPass(const Camera& cam, Mat4& shadowViewProj);
+  void spotShadowPass(const Camera& cam, Mat4& spotViewProj);
+  void drawDepthCasters(const Mat4& viewProj, const Vec3& boxCenter, float boxRadius);
   void drawParticles(const Camera& cam, const Mat4& viewProj, const std::vector<ParticleSystem*>& systems);
-  void setLights(const MeshRenderer& r);
+  void collectViewLights(const Camera& cam, const Mat4& viewProj);
+  void setLights(const Bounds& b, bool large);
+  void setMaterial(const Material& m);
+  /// Streams the model matrices and fades of parts_[first, first + count) and
+  /// points the bound mesh's instance attributes at them.
+  void uploadInstances(size_t first, size_t count);
+  void edgeSmoothing();
   /// Builds a program on first use (start-up compiles only what a frame needs).
   bool ready(Program& p, const char* vs, const char* fs, const char* name);
   bool litReady();
+  bool shadowTarget(Target& t, int size);
 
-  Program lit_, sky_, depth_, particle_;
-  Target ms_, scene_, post_, shadow_;
+  Program lit_, sky_, depth_, particle_, edgeAa_;
+  Target ms_, scene_, post_, shadow_, spotShadow_;
   Target* final_ = &scene_;
-  unsigned emptyVao_ = 0, particleVao_ = 0, particleVbo_ = 0;
+  unsigned emptyVao_ = 0, particleVao_ = 0, particleVbo_ = 0, instanceVbo_ = 0;
+  size_t instanceCapacity_ = 0;
   int frameW_ = 0, frameH_ = 0, samples_ = 1;
   int drawCalls_ = 0;
   bool failed_ = false;
+  // Scratch kept between frames, so a steady frame allocates nothing.
   std::vector<float> particleScratch_;
+  std::vector<std::pair<float, const void*>> particleOrder_;
+  std::vector<Part> parts_, blended_;
+  std::vector<Batch> batches_;
+  std::vector<float> instanceData_;
+  std::vector<Light*> viewLights_;
+  std::vector<std::pair<float, Light*>> lightScores_;
+  Light* shadowSpot_ = nullptr;
 };
 
 }  // namespace detail

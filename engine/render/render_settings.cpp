@@ -6,6 +6,7 @@ namespace mp {
 
 std::shared_ptr<Material> RenderSettings::skybox;
 Color RenderSettings::ambientLight{0.21f, 0.23f, 0.26f, 1};
+float RenderSettings::exposure = 1;
 bool RenderSettings::fog = false;
 Color RenderSettings::fogColor{0.5f, 0.5f, 0.5f, 1};
 FogMode RenderSettings::fogMode = FogMode::ExponentialSquared;
@@ -23,6 +24,7 @@ Light* RenderSettings::sun() { return dynamic_cast<Light*>(detail::resolveHandle
 void RenderSettings::reset() {
   skybox.reset();
   ambientLight = Color(0.21f, 0.23f, 0.26f, 1);
+  exposure = 1;
   fog = false;
   fogColor = Color(0.5f, 0.5f, 0.5f, 1);
   fogMode = FogMode::ExponentialSquared;

@@ -20,7 +20,10 @@ class RenderSettings {
   /// The sky material (kind skybox: "_SkyColor", "_HorizonColor", "_GroundColor",
   /// or a main texture read as a panorama); none draws the camera's clear colour.
   static std::shared_ptr<Material> skybox;
-  static Color ambientLight;  ///< added to every lit surface, linear RGB
+  static Color ambientLight;  ///< added to every lit surface (picked as sRGB, lit in linear light)
+  /// Scales the scene's linear light before it is mapped to the screen: one
+  /// setting per scene (night scenes may raise it), 0.1..8.
+  static float exposure;
   static bool fog;
   static Color fogColor;
   static FogMode fogMode;

@@ -3,7 +3,8 @@
 // frame. Its render(engine), after the after-frame hooks:
 //   1. visibility: every mesh renderer seen by a live camera (frustum, culling
 //      mask, layer cull distance) gets onBecameVisible / onBecameInvisible on
-//      its object's behaviours when that changes (headless too)
+//      its object's behaviours when that changes. Headless frames that draw
+//      nothing only test renderers whose object has a behaviour to tell.
 //   2. when drawing: each camera in depth order (sky, shadows, opaque, then
 //      blended surfaces and particles back to front, image effects)
 //   3. overlays' canvases, then the label pass (engine.runGuiPass), then the
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/handle.h"
 #include "engine/core/system.h"
 #include "engine/render/sprite_batch.h"
 
@@ -24,6 +26,9 @@ namespace mp {
 
 class Window;
 class Camera;
+class MeshRenderer;
+class ParticleSystem;
+class SceneObject;
 
 struct RendererConfig {
   bool headless = true;     ///< no window; offscreen GL on demand
@@ -65,6 +70,8 @@ class Renderer : public System {
   /// RGBA8 pixels of the last drawn frame, bottom row first; false without one.
   [[nodiscard]] bool readLastFrame(std::vector<uint8_t>& rgba, int& width, int& height);
   const RenderStats& stats() const { return stats_; }
+  /// Screenshots asked for that could not be written (each logged when it failed).
+  int screenshotFailures() const { return screenshotFailures_; }
   Window* window() { return window_.get(); }
 
   void addOverlay(RenderOverlay* o);
@@ -74,9 +81,23 @@ class Renderer : public System {
   void shutdown(Engine& engine) override;
 
  private:
-  void updateVisibility();
+  void updateVisibility(bool drawing);
   bool drawFrame(Engine& engine);
   void writeScreenshots();
+
+  // Per camera, the renderers it draws this frame (valid for this render step only).
+  struct View {
+    Camera* camera = nullptr;
+    std::vector<MeshRenderer*> renderers;
+  };
+  // Scratch kept between frames, so a steady frame allocates nothing.
+  std::vector<View> views_;
+  size_t viewCount_ = 0;
+  std::vector<Camera*> cameras_;
+  std::vector<MeshRenderer*> renderers_;
+  std::vector<char> seen_;
+  std::vector<std::pair<Ref<SceneObject>, bool>> changes_;
+  std::vector<ParticleSystem*> particles_;
 
   RendererConfig config_;
   std::unique_ptr<Window> window_;
@@ -89,6 +110,7 @@ class Renderer : public System {
   bool alwaysDraw_ = false;
   bool drewThisFrame_ = false;
   bool contextFailed_ = false;
+  int screenshotFailures_ = 0;
 };
 
 }  // namespace mp

@@ -7,6 +7,7 @@ namespace mp {
 void SceneRenderSettings::awake() {
   RenderSettings::skybox = skybox.ptr;
   RenderSettings::ambientLight = ambientLight;
+  RenderSettings::exposure = std::clamp(exposure, 0.1f, 8.0f);
   RenderSettings::fog = fog;
   RenderSettings::fogColor = fogColor;
   RenderSettings::fogMode = fogMode;

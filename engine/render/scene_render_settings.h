@@ -14,6 +14,7 @@ class SceneRenderSettings : public Component {
  public:
   AssetRef<Material> skybox;
   Color ambientLight{0.21f, 0.23f, 0.26f, 1};
+  float exposure = 1;             ///< linear light scale before mapping to the screen, 0.1..8
   bool fog = false;
   Color fogColor{0.5f, 0.5f, 0.5f, 1};
   FogMode fogMode = FogMode::ExponentialSquared;

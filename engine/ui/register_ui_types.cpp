@@ -33,6 +33,7 @@ void registerUiTypes() {
   r.addEnum<ScrollMovement>("ScrollMovement", {{"Unrestricted", 0}, {"Elastic", 1}, {"Clamped", 2}});
 
   r.add<RectTransform>("RectTransform")
+      .single()
       .field("anchorMin", &RectTransform::anchorMin)
       .field("anchorMax", &RectTransform::anchorMax)
       .field("pivot", &RectTransform::pivot)
@@ -40,12 +41,13 @@ void registerUiTypes() {
       .field("sizeDelta", &RectTransform::sizeDelta);
 
   r.add<Canvas>("Canvas")
+      .single()
       .field("sortingOrder", &Canvas::sortingOrder)
       .field("overrideSorting", &Canvas::overrideSorting)
       .field("scaleMode", &Canvas::scaleMode)
-      .field("referenceResolution", &Canvas::referenceResolution)
-      .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
-      .field("constantScaleFactor", &Canvas::constantScaleFactor);
+      .field("referenceResolution", &Canvas::referenceResolution).above(0)
+      .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight).range(0, 1)
+      .field("constantScaleFactor", &Canvas::constantScaleFactor).above(0);
 
   r.add<Graphic>("Graphic").field("color", &Graphic::color).field("raycastTarget", &Graphic::raycastTarget);
   r.add<Image, Graphic>("Image")
@@ -53,12 +55,12 @@ void registerUiTypes() {
       .field("imageType", &Image::type)  // "type" names the component in content
       .field("fillMethod", &Image::fillMethod)
       .field("fillOrigin", &Image::fillOrigin)
-      .field("fillAmount", &Image::fillAmount)
+      .field("fillAmount", &Image::fillAmount).range(0, 1)
       .field("preserveAspect", &Image::preserveAspect);
   r.add<RawImage, Graphic>("RawImage").field("texture", &RawImage::texture).field("uvRect", &RawImage::uvRect);
   r.add<Text, Graphic>("Text")
       .field("text", &Text::text)
-      .field("fontSize", &Text::fontSize)
+      .field("fontSize", &Text::fontSize).atLeast(0)
       .field("alignment", &Text::alignment)
       .field("horizontalOverflow", &Text::horizontalOverflow)
       .field("verticalOverflow", &Text::verticalOverflow)

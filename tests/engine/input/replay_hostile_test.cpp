@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/input/input_recorder.h"
 #include "engine/input/replay.h"
 
 namespace mp {
@@ -51,6 +52,15 @@ TEST(ReplayHostile, AByteOrderMarkIsNotPartOfTheFirstTime) {
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_DOUBLE_EQ(ev[0].time, 0.5);
   EXPECT_FLOAT_EQ(ev[1].v.y, -16.0f) << "the limits themselves are legal";
+}
+
+TEST(ReplayHostile, ARecordingToAFullDeviceSaysItFailed) {
+  InputRecorder rec([](Vec2) { return std::optional<std::string>(); });
+  ASSERT_TRUE(rec.open("/dev/full"));
+  rec.writeSeed(7);
+  rec.keyEvent(Key::Up, true);
+  rec.frame(0.5);
+  EXPECT_TRUE(rec.failed());
 }
 
 }  // namespace

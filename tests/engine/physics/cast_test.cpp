@@ -1,6 +1,8 @@
 #include <cmath>
 
 #include "engine/physics/capsule_collider.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/terrain_collider.h"
 #include "vehicle_fixture.h"
 
 namespace mp::test {
@@ -81,6 +83,43 @@ TEST_F(CastTest, CastsAreExactOnLargeShapesFarFromTheirCentre) {
     EXPECT_GT(glm::dot(hit.normal, normal), 0.9999f) << "sphere, size " << c.size;
     // Starting inside a shape finds nothing of it.
     EXPECT_FALSE(world.raycast(centre + Vec3(x * 0.5f, 0, 0), -kUp, 0.2f, PhysicsWorld::kAllLayers, hit)) << c.size;
+    engine.destroy(o);
+    steps(1);
+  }
+}
+
+// Terrain and meshes go through Bullet's triangle casts: exact enough on
+// large triangles far from the origin too.
+TEST_F(CastTest, CastsOnLargeTerrainAndMeshTriangles) {
+  struct Case {
+    bool terrain;
+    float size;  // metres across
+    float at;    // share of the half size from the centre
+  };
+  const Case cases[] = {{true, 100, 0.9f}, {true, 4000, 0.8f}, {true, 10000, 0.95f},
+                        {false, 100, 0.9f}, {false, 4000, 0.8f}, {false, 10000, 0.95f}};
+  for (const Case& c : cases) {
+    SceneObject* o = engine.createObject("ground");
+    float half = c.size / 2;
+    if (c.terrain) {
+      // Two cells each way, flat at 1.5 m.
+      o->setPosition({-half, 0, -half});
+      auto* t = o->addComponent<TerrainCollider>();
+      t->setCellSize(half);
+      t->setHeights(3, 3, std::vector<float>(9, 1.5f));
+    } else {
+      o->addComponent<MeshCollider>()->setMesh({{-half, 1.5f, -half}, {half, 1.5f, -half}, {half, 1.5f, half}, {-half, 1.5f, half}},
+                                               {0, 2, 1, 0, 3, 2});
+    }
+    steps(1);
+    for (Vec3 dir : {Vec3(1, 0, 1), Vec3(-1, 0, 0.3f), Vec3(0.2f, 0, -1)}) {
+      Vec3 from = glm::normalize(dir) * (c.at * half) + Vec3(0, 2.2f, 0);
+      RaycastHit hit;
+      ASSERT_TRUE(world.raycast(from, -kUp, 2, PhysicsWorld::kAllLayers, hit)) << c.size << (c.terrain ? " terrain" : " mesh");
+      EXPECT_NEAR(hit.distance, 0.7f, 2e-3f) << c.size << (c.terrain ? " terrain" : " mesh");
+      ASSERT_TRUE(world.sphereCast(from, 0.3f, -kUp, 2, PhysicsWorld::kAllLayers, hit)) << c.size;
+      EXPECT_NEAR(hit.distance, 0.4f, 5e-3f) << c.size << (c.terrain ? " terrain" : " mesh");
+    }
     engine.destroy(o);
     steps(1);
   }

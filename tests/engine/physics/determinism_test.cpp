@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "bench/physics/heavy_vehicles.h"
 #include "vehicle_fixture.h"
 
 namespace mp::test {
@@ -15,13 +16,18 @@ class Scene : public VehicleFixture {
     ground(200);
     staticBox("ramp", {0, 0.3f, 15}, {4, 1, 6}, eulerDegrees({-12, 0, 0}));
     TestVehicle car = makeVehicle({0, 1.0f, 0});
-    std::vector<Rigidbody*> bodies{car.body};
+    // A bus with anti-roll bars, ABS and load-sensitive tyres, braking in a turn.
+    heavy::Vehicle bus = heavy::build(engine, heavy::busSpec(), {-30, 0, 0});
+    std::vector<Rigidbody*> bodies{car.body, bus.body};
     for (int i = 0; i < 12; ++i)
       bodies.push_back(dynamicBox("box" + std::to_string(i), {float(i % 4) * 1.5f - 2, 2.0f + float(i / 4) * 1.2f, 30}));
     steps(20);
     car.motor(500);
+    bus.motor(1500);
     for (long s = 0; s < n; s += 50) {
       car.steer(float((s / 50) % 3) * 10 - 10);
+      bus.steer(float((s / 50) % 3) * 12 - 12);
+      if (s == n / 2) bus.motor(0), bus.brake(20000);
       steps(50);
     }
     std::vector<float> out;

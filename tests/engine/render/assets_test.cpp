@@ -77,10 +77,10 @@ TEST_F(ContentFiles, BadContentSaysWhichFileWhereAndWhat) {
     const char* what;
   };
   const Case cases[] = {
-      {"materials/a.json", R"({"kind": "shiny"})", "\"/kind\"", "unknown kind \"shiny\""},
-      {"materials/b.json", R"({"color": [1, "x", 0]})", "\"/color/1\"", "expected a number"},
-      {"materials/c.json", R"({"mainTexture": "textures/missing.png"})", "\"/mainTexture\"", "missing.png"},
-      {"materials/d.json", R"({"colour": [1, 1, 1]})", "\"/colour\"", "unknown key"},
+      {"materials/a.json", R"({"kind": "shiny"})", ": /kind: ", "unknown kind \"shiny\""},
+      {"materials/b.json", R"({"color": [1, "x", 0]})", ": /color/1: ", "expected a number"},
+      {"materials/c.json", R"({"mainTexture": "textures/missing.png"})", ": /mainTexture: ", "missing.png"},
+      {"materials/d.json", R"({"colour": [1, 1, 1]})", ": /colour: ", "unknown key"},
   };
   for (const Case& k : cases) {
     write(k.file, k.text);

@@ -98,9 +98,36 @@ TEST_F(ScreenshotTest, SkyLeavesDepthSoNearObjectsHideFarOnes) {
   box({-2, 0, 9}, Color(0, 1, 0, 1))->object().setLocalScale(Vec3(3));
   box({2, 0, 5}, Color(0, 1, 0, 1));
   box({2, 0, 9}, Color(1, 0, 0, 1))->object().setLocalScale(Vec3(3));
+  // A shadowing sun, so the shadow pass runs before the sky as in a level.
+  SceneObject* sunObj = engine.createObject("Sun");
+  sunObj->setEulerAngles({50, 20, 0});
+  sunObj->addComponent<Light>()->shadows = LightShadows::Hard;
   ASSERT_TRUE(drawFrame());
   expectColor(atWorld(*cam, {-2, 0, 5}), Color(1, 0, 0), "red in front of green");
   expectColor(atWorld(*cam, {2, 0, 5}), Color(0, 1, 0), "green in front of red");
+  Color sky = at(kWidth / 2, kHeight - 2);
+  EXPECT_GT(sky.b, 0.5f) << "the sky fills what nothing covers";
+}
+
+TEST_F(ScreenshotTest, GltfModelDrawsWithItsOwnMaterials) {
+  MP_REQUIRE_GL();
+  Camera* cam = camera(Color(0, 0, 1, 1));
+  SceneObject* sunObj = engine.createObject("Sun");
+  sunObj->setEulerAngles({30, -60, 0});
+  sunObj->addComponent<Light>();
+  SceneObject* bus = engine.createObject("Bus");
+  bus->setPosition({0, -1.6f, 16});
+  bus->setEulerAngles({0, 90, 0});  // front to the right: its door side (+X) faces the camera
+  auto* r = bus->addComponent<MeshRenderer>();
+  r->setMesh(Mesh::load(std::string(MP_CONTENT_DIR) + "/models/bus_body.gltf"));
+  ASSERT_TRUE(drawFrame());
+  Color paint = atWorld(*cam, {-1.0f, -0.6f, 14.7f});  // lower body, between the doors
+  Color glass = atWorld(*cam, {-1.0f, 0.7f, 14.7f});   // the window band above it
+  EXPECT_GT(paint.r, 0.5f);
+  EXPECT_GT(paint.r, paint.b + 0.3f) << "yellow paint";
+  EXPECT_LT(glass.r, 0.45f) << "dark glass";
+  EXPECT_LT(glass.r, paint.r - 0.2f);
+  expectColor(atWorld(*cam, {0, 4, 16}), Color(0, 0, 1), "background above the roof");
 }
 
 struct FpsLabel : Behaviour {

@@ -1,0 +1,342 @@
+#include "engine/render/gltf_loader.h"
+
+#include <tiny_gltf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <glm/gtc/type_ptr.hpp>
+#include <stdexcept>
+
+#include "engine/core/assets.h"
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
+
+namespace mp {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& path, const std::string& ptr, const std::string& what) {
+  throw std::runtime_error("mesh \"" + path + "\" at \"" + ptr + "\": " + what);
+}
+
+bool endsWith(const std::string& s, const char* tail) {
+  size_t n = std::strlen(tail);
+  if (s.size() < n) return false;
+  return std::equal(s.end() - long(n), s.end(), tail, [](char a, char b) { return std::tolower(a) == b; });
+}
+
+// Images are read through Assets from their files, not decoded by the parser.
+bool keepImageUri(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
+  return true;
+}
+
+float toSrgb(double linear) { return float(std::pow(std::clamp(linear, 0.0, 1.0), 1.0 / 2.2)); }
+
+// Mirrors X: glTF's right-handed axes to the engine's left-handed ones (and back).
+const Mat4 kMirrorX = glm::scale(Mat4(1), Vec3(-1, 1, 1));
+
+Mat4 localMatrix(const tinygltf::Node& n) {
+  Mat4 m(1);
+  if (n.matrix.size() == 16) {
+    for (int i = 0; i < 16; ++i) glm::value_ptr(m)[i] = float(n.matrix[size_t(i)]);
+  } else {
+    Vec3 t(0), s(1);
+    Quat q(1, 0, 0, 0);
+    if (n.translation.size() == 3) t = Vec3(float(n.translation[0]), float(n.translation[1]), float(n.translation[2]));
+    if (n.rotation.size() == 4)
+      q = Quat(float(n.rotation[3]), float(n.rotation[0]), float(n.rotation[1]), float(n.rotation[2]));
+    if (n.scale.size() == 3) s = Vec3(float(n.scale[0]), float(n.scale[1]), float(n.scale[2]));
+    m = glm::translate(Mat4(1), t) * glm::mat4_cast(q) * glm::scale(Mat4(1), s);
+  }
+  return kMirrorX * m * kMirrorX;
+}
+
+MeshNode nodeOf(const tinygltf::Node& n, int parent) {
+  Mat4 m = localMatrix(n);
+  MeshNode out;
+  out.name = n.name;
+  out.parent = parent;
+  out.position = Vec3(m[3]);
+  Vec3 sx(m[0]), sy(m[1]), sz(m[2]);
+  out.scale = Vec3(glm::length(sx), glm::length(sy), glm::length(sz));
+  if (glm::determinant(glm::mat3(m)) < 0) out.scale.x = -out.scale.x;
+  glm::mat3 r(sx / out.scale.x, sy / out.scale.y, sz / out.scale.z);
+  out.rotation = glm::normalize(glm::quat_cast(r));
+  return out;
+}
+
+class Reader {
+ public:
+  Reader(const std::string& path, const tinygltf::Model& model) : path_(path), m_(model) {}
+
+  // Reads `comps` numbers per element of an accessor as floats (normalised
+  // integers scaled to 0..1), checking every range against the buffers.
+  std::vector<float> floats(int accessor, int comps) const {
+    std::string at = "/accessors/" + std::to_string(accessor);
+    if (accessor < 0 || size_t(accessor) >= m_.accessors.size()) fail(path_, at, "no such accessor");
+    const auto& a = m_.accessors[size_t(accessor)];
+    int have = tinygltf::GetNumComponentsInType(uint32_t(a.type));
+    if (have < comps || have > 4) fail(path_, at + "/type", "expected " + std::to_string(comps) + " components");
+    int size = tinygltf::GetComponentSizeInBytes(uint32_t(a.componentType));
+    if (size <= 0) fail(path_, at + "/componentType", "unknown component type");
+    const unsigned char* data = bytes(a, size_t(have * size), at);
+    size_t stride = strideOf(a, size_t(have * size));
+    std::vector<float> out(a.count * size_t(comps));
+    for (size_t i = 0; i < a.count; ++i)
+      for (int c = 0; c < comps; ++c) {
+        const unsigned char* p = data + i * stride + size_t(c * size);
+        float v = 0;
+        switch (a.componentType) {
+          case TINYGLTF_COMPONENT_TYPE_FLOAT: std::memcpy(&v, p, 4); break;
+          case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: v = float(*p) / (a.normalized ? 255.0f : 1.0f); break;
+          case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+            uint16_t u;
+            std::memcpy(&u, p, 2);
+            v = float(u) / (a.normalized ? 65535.0f : 1.0f);
+            break;
+          }
+          default: fail(path_, at + "/componentType", "expected floats or normalised unsigned bytes or shorts");
+        }
+        out[i * size_t(comps) + size_t(c)] = v;
+      }
+    return out;
+  }
+
+  std::vector<uint32_t> indices(int accessor, size_t vertexCount) const {
+    std::string at = "/accessors/" + std::to_string(accessor);
+    if (accessor < 0 || size_t(accessor) >= m_.accessors.size()) fail(path_, at, "no such accessor");
+    const auto& a = m_.accessors[size_t(accessor)];
+    int size = tinygltf::GetComponentSizeInBytes(uint32_t(a.componentType));
+    if (a.type != TINYGLTF_TYPE_SCALAR || (size != 1 && size != 2 && size != 4))
+      fail(path_, at, "indices must be unsigned scalars");
+    const unsigned char* data = bytes(a, size_t(size), at);
+    size_t stride = strideOf(a, size_t(size));
+    std::vector<uint32_t> out(a.count);
+    for (size_t i = 0; i < a.count; ++i) {
+      const unsigned char* p = data + i * stride;
+      uint32_t v = 0;
+      if (size == 1) v = *p;
+      else if (size == 2) {
+        uint16_t u;
+        std::memcpy(&u, p, 2);
+        v = u;
+      } else std::memcpy(&v, p, 4);
+      if (v >= vertexCount) fail(path_, at, "index " + std::to_string(v) + " addresses no vertex");
+      out[i] = v;
+    }
+    return out;
+  }
+
+ private:
+  size_t strideOf(const tinygltf::Accessor& a, size_t element) const {
+    const auto& v = m_.bufferViews[size_t(a.bufferView)];
+    return v.byteStride ? v.byteStride : element;
+  }
+  const unsigned char* bytes(const tinygltf::Accessor& a, size_t element, const std::string& at) const {
+    if (a.bufferView < 0 || size_t(a.bufferView) >= m_.bufferViews.size()) fail(path_, at, "no buffer view");
+    const auto& v = m_.bufferViews[size_t(a.bufferView)];
+    if (v.buffer < 0 || size_t(v.buffer) >= m_.buffers.size()) fail(path_, at, "no buffer");
+    const auto& b = m_.buffers[size_t(v.buffer)];
+    size_t stride = v.byteStride ? v.byteStride : element;
+    size_t need = a.count ? a.byteOffset + (a.count - 1) * stride + element : 0;
+    if (v.byteOffset + v.byteLength > b.data.size() || need > v.byteLength)
+      fail(path_, at, "reaches past the end of its buffer");
+    return b.data.data() + v.byteOffset + a.byteOffset;
+  }
+  const std::string& path_;
+  const tinygltf::Model& m_;
+};
+
+std::shared_ptr<Texture> textureOf(const std::string& file, const tinygltf::Model& m, int index, const std::string& at) {
+  if (index < 0) return nullptr;
+  if (size_t(index) >= m.textures.size()) fail(file, at, "no such texture");
+  int src = m.textures[size_t(index)].source;
+  if (src < 0 || size_t(src) >= m.images.size()) fail(file, at, "the texture has no image");
+  const auto& img = m.images[size_t(src)];
+  if (img.uri.empty() || img.uri.rfind("data:", 0) == 0) fail(file, at, "images must be files next to the model");
+  if (img.uri.find("..") != std::string::npos || img.uri.front() == '/')
+    fail(file, at, "image \"" + img.uri + "\" must lie in the model's folder");
+  auto slash = file.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+  try {
+    return Texture::load(dir + img.uri);
+  } catch (std::exception& e) {
+    fail(file, at, e.what());
+  }
+}
+
+std::shared_ptr<Material> materialOf(const std::string& file, const tinygltf::Model& m, size_t i) {
+  const auto& g = m.materials[i];
+  std::string at = "/materials/" + std::to_string(i);
+  auto out = std::make_shared<Material>(g.alphaMode == "BLEND" ? MaterialKind::Transparent : MaterialKind::Lit);
+  out->name = g.name;
+  const auto& pbr = g.pbrMetallicRoughness;
+  if (pbr.baseColorFactor.size() == 4)
+    out->setColor(Color(toSrgb(pbr.baseColorFactor[0]), toSrgb(pbr.baseColorFactor[1]), toSrgb(pbr.baseColorFactor[2]),
+                        float(pbr.baseColorFactor[3])));
+  out->metallic = float(std::clamp(pbr.metallicFactor, 0.0, 1.0));
+  out->smoothness = float(1.0 - std::clamp(pbr.roughnessFactor, 0.0, 1.0));
+  out->setMainTexture(textureOf(file, m, pbr.baseColorTexture.index, at + "/pbrMetallicRoughness/baseColorTexture"));
+  out->setEmissionMap(textureOf(file, m, g.emissiveTexture.index, at + "/emissiveTexture"));
+  bool glows = g.emissiveFactor.size() == 3 && (g.emissiveFactor[0] > 0 || g.emissiveFactor[1] > 0 || g.emissiveFactor[2] > 0);
+  if (glows || out->emissionMap()) {
+    double strength = 1;
+    auto ext = g.extensions.find("KHR_materials_emissive_strength");
+    if (ext != g.extensions.end() && ext->second.Has("emissiveStrength"))
+      strength = ext->second.Get("emissiveStrength").GetNumberAsDouble();
+    Color e(1, 1, 1, 1);
+    if (g.emissiveFactor.size() == 3)
+      e = Color(toSrgb(g.emissiveFactor[0]), toSrgb(g.emissiveFactor[1]), toSrgb(g.emissiveFactor[2]), 1);
+    out->setColor("_EmissionColor", e);
+    out->setFloat("_Intensity", float(std::max(strength, 0.0)));
+  }
+  return out;
+}
+
+}  // namespace
+
+bool GltfLoader::handles(const std::string& path) {
+  std::string file = path.substr(0, path.find('#'));
+  return endsWith(file, ".gltf") || endsWith(file, ".glb");
+}
+
+std::shared_ptr<Mesh> GltfLoader::load(const std::string& path) {
+  auto hash = path.find('#');
+  std::string file = path.substr(0, hash), only = hash == std::string::npos ? "" : path.substr(hash + 1);
+  tinygltf::TinyGLTF parser;
+  parser.SetImageLoader(keepImageUri, nullptr);
+  tinygltf::Model model;
+  std::string err, warn;
+  bool ok = endsWith(file, ".glb") ? parser.LoadBinaryFromFile(&model, &err, &warn, file)
+                                   : parser.LoadASCIIFromFile(&model, &err, &warn, file);
+  if (!ok) throw std::runtime_error("mesh \"" + file + "\": " + (err.empty() ? "cannot be read" : err));
+
+  // Roots: the default scene's (or the first scene's, or every parentless node).
+  std::vector<int> roots;
+  int scene = model.defaultScene >= 0 ? model.defaultScene : (model.scenes.empty() ? -1 : 0);
+  if (scene >= 0 && size_t(scene) < model.scenes.size()) roots = model.scenes[size_t(scene)].nodes;
+  if (roots.empty()) {
+    std::vector<char> child(model.nodes.size(), 0);
+    for (auto& n : model.nodes)
+      for (int c : n.children)
+        if (c >= 0 && size_t(c) < child.size()) child[size_t(c)] = 1;
+    for (size_t i = 0; i < model.nodes.size(); ++i)
+      if (!child[i]) roots.push_back(int(i));
+  }
+  if (!only.empty()) {
+    int found = -1;
+    for (size_t i = 0; i < model.nodes.size(); ++i)
+      if (model.nodes[i].name == only) found = int(i);
+    if (found < 0) fail(file, "/nodes", "no node is named \"" + only + "\"");
+    roots = {found};
+  }
+
+  auto mesh = std::make_shared<Mesh>();
+  size_t slots = model.materials.size() + 1;  // the last slot: primitives without a material
+  std::vector<std::vector<uint32_t>> bySlot(slots);
+  std::vector<Vertex> vertices;
+  Reader read(file, model);
+  std::vector<char> visited(model.nodes.size(), 0);
+
+  std::function<void(int, const Mat4&, int, bool)> walk = [&](int index, const Mat4& parentM, int parentNode, bool isRoot) {
+    std::string at = "/nodes/" + std::to_string(index);
+    if (index < 0 || size_t(index) >= model.nodes.size()) fail(file, at, "no such node");
+    if (visited[size_t(index)]) fail(file, at, "the node is reached twice (a cycle or a shared child)");
+    visited[size_t(index)] = 1;
+    const auto& n = model.nodes[size_t(index)];
+    MeshNode info = nodeOf(n, parentNode);
+    // A selected node is the origin of what is loaded.
+    Mat4 local = isRoot && !only.empty() ? Mat4(1) : localMatrix(n);
+    Mat4 world = parentM * local;
+    if (isRoot && !only.empty()) info = MeshNode{n.name, -1, Vec3(0), Quat(1, 0, 0, 0), Vec3(1)};
+    mesh->nodes.push_back(info);
+    int me = int(mesh->nodes.size()) - 1;
+    if (n.mesh >= 0) {
+      if (size_t(n.mesh) >= model.meshes.size()) fail(file, at + "/mesh", "no such mesh");
+      glm::mat3 normalM = glm::transpose(glm::inverse(glm::mat3(world)));
+      // Mirroring X turns glTF's counter-clockwise fronts into back faces here,
+      // unless the node mirrors them once more.
+      bool flip = glm::determinant(glm::mat3(world)) >= 0;
+      const auto& gm = model.meshes[size_t(n.mesh)];
+      for (size_t p = 0; p < gm.primitives.size(); ++p) {
+        const auto& prim = gm.primitives[p];
+        std::string pat = "/meshes/" + std::to_string(n.mesh) + "/primitives/" + std::to_string(p);
+        if (prim.mode != -1 && prim.mode != TINYGLTF_MODE_TRIANGLES) fail(file, pat + "/mode", "only triangles are drawn");
+        auto pos = prim.attributes.find("POSITION");
+        if (pos == prim.attributes.end()) fail(file, pat + "/attributes", "POSITION is missing");
+        auto P = read.floats(pos->second, 3);
+        size_t count = P.size() / 3;
+        std::vector<float> N, T, C;
+        int colorComps = 4;
+        if (auto a = prim.attributes.find("NORMAL"); a != prim.attributes.end()) N = read.floats(a->second, 3);
+        if (auto a = prim.attributes.find("TEXCOORD_0"); a != prim.attributes.end()) T = read.floats(a->second, 2);
+        if (auto a = prim.attributes.find("COLOR_0"); a != prim.attributes.end()) {
+          const auto& acc = model.accessors[size_t(std::clamp(a->second, 0, int(model.accessors.size()) - 1))];
+          colorComps = acc.type == TINYGLTF_TYPE_VEC3 ? 3 : 4;
+          C = read.floats(a->second, colorComps);
+        }
+        if ((!N.empty() && N.size() / 3 != count) || (!T.empty() && T.size() / 2 != count) ||
+            (!C.empty() && C.size() / size_t(colorComps) != count))
+          fail(file, pat + "/attributes", "attributes differ in length");
+        uint32_t base = uint32_t(vertices.size());
+        for (size_t i = 0; i < count; ++i) {
+          Vertex v;
+          Vec3 lp(-P[i * 3], P[i * 3 + 1], P[i * 3 + 2]);
+          v.position = Vec3(world * Vec4(lp, 1));
+          if (!N.empty()) {
+            Vec3 ln = normalM * Vec3(-N[i * 3], N[i * 3 + 1], N[i * 3 + 2]);
+            float l = glm::length(ln);
+            v.normal = l > 0 ? ln / l : Vec3(0, 1, 0);
+          }
+          if (!T.empty()) v.uv = Vec2(T[i * 2], 1.0f - T[i * 2 + 1]);  // glTF's V runs down the image
+          if (!C.empty()) {
+            const float* c = &C[i * size_t(colorComps)];
+            // Vertex colours are linear in glTF; materials here take sRGB.
+            v.color = Color(toSrgb(c[0]), toSrgb(c[1]), toSrgb(c[2]), colorComps == 4 ? c[3] : 1.0f);
+          }
+          vertices.push_back(v);
+        }
+        std::vector<uint32_t> idx;
+        if (prim.indices >= 0) idx = read.indices(prim.indices, count);
+        else
+          for (uint32_t i = 0; i < count; ++i) idx.push_back(i);
+        idx.resize(idx.size() / 3 * 3);
+        if (N.empty()) {  // flat normals from the faces
+          for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+            Vertex &a = vertices[base + idx[t]], &b = vertices[base + idx[t + 1]], &c = vertices[base + idx[t + 2]];
+            Vec3 fn = glm::cross(b.position - a.position, c.position - a.position);
+            if (flip) fn = -fn;
+            float l = glm::length(fn);
+            if (l > 0) a.normal = b.normal = c.normal = fn / l;
+          }
+        }
+        int mat = prim.material;
+        if (mat >= int(model.materials.size())) fail(file, pat + "/material", "no such material");
+        auto& out = bySlot[mat < 0 ? slots - 1 : size_t(mat)];
+        for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+          if (flip) out.insert(out.end(), {base + idx[t], base + idx[t + 2], base + idx[t + 1]});
+          else out.insert(out.end(), {base + idx[t], base + idx[t + 1], base + idx[t + 2]});
+        }
+      }
+    }
+    for (int c : n.children) walk(c, world, me, false);
+  };
+  for (int r : roots) walk(r, Mat4(1), -1, true);
+  if (vertices.empty()) fail(file, only.empty() ? "/nodes" : "/nodes/" + only, "no triangles to draw");
+
+  std::vector<uint32_t> all;
+  std::vector<SubMesh> subs;
+  for (auto& s : bySlot) {
+    subs.push_back({uint32_t(all.size()), uint32_t(s.size())});
+    all.insert(all.end(), s.begin(), s.end());
+  }
+  if (!mesh->set(std::move(vertices), std::move(all)) || !mesh->setSubmeshes(std::move(subs)))
+    fail(file, "/meshes", "indices out of range");
+  for (size_t i = 0; i < model.materials.size(); ++i) mesh->materials.push_back(materialOf(file, model, i));
+  mesh->materials.push_back(std::make_shared<Material>(MaterialKind::Lit));
+  return mesh;
+}
+
+}  // namespace mp

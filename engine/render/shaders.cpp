@@ -1,0 +1,214 @@
+#include "engine/render/shaders.h"
+
+namespace mp::detail {
+
+// Per instance: the model matrix (locations 4..7) and the fade towards the cull
+// distance (8). UVs: the mesh's or world X/Z in metres, then tiling and offset.
+const char* const kLitVs = R"(#version 330 core
+layout(location=0) in vec3 aPos; layout(location=1) in vec3 aNormal; layout(location=2) in vec2 aUv;
+layout(location=3) in vec4 aColor; layout(location=4) in mat4 iModel; layout(location=8) in float iFade;
+uniform mat4 uViewProj; uniform mat4 uShadowViewProj; uniform mat4 uSpotShadowViewProj;
+uniform vec4 uUvTransform; uniform int uWorldUv; uniform float uShadowNormalOffset;
+out vec3 vWorld; out vec3 vNormal; out vec2 vUv; out vec4 vShadow; out vec4 vSpotShadow; out vec4 vColor; out vec3 vColorLinear;
+out float vFade;
+void main() {
+  vec4 w = iModel * vec4(aPos, 1.0);
+  mat3 nm = transpose(inverse(mat3(iModel)));
+  vec3 n = normalize(nm * aNormal);
+  vWorld = w.xyz; vNormal = n;
+  vUv = (uWorldUv == 1 ? w.xz : aUv) * uUvTransform.xy + uUvTransform.zw;
+  // Normal offset: look shadows up a little off the surface, so it never shadows itself.
+  vec4 off = vec4(w.xyz + n * uShadowNormalOffset, 1.0);
+  vShadow = uShadowViewProj * off; vSpotShadow = uSpotShadowViewProj * off;
+  vColor = aColor; vColorLinear = pow(max(aColor.rgb, vec3(0.0)), vec3(2.2)); vFade = iFade;
+  gl_Position = uViewProj * w;
+})";
+
+// Linear light: colours are decoded from sRGB, lit, exposed, mapped with a soft
+// shoulder and encoded again. Unlit kinds keep their colour as painted.
+const char* const kLitFs = R"(#version 330 core
+in vec3 vWorld; in vec3 vNormal; in vec2 vUv; in vec4 vShadow; in vec4 vSpotShadow; in vec4 vColor; in vec3 vColorLinear;
+in float vFade;
+uniform vec4 uColor; uniform vec3 uColorLinear; uniform int uTextured; uniform float uSpecPower; uniform float uSpecNorm;
+uniform sampler2D uTex; uniform sampler2D uEmissionTex; uniform int uEmissionMapped;
+uniform int uLit; uniform vec3 uEmission; uniform float uSmoothness; uniform float uMetallic;
+uniform vec3 uAmbient; uniform vec3 uSunDir; uniform vec3 uSunColor;
+uniform vec3 uSkyColor; uniform vec3 uHorizonColor; uniform vec3 uGroundColor;
+uniform int uLightCount; uniform vec4 uLightPos[16]; uniform vec4 uLightColor[16]; uniform vec4 uLightDir[16];
+uniform vec3 uCameraPos; uniform float uExposure;
+uniform int uFogMode; uniform vec3 uFogColor; uniform vec3 uFogParams;
+uniform int uShadow; uniform sampler2DShadow uShadowMap; uniform float uShadowTexel; uniform int uShadowSoft;
+uniform int uSpotShadow; uniform sampler2DShadow uSpotShadowMap; uniform float uSpotShadowTexel;
+out vec4 frag;
+vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+float pcf(sampler2DShadow map, vec3 p, float texel, int soft) {
+  if (soft == 0) return texture(map, p);
+  float s = 0.0;
+  for (int x = -1; x <= 1; ++x) for (int y = -1; y <= 1; ++y) s += texture(map, vec3(p.xy + vec2(x, y) * texel * 1.5, p.z));
+  return s / 9.0;
+}
+float sunShadow() {
+  vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float s = pcf(uShadowMap, p, uShadowTexel, uShadowSoft);
+  // Fade out at the edge of the shadowed area instead of cutting off.
+  vec2 e = min(p.xy, 1.0 - p.xy);
+  return mix(1.0, s, clamp(min(e.x, e.y) * 20.0, 0.0, 1.0));
+}
+float spotShadow() {
+  if (vSpotShadow.w <= 0.0) return 1.0;
+  vec3 p = vSpotShadow.xyz / vSpotShadow.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  return pcf(uSpotShadowMap, p, uSpotShadowTexel, 1);
+}
+vec3 skyAlong(vec3 d) {
+  return d.y >= 0.0 ? mix(uHorizonColor, uSkyColor, sqrt(d.y)) : mix(uHorizonColor, uGroundColor, sqrt(-d.y));
+}
+vec3 tone(vec3 x) {
+  // Identity up to 0.6, then a shoulder that reaches 1 smoothly (same slope at
+  // 0.6): darks stay as lit, brights roll off instead of clipping.
+  vec3 t = max(x - 0.6, vec3(0.0)) / 0.4;
+  return min(x, vec3(0.6)) + 0.4 * t / (1.0 + t);
+}
+void main() {
+  if (vFade < 0.999) {
+    // Ordered dither: objects dissolve at their cull distance instead of popping.
+    ivec2 q = ivec2(gl_FragCoord.xy) & 3;
+    int idx = (q.x ^ q.y) * 4 + q.y;
+    float t = (float(((idx * 7) & 15)) + 0.5) / 16.0;
+    if (vFade < t) discard;
+  }
+  // Untextured surfaces skip the sample: on a software rasteriser it is the dearest step.
+  vec4 tex = vec4(1.0);
+  if (uTextured == 1) tex = texture(uTex, vUv);
+  vec4 base = uColor * vColor * tex;
+  float d = length(vWorld - uCameraPos);
+  if (uLit == 0) {
+    vec3 c = base.rgb;
+    if (uFogMode > 0) {
+      float f = uFogMode == 1 ? clamp((uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0)
+              : uFogMode == 2 ? exp(-uFogParams.x * d) : exp(-(uFogParams.x * d) * (uFogParams.x * d));
+      c = mix(pow(uFogColor, vec3(1.0 / 2.2)), c, f);
+    }
+    frag = vec4(c, base.a);
+    return;
+  }
+  // Linear colour: the material's and the vertices' are decoded before the pixel, the texture only if there is one.
+  vec3 albedo = uColorLinear * vColorLinear;
+  if (uTextured == 1) albedo *= toLinear(tex.rgb);
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 v = (uCameraPos - vWorld) / max(d, 1e-4);
+  float nv = max(dot(n, v), 0.0);
+  float power = uSpecPower, norm = uSpecNorm;
+  vec3 f0 = mix(vec3(0.04), albedo, uMetallic);
+  vec3 diffuse = albedo * (1.0 - uMetallic);
+  float k = 1.0 - nv, k2 = k * k;
+  vec3 fres = f0 + (1.0 - f0) * (k2 * k2 * k) * uSmoothness;
+
+  vec3 c = diffuse * uAmbient;
+  // Sun.
+  vec3 l = -uSunDir;
+  float nl = max(dot(n, l), 0.0);
+  if (nl > 0.0) {
+    float sh = uShadow == 1 ? sunShadow() : 1.0;
+    vec3 h = normalize(l + v);
+    c += (diffuse * nl + f0 * norm * pow(max(dot(n, h), 0.0), power) * nl) * uSunColor * sh;
+  }
+  // Point and spot lights chosen for this object.
+  for (int i = 0; i < uLightCount; ++i) {
+    vec3 toL = uLightPos[i].xyz - vWorld; float dist = length(toL);
+    float r = uLightPos[i].w;
+    if (dist >= r) continue;
+    vec3 li = toL / max(dist, 1e-4);
+    // Falls off as level editors' lights do, reaching zero at the range.
+    float x = dist / r; float w = 1.0 - x * x; float att = w * w / (1.0 + 25.0 * x * x);
+    if (uLightColor[i].w > 1.5) {
+      float inner = mix(uLightDir[i].w, 1.0, 0.25);
+      att *= smoothstep(uLightDir[i].w, inner, dot(-li, uLightDir[i].xyz));
+      if (uSpotShadow == 1 && uLightColor[i].w > 2.5) att *= spotShadow();
+    }
+    float ndl = max(dot(n, li), 0.0);
+    if (att <= 0.0 || ndl <= 0.0) continue;
+    vec3 h = normalize(li + v);
+    c += (diffuse * ndl + f0 * norm * pow(max(dot(n, h), 0.0), power) * ndl) * uLightColor[i].rgb * att;
+  }
+  // A cheap reflection of the sky, strongest at grazing angles on polished surfaces.
+  vec3 rdir = reflect(-v, n);
+  c += skyAlong(rdir) * fres * uSmoothness;
+  vec3 em = uEmission;
+  if (uEmissionMapped == 1) em *= toLinear(texture(uEmissionTex, vUv).rgb);
+  c += em;
+  if (uFogMode > 0) {
+    float f = uFogMode == 1 ? clamp((uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0)
+            : uFogMode == 2 ? exp(-uFogParams.x * d) : exp(-(uFogParams.x * d) * (uFogParams.x * d));
+    c = mix(toLinear(uFogColor) / max(uExposure, 1e-3), c, f);
+  }
+  c = tone(c * uExposure);
+  frag = vec4(pow(c, vec3(1.0 / 2.2)), base.a);
+})";
+
+const char* const kFullscreenVs = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
+  vNdc = p; gl_Position = vec4(p, 0.0, 1.0);
+})";
+
+const char* const kSkyFs = R"(#version 330 core
+in vec2 vNdc; uniform mat4 uInvViewProj;
+uniform vec3 uSky; uniform vec3 uHorizon; uniform vec3 uGround; uniform int uTextured; uniform sampler2D uTex;
+uniform int uFog; uniform vec3 uFogColor;
+out vec4 frag;
+void main() {
+  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0); vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 c;
+  if (uTextured == 1) {
+    vec2 uv = vec2(atan(d.x, d.z) / 6.2831853 + 0.5, asin(clamp(d.y, -1.0, 1.0)) / 3.1415927 + 0.5);
+    c = texture(uTex, uv).rgb * uSky;
+  } else {
+    c = d.y >= 0.0 ? mix(uHorizon, uSky, pow(d.y, 0.5)) : mix(uHorizon, uGround, pow(-d.y, 0.4));
+  }
+  if (uFog == 1) c = mix(c, uFogColor, clamp(1.0 - abs(d.y) * 4.0, 0.0, 1.0));
+  frag = vec4(c, 1.0);
+})";
+
+const char* const kDepthVs = R"(#version 330 core
+layout(location=0) in vec3 aPos; layout(location=4) in mat4 iModel; uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (iModel * vec4(aPos, 1.0)); })";
+const char* const kDepthFs = R"(#version 330 core
+void main() {})";
+
+const char* const kParticleVs = R"(#version 330 core
+layout(location=0) in vec3 aPos; layout(location=1) in vec2 aUv; layout(location=2) in vec4 aColor;
+uniform mat4 uViewProj; out vec2 vUv; out vec4 vColor;
+void main() { vUv = aUv; vColor = aColor; gl_Position = uViewProj * vec4(aPos, 1.0); })";
+const char* const kParticleFs = R"(#version 330 core
+in vec2 vUv; in vec4 vColor; uniform sampler2D uTex; uniform vec4 uColor; out vec4 frag;
+void main() { frag = texture(uTex, vUv) * vColor * uColor; })";
+
+// Edge smoothing after the frame is finished: where luma changes sharply,
+// blend along the edge (a small form of fast approximate anti-aliasing).
+const char* const kEdgeAaFs = R"(#version 330 core
+in vec2 vNdc; uniform sampler2D uTex; uniform vec2 uTexel; out vec4 frag;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+  vec2 uv = vNdc * 0.5 + 0.5;
+  vec3 m = texture(uTex, uv).rgb;
+  vec3 nw = texture(uTex, uv + vec2(-1.0, 1.0) * uTexel).rgb, ne = texture(uTex, uv + vec2(1.0, 1.0) * uTexel).rgb;
+  vec3 sw = texture(uTex, uv + vec2(-1.0, -1.0) * uTexel).rgb, se = texture(uTex, uv + vec2(1.0, -1.0) * uTexel).rgb;
+  float lm = luma(m), lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se);
+  float lo = min(lm, min(min(lnw, lne), min(lsw, lse))), hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
+  if (hi - lo < max(0.0312, hi * 0.125)) { frag = vec4(m, 1.0); return; }
+  vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
+  float reduce = max((lnw + lne + lsw + lse) * 0.03125, 1.0 / 128.0);
+  float inv = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+  dir = clamp(dir * inv, vec2(-8.0), vec2(8.0)) * uTexel;
+  vec3 a = 0.5 * (texture(uTex, uv + dir * (1.0 / 3.0 - 0.5)).rgb + texture(uTex, uv + dir * (2.0 / 3.0 - 0.5)).rgb);
+  vec3 b = a * 0.5 + 0.25 * (texture(uTex, uv - dir * 0.5).rgb + texture(uTex, uv + dir * 0.5).rgb);
+  float lb = luma(b);
+  frag = vec4((lb < lo || lb > hi) ? a : b, 1.0);
+})";
+
+}  // namespace mp::detail

@@ -1,0 +1,205 @@
+// Lights, shadows, surfaces and batching on small fixtures: which lights an
+// object takes, a road lit along its length, shadows without acne, tiled and
+// world-mapped textures, emission maps, and the draw calls of many repeats.
+
+#include "engine/core/assets.h"
+#include "engine/render/light.h"
+#include "engine/render/primitives.h"
+#include "engine/render/texture.h"
+#include "tests/engine/render/render_fixture.h"
+
+namespace mp::test {
+namespace {
+
+class LightingTest : public RenderFixture {
+ protected:
+  Light* light(Vec3 at, LightType type, Color c, float intensity, float range, Vec3 euler = Vec3(0)) {
+    SceneObject* o = engine.createObject("Light");
+    o->setPosition(at);
+    o->setEulerAngles(euler);
+    auto* l = o->addComponent<Light>();
+    l->type = type;
+    l->color = c;
+    l->intensity = intensity;
+    l->range = range;
+    return l;
+  }
+  /// The camera straight above `at`, looking down.
+  Camera* topDown(Vec3 at, float height) {
+    Camera* cam = camera(Color(0, 0, 0, 1));
+    cam->object().setPosition(at + Vec3(0, height, 0));
+    cam->object().setEulerAngles({90, 0, 0});
+    return cam;
+  }
+  static std::shared_ptr<Texture> checker(int n, Color a, Color b) {
+    auto t = std::make_shared<Texture>(n, n);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) t->setPixel(x, y, (x + y) % 2 ? b : a);
+    t->filter = TextureFilter::Nearest;
+    return t;
+  }
+};
+
+TEST_F(LightingTest, ObjectTakesTheLightsWithTheMostEffectNotTheFirstMade) {
+  MP_REQUIRE_GL();
+  QualitySettings::setQualityLevel(0);  // one light per object
+  Camera* cam = camera(Color(0, 0, 0, 1));
+  RenderSettings::ambientLight = Color(0, 0, 0, 1);
+  // Two weak blue lights made first, far off but in range; the red one is near.
+  light({-6, 0, 2}, LightType::Point, Color(0, 0, 1, 1), 1, 12);
+  light({6, 0, 2}, LightType::Point, Color(0, 0, 1, 1), 1, 12);
+  light({0, 0, 3}, LightType::Point, Color(1, 0, 0, 1), 2, 6);
+  box({0, 0, 5}, Color(1, 1, 1, 1), MaterialKind::Lit);
+  ASSERT_TRUE(drawFrame());
+  Color c = atWorld(*cam, {0, 0, 4.5f});
+  EXPECT_GT(c.r, 0.4f) << "the nearest, strongest light is the one taken";
+  EXPECT_LT(c.b, 0.1f);
+}
+
+TEST_F(LightingTest, NightRoadIsLitByEveryLampAlongIt) {
+  MP_REQUIRE_GL();
+  Camera* cam = topDown({0, 0, 50}, 110);
+  RenderSettings::ambientLight = Color(0, 0, 0, 1);
+  MeshRenderer* road = box({0, -0.05f, 50}, Color(0.5f, 0.5f, 0.5f, 1), MaterialKind::Lit);
+  road->object().setLocalScale({8, 0.1f, 100});
+  for (int i = 0; i < 10; ++i) light({0, 5, 5 + 10.0f * float(i)}, LightType::Point, Color(1, 1, 1, 1), 4, 9);
+  ASSERT_TRUE(drawFrame());
+  for (int i = 0; i < 10; ++i) {
+    float z = 5 + 10.0f * float(i);
+    EXPECT_GT(atWorld(*cam, {0, 0, z}).r, 0.2f) << "under the lamp at z " << z;
+  }
+  EXPECT_LT(atWorld(*cam, {3.9f, 0, 0.2f}).r, atWorld(*cam, {0, 0, 5}).r) << "pools, not an even wash";
+}
+
+TEST_F(LightingTest, BoxLitAtAGrazingAngleHasNoShadowAcne) {
+  MP_REQUIRE_GL();
+  Camera* cam = camera(Color(0, 0, 0, 1));
+  cam->object().setPosition({0, 6, -6});
+  cam->object().setEulerAngles({40, 0, 0});
+  MeshRenderer* slab = box({0, 0, 4}, Color(1, 1, 1, 1), MaterialKind::Lit);
+  slab->object().setLocalScale({8, 1, 8});
+  SceneObject* sunObj = engine.createObject("Sun");
+  sunObj->setEulerAngles({12, 30, 0});  // 12 degrees over the top face
+  Light* sun = sunObj->addComponent<Light>();
+  std::vector<Vec3> points;
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 7; ++j) points.push_back({-3 + float(i), 0.5f, 1 + float(j)});
+  sun->shadows = LightShadows::None;
+  ASSERT_TRUE(drawFrame());
+  std::vector<float> open;
+  for (Vec3 p : points) open.push_back(atWorld(*cam, p).r);
+  sun->shadows = LightShadows::Hard;
+  ASSERT_TRUE(drawFrame());
+  for (size_t i = 0; i < points.size(); ++i)
+    EXPECT_NEAR(atWorld(*cam, points[i]).r, open[i], 0.02f) << "top face at " << points[i].x << ", " << points[i].z;
+}
+
+TEST_F(LightingTest, SpotLightsCastShadowsAtTheLevelsThatHaveThem) {
+  MP_REQUIRE_GL();
+  Camera* cam = topDown({0, 0, 0}, 20);
+  RenderSettings::ambientLight = Color(0, 0, 0, 1);
+  box({0, -0.5f, 0}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit)->object().setLocalScale({20, 1, 20});
+  // A lamp 6 m up shining straight down past a 3 m post that stands at x 1.6.
+  Light* spot = light({0, 6, 0}, LightType::Spot, Color(1, 1, 1, 1), 4, 14, {90, 0, 0});
+  spot->spotAngle = 90;
+  spot->shadows = LightShadows::Hard;
+  box({1.6f, 1.0f, 0}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit)->object().setLocalScale({0.6f, 4, 0.6f});
+  Vec3 behind(3.2f, 0, 0), open(-3.2f, 0, 0);  // mirror points; the post stands between the light and `behind`
+  QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
+  ASSERT_TRUE(drawFrame());
+  EXPECT_NEAR(atWorld(*cam, behind).r, atWorld(*cam, open).r, 0.03f) << "no spot shadows at the default level";
+  QualitySettings::setQualityLevel(QualitySettings::levelIndex("Beautiful"));
+  ASSERT_TRUE(drawFrame());
+  EXPECT_LT(atWorld(*cam, behind).r, atWorld(*cam, open).r * 0.5f) << "the post's shadow on the floor";
+  QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
+}
+
+TEST_F(LightingTest, TilingRepeatsATextureAndWorldUvsKeepItsScale) {
+  MP_REQUIRE_GL();
+  Camera* cam = topDown({0, 0, 0}, 30);
+  auto mat = std::make_shared<Material>(MaterialKind::Unlit, Color(1, 1, 1, 1));
+  mat->setMainTexture(checker(2, Color(0, 0, 0, 1), Color(1, 1, 1, 1)));
+  mat->tiling = {2, 2};  // 4 x 4 squares of 2.5 m on the 10 m plane
+  SceneObject* o = engine.createObject("Plane");
+  auto* r = o->addComponent<MeshRenderer>();
+  r->primitive = PrimitiveType::Plane;
+  r->setSharedMaterial(mat);
+  ASSERT_TRUE(drawFrame());
+  float prev = -1;
+  for (float x : {-3.75f, -1.25f, 1.25f, 3.75f}) {
+    float v = atWorld(*cam, {x, 0, -3.75f}).r;
+    if (prev >= 0) {
+      EXPECT_GT(std::abs(v - prev), 0.9f) << "squares alternate every 2.5 m, at x " << x;
+    }
+    prev = v;
+  }
+  // Twice the size with world UVs: squares stay 2.5 m (0.2 repeats per metre).
+  o->setLocalScale(Vec3(2));
+  mat->worldSpaceUv = true;
+  mat->tiling = {0.2f, 0.2f};
+  mat->setFloat("_Touch", 0);  // a new version for the renderer
+  ASSERT_TRUE(drawFrame());
+  prev = -1;
+  for (float x : {-8.75f, -6.25f, -3.75f, -1.25f, 1.25f}) {
+    float v = atWorld(*cam, {x, 0, -1.25f}).r;
+    if (prev >= 0) {
+      EXPECT_GT(std::abs(v - prev), 0.9f) << "world squares alternate every 2.5 m, at x " << x;
+    }
+    prev = v;
+  }
+}
+
+TEST_F(LightingTest, EmissionMapGlowsWhereItIsBrightWithoutAnyLight) {
+  MP_REQUIRE_GL();
+  Camera* cam = camera(Color(0, 0, 0, 1));
+  RenderSettings::ambientLight = Color(0, 0, 0, 1);
+  auto map = std::make_shared<Texture>(2, 1);
+  map->setPixel(0, 0, Color(1, 0.8f, 0.4f, 1));  // left half lit, right half dark
+  map->setPixel(1, 0, Color(0, 0, 0, 1));
+  map->filter = TextureFilter::Nearest;
+  auto mat = std::make_shared<Material>(MaterialKind::Lit, Color(0.2f, 0.2f, 0.2f, 1));
+  mat->setEmissionMap(map);
+  SceneObject* o = engine.createObject("Sign");
+  o->setPosition({0, 0, 5});
+  o->setLocalScale({4, 2, 1});
+  auto* r = o->addComponent<MeshRenderer>();
+  r->primitive = PrimitiveType::Quad;
+  r->setSharedMaterial(mat);
+  ASSERT_TRUE(drawFrame());
+  Color lit = atWorld(*cam, {-1, 0, 5}), dark = atWorld(*cam, {1, 0, 5});
+  // The quad faces -Z: its U runs along +X seen from the camera or the other way; either half may glow.
+  Color glow = lit.r > dark.r ? lit : dark, off = lit.r > dark.r ? dark : lit;
+  EXPECT_GT(glow.r, 0.8f);
+  EXPECT_GT(glow.r, glow.b + 0.2f) << "the map's warm colour";
+  EXPECT_LT(off.r, 0.05f);
+}
+
+TEST_F(LightingTest, AThousandRepeatedMeshesCostAFewDozenDraws) {
+  MP_REQUIRE_GL();
+  Assets::setContentRoot(MP_CONTENT_DIR);
+  Assets::registerLoader<Mesh>([](const std::string& p) { return Mesh::load(p); });
+  topDown({0, 0, 0}, 70);
+  SceneObject* sunObj = engine.createObject("Sun");
+  sunObj->setEulerAngles({50, 20, 0});
+  sunObj->addComponent<Light>()->shadows = LightShadows::Soft;
+  auto cone = Assets::load<Mesh>("models/traffic_cone.gltf");
+  auto place = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      SceneObject* o = engine.createObject("Cone");
+      o->setPosition({float(i % 40) * 1.5f - 30, 0, float(i / 40) * 1.5f - 30});
+      o->addComponent<MeshRenderer>()->setMesh(cone);
+    }
+  };
+  place(250);
+  ASSERT_TRUE(drawFrame());
+  int few = renderer.stats().drawCalls;
+  place(750);
+  ASSERT_TRUE(drawFrame());
+  int many = renderer.stats().drawCalls;
+  EXPECT_EQ(renderer.stats().objectsDrawn, 1000);
+  EXPECT_LE(many, 48) << "a thousand cones of three materials, with their shadows";
+  EXPECT_LE(many, few + 12) << "draws follow materials and ground cells, not objects";
+}
+
+}  // namespace
+}  // namespace mp::test

@@ -1,0 +1,32 @@
+#pragma once
+// Writes a model as one self-contained glTF 2.0 file (buffers embedded), in
+// glTF's axes (X mirrored back, triangles turned around; see GltfLoader), with
+// positions rounded to 1/4096 m so the same build writes the same bytes.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+
+namespace modelgen {
+
+struct ModelNode {
+  std::string name;
+  int parent = -1;                    ///< index of the parent node, -1 for a root
+  mp::Vec3 position{0};               ///< metres, relative to the parent
+  mp::Quat rotation{1, 0, 0, 0};
+  std::shared_ptr<mp::Mesh> mesh;     ///< submesh i uses material i; may be null
+};
+
+struct Model {
+  std::string name;  ///< file stem: "bus_body" gives bus_body.gltf
+  std::vector<mp::Material> materials;
+  std::vector<ModelNode> nodes;
+};
+
+/// The glTF text of a model.
+std::string writeGltf(const Model& model);
+
+}  // namespace modelgen
