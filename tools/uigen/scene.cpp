@@ -89,7 +89,9 @@ J action(const std::string& name, const Place& p, const char* color, const std::
          bool active = true) {
   J kids = J::array();
   float h = p.size[1].get<float>();
-  if (!icon.empty()) kids.push_back(ui("Glyph", at(0, 0.5f, h * 0.3f, 2, h * 0.5f, h * 0.5f), J::array({image(ink, icon)})));
+  // Coloured pictures keep their colours; white glyphs take the caption's.
+  const char* tint = icon == "coin.png" ? "#FFFFFF" : ink;
+  if (!icon.empty()) kids.push_back(ui("Glyph", at(0, 0.5f, h * 0.3f, 2, h * 0.5f, h * 0.5f), J::array({image(tint, icon)})));
   J cap = ui("Text", stretch(icon.empty() ? 0 : h * 0.6f, 0, 0, 6), J::array({text(caption, size, ink)}), J::array(), textId);
   kids.push_back(cap);
   return ui(name, p, J::array({image(color, "button.png", true), button(std::move(bindings))}), kids, id, active);
