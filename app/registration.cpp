@@ -9,7 +9,6 @@
 #include "engine/ui/register_ui_types.h"
 #include "game/play/register_play_types.h"
 #include "kits/buscar/register_buscar_types.h"
-#include "game/menus/register_menu_types.h"
 #include "game/menus/register_truck_menu_types.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/assets.h"
@@ -17,9 +16,11 @@
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 #include "engine/ui/font.h"
+#include "game/menus/register_menu_types.h"
 #include "game/settings/register_settings_types.h"
 #include "game/play/truck_play_types.h"
 #include "game/vehicle/truck_vehicle_types.h"
+#include "kits/effects/bloom.h"
 
 namespace mp::app {
 
@@ -34,11 +35,13 @@ void registerAllTypes() {
   registerUiTypes();
   buscar::registerBuscarTypes();
   game::registerPlayTypes();
+  Bloom::registerType();
   game::registerSettingsTypes();
-  game::registerMenuTypes();
   game::registerTruckMenuTypes();
+  game::registerMenuTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
+  DemoCamera::registerType();
   StartMenu::registerType();
   Turntable::registerType();
   game::registerTruckPlayTypes();
@@ -47,6 +50,7 @@ void registerAllTypes() {
   Assets::registerFolder<Material>("materials");
   Assets::registerFolder<Texture>("textures");
   Assets::registerFolder<Mesh>("meshes");
+  Assets::registerFolder<Mesh>("models");
   Assets::registerFolder<AudioClip>("sounds");
   Assets::registerFolder<Font>("fonts");
 }

@@ -10,9 +10,11 @@
 
 #include "app/registration.h"
 #include "app/replay_player.h"
+#include "game/play/bus_autopilot.h"
 #include "engine/audio/audio_system.h"
 #include "engine/content/content_check.h"
 #include "engine/content/scene_manager.h"
+#include "engine/core/application.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -106,9 +108,12 @@ int run(const Options& opt) {
   Assets::setContentRoot(contentDir(opt));
   registerAllTypes();
   if (opt.check) return checkContent();
+  Application::setDemo(opt.demo);
 
   Options o = opt;
-  std::string first = o.scene.empty() ? kStartScene : o.scene;
+  // The demo drives the bus levels, from the first one unless told otherwise.
+  game::BusAutopilot::enabled = o.demo;
+  std::string first = o.scene.empty() ? (o.demo ? kBusDemoScene : kStartScene) : o.scene;
   if (!SceneManager::sceneExists(first)) {
     Log::errorf("--scene: unknown scene \"{}\"", first);
     return 2;

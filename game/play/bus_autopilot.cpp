@@ -1,5 +1,8 @@
 #include "game/play/bus_autopilot.h"
 
+#include "engine/content/scene_manager.h"
+#include "engine/core/application.h"
+#include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
@@ -7,6 +10,7 @@
 #include "engine/physics/rigid_body.h"
 #include "game/play/common_info.h"
 #include "game/play/level_route.h"
+#include "game/play/level_triggers.h"
 #include "game/play/ui_manager.h"
 #include "kits/buscar/car_controller.h"
 
@@ -19,7 +23,8 @@ void BusAutopilot::registerType() {
       .field("nightCycle", &BusAutopilot::nightCycle)
       .field("stopWait", &BusAutopilot::stopWait)
       .field("cruiseSpeed", &BusAutopilot::cruiseSpeed)
-      .field("nextDelay", &BusAutopilot::nextDelay);
+      .field("nextDelay", &BusAutopilot::nextDelay)
+      .field("nextScene", &BusAutopilot::nextScene);
 }
 
 void BusAutopilot::awake() {
@@ -54,9 +59,10 @@ bool BusAutopilot::begin() {
   s.wheelbase = 6.4f;
   s.maxSteerAngle = car->maxSteerAngle;
   s.cruiseSpeed = cruiseSpeed;
-  s.lookAhead = 7;
+  s.lookAhead = 8;
+  s.lookAheadPerSpeed = 0.9f;
   s.brakeDeceleration = 1.8f;
-  s.lateralAcceleration = 1.6f;
+  s.lateralAcceleration = 1.0f;
   follower_ = mp::RouteFollower(s);
   follower_.setRoute(std::move(points), true);
   mp::Log::infof("demo: level {} of \"{}\"", CommonInfo::Leveltoload, engine().activeSceneName());
@@ -73,7 +79,27 @@ void BusAutopilot::fixedUpdate() {
   follower_.settings().maxSteerAngle = car->maxSteerAngle * (1.0f - (1.0f - car->highSpeedSteerFactor) * share);
   mp::SceneObject& bus = car->object();
   mp::DriveCommand c = follower_.update(bus.position(), bus.forward(), car->forwardSpeed(), mp::Time::deltaTime());
+  if (boarding(bus)) c = {0, 0, 1, false};
   car->setInput({c.steer, c.throttle, c.brake, c.handbrake});
+}
+
+bool BusAutopilot::boarding(mp::SceneObject& bus) {
+  LevelRoute* route = route_.get();
+  if (!route) return false;
+  for (auto& ref : route->stops) {
+    CahrAnim* stop = ref.get();
+    // A stop the bus has reached (its marker is down) with passengers still on their way.
+    if (!stop || !stop->godRay || stop->godRay->activeSelf()) continue;
+    if (glm::length(stop->object().position() - bus.position()) > kBoardingReach) continue;
+    bool waiting = false;
+    for (auto& a : stop->anims)
+      if (mp::Animator* anim = a.get(); anim && anim->object().activeInHierarchy()) waiting = true;
+    if (!waiting) continue;
+    heldFor_ += mp::Time::deltaTime();
+    return heldFor_ < kLongestBoarding;
+  }
+  heldFor_ = 0;
+  return false;
 }
 
 void BusAutopilot::update() {
@@ -96,8 +122,23 @@ mp::Routine BusAutopilot::AfterOutcome(bool won) {
     co_return;
   }
   // A pass through every level of the scene ends where Next wraps.
-  if (nightCycle && CommonInfo::Leveltoload >= CommonInfo::endIndexOfMode)
-    CommonInfo::isOffRoadNigh = !CommonInfo::isOffRoadNigh;
+  bool passDone = CommonInfo::Leveltoload >= CommonInfo::endIndexOfMode;
+  if (passDone && quitAfterLast) {
+    mp::Application::quit();
+    co_return;
+  }
+  if (passDone && nightCycle && !CommonInfo::isOffRoadNigh) {
+    CommonInfo::isOffRoadNigh = true;
+  } else if (passDone && !nextScene.empty() && mp::SceneManager::sceneExists(nextScene)) {
+    // On to the next scene, which starts its own pass from level 0.
+    CommonInfo::mode.clear();
+    CommonInfo::Leveltoload = 0;
+    CommonInfo::isOffRoadNigh = false;
+    hud->LoadScene(nextScene);
+    co_return;
+  } else if (passDone) {
+    CommonInfo::isOffRoadNigh = false;
+  }
   hud->NextButtonClick();
 }
 

@@ -29,12 +29,15 @@ class BusAutopilot : public mp::Behaviour {
  public:
   /// Set by the application for `--demo`, and by tests.
   static inline bool enabled = false;
+  /// Tests: quit the application after the level at the mode's end index is won.
+  static inline bool quitAfterLast = false;
 
   int lastLevel = 9;         ///< the scene's last level index: the demo's end of mode
   bool nightCycle = false;   ///< off-road: every other pass through the levels by night
   float stopWait = 5;        ///< s standing at a passenger stop
   float cruiseSpeed = 9;     ///< m/s where the route asks for nothing less
   float nextDelay = 1.5f;    ///< s of real time the win or loss panel shows before the next level
+  std::string nextScene;     ///< the scene the demo goes on to after the last level (and its night pass)
 
   void awake() override;
   void fixedUpdate() override;
@@ -43,6 +46,13 @@ class BusAutopilot : public mp::Behaviour {
 
  private:
   bool begin();
+  /// Standing at a reached stop while its passengers walk to the door.
+  bool boarding(mp::SceneObject& bus);
+  /// Metres from a stop within which the bus waits for its passengers.
+  static constexpr float kBoardingReach = 16;
+  /// Seconds it waits at most before driving on without them.
+  static constexpr float kLongestBoarding = 15;
+  float heldFor_ = 0;
   mp::Routine AfterOutcome(bool won);
 
   mp::RouteFollower follower_;

@@ -22,6 +22,10 @@ class TerrainSurface : public mp::Behaviour {
 
   void awake() override;
   static void registerType();
+
+ private:
+  /// Cells along a side of one drawn chunk.
+  static constexpr int kChunkCells = 16;
 };
 
 }  // namespace game

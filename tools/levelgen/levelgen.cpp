@@ -798,6 +798,7 @@ struct SceneDesc {
   std::string scene, manager;
   bool reward = true;
   bool nightCycle = false;
+  std::string nextScene;  ///< where the demo goes after this scene
   std::vector<LevelDesc> levels;
 };
 
@@ -1050,6 +1051,18 @@ void planRoute(LevelBuild& b) {
   // The leg into the bay is driven slowly from its start.
   for (size_t i = 0; i + 1 < b.waypoints.size(); ++i)
     if (i + 2 == b.waypoints.size()) b.speeds[i] = 4;
+  // Hairpins (more than 100 degrees) are taken at a crawl from the waypoint before them.
+  for (size_t c = 1; c + 1 < R.p.size(); ++c) {
+    double turn = std::acos(std::clamp(dot(R.dir(c - 1), R.dir(c)), -1.0, 1.0)) * 180 / M_PI;
+    if (turn <= 100) continue;
+    size_t k = 0;
+    for (size_t m = 0; m < marks.size(); ++m)
+      if (marks[m].s < R.cum[c] - 0.01) k = m + 1;
+    // Waypoint k is the corner; the leg into it starts at k - 1.
+    // (The driver reads the limit where it looks ahead, so both legs are slowed.)
+    for (size_t leg : {k - 1, k})
+      if (k >= 1 && leg < b.speeds.size()) b.speeds[leg] = b.speeds[leg] < 0 ? 4.5 : std::min(b.speeds[leg], 4.5);
+  }
 }
 
 }  // namespace levelgen
@@ -1201,7 +1214,8 @@ void addStreetFurniture(LevelBuild& b, Rng& rng, const std::string& lampTemplate
   for (size_t i = 0; i < R.segments() && parked < b.d->parked; ++i) {
     V2 d = R.dir(i);
     double side = (i % 2) ? -1 : 1;
-    for (double t = w / 2 + 8; t + w / 2 + 10 < R.segLen(i) && parked < b.d->parked; t += 11) {
+    // Clear of the corners, where a long bus swings wide.
+    for (double t = (i == 0 ? 8 : w / 2 + 22); t + w / 2 + 22 < R.segLen(i) && parked < b.d->parked; t += 11) {
       double s = R.cum[i] + t;
       bool busy = s > R.length() - 24;
       for (auto& g : b.d->gates) busy |= std::abs(g.at - s) < 8;
@@ -1291,7 +1305,7 @@ void addOffroad(LevelBuild& b, Rng& rng) {
     return d.hills * (0.55 * std::sin(q.x / 23 + seed) * std::cos(q.z / 29 - seed) + 0.3 * std::sin((q.x + q.z) / 17 + 2 * seed) +
                       0.15 * std::cos((q.x - q.z) / 9 + seed));
   };
-  // The trail's own profile: the hills smoothed along it, grades held to 7 %, flat at both ends.
+  // The trail's own profile: the hills smoothed along it, grades held to 5 %, flat at both ends.
   int samples = int(R.length()) + 1;
   std::vector<double> raw(static_cast<size_t>(samples)), prof(static_cast<size_t>(samples));
   for (int s = 0; s < samples; ++s) raw[size_t(s)] = hill(R.at(s));
@@ -1301,7 +1315,7 @@ void addOffroad(LevelBuild& b, Rng& rng) {
     for (int k = s - 20; k <= s + 20; ++k) sum += raw[size_t(std::clamp(k, 0, samples - 1))], ++n;
     prof[size_t(s)] = sum / n;
   }
-  for (int s = 1; s < samples; ++s) prof[size_t(s)] = std::clamp(prof[size_t(s)], prof[size_t(s - 1)] - 0.07, prof[size_t(s - 1)] + 0.07);
+  for (int s = 1; s < samples; ++s) prof[size_t(s)] = std::clamp(prof[size_t(s)], prof[size_t(s - 1)] - 0.05, prof[size_t(s - 1)] + 0.05);
   int flatEnd = std::max(0, samples - 28);
   for (int s = flatEnd; s < samples; ++s) prof[size_t(s)] = prof[size_t(flatEnd)];
   auto profile = [&](double s) {
@@ -1310,7 +1324,8 @@ void addOffroad(LevelBuild& b, Rng& rng) {
     // Ripples: the rough ground, fading in after the start and out before the bay.
     double fade = smoothstep(10, 25, s) * (1 - smoothstep(R.length() - 40, R.length() - 28, s));
     for (const Stop& st : d.stops) fade *= smoothstep(10, 18, std::abs(s - (st.at - kHalfBus)));
-    return base + fade * d.rough * (std::sin(s * 2 * M_PI / 7.5) + 0.6 * std::sin(s * 2 * M_PI / 12.5 + 1));
+    // Steepest ripple slope: 0.36 x rough (10 % at 0.3 m), on top of the trail's grade.
+    return base + fade * d.rough * 0.5 * (std::sin(s * 2 * M_PI / 12) + 0.6 * std::sin(s * 2 * M_PI / 19 + 1));
   };
 
   V2 lo = R.p[0], hi = lo;
@@ -1385,11 +1400,15 @@ void addOffroad(LevelBuild& b, Rng& rng) {
   }
   // Lamps along the trail for the night; clouds for the day.
   int k = 0;
-  for (double s = 12; s < R.length(); s += 30, ++k) {
+  for (double s = 12; s < R.length(); s += 38, ++k) {
     V2 dir;
     V2 q = R.at(s, &dir);
     double sd = k % 2 ? 1 : -1;
-    V2 p = q + rightOf(dir) * (sd * 6.2);
+    // Off the corners, where a bus cuts in.
+    bool corner = false;
+    for (size_t c = 1; c + 1 < R.p.size(); ++c) corner |= std::abs(s - R.cum[c]) < 14;
+    if (corner) continue;
+    V2 p = q + rightOf(dir) * (sd * 8.5);
     V3 l = at3(b, p);
     b.nightLamps.push_back(instance(props::lampLit, "Trail Lamp", {b.origin.x + l.x, l.y, b.origin.z + l.z}, yawOf(rightOf(dir) * sd)));
   }
@@ -1691,7 +1710,8 @@ void buildScene(const SceneDesc& s, bool& warned) {
   ordered objects = ordered::array();
   {
     ordered o = object("Demo Driver");
-    comp(o, {{"type", "BusAutopilot"}, {"lastLevel", int(s.levels.size()) - 1}, {"nightCycle", s.nightCycle}});
+    comp(o, {{"type", "BusAutopilot"}, {"lastLevel", int(s.levels.size()) - 1}, {"nightCycle", s.nightCycle},
+             {"nextScene", s.nextScene}});
     objects.push_back(o);
   }
   {
@@ -1818,6 +1838,7 @@ int main(int argc, char** argv) {
       s.manager = sj.at("manager").get<std::string>();
       s.reward = sj.value("reward", true);
       s.nightCycle = sj.value("nightCycle", false);
+      s.nextScene = scenes[(i + 1) % scenes.size()].at("scene").get<std::string>();
       const Json& levels = sj.at("levels");
       for (size_t k = 0; k < levels.size(); ++k) s.levels.push_back(readLevel(levels[k], where + "/levels/" + std::to_string(k)));
       buildScene(s, warned);
