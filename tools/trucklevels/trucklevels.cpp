@@ -516,13 +516,15 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
                      {"dust", refTo("dust")}});
     root["components"].push_back({{"type", "TruckLights"}, {"frontLight", refTo("headlights")}});
   }
-  // Upgrade levels and paint, chosen in the truck menus.
+  // Upgrade levels 0..7 (the menu's maxUpgradeLevel), chosen in the truck menus: each engine step adds
+  // about 9% power, each speed step 6-7% top speed, each fuel step stretches the time between fuel ticks.
+  Json fuelTable = {0.3, 0.34, 0.38, 0.43, 0.48, 0.54, 0.6, 0.68};
   if (drivetrain)
-    root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {1100, 1250, 1400, 1550, 1700}},
-                                  {"maxSpeed", {60, 64, 68, 72, 76}}, {"fuelUpgrade", {0.3, 0.36, 0.42, 0.48, 0.56}}});
+    root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {1100, 1200, 1300, 1420, 1540, 1670, 1800, 1950}},
+                                  {"maxSpeed", {60, 64, 68, 72, 76, 81, 86, 92}}, {"fuelUpgrade", fuelTable}});
   else
-    root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {5200, 5800, 6400, 7000, 7600}},
-                                  {"maxSpeed", {85, 92, 99, 106, 113}}, {"fuelUpgrade", {0.3, 0.36, 0.42, 0.48, 0.56}}});
+    root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {5200, 5650, 6100, 6600, 7100, 7650, 8200, 8800}},
+                                  {"maxSpeed", {85, 90, 96, 102, 108, 115, 122, 130}}, {"fuelUpgrade", fuelTable}});
   Json colors = Json::array({col(t.r, t.g, t.b), col(0.72, 0.1, 0.08), col(0.9, 0.66, 0.08), col(0.1, 0.3, 0.7),
                              col(0.15, 0.45, 0.2), col(0.92, 0.92, 0.9), col(0.12, 0.12, 0.14), col(0.95, 0.45, 0.1)});
   root["components"].push_back({{"type", "ColorLoader"}, {"Colors", colors}, {"mat", paint}, {"CarID", std::to_string(t.index)}});
