@@ -12,6 +12,7 @@
 // driver's own threads are counted too.
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <map>
 #include <memory>
@@ -132,8 +133,12 @@ void BM_AllocationsPerFrame(benchmark::State& state, const std::string& scene, b
     state.counters["news_per_frame"] = double(total.news) / counted;
     state.counters["goal"] = 0;
   }
+  std::string parts;
+  for (const auto& [name, value] : state.counters)
+    if (name.ends_with("_per_frame") && name != "news_per_frame" && value.value > 0)
+      parts += fmt::format("{}{} {:.3g}", parts.empty() ? "" : ", ", name.substr(0, name.size() - 10), value.value);
   state.SetLabel(std::string("heap allocations per frame, ") + (drawn ? "drawn offscreen" : "headless") +
-                 ", malloc level, all threads; frame on 1 thread");
+                 ", malloc level, all threads (" + (parts.empty() ? "none" : parts) + "); frame on 1 thread");
 }
 
 }  // namespace

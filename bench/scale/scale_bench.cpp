@@ -127,7 +127,7 @@ void BM_VehiclesGrowth(benchmark::State& state, Cost cost) {
   double perUnit100 = 0, perUnit1000 = 0;
   for (auto _ : state) {
     for (int n : sizes) {
-      const Measured m = measure(vehicleScene(n), n >= 1000 ? 2 : 3, frame);
+      const Measured m = measure(vehicleScene(n), n >= 1000 ? 3 : 5, frame);
       const double s = cost == Cost::Load ? m.loadS : frame ? m.frameS : m.unloadS;
       state.counters[std::string(what) + "_ms_" + std::to_string(n)] = s * 1e3;
       if (n == 100) perUnit100 = s / n;
@@ -136,9 +136,10 @@ void BM_VehiclesGrowth(benchmark::State& state, Cost cost) {
   }
   state.counters["ratio"] = perUnit1000 / perUnit100;
   state.counters["goal"] = 1.5;
-  state.counters["baseline_ms"] = perUnit100 * 100 * 1e3;  // the 100-vehicle figure, grown tenfold should be x10
+  state.counters["baseline_ms"] = perUnit100 * 100 * 1e3;  // the 100-vehicle figure: tenfold work should cost tenfold
   state.SetLabel(std::string(frame ? "headless frame" : cost == Cost::Load ? "load" : "switch to an empty scene") +
-                 " per vehicle at 1,000 vehicles over per vehicle at 100 (11 objects, 1 body, 5 colliders with wheels); 1 thread");
+                 " per vehicle at 1,000 vehicles over per vehicle at 100 (baseline: 100 vehicles; each 11 objects, 1 body, "
+                 "1 box collider, 4 wheels); best of 3-5 in fresh engines; 1 thread");
 }
 
 void BM_PlainObjectsLoadGrowth(benchmark::State& state) {
@@ -146,7 +147,7 @@ void BM_PlainObjectsLoadGrowth(benchmark::State& state) {
   double perUnit20k = 0, perUnit200k = 0;
   for (auto _ : state) {
     for (int n : sizes) {
-      const double s = measure(plainScene(n), n >= 200000 ? 1 : 3, false).loadS;
+      const double s = measure(plainScene(n), n >= 200000 ? 2 : 5, false).loadS;
       state.counters["load_ms_" + std::to_string(n)] = s * 1e3;
       if (n == 20000) perUnit20k = s / n;
       if (n == 200000) perUnit200k = s / n;
@@ -155,7 +156,7 @@ void BM_PlainObjectsLoadGrowth(benchmark::State& state) {
   state.counters["ratio"] = perUnit200k / perUnit20k;
   state.counters["goal"] = 1.5;
   state.counters["baseline_ms"] = perUnit20k * 20000 * 1e3;
-  state.SetLabel("load per object at 200,000 root objects over per object at 20,000; 1 thread");
+  state.SetLabel("load per object at 200,000 root objects over per object at 20,000 (baseline: 20,000); 1 thread");
 }
 
 }  // namespace

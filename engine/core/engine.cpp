@@ -318,6 +318,14 @@ void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
     if (top->parent_) std::erase(top->parent_->children_, top);
   std::erase_if(roots_, isTop);
   std::erase_if(detached_, isTop);
+  // A hook may have queued for destruction what was removed here.
+  if (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+    std::vector<SceneObject*> removed(all);
+    std::sort(removed.begin(), removed.end());
+    auto isRemoved = [&removed](SceneObject* o) { return std::binary_search(removed.begin(), removed.end(), o); };
+    std::erase_if(destroyQueue_, isRemoved);
+    std::erase_if(componentDestroyQueue_, [&](Component* c) { return isRemoved(c->object_); });
+  }
   for (size_t t = 0; t < begins.size(); ++t) {
     const size_t end = t + 1 < begins.size() ? begins[t + 1] : all.size();
     for (size_t i = end; i-- > begins[t];) {

@@ -74,5 +74,25 @@ TEST(ManyRoots, ThousandsOfStagedRootsAttachInOrderAndLeaveCleanly) {
   EXPECT_FALSE(last);
 }
 
+struct Destroyer : Behaviour {
+  Ref<SceneObject> victim;
+  void onDestroy() override {
+    if (auto* v = victim.get()) engine().destroy(v->getComponent<Destroyer>());
+    if (auto* v = victim.get()) engine().destroy(v);
+  }
+};
+
+TEST(ManyRoots, AHookThatDestroysALaterLeavingRootLeavesNothingDangling) {
+  Engine e;
+  auto* a = e.createObject("A")->addComponent<Destroyer>();
+  auto* b = e.createObject("B")->addComponent<Destroyer>();
+  a->victim = &b->object();
+  b->victim = &a->object();  // already gone by then
+  test::runFrames(e, 2);
+  e.requestSceneSwitch("Next", [](Engine&) { return true; });
+  test::runFrames(e, 2);  // the queues must not name freed objects
+  EXPECT_TRUE(e.roots().empty());
+}
+
 }  // namespace
 }  // namespace mp
