@@ -1,5 +1,7 @@
 #include "app/physics_demo.h"
 
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
@@ -48,6 +50,30 @@ void DemoDriver::fixedUpdate() {
       Log::game("Stopped");
     }
   }
+}
+
+void DemoCamera::registerType() {
+  TypeRegistry::global()
+      .add<DemoCamera>("DemoCamera")
+      .field("target", &DemoCamera::target)
+      .field("offset", &DemoCamera::offset)
+      .field("follow", &DemoCamera::follow).atLeast(0);
+}
+
+void DemoCamera::start() {
+  if (SceneObject* t = target.get()) {
+    object().setPosition(t->position() + offset);
+    object().lookAt(t->position());
+  }
+}
+
+void DemoCamera::lateUpdate() {
+  SceneObject* t = target.get();
+  if (!t) return;
+  // Frame-rate independent easing: the same path at 30 and at 60 frames a second.
+  float k = 1 - std::exp(-follow * Time::deltaTime());
+  object().setPosition(glm::mix(object().position(), t->position() + offset, k));
+  object().lookAt(t->position());
 }
 
 void DemoGate::registerType() { TypeRegistry::global().add<DemoGate>("DemoGate"); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/math.h"
 
 namespace mp {
 class WheelCollider;
@@ -32,6 +33,20 @@ class DemoDriver : public Behaviour {
   bool airborne_ = false;
   bool stopped_ = false;
   double startTime_ = -1;
+};
+
+/// Keeps the demo's camera behind the car: it eases toward `offset` from the
+/// target (in the world's axes, so the view does not swing as the car turns)
+/// and looks at it.
+class DemoCamera : public Behaviour {
+ public:
+  Ref<SceneObject> target;
+  Vec3 offset{8, 4, -9};  ///< metres from the target
+  float follow = 3;      ///< how fast the camera catches up, 1/seconds
+
+  void start() override;
+  void lateUpdate() override;
+  static void registerType();
 };
 
 /// Logs "Trigger enter: NAME" and "Trigger leave: NAME" for objects passing through it.

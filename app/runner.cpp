@@ -10,6 +10,7 @@
 
 #include "app/registration.h"
 #include "app/replay_player.h"
+#include "game/play/bus_autopilot.h"
 #include "engine/audio/audio_system.h"
 #include "engine/content/content_check.h"
 #include "engine/content/scene_manager.h"
@@ -28,6 +29,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
+#include "kits/adservices/simulated_ads.h"
 
 #ifndef MP_CONTENT_DIR
 #define MP_CONTENT_DIR "content"
@@ -109,7 +111,9 @@ int run(const Options& opt) {
   Application::setDemo(opt.demo);
 
   Options o = opt;
-  std::string first = o.scene.empty() ? kStartScene : o.scene;
+  // The demo drives the bus levels, from the first one unless told otherwise.
+  game::BusAutopilot::enabled = o.demo;
+  std::string first = o.scene.empty() ? (o.demo ? kBusDemoScene : kStartScene) : o.scene;
   if (!SceneManager::sceneExists(first)) {
     Log::errorf("--scene: unknown scene \"{}\"", first);
     return 2;
@@ -197,12 +201,15 @@ int run(const Options& opt) {
   SceneManager scenes;
   PrefsFlusher flusher(*store);
   AudioSystem audio(AudioSystemConfig{!o.headless});
+  ads::SimulatedAdServices adServices(ads::SimulatedAdConfig{ads::parseAdFill(o.ads).value_or(ads::AdFill::Ready), Random::next()});
+  adServices.install();
   SdlInput sdl;
   std::unique_ptr<InputRecorder> recorder;
   int exitCode = 0;
   {
     Engine engine(EngineConfig{o.headless});
     engine.addSystem(&input);
+    engine.addSystem(&adServices);
     engine.addSystem(&bridge);
     engine.addSystem(&ui);
     engine.addSystem(&physics);

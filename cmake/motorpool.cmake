@@ -13,8 +13,9 @@ function(mp_library target)
 endfunction()
 
 # mp_test(<name> [GL] SOURCES ... DEPS ...): a GoogleTest program registered with CTest.
-# GL marks programs that open an OpenGL context: under the leak checker they run
-# without it, since the system's GL driver keeps a few allocations until exit.
+# GL marks programs that open an OpenGL context. Under the leak checker they run
+# with it like every other program: the GL driver's own allocations are listed
+# in cmake/lsan.supp, which the asan test preset hands to LeakSanitizer.
 function(mp_test name)
   cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -24,18 +25,16 @@ function(mp_test name)
     MP_CONTENT_DIR="${MP_CONTENT_DIR}"
     MP_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     MP_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  set(env "")
-  if(ARG_GL AND CMAKE_CXX_FLAGS MATCHES "sanitize=address")
-    set(env ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${env})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
-# mp_bench(<name> SOURCES ... DEPS ...): a Google Benchmark program.
+# mp_bench(<name> SOURCES ... DEPS ...): a Google Benchmark program. Every one is
+# listed in build/bench/programs.txt, which bench/run reads to run them all.
 function(mp_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${MP_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   target_compile_definitions(${name} PRIVATE MP_CONTENT_DIR="${MP_CONTENT_DIR}")
+  set_property(GLOBAL APPEND PROPERTY MP_BENCH_PROGRAMS "$<TARGET_FILE:${name}>")
 endfunction()

@@ -13,7 +13,15 @@ void MeshCollider::registerType() {
   TypeRegistry::global()
       .add<MeshCollider, Collider>("MeshCollider")
       .field("vertices", &MeshCollider::vertices_)
-      .field("indices", &MeshCollider::indices_);
+      .field("indices", &MeshCollider::indices_)
+      .rule("indices", [](const MeshCollider& m) -> std::optional<std::string> {
+        if (m.indices_.size() % 3 != 0)
+          return fmt::format("indices has {} entries; it needs a multiple of 3", m.indices_.size());
+        for (size_t i = 0; i < m.indices_.size(); ++i)
+          if (m.indices_[i] < 0 || size_t(m.indices_[i]) >= m.vertices_.size())
+            return fmt::format("indices/{} is {}, outside the {} vertices", i, m.indices_[i], m.vertices_.size());
+        return std::nullopt;
+      });
 }
 
 void MeshCollider::setMesh(std::vector<Vec3> vertices, std::vector<int> indices) {

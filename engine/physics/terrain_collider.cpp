@@ -13,10 +13,15 @@ namespace mp {
 void TerrainCollider::registerType() {
   TypeRegistry::global()
       .add<TerrainCollider, Collider>("TerrainCollider")
-      .field("resolutionX", &TerrainCollider::resolutionX_)
-      .field("resolutionZ", &TerrainCollider::resolutionZ_)
-      .field("cellSize", &TerrainCollider::cellSize_)
-      .field("heights", &TerrainCollider::heights_);
+      .field("resolutionX", &TerrainCollider::resolutionX_).atLeast(2)
+      .field("resolutionZ", &TerrainCollider::resolutionZ_).atLeast(2)
+      .field("cellSize", &TerrainCollider::cellSize_).above(0)
+      .field("heights", &TerrainCollider::heights_)
+      .rule("heights", [](const TerrainCollider& t) -> std::optional<std::string> {
+        const size_t expected = size_t(t.resolutionX_) * size_t(t.resolutionZ_);
+        if (t.heights_.size() == expected) return std::nullopt;
+        return fmt::format("heights has {} values; resolutionX * resolutionZ needs {}", t.heights_.size(), expected);
+      });
 }
 
 void TerrainCollider::setHeights(int resolutionX, int resolutionZ, std::vector<float> heights) {

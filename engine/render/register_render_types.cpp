@@ -49,9 +49,9 @@ void registerRenderTypes() {
   r.add<Light>("Light")
       .field("lightType", &Light::type)  // "type" names the component in content
       .field("color", &Light::color)
-      .field("intensity", &Light::intensity)
-      .field("range", &Light::range)
-      .field("spotAngle", &Light::spotAngle)
+      .field("intensity", &Light::intensity).atLeast(0)
+      .field("range", &Light::range).atLeast(0)
+      .field("spotAngle", &Light::spotAngle).above(0, 180)
       .field("shadows", &Light::shadows);
 
   r.add<MeshRenderer>("MeshRenderer")
@@ -68,7 +68,7 @@ void registerRenderTypes() {
       .field("looping", &ParticleSystem::looping)
       .field("playOnAwake", &ParticleSystem::playOnAwake)
       .field("startDelay", &ParticleSystem::startDelay)
-      .field("startLifetime", &ParticleSystem::startLifetime)
+      .field("startLifetime", &ParticleSystem::startLifetime).atLeast(0)
       .field("startSpeed", &ParticleSystem::startSpeed)
       .field("startSize", &ParticleSystem::startSize)
       .field("startColor", &ParticleSystem::startColor)
@@ -78,7 +78,7 @@ void registerRenderTypes() {
       .field("emissionEnabled", &ParticleSystem::emissionEnabled)
       .field("emissionRate", &ParticleSystem::emissionRate)
       .field("burstCount", &ParticleSystem::burstCount)
-      .field("maxParticles", &ParticleSystem::maxParticles)
+      .field("maxParticles", &ParticleSystem::maxParticles).atLeast(0)
       .field("shapeAngle", &ParticleSystem::shapeAngle)
       .field("shapeRadius", &ParticleSystem::shapeRadius)
       .field("simulationSpace", &ParticleSystem::simulationSpace)

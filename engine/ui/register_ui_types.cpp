@@ -55,7 +55,7 @@ void registerUiTypes() {
       .field("imageType", &Image::type)  // "type" names the component in content
       .field("fillMethod", &Image::fillMethod)
       .field("fillOrigin", &Image::fillOrigin)
-      .field("fillAmount", &Image::fillAmount)
+      .field("fillAmount", &Image::fillAmount).range(0, 1)
       .field("preserveAspect", &Image::preserveAspect);
   r.add<RawImage, Graphic>("RawImage").field("texture", &RawImage::texture).field("uvRect", &RawImage::uvRect);
   r.add<Text, Graphic>("Text")

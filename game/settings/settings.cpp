@@ -8,7 +8,6 @@
 namespace game {
 
 using mp::Prefs;
-namespace keys = game::keys;
 
 namespace {
 constexpr int kOn = 3;

@@ -57,8 +57,10 @@ void TruckDemoDriver::update() {
   SceneObject* truck = truck_.get();
   InputState* in = Input::state();
   if (!truck || !in) return;
-  auto* finish = engine().findObjectOfType<FinishTrigger>();
-  auto* manager = engine().findObjectOfType<ItemManager>();
+  if (!finish_) finish_ = engine().findObjectOfType<FinishTrigger>();
+  if (!manager_) manager_ = engine().findObjectOfType<ItemManager>();
+  FinishTrigger* finish = finish_.get();
+  ItemManager* manager = manager_.get();
   bool outOfFuel = manager && manager->state == LevelState::OutOfFuel;
   if (((finish && finish->Entered) || outOfFuel) && !finished_) {
     finished_ = true;

@@ -17,6 +17,9 @@
 
 namespace game {
 
+class FinishTrigger;
+class ItemManager;
+
 /// The line a level's road follows, from its start to beyond its finish.
 class TruckRoute : public mp::Behaviour {
  public:
@@ -39,6 +42,8 @@ class TruckDemoDriver : public mp::Behaviour {
   bool setUp();
   mp::RouteFollower follower_;
   mp::Ref<mp::SceneObject> truck_;
+  mp::Ref<FinishTrigger> finish_;
+  mp::Ref<ItemManager> manager_;
   bool ready_ = false;
   bool finished_ = false;
   bool braking_ = false;

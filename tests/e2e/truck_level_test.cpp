@@ -101,13 +101,13 @@ TEST(TruckLevel, ByDayTheSkyIsBlueAndAtNightTheHeadlightsLightTheRoadAhead) {
   Shot n = load(night);
   ASSERT_EQ(n.w, 1280);
   EXPECT_LT(n.mean(0, 120, 1280, 200), 40) << "a night sky";
-  double lit = n.mean(560, 400, 720, 430), dark = n.mean(100, 400, 260, 430);
+  double lit = n.mean(720, 390, 800, 425), dark = n.mean(20, 640, 160, 700);  // beside the cab; the grass behind
   EXPECT_GT(lit, dark + 20) << "the road ahead of the truck is lit";
 
   fs::path unlitPrefs = prefsWith("unlit.db", {{"Loaded", 3}, {"NightMode", 0}});
   fs::path unlit = scratch("unlit.png");
   ASSERT_EQ(motorpool(unlitPrefs, "--headless --scene MainLevelNight --seconds 2 --screenshot 1.5:" + unlit.string()).code, 0);
-  EXPECT_LT(load(unlit).mean(560, 400, 720, 430), lit - 20) << "the headlights follow \"NightMode\"";
+  EXPECT_LT(load(unlit).mean(720, 390, 800, 425), lit - 20) << "the headlights follow \"NightMode\"";
   for (auto& p : {day, night, unlit}) fs::remove(p);
   for (auto& p : {dayPrefs, nightPrefs, unlitPrefs}) removePrefs(p);
 }

@@ -85,6 +85,12 @@ Json meshPart(const std::string& name, const std::string& primitive, const std::
   return o;
 }
 void add(Json& parent, Json child) { parent["children"].push_back(std::move(child)); }
+/// A part drawn by one of the shared models (content/models/*.gltf) with its own materials.
+Json modelPart(const std::string& name, const std::string& model, Json pos, Json rot = nullptr, Json scale = nullptr) {
+  Json o = object(name, pos, rot, scale);
+  o["components"].push_back({{"type", "MeshRenderer"}, {"mesh", "models/" + model + ".gltf"}});
+  return o;
+}
 
 // --- the route ---------------------------------------------------------------------
 
@@ -594,62 +600,40 @@ void scenery(LevelCtx& c, Json& root, int trees, int rocks, uint64_t seed) {
   for (int i = 0; i < trees; ++i) {
     V2 p;
     if (!place(6, 70, p)) continue;
-    double h = rng.uniform(5, 10), y = c.terrain.heightAt(p) - 0.2;
-    Json tree = object("Tree", vec(p.x, y, p.z), vec(0, rng.uniform(0, 360), 0));
+    double size = rng.uniform(0.8, 1.5), y = c.terrain.heightAt(p) - 0.15;
+    Json tree = modelPart("Tree", i % 3 == 0 ? "tree_broadleaf" : "tree_conifer", vec(p.x, y, p.z), vec(0, rng.uniform(0, 360), 0),
+                          vec(size, size * rng.uniform(0.9, 1.2), size));
     tree["layer"] = kLevelLayer;
-    add(tree, meshPart("Trunk", "Cylinder", c.m.trunk, vec(0, h * 0.25, 0), vec(0.45, h * 0.25, 0.45)));
-    std::string leaves = i % 3 == 0 ? c.m.leavesDark : c.m.leaves;
-    add(tree, meshPart("Crown", "Cone", leaves, vec(0, h * 0.55, 0), vec(h * 0.5, h * 0.6, h * 0.5)));
-    add(tree, meshPart("Top", "Cone", leaves, vec(0, h * 0.9, 0), vec(h * 0.35, h * 0.45, h * 0.35)));
-    add(group, tree);
+    add(root, tree);
   }
   for (int i = 0; i < rocks; ++i) {
     V2 p;
     if (!place(3, 50, p)) continue;
-    double s = rng.uniform(0.8, 3.2);
-    Json rock = meshPart("Rock", "Sphere", c.m.rock, vec(p.x, c.terrain.heightAt(p) + s * 0.15, p.z),
-                         vec(s * rng.uniform(1, 1.6), s * rng.uniform(0.5, 0.9), s * rng.uniform(0.9, 1.4)),
-                         vec(0, rng.uniform(0, 360), rng.uniform(-10, 10)));
+    double s = rng.uniform(0.5, 2.0);
+    Json rot = vec(0, rng.uniform(0, 360), rng.uniform(-8, 8));
+    Json rock = modelPart("Rock", "rock", vec(p.x, c.terrain.heightAt(p) - 0.1 * s, p.z), rot,
+                          vec(s * rng.uniform(0.9, 1.3), s * rng.uniform(0.6, 1.0), s * rng.uniform(0.9, 1.2)));
     rock["layer"] = kLevelLayer;
-    if (s > 2) {  // big rocks block the way: a collider of their own
-      Json solid = object("Rock Collider", rock["position"], rock["rotation"], rock["scale"]);
-      solid["components"].push_back({{"type", "SphereCollider"}, {"radius", 0.45}});
-      add(root, solid);
-    }
-    add(group, rock);
+    if (s > 1.3) rock["components"].push_back({{"type", "SphereCollider"}, {"radius", 1.1}, {"center", vec(0.15, 0.4, 0)}});
+    add(root, rock);
   }
   c.scenery->add(group);
 }
 
 void fence(LevelCtx& c, Json& root, double from, double to) {
-  (void)root;
   Json group = object("Fence");
-  double step = 4.0 / c.route.length;
-  for (int s : {-1, 1}) {
-    V2 prev;
-    bool have = false;
+  double step = 2.0 / c.route.length;
+  for (int side : {-1, 1})
     for (double f = from; f <= to; f += step) {
       V2 p;
       double yaw;
       c.route.sample(f, p, yaw);
-      V2 q = p + sideOf(yaw, s * (c.width / 2 + 2.5));
-      Json post = meshPart("Post", "Box", c.m.fence, vec(q.x, 0.6, q.z), vec(0.15, 1.2, 0.15), vec(0, yaw, 0));
-      post["layer"] = kLevelLayer;
-      add(group, post);
-      if (have) {
-        V2 mid = (prev + q) * 0.5;
-        double l = len(q - prev), ry = std::atan2(q.x - prev.x, q.z - prev.z) * 180 / kPi;
-        for (double h : {0.5, 0.95}) {
-          Json rail = meshPart("Rail", "Box", c.m.fence, vec(mid.x, h, mid.z), vec(0.06, 0.12, l), vec(0, ry, 0));
-          rail["layer"] = kLevelLayer;
-          add(group, rail);
-        }
-      }
-      prev = q;
-      have = true;
+      V2 q = p + sideOf(yaw, side * (c.width / 2 + 2.5));
+      Json panel = modelPart("Fence", "fence", vec(q.x, 0, q.z), vec(0, yaw + 90, 0));
+      panel["layer"] = kLevelLayer;
+      add(group, panel);
     }
-  }
-  c.scenery->add(group);
+  add(root, group);
 }
 
 void coin(LevelCtx& c, Json& root, double f, int n) {
@@ -662,7 +646,7 @@ void coin(LevelCtx& c, Json& root, double f, int n) {
                                  {"awardAudioSource", refTo("coinSound")}});
   Json spin = object("Spin");
   spin["components"].push_back({{"type", "Turntable"}, {"degreesPerSecond", 120}});
-  add(spin, meshPart("Coin Disc", "Cylinder", c.m.coin, vec(0, 0, 0), vec(1.1, 0.08, 1.1), vec(90, 0, 0)));
+  add(spin, modelPart("Coin Model", "coin", vec(0, 0, 0), nullptr, vec(1.3, 1.3, 1.3)));
   add(award, spin);
   add(root, award);
 }
@@ -688,17 +672,8 @@ void station(LevelCtx& c, Json& root, double f) {
   c.route.sample(f, p, yaw);
   Json st = trigger("Fuel Station", vec(p.x, 2, p.z), yaw, vec(c.width + 2, 4, 8));
   st["components"].push_back({{"type", "ItemTrigger"}});
-  double half = c.width / 2 + 1.5;
-  for (int sx : {-1, 1})
-    for (int sz : {-1, 1}) add(st, meshPart("Canopy Post", "Box", c.m.stationPost, vec(sx * half, 1.0, sz * 3.5), vec(0.35, 6, 0.35)));
-  add(st, meshPart("Canopy", "Box", c.m.stationRoof, vec(0, 4.2, 0), vec(2 * half + 1.2, 0.45, 9)));
-  add(st, meshPart("Canopy Band", "Box", c.m.stationPost, vec(0, 4.2, 0), vec(2 * half + 1.3, 0.2, 9.1)));
-  for (int sx : {-1, 1}) {
-    add(st, meshPart("Pump", "Box", c.m.pump, vec(sx * (half - 0.4), -1.2, 0), vec(0.6, 1.6, 0.9)));
-    add(st, meshPart("Pump Screen", "Box", c.m.stationSign, vec(sx * (half - 0.4), -0.8, 0.46), vec(0.4, 0.3, 0.02)));
-  }
-  add(st, meshPart("Sign Pole", "Cylinder", c.m.chrome, vec(half + 3, 1.5, 4), vec(0.25, 3.5, 0.25)));
-  add(st, meshPart("Sign", "Box", c.m.stationSign, vec(half + 3, 5.2, 4), vec(2.2, 1.4, 0.25)));
+  // The station stands at the roadside, its canopy towards the road; the volume takes the road past it.
+  add(st, modelPart("Station", "fuel_station", vec(c.width / 2 + 7.5, -2, 0), vec(0, -90, 0)));
   add(root, st);
 }
 
@@ -743,8 +718,8 @@ void crates(LevelCtx& c, Json& root, double crateAt, double zoneAt) {
   for (int s : {-1, 1}) {
     add(zone, meshPart("Zone Line", "Box", c.m.zone, vec(s * hw, -1.44, 0), vec(0.3, 0.03, 10)));
     add(zone, meshPart("Zone Line", "Box", c.m.zone, vec(0, -1.44, s * 5), vec(2 * hw, 0.03, 0.3)));
-    add(zone, meshPart("Cone", "Cone", c.m.fuelCan, vec(s * (hw + 0.6), -1.1, 4.5), vec(0.5, 0.8, 0.5)));
-    add(zone, meshPart("Cone", "Cone", c.m.fuelCan, vec(s * (hw + 0.6), -1.1, -4.5), vec(0.5, 0.8, 0.5)));
+    add(zone, modelPart("Cone", "traffic_cone", vec(s * (hw + 0.6), -1.5, 4.5)));
+    add(zone, modelPart("Cone", "traffic_cone", vec(s * (hw + 0.6), -1.5, -4.5)));
   }
   add(root, zone);
 }
@@ -757,14 +732,9 @@ void finish(LevelCtx& c, Json& root) {
   fin["components"].push_back({{"type", "FinishTrigger"}, {"FinishMenu", refTo("finishPanel")}, {"AwardedScore", 4300}});
   Json look = object("Arch", fin["position"], fin["rotation"]);
   double half = c.width / 2 + 2;
-  for (int s : {-1, 1}) add(look, meshPart("Arch Post", "Cylinder", c.m.archRed, vec(s * half, 1.0, 0), vec(0.6, 3.5, 0.6)));
-  add(look, meshPart("Arch Beam", "Box", c.m.archRed, vec(0, 4.6, 0), vec(2 * half + 0.8, 0.5, 0.6)));
   int squares = 10;
   double sq = 2 * half / squares;
-  for (int row = 0; row < 2; ++row)
-    for (int i = 0; i < squares; ++i)
-      add(look, meshPart("Checker", "Box", (i + row) % 2 ? c.m.checkerBlack : c.m.checkerWhite,
-                        vec(-half + sq * (i + 0.5), 3.8 - row * sq * 0.6, 0), vec(sq, sq * 0.6, 0.1)));
+  add(fin, modelPart("Arch", "finish_arch", vec(0, -2.5, 0)));
   for (int i = 0; i < squares; ++i)
     add(look, meshPart("Line", "Box", i % 2 ? c.m.checkerBlack : c.m.checkerWhite, vec(-half + sq * (i + 0.5), -2.46, 0), vec(sq, 0.02, 1.2)));
   c.near->add(look);

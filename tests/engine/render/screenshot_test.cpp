@@ -98,9 +98,15 @@ TEST_F(ScreenshotTest, SkyLeavesDepthSoNearObjectsHideFarOnes) {
   box({-2, 0, 9}, Color(0, 1, 0, 1))->object().setLocalScale(Vec3(3));
   box({2, 0, 5}, Color(0, 1, 0, 1));
   box({2, 0, 9}, Color(1, 0, 0, 1))->object().setLocalScale(Vec3(3));
+  // A shadowing sun, so the shadow pass runs before the sky as in a level.
+  SceneObject* sunObj = engine.createObject("Sun");
+  sunObj->setEulerAngles({50, 20, 0});
+  sunObj->addComponent<Light>()->shadows = LightShadows::Hard;
   ASSERT_TRUE(drawFrame());
   expectColor(atWorld(*cam, {-2, 0, 5}), Color(1, 0, 0), "red in front of green");
   expectColor(atWorld(*cam, {2, 0, 5}), Color(0, 1, 0), "green in front of red");
+  Color sky = at(kWidth / 2, kHeight - 2);
+  EXPECT_GT(sky.b, 0.5f) << "the sky fills what nothing covers";
 }
 
 TEST_F(ScreenshotTest, GltfModelDrawsWithItsOwnMaterials) {
