@@ -15,6 +15,7 @@
 #include <stb/stb_image.h>
 
 #include "../support/process_run.h"
+#include "engine/prefs/pref_store.h"
 
 namespace {
 
@@ -122,6 +123,23 @@ TEST(StartScene, EachButtonOpensTheFirstSceneOfItsGame) {
     EXPECT_NE(r.err.find(std::string("no live StartMenu in scene \"") + c.scene + "\""), std::string::npos)
         << c.button << ": " << r.err;
   }
+}
+
+TEST(StartScene, TheTruckButtonLeadsThroughTheSplashToTheTruckMenu) {
+  fs::path replay = scratch("click.txt");
+  std::ofstream(replay) << "0.5 click \"Canvas/Truck game Button\"\n";
+  // The truck game starts at its splash, which leads to the truck menu; the menu seeds the store when it opens.
+  fs::path prefs = scratch("click.db");
+  RunResult r = mp::test::runCommand(std::string(MP_MOTORPOOL_EXE) + " --prefs " + prefs.string() +
+                                     " --headless --seconds 5 --replay " + replay.string());
+  fs::remove(replay);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("first scene"), std::string::npos) << r.err;
+  {
+    auto store = mp::PrefStore::openFile(prefs);
+    EXPECT_EQ(store->getInt("FirstRun"), 3) << "the truck menu was reached";
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(prefs.string() + suffix);
 }
 
 TEST(StartScene, AWindowOpensOnADisplayAndShowsTheSameScreen) {

@@ -92,7 +92,9 @@ TEST(TruckMenus, FromTheSplashABoughtPaintedUpgradedTruckDrivesTheBoughtLevelAtN
   Shot night = load(shot);
   ASSERT_EQ(night.w, 1280);
   EXPECT_LT(night.mean(0, 120, 1280, 200), 40) << "a night sky";
-  EXPECT_GT(night.mean(560, 400, 720, 430), night.mean(100, 400, 260, 430) + 20) << "the headlights light the road ahead";
+  // The road on both sides of the truck's box, against the dark verge far to the left.
+  const double lit = (night.mean(470, 395, 530, 425) + night.mean(730, 395, 790, 425)) / 2;
+  EXPECT_GT(lit, night.mean(100, 400, 260, 430) + 20) << "the headlights light the road ahead";
 
   // The same level with the truck's colour changed back to red: the saved colour is what the level shows.
   store->setInt("TruckColor1", 0);
