@@ -64,7 +64,7 @@ TEST_P(EveryLevel, TheDemoDriverWinsEachLevelInTime) {
 
   std::string summary;
   for (auto& l : lines)
-    if (l == "Game Win" || l == "Fail" || l == "GameLoss" || l == "Timer") summary += l + ", ";
+    if (l == "Game Win" || l == "Fail" || l == "GameLoss" || l == "Timer" || l == "animTrigger" || l == "CharTrigger") summary += l + ", ";
   EXPECT_EQ(code, 0);
   auto count = [&](const char* l) { return std::count(lines.begin(), lines.end(), l); };
   EXPECT_EQ(count("Game Win"), s.last - s.first + 1) << "every level won: " << summary;

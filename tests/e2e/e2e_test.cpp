@@ -109,7 +109,23 @@ TEST(StartScene, TheScreenshotShowsTheTitleTheButtonsAndTheVehicles) {
   EXPECT_GT(yellow, 500);
 }
 
-TEST(StartScene, AClickedButtonReachesTheStartMenu) {
+TEST(StartScene, EachButtonOpensTheFirstSceneOfItsGame) {
+  // Once the clicked button has switched scenes, the start menu is gone, and a
+  // call to it names the scene the run is in.
+  struct Case {
+    const char *button, *scene;
+  } cases[] = {{"Canvas/Truck game Button", "Splash"}, {"Canvas/Bus game Button", "MainManu"}};
+  for (const Case& c : cases) {
+    fs::path replay = scratch("click.txt");
+    std::ofstream(replay) << "0.5 click \"" << c.button << "\"\n1.5 call StartMenu.Quit\n";
+    RunResult r = motorpool("--headless --seconds 2 --replay " + replay.string());
+    fs::remove(replay);
+    EXPECT_NE(r.err.find(std::string("no live StartMenu in scene \"") + c.scene + "\""), std::string::npos)
+        << c.button << ": " << r.err;
+  }
+}
+
+TEST(StartScene, TheTruckButtonLeadsThroughTheSplashToTheTruckMenu) {
   fs::path replay = scratch("click.txt");
   std::ofstream(replay) << "0.5 click \"Canvas/Truck game Button\"\n";
   // The truck game starts at its splash, which leads to the truck menu; the menu seeds the store when it opens.

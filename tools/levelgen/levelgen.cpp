@@ -743,8 +743,9 @@ void makeBus(const BusSpec& b, int index) {
   kid(o, part("leftSticker", "Box", {-1.265, 1.8, -1.5}, {0.02, 0.9, 3.0}, pal.sticker, {}, false));
   // Passengers board through the front door's volume.
   {
-    ordered door = object("Pickup Door", {2.05, 1.3, 3.75});
-    comp(door, boxCollider({1.6, 2.0, 2.6}, {}, true));
+    // Generous: a bus that stops a little short or askew still takes its passengers.
+    ordered door = object("Pickup Door", {2.45, 1.3, 3.6});
+    comp(door, boxCollider({2.4, 2.0, 4.6}, {}, true));
     comp(door, {{"type", "Pickup"}});
     kid(o, door);
   }
@@ -1019,7 +1020,7 @@ void addStops(LevelBuild& b, bool shelter) {
       person["id"] = id + "p" + std::to_string(p);
       person["fields"]["Animator"]["states"] =
           ordered::array({{{"name", "idle"}},
-                          {{"name", "walk"}, {"motion", "Walk"}, {"speed", 1.5}, {"stopDistance", 0.2},
+                          {{"name", "walk"}, {"motion", "Walk"}, {"speed", 1.5},
                            {"target", idRef(id + "door")}}});
       kid(b.root, person);
     }
@@ -1203,6 +1204,10 @@ void addStreetFurniture(LevelBuild& b, Rng& rng, const std::string& lampTemplate
     int k = 0;
     for (double t = t0; t < t1; t += 13, ++k) {
       double side = (k % 2) ? 1 : -1;
+      // Nothing in the passengers' way to the door.
+      bool atStop = false;
+      for (auto& st : b.d->stops) atStop |= std::abs(R.cum[i] + t - (st.at - kHalfBus + kDoor.z)) < 9;
+      if (atStop) continue;
       V2 q = R.p[i] + d * t + rightOf(d) * (side * (w / 2 + 1.0));
       if (k % 4 < 2) kid(b.root, instance(lampTemplate, "Street Lamp", at3(b, q), yawOf(rightOf(d) * side)));
       else kid(b.root, instance(props::tree, "Tree", at3(b, R.p[i] + d * t + rightOf(d) * (side * (w / 2 + 2.6))), rng.range(0, 360)));
