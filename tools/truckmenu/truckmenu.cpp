@@ -372,8 +372,16 @@ Json controlChoice() {
   const char* names[] = {"ARROWS", "WHEEL", "TILT"};
   const char* iconsOf[] = {"arrows", "wheel", "tilt"};
   for (int id = 0; id < 3; ++id) {
-    Json b = iconButton(std::string("Control ") + names[id], names[id], iconsOf[id], at(0, 0, 0, 0, 170, 50),
-                        {binding("manager", "ControllSelection", "SelectControl", id)}, kPanelLight, 20);
+    // The pressed choice shows an underline and a check until another is pressed.
+    Json onClick = {binding("manager", "ControllSelection", "SelectControl", id)};
+    for (int other = 0; other < 3; ++other) onClick.push_back(show("controlMark" + std::to_string(other), other == id));
+    Json b = iconButton(std::string("Control ") + names[id], names[id], iconsOf[id], at(0, 0, 0, 0, 170, 50), onClick,
+                        kPanelLight, 20);
+    Json mark = image("Selected", rect({0, 0}, {1, 0}, {0.5, 0}, {0, 0}, {0, 4}), kEdge, "", false);
+    mark["id"] = "controlMark" + std::to_string(id);
+    mark["active"] = false;
+    add(mark, image("Check", at(1, 0, -6, 10, 26, 26), kEdge, iconPath("check"), false));
+    add(b, mark);
     add(row, b);
   }
   add(box, row);
