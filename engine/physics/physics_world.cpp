@@ -195,7 +195,8 @@ PhysicsWorld::~PhysicsWorld() {
     c->owner_ = nullptr;
     c->world_ = nullptr;
   }
-  for (auto* w : wheels_) w->world_ = nullptr;
+  for (auto* w : wheels_)
+    if (w) w->world_ = nullptr;
   if (auto* e = Engine::currentOrNull()) e->removeSystem(this);
 }
 
@@ -275,11 +276,15 @@ void PhysicsWorld::removeCollider(Collider& c) {
 
 void PhysicsWorld::addWheel(WheelCollider& w) {
   w.world_ = this;
+  w.worldSlot_ = wheels_.size();
   wheels_.push_back(&w);
 }
 
+// A scene unload removes every wheel: a search per wheel would make that quadratic.
 void PhysicsWorld::removeWheel(WheelCollider& w) {
-  std::erase(wheels_, &w);
+  if (w.worldSlot_ < wheels_.size() && wheels_[w.worldSlot_] == &w) wheels_[w.worldSlot_] = nullptr;
+  else std::replace(wheels_.begin(), wheels_.end(), &w, static_cast<WheelCollider*>(nullptr));
+  wheelGaps_ = true;
   w.world_ = nullptr;
   w.grounded_ = false;
   w.ground_.reset();
@@ -653,7 +658,15 @@ void PhysicsWorld::applyAirDrag() {
   }
 }
 
+void PhysicsWorld::compactWheels() {
+  if (!wheelGaps_) return;
+  std::erase(wheels_, nullptr);
+  for (size_t i = 0; i < wheels_.size(); ++i) wheels_[i]->worldSlot_ = i;
+  wheelGaps_ = false;
+}
+
 void PhysicsWorld::runWheels(float dt) {
+  compactWheels();
   if (wheels_.empty()) return;
   for (auto* rb : bodies_) {
     rb->groundedWheels_ = rb->brakedWheels_ = 0;

@@ -140,6 +140,8 @@ class PhysicsWorld final : public System {
   void pushPoses();
   void applyAirDrag();
   void runWheels(float dt);
+  /// Closes the gaps left by removed wheels, keeping the order the step runs them in.
+  void compactWheels();
   void syncPoses(Engine& engine);
   void collectPairs();
   void dispatchEvents();
@@ -173,7 +175,8 @@ class PhysicsWorld final : public System {
 
   std::vector<Rigidbody*> bodies_;
   std::vector<Collider*> colliders_;
-  std::vector<WheelCollider*> wheels_;
+  std::vector<WheelCollider*> wheels_;  ///< in the order added; removed ones leave nullptr until compactWheels
+  bool wheelGaps_ = false;
   std::vector<ConfigurableJoint*> joints_;
   std::vector<PairRecord> pairs_, nextPairs_;  ///< sorted by key
   std::vector<Candidate> candidates_;

@@ -215,6 +215,7 @@ class WheelCollider final : public Component {
   float rpm_ = 0;
 
   PhysicsWorld* world_ = nullptr;
+  size_t worldSlot_ = 0;  ///< index in the world's wheel list, so leaving it is O(1)
   bool grounded_ = false;
   bool inputChanged_ = false;
   bool locked_ = false;

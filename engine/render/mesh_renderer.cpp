@@ -5,9 +5,15 @@
 namespace mp {
 
 namespace {
+// In the order enabled, which is the draw order among equals. Leaving renderers
+// leave a null entry, closed up at the next read.
 std::vector<Ref<MeshRenderer>>& live() {
   static std::vector<Ref<MeshRenderer>> v;
   return v;
+}
+bool& liveGaps() {
+  static bool gaps = false;
+  return gaps;
 }
 // Renderers switched off while seen: they still owe their behaviours an
 // onBecameInvisible, delivered in the next render step.
@@ -63,9 +69,26 @@ const Bounds& MeshRenderer::worldBounds() const {
   return bounds_;
 }
 
-const std::vector<Ref<MeshRenderer>>& MeshRenderer::liveRenderers() { return live(); }
+void MeshRenderer::compactLive() {
+  if (!liveGaps()) return;
+  auto& v = live();
+  size_t n = 0;
+  for (auto& r : v)
+    if (MeshRenderer* m = r.get()) {
+      m->liveSlot_ = n;
+      v[n++] = r;
+    }
+  v.resize(n);
+  liveGaps() = false;
+}
+
+const std::vector<Ref<MeshRenderer>>& MeshRenderer::liveRenderers() {
+  compactLive();
+  return live();
+}
 
 std::vector<MeshRenderer*> MeshRenderer::allRenderers() {
+  compactLive();
   std::vector<MeshRenderer*> out;
   out.reserve(live().size());
   for (auto& r : live())
@@ -73,17 +96,23 @@ std::vector<MeshRenderer*> MeshRenderer::allRenderers() {
   return out;
 }
 
-void MeshRenderer::onEnable() { live().emplace_back(this); }
+void MeshRenderer::onEnable() {
+  liveSlot_ = live().size();
+  live().emplace_back(this);
+}
 
+// A scene unload disables every renderer: a search per renderer would make that quadratic.
 void MeshRenderer::onDisable() {
-  std::erase_if(live(), [this](const Ref<MeshRenderer>& r) { return r.handle() == handle() || !r; });
+  auto& v = live();
+  if (liveSlot_ < v.size() && v[liveSlot_].handle() == handle()) v[liveSlot_].reset();
+  else std::erase_if(v, [this](const Ref<MeshRenderer>& r) { return r.handle() == handle(); });
+  liveGaps() = true;
   if (visible_) hidden().emplace_back(this);
 }
 
-std::vector<Ref<MeshRenderer>> MeshRenderer::takeDisabledWhileVisible() {
-  auto out = std::move(hidden());
-  hidden().clear();
-  return out;
+void MeshRenderer::takeDisabledWhileVisible(std::vector<Ref<MeshRenderer>>& out) {
+  out.clear();
+  out.swap(hidden());  // both lists keep their capacity
 }
 
 }  // namespace mp

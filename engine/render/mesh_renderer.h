@@ -56,9 +56,13 @@ class MeshRenderer : public Component {
 
   // Render step bookkeeping (Renderer only).
   void setVisible(bool v) { visible_ = v; }
-  static std::vector<Ref<MeshRenderer>> takeDisabledWhileVisible();
+  /// Moves the renderers switched off while seen into `out` (its old entries dropped).
+  static void takeDisabledWhileVisible(std::vector<Ref<MeshRenderer>>& out);
 
  private:
+  static void compactLive();
+
+  size_t liveSlot_ = 0;  ///< index in the live list, so leaving it is O(1)
   bool visible_ = false;
   bool ownMaterial_ = false;
   mutable Bounds bounds_;

@@ -45,8 +45,8 @@ struct Frustum {
   }
 };
 
-void notify(SceneObject& o, bool visible) {
-  std::vector<Ref<Behaviour>> list;
+void notify(SceneObject& o, bool visible, std::vector<Ref<Behaviour>>& list) {
+  list.clear();
   for (auto& c : o.components())
     if (auto* b = dynamic_cast<Behaviour*>(c.get())) list.emplace_back(b);
   for (auto& r : list)
@@ -160,14 +160,15 @@ void Renderer::updateVisibility(bool drawing) {
       changes_.emplace_back(&renderers_[i]->object(), bool(seen_[i]));
     }
   }
-  for (auto& r : MeshRenderer::takeDisabledWhileVisible()) {
+  MeshRenderer::takeDisabledWhileVisible(hiddenScratch_);
+  for (auto& r : hiddenScratch_) {
     MeshRenderer* m = r.get();
     if (!m || m->object().destroying() || m->isActiveAndEnabled() || !m->isVisible()) continue;
     m->setVisible(false);
     changes_.emplace_back(&m->object(), false);
   }
   for (auto& [o, visible] : changes_)
-    if (SceneObject* obj = o.get(); obj && !obj->destroying()) notify(*obj, visible);
+    if (SceneObject* obj = o.get(); obj && !obj->destroying()) notify(*obj, visible, listeners_);
 }
 
 void Renderer::render(Engine& engine) {

@@ -25,6 +25,7 @@
 namespace mp {
 
 class Window;
+class Behaviour;
 class Camera;
 class MeshRenderer;
 class ParticleSystem;
@@ -98,6 +99,8 @@ class Renderer : public System {
   std::vector<char> seen_;
   std::vector<std::pair<Ref<SceneObject>, bool>> changes_;
   std::vector<ParticleSystem*> particles_;
+  std::vector<Ref<MeshRenderer>> hiddenScratch_;
+  std::vector<Ref<Behaviour>> listeners_;
 
   RendererConfig config_;
   std::unique_ptr<Window> window_;

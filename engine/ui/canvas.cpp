@@ -71,12 +71,18 @@ void Canvas::updateLayout() {
 
 std::vector<Canvas*> Canvas::rootCanvasesInOrder() {
   std::vector<Canvas*> out;
+  rootCanvasesInOrder(out);
+  return out;
+}
+
+void Canvas::rootCanvasesInOrder(std::vector<Canvas*>& out) {
+  out.clear();
   for (auto& r : live())
     if (Canvas* c = r.get(); c && c->isRootCanvas()) out.push_back(c);
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
+  // Enable order is unique, so this is a total order: no stable sort (and its buffer) needed.
+  std::sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
     return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->order_ < b->order_;
   });
-  return out;
 }
 
 void Canvas::forceUpdateCanvases() {

@@ -38,6 +38,8 @@ class Canvas : public Component {
   static void forceUpdateCanvases();
   /// Live canvases in draw order (root canvases only).
   static std::vector<Canvas*> rootCanvasesInOrder();
+  /// The same into `out` (cleared first), so a caller's list keeps its capacity.
+  static void rootCanvasesInOrder(std::vector<Canvas*>& out);
 
   void onEnable() override;
   void onDisable() override;

@@ -17,8 +17,8 @@ constexpr int kFirstChar = 32;
 constexpr int kCharCount = 224;  ///< 32..255: ASCII and Latin-1
 constexpr size_t kMaxAtlases = 16;
 
-std::u32string decode(std::string_view s) {
-  std::u32string out;
+void decode(std::string_view s, std::u32string& out) {
+  out.clear();
   for (size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
@@ -32,7 +32,6 @@ std::u32string decode(std::string_view s) {
     out.push_back(cp);
     i += size_t(n);
   }
-  return out;
 }
 }  // namespace
 
@@ -115,7 +114,8 @@ float Font::lineHeight(float size) {
 float Font::measure(std::string_view utf8, float size) {
   Atlas& a = atlas(int(std::lround(size)));
   float w = 0;
-  for (char32_t c : decode(utf8)) {
+  decode(utf8, text_);
+  for (char32_t c : text_) {
     int i = (c >= char32_t(kFirstChar) && c < char32_t(kFirstChar + kCharCount)) ? int(c) - kFirstChar : '?' - kFirstChar;
     w += a.chars[size_t(i)].xadvance;
   }
@@ -125,7 +125,19 @@ float Font::measure(std::string_view utf8, float size) {
 TextLayout Font::layout(std::string_view utf8, float size, const Rect& box, TextAnchor anchor, bool wrap,
                         float lineSpacing, float pixelsPerUnit) {
   TextLayout out;
-  if (size <= 0) return out;
+  layout(out, utf8, size, box, anchor, wrap, lineSpacing, pixelsPerUnit);
+  return out;
+}
+
+void Font::layout(TextLayout& out, std::string_view utf8, float size, const Rect& box, TextAnchor anchor, bool wrap,
+                  float lineSpacing, float pixelsPerUnit) {
+  out.glyphs.clear();
+  out.size = Vec2(0);
+  out.atlas.reset();
+  if (size <= 0) {
+    out.lines.clear();
+    return;
+  }
   Atlas& a = atlas(int(std::lround(size * std::max(pixelsPerUnit, 0.01f))));
   out.atlas = a.texture;
   const float k = size / float(a.pixels);  // atlas pixels to layout units
@@ -134,14 +146,20 @@ TextLayout Font::layout(std::string_view utf8, float size, const Rect& box, Text
   };
   auto advance = [&](char32_t c) { return a.chars[size_t(index(c))].xadvance * k; };
 
-  // Break into lines of code points.
-  std::vector<std::u32string> lines;
-  std::u32string text = decode(utf8), line;
+  // Break into lines of code points (kept strings are reused, so their capacity stays).
+  size_t lineCount = 0;
+  auto endLine = [&](const std::u32string& l) {
+    if (lineCount == lines_.size()) lines_.emplace_back();
+    lines_[lineCount++].assign(l);
+  };
+  decode(utf8, text_);
+  std::u32string& line = line_;
+  line.clear();
   float lineW = 0;
   size_t lastSpace = std::u32string::npos;
-  for (char32_t c : text) {
+  for (char32_t c : text_) {
     if (c == U'\n') {
-      lines.push_back(line);
+      endLine(line);
       line.clear();
       lineW = 0;
       lastSpace = std::u32string::npos;
@@ -150,12 +168,12 @@ TextLayout Font::layout(std::string_view utf8, float size, const Rect& box, Text
     float adv = advance(c);
     if (wrap && !line.empty() && lineW + adv > box.width && c != U' ') {
       if (lastSpace != std::u32string::npos) {
-        std::u32string rest = line.substr(lastSpace + 1);
+        rest_.assign(line, lastSpace + 1);
         line.resize(lastSpace);
-        lines.push_back(line);
-        line = rest;
+        endLine(line);
+        line.assign(rest_);
       } else {
-        lines.push_back(line);
+        endLine(line);
         line.clear();
       }
       lastSpace = std::u32string::npos;
@@ -166,14 +184,16 @@ TextLayout Font::layout(std::string_view utf8, float size, const Rect& box, Text
     line.push_back(c);
     lineW += adv;
   }
-  lines.push_back(line);
+  endLine(line);
 
   float lh = (a.ascent - a.descent + a.gap) * k * lineSpacing;
-  float total = lh * float(lines.size());
+  float total = lh * float(lineCount);
   int col = int(anchor) % 3, row = int(anchor) / 3;
   float top = row == 0 ? box.y + box.height : row == 1 ? box.y + (box.height + total) * 0.5f : box.y + total;
   float baseline = top - a.ascent * k;
-  for (auto& l : lines) {
+  out.lines.resize(lineCount);
+  for (size_t li = 0; li < lineCount; ++li) {
+    const std::u32string& l = lines_[li];
     float w = 0;
     for (char32_t c : l) w += advance(c);
     out.size.x = std::max(out.size.x, w);
@@ -186,18 +206,17 @@ TextLayout Font::layout(std::string_view utf8, float size, const Rect& box, Text
         out.glyphs.push_back({Rect(x + q.x0 * k, baseline - q.y1 * k, (q.x1 - q.x0) * k, (q.y1 - q.y0) * k),
                               Vec4(q.s0, 1 - q.t1, q.s1, 1 - q.t0)});
     }
-    std::string s;
+    std::string& s = out.lines[li];
+    s.clear();
     for (char32_t c : l) {  // back to UTF-8 for callers that inspect lines
       if (c < 0x80) s.push_back(char(c));
       else if (c < 0x800) { s.push_back(char(0xC0 | (c >> 6))); s.push_back(char(0x80 | (c & 0x3F))); }
       else if (c < 0x10000) { s.push_back(char(0xE0 | (c >> 12))); s.push_back(char(0x80 | ((c >> 6) & 0x3F))); s.push_back(char(0x80 | (c & 0x3F))); }
       else { s.push_back(char(0xF0 | (c >> 18))); s.push_back(char(0x80 | ((c >> 12) & 0x3F))); s.push_back(char(0x80 | ((c >> 6) & 0x3F))); s.push_back(char(0x80 | (c & 0x3F))); }
     }
-    out.lines.push_back(std::move(s));
     baseline -= lh;
   }
   out.size.y = total;
-  return out;
 }
 
 }  // namespace mp

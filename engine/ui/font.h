@@ -47,6 +47,9 @@ class Font {
   /// pass the box width (a word longer than the box breaks between letters).
   TextLayout layout(std::string_view utf8, float size, const Rect& box, TextAnchor anchor, bool wrap,
                     float lineSpacing = 1, float pixelsPerUnit = 1);
+  /// The same into `out`, reusing its lists: laying the same text out every frame allocates nothing.
+  void layout(TextLayout& out, std::string_view utf8, float size, const Rect& box, TextAnchor anchor, bool wrap,
+              float lineSpacing = 1, float pixelsPerUnit = 1);
   /// Width of one line of text at `size`, layout units.
   float measure(std::string_view utf8, float size);
   /// Distance between baselines at `size`.
@@ -60,6 +63,9 @@ class Font {
   struct Info;
   std::unique_ptr<Info> info_;
   std::map<int, std::unique_ptr<Atlas>> atlases_;
+  // Layout scratch kept between calls.
+  std::u32string text_, line_, rest_;
+  std::vector<std::u32string> lines_;
 };
 
 }  // namespace mp

@@ -32,9 +32,14 @@ class Text : public Graphic {
   Font* usedFont() const;
   /// Layout in the element's local rectangle (lines that do not fit dropped when truncating).
   TextLayout layout(float pixelsPerUnit = 1) const;
+  /// The same into `out`, reusing its lists.
+  void layout(TextLayout& out, float pixelsPerUnit = 1) const;
   /// Width of the text on one line, canvas units.
   float preferredWidth() const;
   void draw(detail::UiPaint& paint) override;
+
+ private:
+  TextLayout drawn_;  ///< draw's scratch, so a steady frame allocates nothing
 };
 
 }  // namespace mp

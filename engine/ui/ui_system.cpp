@@ -167,9 +167,9 @@ void UiSystem::up(int id, Vec2 pos) {
     if (PointerHandler* h = asHandler(s.drag)) h->onEndDrag(data(id, s, pos, delta));
 }
 
-std::vector<UiSystem::Item> UiSystem::collect() {
-  std::vector<Item> items;
-  auto roots = Canvas::rootCanvasesInOrder();
+void UiSystem::collect(std::vector<Item>& items, std::vector<Canvas*>& roots) {
+  items.clear();
+  Canvas::rootCanvasesInOrder(roots);
   int seq = 0;
   for (size_t ri = 0; ri < roots.size(); ++ri) {
     Canvas* root = roots[ri];
@@ -191,18 +191,20 @@ std::vector<UiSystem::Item> UiSystem::collect() {
     };
     walk(walk, root->object(), root->sortingOrder, false, Rect());
   }
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+  // seq is unique, so this is a total order: no stable sort (and its buffer) needed.
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
     if (a.sort != b.sort) return a.sort < b.sort;
     if (a.root != b.root) return a.root < b.root;
     return a.seq < b.seq;
   });
-  return items;
 }
 
 std::vector<Graphic*> UiSystem::raycastAll(Vec2 screen) {
   std::vector<Graphic*> out;
   if (!Engine::currentOrNull()) return out;
-  auto items = collect();
+  std::vector<Item> items;
+  std::vector<Canvas*> roots;
+  collect(items, roots);
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     Graphic* g = it->graphic;
     if (!g->raycastTarget) continue;
@@ -218,7 +220,8 @@ SceneObject* UiSystem::objectAt(Vec2 screen) {
 }
 
 void UiSystem::drawCanvases(SpriteBatch& batch) {
-  for (auto& it : collect()) {
+  collect(drawItems_, roots_);
+  for (auto& it : drawItems_) {
     detail::UiPaint paint{batch};
     paint.clipped = it.clipped;
     paint.clip[0] = it.clip.x;
@@ -238,7 +241,8 @@ void UiSystem::drawLabels(SpriteBatch& batch) {
     // Label rectangles are top-down; the batch is bottom-up.
     Rect box(l.rect.x, h - l.rect.y - l.rect.height, l.rect.width, l.rect.height);
     float size = float(std::clamp(l.style.fontSize > 0 ? l.style.fontSize : 13, Font::kMinSize, Font::kMaxSize));
-    TextLayout t = font->layout(l.text, size, box, l.style.alignment, l.style.wordWrap);
+    TextLayout& t = labelLayout_;
+    font->layout(t, l.text, size, box, l.style.alignment, l.style.wordWrap);
     if (!t.atlas) continue;
     for (auto& g : t.glyphs) {
       Vec2 c[4] = {g.rect.min(), {g.rect.x + g.rect.width, g.rect.y}, g.rect.max(), {g.rect.x, g.rect.y + g.rect.height}};

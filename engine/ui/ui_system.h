@@ -21,10 +21,12 @@
 #include "engine/core/system.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/ui/pointer_event.h"
+#include "engine/ui/font.h"
 #include "engine/ui/rect.h"
 
 namespace mp {
 
+class Canvas;
 class Graphic;
 class Renderer;
 class SceneObject;
@@ -88,7 +90,8 @@ class UiSystem : public System, public RenderOverlay {
     bool clipped;
     Rect clip;
   };
-  std::vector<Item> collect();
+  /// Every graphic to draw, in draw order, into `items` (both lists cleared first).
+  void collect(std::vector<Item>& items, std::vector<Canvas*>& roots);
   void down(int id, Vec2 pos);
   void move(int id, Vec2 pos);
   void up(int id, Vec2 pos);
@@ -97,6 +100,10 @@ class UiSystem : public System, public RenderOverlay {
   Renderer* renderer_;
   std::vector<Queued> queue_;
   std::map<int, PointerState> pointers_;
+  // Scratch kept between frames, so a steady frame allocates nothing.
+  std::vector<Item> drawItems_;
+  std::vector<Canvas*> roots_;
+  TextLayout labelLayout_;
 };
 
 /// Screen rectangle (pixels, origin bottom-left) of a widget's element, layout
