@@ -1747,10 +1747,13 @@ void buildScene(const SceneDesc& s, bool& warned) {
   {
     ordered o = object("Goal Arrow");
     comp(o, {{"type", "GoalArrow"}, {"arrow", idRef("arrow")}});
-    ordered a = object("Arrow");
+    // Ahead of the bus and tipped up towards the chase camera, so it reads as an arrow.
+    ordered a = object("Arrow", {0, 0, 3}, {-50, 0, 0});
     a["id"] = "arrow";
-    kid(a, part("Head", "Cone", {0, 0, 0.9}, {1.1, 1.0, 1.1}, pal.arrow, {90, 0, 0}, false));
-    kid(a, part("Shaft", "Box", {0, 0, -0.1}, {0.4, 0.25, 1.3}, pal.arrow, {}, false));
+    // A flat chevron, read from the chase camera above and behind.
+    for (double s : {-1.0, 1.0})
+      kid(a, part("Chevron", "Box", {s * 0.42, 0, 0.35}, {0.32, 0.12, 1.5}, pal.arrow, {0, -s * 40, 0}, false));
+    kid(a, part("Tail", "Box", {0, 0, -0.55}, {0.28, 0.12, 1.1}, pal.arrow, {}, false));
     kid(o, a);
     objects.push_back(o);
   }
