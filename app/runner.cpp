@@ -20,6 +20,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "game/menus/splash.h"
+#include "game/settings/example_class.h"
 #include "engine/input/input.h"
 #include "engine/input/input_recorder.h"
 #include "engine/input/sdl_input.h"
@@ -188,6 +189,7 @@ int run(const Options& opt) {
   if (!seed) seed = o.headless || replay ? Random::kDefaultSeed : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
   Random::seed(*seed);
   game::MainUtility::developerKeys = o.developer;
+  game::ExampleClass::sceneView = o.developer;
   if (o.headless && !o.recordPath.empty()) Log::warn("--record: a headless run has no live input to record");
 
   Prefs::bind(store.get());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -85,6 +86,37 @@ TEST(MenuLevelE2e, ABoughtBusWearsTheFlagChosenForItInTheLevel) {
   EXPECT_EQ(flagMaterialIsChecker, "yes");
   auto s = mp::PrefStore::openFile(prefs);
   EXPECT_EQ(s->getInt("Bus2thisFlag", -1), 3);
+  fs::remove(script);
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(prefs.string() + suffix);
+}
+
+TEST(MenuLevelE2e, AReplayDragAcrossTheZoneTurnsTheBusOnShow) {
+  fs::path prefs = scratch("drag.db"), script = scratch("drag.txt");
+  seed(prefs, {});
+  // The flag press after the drag logs "flags": the moment to look at the bus.
+  std::ofstream(script) << "1.2 click \"Canvas/Main Panel/Side/Actions/Garage\"\n"
+                           "1.6 drag RotatorZone 120 0\n"
+                           "2.0 click BusSelection.flagButtons[0]\n";
+  mp::app::Options o;
+  o.headless = true;
+  o.scene = "MainManu";
+  o.prefsPath = prefs.string();
+  o.replayPath = script.string();
+  o.seconds = 2.3;
+  float yaw = 1000;
+  int observer = mp::Log::addObserver([&](std::string_view line) {
+    mp::Engine* e = mp::Engine::currentOrNull();
+    if (line != "flags" || !e) return;
+    if (mp::SceneObject* bus = e->find("Turntable/Bus1")) yaw = bus->localEulerAngles().y;
+  });
+  mp::Log::setGameOutput(false);
+  int code = mp::app::run(o);
+  mp::Log::setGameOutput(true);
+  mp::Log::removeObserver(observer);
+  EXPECT_EQ(code, 0);
+  // Content sets the bus at -115 degrees on its turntable; 120 px over two
+  // frames is "Mouse X" 6 twice: -(6 x 500 / 60) x 2 = -100 degrees more.
+  EXPECT_NEAR(std::remainder(yaw - (-115.0f - 100.0f), 360.0f), 0, 1.0f) << yaw;
   fs::remove(script);
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(prefs.string() + suffix);
 }

@@ -373,46 +373,45 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   root["id"] = "truck";
   root["tag"] = "Player";
   root["components"].push_back({{"type", "Rigidbody"}, {"mass", 3200}, {"angularDrag", 0.4}, {"drag", 0.05}, {"interpolate", true}});
-  root["components"].push_back({{"type", "BoxCollider"}, {"size", vec(2.3, 0.9, 7.2)}, {"center", vec(0, -0.05, -0.1)}});
-  root["components"].push_back({{"type", "BoxCollider"}, {"size", vec(2.3, 1.5, 2.0)}, {"center", vec(0, 1.1, 2.3)}});
+  root["components"].push_back({{"type", "BoxCollider"}, {"size", vec(2.5, 0.9, 9.2)}, {"center", vec(0, 0.0, -0.1)}});
+  root["components"].push_back({{"type", "BoxCollider"}, {"size", vec(2.6, 2.2, 2.6)}, {"center", vec(0, 1.6, 3.1)}});
   root["components"].push_back({{"type", "AudioSource"}, {"playOnAwake", false}, {"loop", true}, {"volume", 0.8}, {"spatialBlend", 0.6},
                    {"minDistance", 6}});
 
-  // Body parts.
-  add(root, meshPart("Chassis", "Box", m.chassis, vec(0, -0.25, -0.1), vec(1.7, 0.35, 7.0)));
-  add(root, meshPart("Bumper", "Box", m.chrome, vec(0, -0.3, 3.55), vec(2.4, 0.3, 0.2)));
-  add(root, meshPart("Cab", "Box", paint, vec(0, 1.05, 2.35), vec(2.3, 1.7, 1.9)));
-  add(root, meshPart("Cab Roof", "Box", paint, vec(0, 2.0, 2.2), vec(2.2, 0.2, 1.6)));
-  add(root, meshPart("Windscreen", "Box", m.glass, vec(0, 1.35, 3.31), vec(2.0, 0.8, 0.05)));
-  add(root, meshPart("Side Window L", "Box", m.glass, vec(-1.16, 1.35, 2.45), vec(0.05, 0.7, 1.1)));
-  add(root, meshPart("Side Window R", "Box", m.glass, vec(1.16, 1.35, 2.45), vec(0.05, 0.7, 1.1)));
-  add(root, meshPart("Grille", "Box", m.chrome, vec(0, 0.5, 3.31), vec(1.4, 0.5, 0.05)));
-  add(root, meshPart("Fuel Tank", "Cylinder", m.chrome, vec(-1.05, -0.25, 0.9), vec(0.5, 0.6, 0.5), vec(90, 0, 0)));
+  // Body: the shared cab-and-chassis model (its origin on the ground) in the truck's paint, and the back.
+  constexpr double kGround = -1.05, kModelZ = -0.4;
+  Json body = modelPart("Cab Model", "truck_cab", vec(0, kGround, kModelZ));
+  body["components"][0]["materials"] = Json::array({paint});
+  add(root, body);
+  auto back = [&](const char* name, const std::string& mat, double y, double z, Json scale, Json rot = nullptr) {
+    add(root, meshPart(name, y < 0 ? "Box" : "Box", mat, vec(0, y, z), scale, rot));
+  };
   if (t.back == "flatbed") {
-    add(root, meshPart("Bed", "Box", paint, vec(0, 0.15, -1.4), vec(2.3, 0.2, 4.4)));
-    add(root, meshPart("Bed Rail L", "Box", m.chassis, vec(-1.1, 0.45, -1.4), vec(0.1, 0.4, 4.4)));
-    add(root, meshPart("Bed Rail R", "Box", m.chassis, vec(1.1, 0.45, -1.4), vec(0.1, 0.4, 4.4)));
-    add(root, meshPart("Load", "Box", m.crate, vec(0, 0.75, -1.2), vec(1.6, 1.0, 2.0)));
+    back("Bed", paint, 0.2, -1.55, vec(2.5, 0.22, 6.2));
+    add(root, meshPart("Bed Rail L", "Box", m.chassis, vec(-1.2, 0.5, -1.55), vec(0.1, 0.4, 6.2)));
+    add(root, meshPart("Bed Rail R", "Box", m.chassis, vec(1.2, 0.5, -1.55), vec(0.1, 0.4, 6.2)));
+    add(root, meshPart("Load", "Box", m.crate, vec(0, 0.85, -1.2), vec(1.7, 1.1, 2.2)));
+    add(root, meshPart("Load 2", "Box", m.crate, vec(0.3, 0.75, -3.3), vec(1.2, 0.9, 1.4), vec(0, 12, 0)));
   } else if (t.back == "tipper") {
-    add(root, meshPart("Tipper", "Box", paint, vec(0, 0.75, -1.35), vec(2.3, 1.3, 4.4)));
-    add(root, meshPart("Tipper Load", "Box", m.dirt, vec(0, 1.45, -1.35), vec(2.0, 0.2, 4.0)));
+    back("Tipper", paint, 0.9, -1.6, vec(2.5, 1.4, 6.0));
+    back("Tipper Load", m.dirt, 1.65, -1.6, vec(2.2, 0.2, 5.6));
   } else if (t.back == "box") {
-    add(root, meshPart("Box", "Box", m.tarp, vec(0, 1.1, -1.35), vec(2.4, 2.3, 4.5)));
-    add(root, meshPart("Box Stripe", "Box", paint, vec(0, 1.1, -1.35), vec(2.42, 0.4, 4.4)));
+    add(root, modelPart("Box Model", "truck_box", vec(0, kGround, kModelZ)));
   } else {
-    add(root, meshPart("Tank", "Capsule", m.tank, vec(0, 0.95, -1.3), vec(1.9, 2.2, 1.9), vec(90, 0, 0)));
-    add(root, meshPart("Tank Band", "Box", paint, vec(0, 0.95, -1.3), vec(2.0, 2.0, 0.3)));
+    add(root, meshPart("Tank", "Capsule", m.tank, vec(0, 1.1, -1.55), vec(2.1, 3.0, 2.1), vec(90, 0, 0)));
+    add(root, meshPart("Tank Band", "Box", paint, vec(0, 1.1, -0.6), vec(2.2, 2.2, 0.3)));
+    add(root, meshPart("Tank Band 2", "Box", paint, vec(0, 1.1, -2.6), vec(2.2, 2.2, 0.3)));
   }
   // Exhaust stack behind the cab, smoking at its top.
-  add(root, meshPart("Exhaust", "Cylinder", m.exhaust, vec(1.0, 1.5, 1.25), vec(0.16, 1.1, 0.16)));
-  Json smoke = object("Exhaust Smoke", vec(1.0, 2.7, 1.25), vec(-90, 0, 0));
+  add(root, meshPart("Exhaust", "Cylinder", m.exhaust, vec(1.3, 2.2, 1.75), vec(0.18, 1.4, 0.18)));
+  Json smoke = object("Exhaust Smoke", vec(1.3, 3.7, 1.75), vec(-90, 0, 0));
   smoke["id"] = "smoke";
   smoke["components"].push_back({{"type", "ParticleSystem"}, {"startLifetime", 1.6}, {"startSpeed", 1.8}, {"startSize", 0.35},
                                  {"endSize", 3.0}, {"startColor", col(0.25, 0.25, 0.25, 0.7)}, {"endColor", col(1, 1, 1, 0)},
                                  {"emissionRate", 14}, {"shapeAngle", 12}, {"gravityModifier", -0.03},
                                  {"emissionEnabled", false}, {"material", m.smoke}, {"maxParticles", 80}});
   add(root, smoke);
-  Json dust = object("Road Dust", vec(0, -0.8, -3.2), vec(-160, 0, 0));
+  Json dust = object("Road Dust", vec(0, -0.8, -4.2), vec(-160, 0, 0));
   dust["id"] = "dust";
   dust["components"].push_back({{"type", "ParticleSystem"}, {"startLifetime", 1.4}, {"startSpeed", 3}, {"startSize", 0.8},
                                 {"endSize", 4}, {"startColor", col(0.7, 0.6, 0.45, 0.6)}, {"endColor", col(1, 1, 1, 0)},
@@ -425,18 +424,17 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   heads["id"] = "headlights";
   heads["active"] = false;
   for (int s : {-1, 1}) {
-    Json beam = object(s < 0 ? "Beam L" : "Beam R", vec(0.75 * s, 0.9, 3.4), vec(11, 0, 0));
+    Json beam = object(s < 0 ? "Beam L" : "Beam R", vec(0.95 * s, 0.35, 4.7), vec(9, 0, 0));
     beam["components"].push_back({{"type", "Light"}, {"lightType", "Spot"}, {"range", 48}, {"spotAngle", 75}, {"intensity", 9},
                                   {"color", col(1, 0.95, 0.8)}});
     add(heads, beam);
   }
   add(root, heads);
-  for (int s : {-1, 1}) add(root, meshPart(s < 0 ? "Headlamp L" : "Headlamp R", "Box", m.headlight, vec(0.8 * s, 0.5, 3.33), vec(0.4, 0.25, 0.06)));
   Json backLights = Json::array();
   for (int s : {-1, 1}) {
     std::string id = s < 0 ? "brakeL" : "brakeR";
-    add(root, meshPart(s < 0 ? "Tail Lamp L" : "Tail Lamp R", "Box", m.brakeLight, vec(0.95 * s, 0.0, -3.62), vec(0.35, 0.2, 0.06)));
-    Json glow = object(s < 0 ? "Brake Light L" : "Brake Light R", vec(0.95 * s, 0.0, -3.9));
+    add(root, meshPart(s < 0 ? "Tail Lamp L" : "Tail Lamp R", "Box", m.brakeLight, vec(1.0 * s, 0.0, -4.78), vec(0.4, 0.22, 0.06)));
+    Json glow = object(s < 0 ? "Brake Light L" : "Brake Light R", vec(1.0 * s, 0.0, -5.0));
     glow["id"] = id;
     glow["components"].push_back({{"type", "Light"}, {"lightType", "Point"}, {"range", 6}, {"intensity", 0}, {"color", col(1, 0.1, 0.05)}});
     add(root, glow);
@@ -448,27 +446,25 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
     const char* name;
     double x, z;
   };
-  std::vector<W> wheels = {{"FL", -1.2, 2.3}, {"FR", 1.2, 2.3}, {"RL", -1.2, -2.2}, {"RR", 1.2, -2.2}};
-  if (t.wheels == 6) wheels.insert(wheels.end(), {{"RL2", -1.2, -3.05}, {"RR2", 1.2, -3.05}});
-  if (t.wheels == 6) wheels[2].z = wheels[3].z = -1.85;
+  // The model's wheel centres: (+-1.05, 0.52) at z 3.6, -1.6 and -2.9 of the model.
+  std::vector<W> wheels = {{"FL", -1.05, 3.6 + kModelZ}, {"FR", 1.05, 3.6 + kModelZ}, {"RL", -1.05, -1.6 + kModelZ}, {"RR", 1.05, -1.6 + kModelZ}};
+  if (t.wheels == 6) wheels.insert(wheels.end(), {{"RL2", -1.05, -2.9 + kModelZ}, {"RR2", 1.05, -2.9 + kModelZ}});
   Json wcRefs = Json::array(), wtRefs = Json::array();
   for (auto& w : wheels) {
     std::string id = std::string("wc") + w.name, mid = std::string("wm") + w.name;
     Json wc = object(std::string("Wheel ") + w.name, vec(w.x, -0.3, w.z));
     wc["id"] = id;
-    wc["components"].push_back({{"type", "WheelCollider"}, {"radius", 0.55}, {"suspensionDistance", 0.3}, {"spring", 90000},
+    wc["components"].push_back({{"type", "WheelCollider"}, {"radius", 0.52}, {"suspensionDistance", 0.3}, {"spring", 90000},
                                 {"damper", 8000}, {"mass", 60}, {"forwardFriction", 1.2}, {"sidewaysFriction", 1.3}});
     add(root, wc);
-    Json model = object(std::string("Wheel Model ") + w.name, vec(w.x, -0.5, w.z));
+    Json model = object(std::string("Wheel Model ") + w.name, vec(w.x, -0.53, w.z));
     model["id"] = mid;
-    add(model, meshPart("Tyre", "Cylinder", m.tyre, vec(0, 0, 0), vec(1.1, 0.22, 1.1), vec(0, 0, 90)));
-    add(model, meshPart("Rim", "Cylinder", m.rim, vec(w.x < 0 ? -0.2 : 0.2, 0, 0), vec(0.6, 0.03, 0.6), vec(0, 0, 90)));
-    add(model, meshPart("Hub Bolt", "Box", m.chassis, vec(w.x < 0 ? -0.24 : 0.24, 0.18, 0), vec(0.05, 0.12, 0.12)));
+    add(model, modelPart("Wheel", "truck_wheel", vec(0, 0, 0), nullptr, vec(w.x < 0 ? -1 : 1, 1, 1)));
     add(root, model);
     wcRefs.push_back(refTo(id));
     wtRefs.push_back(refTo(mid));
   }
-  Json steering = object("Steering Wheel", vec(-0.5, 1.25, 2.9));
+  Json steering = object("Steering Wheel", vec(-0.6, 1.6, 3.9));
   steering["id"] = "steeringWheel";
   add(steering, meshPart("Rim", "Cylinder", m.chassis, vec(0, 0, 0), vec(0.45, 0.02, 0.45), vec(70, 0, 0)));
   add(root, steering);
@@ -516,13 +512,15 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
                      {"dust", refTo("dust")}});
     root["components"].push_back({{"type", "TruckLights"}, {"frontLight", refTo("headlights")}});
   }
-  // Upgrade levels and paint, chosen in the truck menus.
+  // Upgrade levels 0..7 (the menu's maxUpgradeLevel), chosen in the truck menus: each engine step adds
+  // about 9% power, each speed step 6-7% top speed, each fuel step stretches the time between fuel ticks.
+  Json fuelTable = {0.3, 0.34, 0.38, 0.43, 0.48, 0.54, 0.6, 0.68};
   if (drivetrain)
-    root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {1100, 1250, 1400, 1550, 1700}},
-                                  {"maxSpeed", {60, 64, 68, 72, 76}}, {"fuelUpgrade", {0.3, 0.36, 0.42, 0.48, 0.56}}});
+    root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {1100, 1200, 1300, 1420, 1540, 1670, 1800, 1950}},
+                                  {"maxSpeed", {60, 64, 68, 72, 76, 81, 86, 92}}, {"fuelUpgrade", fuelTable}});
   else
-    root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {5200, 5800, 6400, 7000, 7600}},
-                                  {"maxSpeed", {85, 92, 99, 106, 113}}, {"fuelUpgrade", {0.3, 0.36, 0.42, 0.48, 0.56}}});
+    root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {5200, 5650, 6100, 6600, 7100, 7650, 8200, 8800}},
+                                  {"maxSpeed", {85, 90, 96, 102, 108, 115, 122, 130}}, {"fuelUpgrade", fuelTable}});
   Json colors = Json::array({col(t.r, t.g, t.b), col(0.72, 0.1, 0.08), col(0.9, 0.66, 0.08), col(0.1, 0.3, 0.7),
                              col(0.15, 0.45, 0.2), col(0.92, 0.92, 0.9), col(0.12, 0.12, 0.14), col(0.95, 0.45, 0.1)});
   root["components"].push_back({{"type", "ColorLoader"}, {"Colors", colors}, {"mat", paint}, {"CarID", std::to_string(t.index)}});

@@ -170,7 +170,7 @@ std::string backdrop() {
 }  // namespace
 
 void addArt(Files& out) {
-  const std::string d = "ui/menu/";
+  const std::string d = "textures/menu/";
   out[d + "button.png"] = widget(256, 96, 30);
   out[d + "card.png"] = widget(256, 256, 34);
   out[d + "pill.png"] = widget(256, 72, 36);

@@ -26,7 +26,7 @@ const char* kInk = "#10131C";
 const char* kText = "#F4F6FB";
 const char* kMuted = "#AAB4CF";
 
-const std::string kUi = "ui/menu/";
+const std::string kUi = "textures/menu/";
 
 J v2(float x, float y) { return J::array({x, y}); }
 J v3(float x, float y, float z) { return J::array({x, y, z}); }
@@ -89,7 +89,9 @@ J action(const std::string& name, const Place& p, const char* color, const std::
          bool active = true) {
   J kids = J::array();
   float h = p.size[1].get<float>();
-  if (!icon.empty()) kids.push_back(ui("Glyph", at(0, 0.5f, h * 0.3f, 2, h * 0.5f, h * 0.5f), J::array({image(ink, icon)})));
+  // Coloured pictures keep their colours; white glyphs take the caption's.
+  const char* tint = icon == "coin.png" ? "#FFFFFF" : ink;
+  if (!icon.empty()) kids.push_back(ui("Glyph", at(0, 0.5f, h * 0.3f, 2, h * 0.5f, h * 0.5f), J::array({image(tint, icon)})));
   J cap = ui("Text", stretch(icon.empty() ? 0 : h * 0.6f, 0, 0, 6), J::array({text(caption, size, ink)}), J::array(), textId);
   kids.push_back(cap);
   return ui(name, p, J::array({image(color, "button.png", true), button(std::move(bindings))}), kids, id, active);
@@ -139,39 +141,30 @@ struct BusLook {
   bool decker;
 };
 
-/// A bus built from primitives, facing +Z, wheels on the floor, centred on its object.
+/// A bus on show: the shared bus model painted in the bus's colour, its
+/// wheels, a flag on a short mast at the back and the two side stickers (the
+/// garage dresses these with the chosen materials). Facing +Z, on the floor.
 J busModel(const BusLook& b, const std::string& id, bool active) {
   const std::string m = "materials/menu/";
-  float half = b.length * 0.5f, top = 0.55f + b.height;
+  float tall = b.decker ? 1.3f : 1.0f;
+  float top = 3.21f * tall;
   J parts = J::array();
-  parts.push_back(part("Body", v3(0, 0.55f + b.height * 0.5f + 0.1f, 0), v3(2.5f, b.height, b.length), "Box", m + b.paint));
-  parts.push_back(part("Roof", v3(0, top + 0.16f, 0), v3(2.36f, 0.14f, b.length - 0.3f), "Box", m + "roof.json"));
-  int bands = b.decker ? 2 : 1;
-  for (int i = 0; i < bands; ++i) {
-    float y = b.decker ? (i == 0 ? 1.95f : 3.35f) : 0.55f + b.height * 0.68f;
-    parts.push_back(part(i ? "Upper Windows" : "Windows", v3(0, y, -0.25f), v3(2.54f, 0.82f, b.length - 1.9f), "Box",
-                         "materials/glass.json"));
-  }
-  parts.push_back(part("Windscreen", v3(0, 0.55f + b.height * 0.62f, half + 0.02f), v3(2.26f, b.height * 0.5f, 0.06f),
-                       "Box", "materials/glass.json"));
-  parts.push_back(part("Bumper", v3(0, 0.62f, half + 0.08f), v3(2.56f, 0.3f, 0.2f), "Box", m + "trim.json"));
-  parts.push_back(part("Rear Bumper", v3(0, 0.62f, -half - 0.08f), v3(2.56f, 0.3f, 0.2f), "Box", m + "trim.json"));
-  for (float x : {-0.85f, 0.85f})
-    parts.push_back(part(x < 0 ? "Headlight L" : "Headlight R", v3(x, 1.05f, half + 0.04f), v3(0.42f, 0.22f, 0.08f),
-                         "Box", m + "headlight.json"));
-  for (float x : {-1.18f, 1.18f})
-    for (float z : {-(half - 1.7f), half - 1.9f})
-      parts.push_back(part("Wheel", v3(x, 0.55f, z), v3(1.1f, 0.34f, 1.1f), "Cylinder", "materials/tyre.json", v3(0, 0, 90)));
-  // The flag on a short mast at the back, and the two side stickers: the
-  // garage dresses these with the chosen materials.
-  parts.push_back(part("Mast", v3(-0.9f, top + 0.75f, -half + 0.6f), v3(0.06f, 0.7f, 0.06f), "Cylinder", m + "trim.json"));
-  parts.push_back(part("Back Flag", v3(-0.9f, top + 1.15f, -half + 1.15f), v3(1.0f, 0.62f, 1), "Quad",
-                       m + "flag_sunrise.json", v3(0, 90, 0), id + "Flag"));
-  float sy = 0.55f + b.height * (b.decker ? 0.3f : 0.32f);
-  parts.push_back(part("rightSticker", v3(1.27f, sy, 0.2f), v3(b.length * 0.55f, 0.9f, 1), "Quad",
-                       m + "sticker_flames.json", v3(0, -90, 0), id + "Right"));
-  parts.push_back(part("leftSticker", v3(-1.27f, sy, 0.2f), v3(b.length * 0.55f, 0.9f, 1), "Quad",
-                       m + "sticker_flames.json", v3(0, 90, 0), id + "Left"));
+  J body = {{"name", "Body"}, {"scale", v3(1, tall, 1)},
+            {"components", J::array({{{"type", "MeshRenderer"}, {"mesh", "models/bus_body.gltf"},
+                                      {"materials", J::array({m + b.paint})}}})}};
+  parts.push_back(body);
+  for (float x : {-1.32f, 1.32f})
+    for (float z : {3.6f, -1.6f, -2.9f})
+      parts.push_back({{"name", "Wheel"}, {"position", v3(x, 0.5f, z)}, {"rotation", v3(0, x < 0 ? 180.0f : 0.0f, 0)},
+                       {"components", J::array({{{"type", "MeshRenderer"}, {"mesh", "models/bus_wheel.gltf"}}})}});
+  parts.push_back(part("Mast", v3(-0.9f, top + 0.5f, -5.4f), v3(0.06f, 0.5f, 0.06f), "Cylinder", m + "trim.json"));
+  parts.push_back(part("Back Flag", v3(-0.9f, top + 0.8f, -5.95f), v3(1.0f, 0.62f, 1), "Quad", m + "flag_sunrise.json",
+                       v3(0, 90, 0), id + "Flag"));
+  float sy = 1.55f * tall;
+  parts.push_back(part("rightSticker", v3(1.67f, sy, -1.2f), v3(4.2f, 0.8f, 1), "Quad", m + "sticker_flames.json",
+                       v3(0, -90, 0), id + "Right"));
+  parts.push_back(part("leftSticker", v3(-1.67f, sy, -1.2f), v3(4.2f, 0.8f, 1), "Quad", m + "sticker_flames.json",
+                       v3(0, 90, 0), id + "Left"));
   J bus = {{"id", id}, {"name", b.name}};
   if (!active) bus["active"] = false;
   bus["rotation"] = v3(0, -115, 0);
@@ -191,7 +184,7 @@ J showroom() {
   objs.push_back(node("Render Settings", J::array({{{"type", "SceneRenderSettings"},
                                                     {"ambientLight", v3(0.34f, 0.37f, 0.46f)},
                                                     {"fog", false}}})));
-  J cam = {{"id", "camera"}, {"name", "Main Camera"}, {"tag", "MainCamera"}, {"position", v3(0, 3.4f, -13.5f)},
+  J cam = {{"id", "camera"}, {"name", "Main Camera"}, {"tag", "MainCamera"}, {"position", v3(0, 3.9f, -16.5f)},
            {"rotation", v3(9, 0, 0)},
            {"components", J::array({{{"type", "Camera"}, {"fieldOfView", 50}, {"farClipPlane", 200},
                                      {"clearFlags", "SolidColor"}, {"backgroundColor", v3(0.05f, 0.07f, 0.13f)}}})}};

@@ -76,6 +76,25 @@ TEST_F(GarageTest, BrowsingWrapsBothWaysAndOnlyUnlockedBusesBecomeCurrent) {
   EXPECT_EQ(g->currentBusIndex(), 0) << "on from the last shows the first";
 }
 
+TEST_F(GarageTest, TheDelayedOverloadsRunLaterAndReadTheBusWhenTheyRun) {
+  BusSelection* g = garage();
+  const mp::TypeInfo& t = mp::typeOf<BusSelection>();
+  ASSERT_TRUE(t.call(*g, "ShowBusInfo", mp::Arg(0.5f)));
+  frames(20);
+  EXPECT_FALSE(g->infos[0].busModel->activeSelf()) << "not yet";
+  frames(15);
+  EXPECT_TRUE(g->infos[0].busModel->activeSelf()) << "ShowBusInfo(0.5) ran once, half a second later";
+  ASSERT_TRUE(t.call(*g, "HideBus", mp::Arg(0.25f)));
+  frames(20);
+  EXPECT_FALSE(g->infos[0].busModel->activeSelf());
+  ASSERT_TRUE(t.call(*g, "ShowBus", mp::Arg(0.25f)));
+  ASSERT_TRUE(t.call(*g, "NextBus", mp::Arg{}));  // the index moves before the timed call runs
+  ASSERT_TRUE(t.call(*g, "HideBus", mp::Arg{}));
+  frames(20);
+  EXPECT_TRUE(g->infos[1].busModel->activeSelf()) << "the delayed show reads the index when it runs";
+  EXPECT_FALSE(g->infos[0].busModel->activeSelf());
+}
+
 TEST_F(GarageTest, BuyingNeedsTheWholePriceAndLeavesTheRest) {
   BusSelection* g = garage();
   g->NextBus();  // Bus2, price 1
