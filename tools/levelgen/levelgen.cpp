@@ -1,9 +1,9 @@
-// levelgen: expands the bus level descriptions (content/levels/bus_levels.json)
+// levelgen: expands the bus level descriptions (tools/levelgen/levels/bus_levels.json)
 // into what the game loads: the three bus level scenes, the bus and prop
 // templates, their materials, tiled meshes and generated textures.
 //
-//   levelgen CONTENT_DIR            writes the files into CONTENT_DIR
-//   levelgen CONTENT_DIR --out DIR  writes them under DIR instead (tests compare)
+//   levelgen DESCRIPTION CONTENT_DIR            writes the files into CONTENT_DIR
+//   levelgen DESCRIPTION CONTENT_DIR --out DIR  writes them under DIR instead (tests compare)
 //
 // Everything is derived from the description and fixed seeds, so the same
 // description gives byte-identical files. See tools/levelgen/README.md.
@@ -1805,15 +1805,14 @@ void buildScene(const SceneDesc& s, bool& warned) {
 
 int main(int argc, char** argv) {
   using namespace levelgen;
-  if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--out")) {
-    std::cerr << "usage: levelgen CONTENT_DIR [--out DIR]\n"
-                 "  reads CONTENT_DIR/levels/bus_levels.json and writes the bus level scenes,\n"
-                 "  templates, materials, meshes and textures into CONTENT_DIR (or DIR)\n";
+  if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--out")) {
+    std::cerr << "usage: levelgen DESCRIPTION CONTENT_DIR [--out DIR]\n"
+                 "  reads the level description (tools/levelgen/levels/bus_levels.json) and writes the bus\n"
+                 "  level scenes, templates, materials, meshes and textures into CONTENT_DIR (or DIR)\n";
     return 2;
   }
-  fs::path content = argv[1];
-  fs::path target = argc == 4 ? fs::path(argv[3]) : content;
-  fs::path descPath = content / "levels" / "bus_levels.json";
+  fs::path descPath = argv[1];
+  fs::path target = argc == 5 ? fs::path(argv[4]) : fs::path(argv[2]);
   Json desc;
   try {
     std::ifstream in(descPath);
