@@ -34,6 +34,8 @@ void ServiceThread::advance(double clock) {
   if (stop_) return;
   if (clock > clock_) clock_ = clock;
   tasks_.merge(incoming_);
+  // Nothing due: no round trip to the service thread, which costs two thread switches a frame.
+  if (!running_ && (tasks_.empty() || tasks_.begin()->first > clock_)) return;
   wake_.notify_all();
   idle_.wait(lock, [&] { return stop_ || (!running_ && (tasks_.empty() || tasks_.begin()->first > clock_)); });
 }
