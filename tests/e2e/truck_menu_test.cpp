@@ -6,13 +6,22 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
 #include <stb/stb_image.h>
 
 #include "../support/process_run.h"
+#include "app/runner.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
 #include "engine/prefs/pref_store.h"
+#include "game/menus/upgrade_system.h"
+#include "game/play/item_manager.h"
+#include "game/vehicle/truck_lights.h"
+#include "kits/truckkit/vehicle_control.h"
 
 namespace {
 
@@ -92,9 +101,9 @@ TEST(TruckMenus, FromTheSplashABoughtPaintedUpgradedTruckDrivesTheBoughtLevelAtN
   Shot night = load(shot);
   ASSERT_EQ(night.w, 1280);
   EXPECT_LT(night.mean(0, 120, 1280, 200), 40) << "a night sky";
-  // The road on both sides of the truck's box, against the dark verge far to the left.
-  const double lit = (night.mean(470, 395, 530, 425) + night.mean(730, 395, 790, 425)) / 2;
-  EXPECT_GT(lit, night.mean(100, 400, 260, 430) + 20) << "the headlights light the road ahead";
+  // The road either side of the truck's body, against the dark field on the left.
+  const double road = (night.mean(470, 390, 550, 420) + night.mean(730, 390, 810, 420)) / 2;
+  EXPECT_GT(road, night.mean(100, 390, 180, 420) + 20) << "the headlights light the road ahead";
 
   // The same level with the truck's colour changed back to red: the saved colour is what the level shows.
   store->setInt("TruckColor1", 0);
@@ -110,6 +119,99 @@ TEST(TruckMenus, FromTheSplashABoughtPaintedUpgradedTruckDrivesTheBoughtLevelAtN
 
   for (auto& p : {replay, shot, red}) fs::remove(p);
   removePrefs(prefs);
+}
+
+// The same run in this process, so the truck the night level spawned can be
+// looked at: once the menu's engine upgrade logs its line, a check queued on
+// the main thread every frame waits for the level and reads the live truck.
+TEST(TruckMenus, InTheNightLevelTheTruckHasItsPaintItsEngineStepAndItsHeadlights) {
+  fs::path prefs = scratch("live.db"), replay = scratch("live.txt");
+  removePrefs(prefs);
+  std::ofstream(replay) << kReplay;
+  struct Seen {
+    bool level = false, headlights = false;
+    float power = 0, topSpeed = 0, fuelInterval = 0;
+    mp::Color paint, paintWanted;
+    std::string truck;
+  } seen;
+  std::function<void()> probe = [&] {
+    mp::Engine& e = mp::Engine::current();
+    if (e.activeSceneName() != "MainLevelNight" || e.frameClock() < 11.5) return e.post(probe);
+    mp::SceneObject* truck = e.findWithTag("Player");
+    if (!truck) return e.post(probe);
+    seen.level = true;
+    seen.truck = truck->name();
+    for (auto& c : truck->components())
+      if (auto* v = dynamic_cast<mp::VehicleControl*>(c.get())) {
+        seen.power = v->enginePower();
+        seen.topSpeed = v->topSpeed();
+      }
+    if (auto* paint = truck->getComponentInChildren<game::ColorLoader>(); paint && paint->mat && paint->Colors.size() > 3) {
+      seen.paint = paint->mat->color();
+      seen.paintWanted = paint->Colors[3];
+    }
+    if (auto* lights = truck->getComponent<game::TruckLights>(); lights && lights->frontLight.get())
+      seen.headlights = lights->frontLight.get()->activeInHierarchy();
+    if (auto* items = e.findObjectOfType<game::ItemManager>()) seen.fuelInterval = items->FualInterval;
+  };
+  bool started = false;
+  int observer = mp::Log::addObserver([&](std::string_view line) {
+    if (line == "0" && !started) {
+      started = true;
+      mp::Engine::current().post(probe);
+    }
+  });
+  mp::app::Options o;
+  o.headless = true;
+  o.scene = "Splash";
+  o.prefsPath = prefs.string();
+  o.replayPath = replay.string();
+  o.seconds = 12;
+  mp::Log::setGameOutput(false);
+  int code = mp::app::run(o);
+  mp::Log::setGameOutput(true);
+  mp::Log::removeObserver(observer);
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(seen.level) << "the night level was reached with a truck in it";
+  EXPECT_EQ(seen.truck, "Yellow Tipper") << "the bought truck, the second of the showroom";
+  // The tipper's tables: engine 5200 at level 0, 5650 at level 1; top speed and fuel at level 0.
+  EXPECT_FLOAT_EQ(seen.power, 5650);
+  EXPECT_FLOAT_EQ(seen.topSpeed, 85);
+  EXPECT_FLOAT_EQ(seen.fuelInterval, 0.3f);
+  EXPECT_FLOAT_EQ(seen.paint.r, seen.paintWanted.r);
+  EXPECT_FLOAT_EQ(seen.paint.g, seen.paintWanted.g);
+  EXPECT_FLOAT_EQ(seen.paint.b, seen.paintWanted.b);
+  EXPECT_GT(seen.paint.g, seen.paint.r) << "the fourth colour is the green";
+  EXPECT_TRUE(seen.headlights);
+  fs::remove(replay);
+  removePrefs(prefs);
+}
+
+// Every step of the upgrade tables changes the drive: with everything at the
+// top, the demo driver finishes a real level sooner than with nothing bought.
+TEST(TruckMenus, TopUpgradesFinishARealLevelSoonerThanNone) {
+  auto bestTime = [](int level) {
+    fs::path prefs = scratch("demo" + std::to_string(level) + ".db");
+    removePrefs(prefs);
+    {
+      auto s = mp::PrefStore::openFile(prefs);
+      for (auto& [k, v] : {std::pair<const char*, int>{"LevelID", 1}, {"TruckID", 1}, {"Truck1", 3}, {"Loaded", 3}})
+        s->setInt(k, v);
+      for (const char* k : {"Engine1", "Speed1", "Fuel1"}) s->setInt(k, level);
+      (void)s->flush();
+    }
+    auto r = motorpool(prefs, "--headless --demo --scene MainLevel --seconds 40");
+    EXPECT_EQ(r.code, 0) << r.err;
+    auto s = mp::PrefStore::openFile(prefs);
+    EXPECT_EQ(s->getInt("First1"), 3) << "level 1 finished with upgrade level " << level;
+    float t = s->getFloat("Minutes1") * 60 + s->getFloat("Seconds1");
+    s.reset();
+    removePrefs(prefs);
+    return t;
+  };
+  const float none = bestTime(0), top = bestTime(7);
+  EXPECT_GT(none, 0);
+  EXPECT_LT(top, none);
 }
 
 }  // namespace

@@ -372,8 +372,16 @@ Json controlChoice() {
   const char* names[] = {"ARROWS", "WHEEL", "TILT"};
   const char* iconsOf[] = {"arrows", "wheel", "tilt"};
   for (int id = 0; id < 3; ++id) {
-    Json b = iconButton(std::string("Control ") + names[id], names[id], iconsOf[id], at(0, 0, 0, 0, 170, 50),
-                        {binding("manager", "ControllSelection", "SelectControl", id)}, kPanelLight, 20);
+    // The pressed choice shows an underline and a check until another is pressed.
+    Json onClick = {binding("manager", "ControllSelection", "SelectControl", id)};
+    for (int other = 0; other < 3; ++other) onClick.push_back(show("controlMark" + std::to_string(other), other == id));
+    Json b = iconButton(std::string("Control ") + names[id], names[id], iconsOf[id], at(0, 0, 0, 0, 170, 50), onClick,
+                        kPanelLight, 20);
+    Json mark = image("Selected", rect({0, 0}, {1, 0}, {0.5, 0}, {0, 0}, {0, 4}), kEdge, "", false);
+    mark["id"] = "controlMark" + std::to_string(id);
+    mark["active"] = false;
+    add(mark, image("Check", at(1, 0, -6, 10, 26, 26), kEdge, iconPath("check"), false));
+    add(b, mark);
     add(row, b);
   }
   add(box, row);
@@ -697,12 +705,19 @@ Json splash() {
   // The title truck, from the shared models, turning slowly.
   Json turn = {{"name", "Turntable"}, {"position", vec(0, 0, 0)}};
   turn["components"] = Json::array({{{"type", "Turntable"}, {"degreesPerSecond", 20}}});
-  Json cab = {{"name", "Truck Cab"}, {"position", vec(0, 0, 3.2)}};
+  Json cab = {{"name", "Truck Cab"}, {"position", vec(0, 0, 0)}};
   cab["components"] = Json::array({{{"type", "MeshRenderer"}, {"mesh", "models/truck_cab.gltf"}}});
-  Json body = {{"name", "Truck Box"}, {"position", vec(0, 0, -1.6)}};
+  Json body = {{"name", "Truck Box"}, {"position", vec(0, 0, 0)}};
   body["components"] = Json::array({{{"type", "MeshRenderer"}, {"mesh", "models/truck_box.gltf"}}});
   add(turn, cab);
   add(turn, body);
+  // Wheels at the cab's fit points; the left ones mirrored so their outer face points out.
+  for (double z : {3.6, -1.6, -2.9})
+    for (double side : {-1.0, 1.0}) {
+      Json wheel = {{"name", "Wheel"}, {"position", vec(1.05 * side, 0.52, z)}, {"scale", vec(side, 1, 1)}};
+      wheel["components"] = Json::array({{{"type", "MeshRenderer"}, {"mesh", "models/truck_wheel.gltf"}}});
+      add(turn, wheel);
+    }
   objects.push_back(turn);
   objects.push_back(meshObject("Floor", "Cylinder", "materials/ui/truck/stage.json", vec(0, -0.1, 0), vec(9, 0.2, 9)));
 

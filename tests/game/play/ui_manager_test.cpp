@@ -44,7 +44,7 @@ TEST_F(UIManagerTest, TheControlButtonsChooseTheMobileControllerType) {
   };
   for (Case c : {Case{&UIManager::GyroButtonClick, T::Gyro}, Case{&UIManager::SteeringButtonClick, T::SteeringWheel},
                  Case{&UIManager::JoyStickButtonClick, T::Joystick}, Case{&UIManager::ArrowButtonClick, T::TouchScreen}}) {
-    (hud->*c.button)();
+    std::invoke(c.button, hud);
     EXPECT_EQ(mp::buscar::ControllerSettings::mobileControllerType, c.type);
   }
 }
@@ -160,7 +160,7 @@ TEST_F(UIManagerTest, NextRestartAndHomeLoadTheirScenesAndNextWrapsAfterTheModes
     frames(1);
     hud->GameOver();
     seconds(1.1);
-    (hud->*c.button)();
+    std::invoke(c.button, hud);
     EXPECT_TRUE(loadingPanel->activeSelf());
     EXPECT_EQ(CommonInfo::Leveltoload, c.wantLevel);
     EXPECT_EQ(CommonInfo::levelToUnlock, c.wantUnlock);

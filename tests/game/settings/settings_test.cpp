@@ -45,7 +45,8 @@ class SettingsTest : public ::testing::Test {
   Toggle* toggle(const char* name, void (Settings::*op)()) {
     auto* t = engine.createObject(name)->addComponent<Toggle>();
     t->setIsOnWithoutNotify(false);
-    t->onValueChanged.addListener([this, op](bool) { (screen->*op)(); });
+    Settings* target = screen;  // the screen being built; set before its widgets
+    t->onValueChanged.addListener([target, op](bool) { std::invoke(op, target); });
     return t;
   }
 
