@@ -1650,6 +1650,7 @@ ordered buildLevel(const SceneDesc& s, int index, ordered& dayMap, ordered& nigh
 
   if (d.theme == "offroad") {
     addOffroad(b, rng);
+    kid(b.root, {{"template", "templates/settings/light_shafts.json"}, {"position", {28, 6, 30}}});
   } else if (d.theme == "desert") {
     addGround(b, pal.sand, 8);
     addStreets(b, false);
@@ -1723,6 +1724,9 @@ void buildScene(const SceneDesc& s, bool& warned) {
     comp(o, {{"type", "Camera"}, {"fieldOfView", 58}, {"nearClipPlane", 0.3}, {"farClipPlane", 480}, {"clearFlags", "Skybox"}});
     comp(o, {{"type", "AudioListener"}});
     comp(o, {{"type", "BusCamera"}});
+    comp(o, {{"type", "Bloom"}, {"enabled", false}});
+    comp(o, {{"type", "EffectLoader"}});
+    o["children"] = ordered::array({{{"template", "templates/settings/level_settings.json"}}});
     objects.push_back(o);
   }
   {
