@@ -202,7 +202,8 @@ int run(const Options& opt) {
   PhysicsWorld physics;
   SceneManager scenes;
   PrefsFlusher flusher(*store);
-  AudioSystem audio(AudioSystemConfig{!o.headless});
+  // Nobody hears a headless run: a low loopback rate keeps timing exact for less work.
+  AudioSystem audio(AudioSystemConfig{!o.headless, o.headless ? kHeadlessSampleRate : AudioSystemConfig{}.sampleRate});
   ads::SimulatedAdServices adServices(ads::SimulatedAdConfig{ads::parseAdFill(o.ads).value_or(ads::AdFill::Ready), Random::next()});
   adServices.install();
   SdlInput sdl;

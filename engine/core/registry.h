@@ -88,6 +88,7 @@ struct TypeRule {
 
 enum HookBits : uint32_t {
   kHookUpdate = 1, kHookFixedUpdate = 2, kHookLateUpdate = 4, kHookGui = 8, kHookStart = 16,
+  kHookVisibility = 32,  ///< onBecameVisible or onBecameInvisible
 };
 
 class TypeInfo {
@@ -213,6 +214,9 @@ uint32_t hookMaskOf() {
     if (!std::is_same_v<decltype(&T::lateUpdate), void (Behaviour::*)()>) m |= kHookLateUpdate;
     if (!std::is_same_v<decltype(&T::onGui), void (Behaviour::*)()>) m |= kHookGui;
     if (!std::is_same_v<decltype(&T::start), void (Behaviour::*)()>) m |= kHookStart;
+    if (!std::is_same_v<decltype(&T::onBecameVisible), void (Behaviour::*)()> ||
+        !std::is_same_v<decltype(&T::onBecameInvisible), void (Behaviour::*)()>)
+      m |= kHookVisibility;
   }
   return m;
 }

@@ -56,10 +56,11 @@ void notify(SceneObject& o, bool visible, std::vector<Ref<Behaviour>>& list) {
     }
 }
 
-// Whether any behaviour on the object would hear of a change in visibility.
+// Whether any behaviour on the object would hear of a change in visibility:
+// read from the type's hook mask, since headless frames ask it of every renderer.
 bool hasListener(const SceneObject& o) {
   for (auto& c : o.components())
-    if (dynamic_cast<const Behaviour*>(c.get())) return true;
+    if (c->type().hooks & kHookVisibility) return true;
   return false;
 }
 

@@ -24,7 +24,8 @@ void BusAutopilot::registerType() {
       .field("stopWait", &BusAutopilot::stopWait)
       .field("cruiseSpeed", &BusAutopilot::cruiseSpeed)
       .field("nextDelay", &BusAutopilot::nextDelay)
-      .field("nextScene", &BusAutopilot::nextScene);
+      .field("nextScene", &BusAutopilot::nextScene)
+      .op("NightPass", &BusAutopilot::NightPass);
 }
 
 void BusAutopilot::awake() {
@@ -35,6 +36,11 @@ void BusAutopilot::awake() {
     CommonInfo::endIndexOfMode = lastLevel;
     CommonInfo::levelToUnlock = CommonInfo::Leveltoload + 2;
   }
+}
+
+void BusAutopilot::NightPass() {
+  CommonInfo::isOffRoadNigh = true;
+  if (UIManager* hud = UIManager::instance.get()) hud->RestartButtonClick();
 }
 
 bool BusAutopilot::begin() {

@@ -39,6 +39,9 @@ class BusAutopilot : public mp::Behaviour {
   float nextDelay = 1.5f;    ///< s of real time the win or loss panel shows before the next level
   std::string nextScene;     ///< the scene the demo goes on to after the last level (and its night pass)
 
+  /// Plays the running level again by night (off-road), for watchers and screenshots.
+  void NightPass();
+
   void awake() override;
   void fixedUpdate() override;
   void update() override;

@@ -151,6 +151,7 @@ void GameManagerOffroad::applyLook() {
   setActive(sunLight, !night);
   mp::RenderSettings::skybox = night ? nightMat.ptr : dayMat.ptr;
   mp::RenderSettings::ambientLight = night ? nightAmbient : dayAmbient;
+  mp::RenderSettings::fogColor = night ? nightFog : dayFog;
   setActive(nightMap, night);
   setActive(dayMap, !night);
 }
@@ -164,7 +165,9 @@ void GameManagerOffroad::registerType() {
                .field("dayMat", &GameManagerOffroad::dayMat)
                .field("nightMat", &GameManagerOffroad::nightMat)
                .field("dayAmbient", &GameManagerOffroad::dayAmbient)
-               .field("nightAmbient", &GameManagerOffroad::nightAmbient);
+               .field("nightAmbient", &GameManagerOffroad::nightAmbient)
+               .field("dayFog", &GameManagerOffroad::dayFog)
+               .field("nightFog", &GameManagerOffroad::nightFog);
   registerShared(b);
 }
 

@@ -100,6 +100,9 @@ class GameManagerOffroad : public ModeManager {
   /// Ambient light of each look (the skybox alone does not darken the scene).
   mp::Color dayAmbient{0.42f, 0.44f, 0.48f, 1};
   mp::Color nightAmbient{0.05f, 0.06f, 0.1f, 1};
+  /// Fog of each look: the distance fades into the sky of the time of day.
+  mp::Color dayFog{0.72f, 0.8f, 0.9f, 1};
+  mp::Color nightFog{0.03f, 0.04f, 0.08f, 1};
 
   static void registerType();
 

@@ -12,6 +12,7 @@ void ServiceThread::stop() {
     if (stop_ && !worker_.joinable()) return;
     stop_ = true;
     tasks_.clear();
+    incoming_.clear();
   }
   wake_.notify_all();
   idle_.notify_all();
@@ -22,7 +23,8 @@ void ServiceThread::schedule(double at, std::function<void()> fn) {
   {
     std::lock_guard lock(mutex_);
     if (stop_) return;
-    tasks_.emplace(at, std::move(fn));
+    if (std::this_thread::get_id() == worker_.get_id()) tasks_.emplace(at, std::move(fn));
+    else incoming_.emplace(at, std::move(fn));
   }
   wake_.notify_all();
 }
@@ -31,6 +33,9 @@ void ServiceThread::advance(double clock) {
   std::unique_lock lock(mutex_);
   if (stop_) return;
   if (clock > clock_) clock_ = clock;
+  tasks_.merge(incoming_);
+  // Nothing due: no round trip to the service thread, which costs two thread switches a frame.
+  if (!running_ && (tasks_.empty() || tasks_.begin()->first > clock_)) return;
   wake_.notify_all();
   idle_.wait(lock, [&] { return stop_ || (!running_ && (tasks_.empty() || tasks_.begin()->first > clock_)); });
 }
@@ -42,7 +47,7 @@ double ServiceThread::now() const {
 
 size_t ServiceThread::pending() const {
   std::lock_guard lock(mutex_);
-  return tasks_.size();
+  return tasks_.size() + incoming_.size();
 }
 
 void ServiceThread::loop() {

@@ -21,6 +21,8 @@ class ServiceThread {
   ServiceThread& operator=(const ServiceThread&) = delete;
 
   /// Runs `fn` on the service thread once the clock reaches `at` (seconds). Any thread.
+  /// Work scheduled from outside the service thread waits for the next advance,
+  /// even when it is already due, so it never races the frame that asked for it.
   void schedule(double at, std::function<void()> fn);
   /// Moves the clock to `clock` and returns when every task due by then has run
   /// (tasks they schedule for no later than `clock` included).
@@ -37,7 +39,8 @@ class ServiceThread {
   void loop();
   mutable std::mutex mutex_;
   std::condition_variable wake_, idle_;
-  std::multimap<double, std::function<void()>> tasks_;
+  std::multimap<double, std::function<void()>> tasks_;     ///< released to the worker
+  std::multimap<double, std::function<void()>> incoming_;  ///< scheduled from outside since the last advance
   double clock_ = 0;
   bool running_ = false;  ///< the worker is inside a task
   bool stop_ = false;

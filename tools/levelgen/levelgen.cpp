@@ -1,9 +1,9 @@
-// levelgen: expands the bus level descriptions (content/levels/bus_levels.json)
+// levelgen: expands the bus level descriptions (tools/levelgen/levels/bus_levels.json)
 // into what the game loads: the three bus level scenes, the bus and prop
 // templates, their materials, tiled meshes and generated textures.
 //
-//   levelgen CONTENT_DIR            writes the files into CONTENT_DIR
-//   levelgen CONTENT_DIR --out DIR  writes them under DIR instead (tests compare)
+//   levelgen DESCRIPTION CONTENT_DIR            writes the files into CONTENT_DIR
+//   levelgen DESCRIPTION CONTENT_DIR --out DIR  writes them under DIR instead (tests compare)
 //
 // Everything is derived from the description and fixed seeds, so the same
 // description gives byte-identical files. See tools/levelgen/README.md.
@@ -468,6 +468,12 @@ ordered part(const std::string& name, const std::string& prim, V3 pos, V3 size, 
   comp(o, renderer(prim, mat, shadows));
   return o;
 }
+/// A part drawn by one of the shared models (content/models), with its own materials.
+ordered model(const std::string& name, const std::string& file, V3 pos = {}, V3 euler = {}, V3 scale = {1, 1, 1}) {
+  ordered o = object(name, pos, euler, scale);
+  comp(o, {{"type", "MeshRenderer"}, {"mesh", "models/" + file + ".gltf"}});
+  return o;
+}
 ordered instance(const std::string& templ, const std::string& name, V3 pos, double yaw = 0) {
   ordered o;
   o["template"] = templ;
@@ -515,22 +521,14 @@ void makeProps() {
     ordered o = object("Cone");
     comp(o, boxCollider({0.5, 0.75, 0.5}, {0, 0.375, 0}));
     comp(o, {{"type", "gamelose"}});
-    kid(o, part("Base", "Box", {0, 0.025, 0}, {0.56, 0.05, 0.56}, pal.black));
-    kid(o, part("Body", "Cone", {0, 0.4, 0}, {0.46, 0.72, 0.46}, pal.cone));
-    kid(o, cyl("Band", {0, 0.42, 0}, 0.3, 0.1, pal.white));
+    kid(o, model("Cone Model", "traffic_cone", {}, {}, {1.15, 1.04, 1.15}));
     writeTemplate(props::cone, o);
   }
   {
     ordered o = object("Barrier");
     comp(o, boxCollider({2.4, 1.0, 0.4}, {0, 0.5, 0}));
     comp(o, {{"type", "gamelose"}});
-    for (int i = 0; i < 4; ++i)
-      kid(o, part("Stripe " + std::to_string(i), "Box", {-0.9 + 0.6 * i, 0.75, 0}, {0.6, 0.3, 0.12},
-                  i % 2 ? pal.white : pal.barrierRed));
-    kid(o, part("Leg L", "Box", {-1.0, 0.35, 0}, {0.1, 0.7, 0.1}, pal.pole));
-    kid(o, part("Leg R", "Box", {1.0, 0.35, 0}, {0.1, 0.7, 0.1}, pal.pole));
-    kid(o, part("Foot L", "Box", {-1.0, 0.04, 0}, {0.12, 0.08, 0.6}, pal.pole));
-    kid(o, part("Foot R", "Box", {1.0, 0.04, 0}, {0.12, 0.08, 0.6}, pal.pole));
+    kid(o, model("Barrier Model", "barrier", {}, {}, {1.2, 1.2, 1}));
     writeTemplate(props::barrier, o);
   }
   {
@@ -538,44 +536,32 @@ void makeProps() {
     o["id"] = "coin";
     comp(o, boxCollider({1.6, 1.8, 1.6}, {}, true));
     comp(o, {{"type", "rotaer"}, {"speed", 1}, {"der", vec({0, 140, 0})}, {"coin", idRef("face")}});
-    ordered& face = kid(o, cyl("Coin Face", {}, 1.1, 0.16, pal.coin, {90, 0, 0}));
+    ordered& face = kid(o, model("Coin Face", "coin", {}, {}, {1.2, 1.2, 1.2}));
     face["id"] = "face";
-    kid(face, cyl("Rim", {0, 0, 0}, 0.8, 0.2, pal.signText));
     writeTemplate(props::coin, o);
   }
   {
     ordered o = object("Tree");
     comp(o, boxCollider({0.5, 3, 0.5}, {0, 1.5, 0}));
-    kid(o, cyl("Trunk", {0, 1.4, 0}, 0.36, 2.8, pal.trunk));
-    kid(o, part("Crown", "Sphere", {0, 3.6, 0}, {3.2, 2.8, 3.2}, pal.leaves));
-    kid(o, part("Crown Top", "Sphere", {0.3, 4.6, -0.2}, {2.2, 2.0, 2.2}, pal.leaves));
-    kid(o, part("Crown Side", "Sphere", {-0.8, 3.3, 0.5}, {1.8, 1.6, 1.8}, pal.leavesDark));
+    kid(o, model("Tree Model", "tree_broadleaf"));
     writeTemplate(props::tree, o);
   }
   {
     ordered o = object("Pine");
     comp(o, boxCollider({0.6, 3, 0.6}, {0, 1.5, 0}));
-    kid(o, cyl("Trunk", {0, 1, 0}, 0.4, 2, pal.trunk));
-    kid(o, part("Lower", "Cone", {0, 2.6, 0}, {3.6, 3.2, 3.6}, pal.leavesDark));
-    kid(o, part("Middle", "Cone", {0, 4.2, 0}, {2.8, 2.8, 2.8}, pal.leavesDark));
-    kid(o, part("Top", "Cone", {0, 5.6, 0}, {1.8, 2.2, 1.8}, pal.leaves));
+    kid(o, model("Pine Model", "tree_conifer"));
     writeTemplate(props::pine, o);
   }
   {
     ordered o = object("Cactus");
     comp(o, boxCollider({0.6, 3, 0.6}, {0, 1.5, 0}));
-    kid(o, part("Stem", "Capsule", {0, 1.5, 0}, {0.6, 1.5, 0.6}, pal.cactus));
-    kid(o, part("Arm L", "Capsule", {-0.55, 1.7, 0}, {0.34, 0.45, 0.34}, pal.cactus));
-    kid(o, part("Arm L Joint", "Capsule", {-0.32, 1.35, 0}, {0.3, 0.3, 0.3}, pal.cactus, {0, 0, 90}));
-    kid(o, part("Arm R", "Capsule", {0.5, 2.2, 0}, {0.3, 0.4, 0.3}, pal.cactus));
-    kid(o, part("Arm R Joint", "Capsule", {0.3, 1.9, 0}, {0.28, 0.25, 0.28}, pal.cactus, {0, 0, 90}));
+    kid(o, model("Cactus Model", "cactus"));
     writeTemplate(props::cactus, o);
   }
   {
     ordered o = object("Rock");
     comp(o, boxCollider({1.8, 1.0, 1.5}, {0, 0.5, 0}));
-    kid(o, part("Stone", "Sphere", {0, 0.35, 0}, {2.0, 1.3, 1.6}, pal.rock, {0, 20, 8}));
-    kid(o, part("Chip", "Sphere", {0.7, 0.25, 0.4}, {0.9, 0.7, 0.8}, pal.rock, {10, 50, 0}));
+    kid(o, model("Rock Model", "rock", {}, {0, 20, 0}));
     writeTemplate(props::rock, o);
   }
   {
@@ -587,10 +573,8 @@ void makeProps() {
   for (int lit = 0; lit < 2; ++lit) {
     ordered o = object("Street Lamp");
     comp(o, boxCollider({0.3, 6, 0.3}, {0, 3, 0}));
-    kid(o, cyl("Pole", {0, 3, 0}, 0.18, 6, pal.pole));
-    kid(o, part("Arm", "Box", {0, 6.0, -0.9}, {0.1, 0.1, 1.9}, pal.pole));
-    kid(o, part("Head", "Box", {0, 5.92, -1.8}, {0.45, 0.16, 0.8}, pal.pole));
-    kid(o, part("Bulb", "Box", {0, 5.82, -1.8}, {0.35, 0.05, 0.65}, pal.lampGlow, {}, false));
+    // The model's arm reaches along its +Z; here it reaches along -Z, over the street.
+    kid(o, model("Lamp Model", "street_lamp", {}, {0, 180, 0}));
     if (lit) {
       ordered& light = kid(o, object("Lamp Light", {0, 5.3, -1.8}));
       comp(light, {{"type", "Light"}, {"lightType", "Point"}, {"color", col(1, 0.85, 0.6)}, {"intensity", 2.2}, {"range", 16}});
@@ -621,13 +605,10 @@ void makeProps() {
     ordered o = object("Parked Car");
     comp(o, boxCollider({1.8, 1.5, 4.2}, {0, 0.75, 0}));
     comp(o, {{"type", "gamelose"}});
-    kid(o, part("Body", "Box", {0, 0.7, 0}, {1.8, 0.7, 4.2}, pal.carPaints[size_t(i)]));
-    kid(o, part("Cabin", "Box", {0, 1.3, -0.2}, {1.6, 0.6, 2.2}, pal.carPaints[size_t(i)]));
-    kid(o, part("Windows", "Box", {0, 1.3, -0.2}, {1.64, 0.45, 2.1}, pal.glass));
-    kid(o, part("Lights F", "Box", {0, 0.75, 2.11}, {1.5, 0.14, 0.02}, pal.headlight, {}, false));
-    kid(o, part("Lights R", "Box", {0, 0.8, -2.11}, {1.5, 0.12, 0.02}, pal.brakeLight, {}, false));
-    for (double x : {-0.85, 0.85})
-      for (double z : {-1.35, 1.35}) kid(o, cyl("Wheel", {x, 0.34, z}, 0.68, 0.24, pal.tyre, {0, 0, 90}));
+    // The shared car model, its paint (the model's first material) per template.
+    ordered car = model("Car Model", "parked_car");
+    car["components"][0]["materials"] = ordered::array({pal.carPaints[size_t(i)]});
+    kid(o, car);
     writeTemplate(props::car(i), o);
   }
   for (int i = 0; i < 4; ++i) {
@@ -1669,6 +1650,7 @@ ordered buildLevel(const SceneDesc& s, int index, ordered& dayMap, ordered& nigh
 
   if (d.theme == "offroad") {
     addOffroad(b, rng);
+    kid(b.root, {{"template", "templates/settings/light_shafts.json"}, {"position", {28, 6, 30}}});
   } else if (d.theme == "desert") {
     addGround(b, pal.sand, 8);
     addStreets(b, false);
@@ -1742,15 +1724,21 @@ void buildScene(const SceneDesc& s, bool& warned) {
     comp(o, {{"type", "Camera"}, {"fieldOfView", 58}, {"nearClipPlane", 0.3}, {"farClipPlane", 480}, {"clearFlags", "Skybox"}});
     comp(o, {{"type", "AudioListener"}});
     comp(o, {{"type", "BusCamera"}});
+    comp(o, {{"type", "Bloom"}, {"enabled", false}});
+    comp(o, {{"type", "EffectLoader"}});
+    o["children"] = ordered::array({{{"template", "templates/settings/level_settings.json"}}});
     objects.push_back(o);
   }
   {
     ordered o = object("Goal Arrow");
     comp(o, {{"type", "GoalArrow"}, {"arrow", idRef("arrow")}});
-    ordered a = object("Arrow");
+    // Ahead of the bus and tipped up towards the chase camera, so it reads as an arrow.
+    ordered a = object("Arrow", {0, 0, 3}, {-50, 0, 0});
     a["id"] = "arrow";
-    kid(a, part("Head", "Cone", {0, 0, 0.9}, {1.1, 1.0, 1.1}, pal.arrow, {90, 0, 0}, false));
-    kid(a, part("Shaft", "Box", {0, 0, -0.1}, {0.4, 0.25, 1.3}, pal.arrow, {}, false));
+    // A flat chevron, read from the chase camera above and behind.
+    for (double s : {-1.0, 1.0})
+      kid(a, part("Chevron", "Box", {s * 0.42, 0, 0.35}, {0.32, 0.12, 1.5}, pal.arrow, {0, -s * 40, 0}, false));
+    kid(a, part("Tail", "Box", {0, 0, -0.55}, {0.28, 0.12, 1.1}, pal.arrow, {}, false));
     kid(o, a);
     objects.push_back(o);
   }
@@ -1802,15 +1790,14 @@ void buildScene(const SceneDesc& s, bool& warned) {
 
 int main(int argc, char** argv) {
   using namespace levelgen;
-  if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--out")) {
-    std::cerr << "usage: levelgen CONTENT_DIR [--out DIR]\n"
-                 "  reads CONTENT_DIR/levels/bus_levels.json and writes the bus level scenes,\n"
-                 "  templates, materials, meshes and textures into CONTENT_DIR (or DIR)\n";
+  if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--out")) {
+    std::cerr << "usage: levelgen DESCRIPTION CONTENT_DIR [--out DIR]\n"
+                 "  reads the level description (tools/levelgen/levels/bus_levels.json) and writes the bus\n"
+                 "  level scenes, templates, materials, meshes and textures into CONTENT_DIR (or DIR)\n";
     return 2;
   }
-  fs::path content = argv[1];
-  fs::path target = argc == 4 ? fs::path(argv[3]) : content;
-  fs::path descPath = content / "levels" / "bus_levels.json";
+  fs::path descPath = argv[1];
+  fs::path target = argc == 5 ? fs::path(argv[4]) : fs::path(argv[2]);
   Json desc;
   try {
     std::ifstream in(descPath);

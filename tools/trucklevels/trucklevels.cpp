@@ -1058,6 +1058,9 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
       o["components"].push_back({{"type", "AudioListener"}});
     }
     o["components"].push_back(chase);
+    o["components"].push_back({{"type", "Bloom"}, {"enabled", false}});
+    o["components"].push_back({{"type", "EffectLoader"}});
+    if (main) o["children"] = Json::array({{{"template", "templates/settings/level_settings.json"}}});
     return o;
   };
   objects.push_back(cam("Main Camera", "chaseCam", true,
@@ -1071,6 +1074,7 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
   Json cams = object("Camera Switch");
   cams["components"].push_back({{"type", "CameraSwitch"}, {"cameras", {refTo("chaseCam"), refTo("cabCam"), refTo("highCam")}}});
   objects.push_back(cams);
+  if (!night) objects.push_back({{"template", "templates/settings/light_shafts.json"}, {"position", vec(24, 2, -105)}});
 
   Json controls = object("Controls");
   controls["id"] = "controls";

@@ -413,6 +413,8 @@ Json levelList() {
   add(list, back);
   add(list, button("Back", "< START", at(0, 1, 40, -18, 140, 44), {binding("manager", "MainMenu", "LoadLevel", "Start")},
                    kPanelLight, 20));
+  add(list, button("Settings", "SETTINGS", at(1, 1, -40, -18, 170, 44), {{{"target", refTo("settingsPanel")}, {"call", "SetActive"}, {"arg", true}}},
+                   kPanelLight, 20));
   add(list, label("Heading", "CHOOSE A ROUTE", 36, at(0, 1, 200, -16, 600, 48), "MiddleLeft"));
   add(list, label("Hint", "Buy a route with coins, then pick your truck.", 18, at(0, 1, 202, -58, 700, 24), "MiddleLeft", kMuted));
   Json row = ui("Levels", at(0.5, 0.5, 0, 12, 1200, 330));
@@ -687,6 +689,8 @@ Json truckMenu(Out& out) {
   add(canvas, shop());
   add(canvas, loadingOverlay("Tip: a fuel upgrade makes every tank last longer."));
   objects.push_back(canvas);
+  objects.push_back({{"template", "templates/settings/settings_panel.json"}, {"id", "settingsPanel"}, {"active", false}});
+  objects.push_back({{"name", "FPS Display"}, {"components", Json::array({{{"type", "FPSDisplay"}}})}});
   return Json{{"objects", objects}};
 }
 

@@ -308,6 +308,7 @@ J mainPanel() {
                     J::array({image(kPanelAlpha, "backdrop.png", true)}), column));
   // Coins and quit in the top left, the cross-promotion in the bottom left.
   kids.push_back(coinPill("coinsMain", at(0, 1, 24, -22, 230, 60)));
+  kids.push_back(action("Settings Button", at(0, 1, 270, -22, 200, 60), kCard, "SETTINGS", "", J::array({show("settingsPanel", true)}), kText, 24));
   kids.push_back(roundButton("Quit", at(1, 1, -436, -18, 56, 56), kDanger, "icon_close.png",
                              J::array({bindTo("mainMenu", "Quit")})));
   kids.push_back(ui("Cross Promotion", at(0, 0, 24, 24, 300, 174), J::array({image(kCard, "card.png")}),
@@ -556,6 +557,8 @@ void addScene(Files& out) {
   J objects = showroom();
   objects.push_back(rotatorZone());
   objects.push_back(canvas());
+  objects.push_back({{"template", "templates/settings/settings_panel.json"}, {"id", "settingsPanel"}, {"active", false}});
+  objects.push_back(node("FPS Display", J::array({{{"type", "FPSDisplay"}}})));
   for (auto& b : behaviours()) objects.push_back(b);
   J scene = {{"objects", objects}};
   out["scenes/MainManu.json"] = scene.dump(1) + "\n";

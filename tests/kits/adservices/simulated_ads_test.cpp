@@ -2,9 +2,11 @@
 // placeholder video, and what each --ads fill does.
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "kits/adservices/ad_services.h"
+#include "kits/adservices/service_thread.h"
 #include "kits/adservices/simulated_ads.h"
 #include "tests/game/ads/game_fixture.h"
 
@@ -138,6 +140,19 @@ TEST_F(SimulatedAdsTest, FlakyDrawsRepeatForOneSeedAndDifferForAnother) {
   std::string d = draws(7);
   EXPECT_NE(d.find('f'), std::string::npos);
   EXPECT_NE(d.find('-'), std::string::npos) << "flaky fills sometimes fail";
+}
+
+TEST(ServiceThreadTest, WorkAskedForByTheGameWaitsForTheNextAdvanceEvenWhenDue) {
+  ServiceThread t;
+  std::atomic<int> ran{0};
+  t.schedule(t.now(), [&] {
+    ++ran;
+    t.schedule(t.now(), [&] { ++ran; });  // from the service thread: runs within the same advance
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ran, 0) << "due at once, but the frame has not advanced the service yet";
+  t.advance(t.now());
+  EXPECT_EQ(ran, 2);
 }
 
 TEST(AdFillTest, ParsesTheCommandLinesNames) {

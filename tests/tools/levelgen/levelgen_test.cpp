@@ -32,7 +32,8 @@ fs::path scratch(const std::string& name) {
 
 TEST(Levelgen, TheCommittedContentIsTheToolsOutput) {
   fs::path out = scratch("out");
-  auto r = mp::test::runCommand(std::string(MP_LEVELGEN_EXE) + " " + MP_CONTENT_DIR + " --out " + out.string());
+  auto r = mp::test::runCommand(std::string(MP_LEVELGEN_EXE) + " " + MP_LEVELGEN_DESCRIPTION + " " + MP_CONTENT_DIR +
+                                " --out " + out.string());
   ASSERT_EQ(r.code, 0) << r.err;
   int files = 0;
   for (auto& e : fs::recursive_directory_iterator(out)) {
@@ -40,7 +41,7 @@ TEST(Levelgen, TheCommittedContentIsTheToolsOutput) {
     fs::path rel = fs::relative(e.path(), out);
     ++files;
     EXPECT_TRUE(slurp(e.path()) == slurp(fs::path(MP_CONTENT_DIR) / rel))
-        << rel.string() << " differs from the tool's output: run build/tools/levelgen/levelgen content";
+        << rel.string() << " differs from the tool's output: run build/tools/levelgen/levelgen tools/levelgen/levels/bus_levels.json content";
   }
   EXPECT_GT(files, 3);
   for (const char* scene : {"Parking Mode city", "PickUP Mode City", "Pickup MOde Offroad"})
@@ -62,10 +63,10 @@ TEST(Levelgen, BadDescriptionsAreRefusedWithWhereAndWhat) {
   };
   for (const Case& c : cases) {
     fs::path dir = scratch("bad");
-    fs::create_directories(dir / "levels");
-    std::ofstream(dir / "levels" / "bus_levels.json")
+    std::ofstream(dir / "bus_levels.json")
         << R"({"buses": [], "scenes": [{"scene": "S", "manager": "PikcupManager", "levels": [)" << c.level << "]}]}";
-    auto r = mp::test::runCommand(std::string(MP_LEVELGEN_EXE) + " " + dir.string() + " --out " + (dir / "out").string());
+    auto r = mp::test::runCommand(std::string(MP_LEVELGEN_EXE) + " " + (dir / "bus_levels.json").string() + " " +
+                                  dir.string() + " --out " + (dir / "out").string());
     EXPECT_EQ(r.code, 1) << c.level;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "out" / "scenes")) << "nothing is written";

@@ -1,0 +1,327 @@
+// The three bus level scenes played headless as the game runs them (every
+// system of a headless run, frames of 1/60 s), each on one of its levels,
+// driven by the demo driver through the bus's own controls.
+//
+//  - BM_BusLevelHeadlessPlay: simulated seconds per wall-clock second, from
+//    the first frame to the win (the scene load is timed apart). Goal: at
+//    least 1,000.
+//  - BM_BusLevelPhysicsVsBareBullet: the engine's physics step in that run
+//    (prepare, wheels, world step, pose sync, trigger and collision
+//    callbacks) against the same level built directly in Bullet from the
+//    running scene's colliders (boxes, spheres, the ground's height field,
+//    the bus and the passengers as bodies) and stepped bare, the bus's wheels
+//    as rays with spring, drive and side forces. Same number of 0.02 s
+//    steps; "ratio" is engine / bare, goal at most 1.10.
+
+#include <benchmark/benchmark.h>
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "app/registration.h"
+#include "engine/audio/audio_system.h"
+#include "engine/content/scene_manager.h"
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/sphere_collider.h"
+#include "engine/physics/wheel_collider.h"
+#include "engine/prefs/pref_store.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_system.h"
+#include "game/play/bus_autopilot.h"
+#include "game/play/common_info.h"
+#include "game/play/terrain_surface.h"
+#include "game/play/ui_manager.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using mp::Vec3;
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr float kStep = 0.02f;
+
+struct Case {
+  const char* scene;
+  int level;
+};
+/// A mid-length level of each scene: city parking with gates and parked cars, a city round with stops, a hilly trail.
+const Case kCases[] = {{"Parking Mode city", 5}, {"PickUP Mode City", 5}, {"Pickup MOde Offroad", 5}};
+
+/// Times the physics world's step: one marker before it in the system list, one after.
+struct StepTimer {
+  Clock::time_point begun;
+  Clock::duration total{};
+  struct Mark : mp::System {
+    StepTimer* t;
+    bool end;
+    Mark(StepTimer* timer, bool isEnd) : t(timer), end(isEnd) {}
+    void physicsStep(mp::Engine&, float) override {
+      if (end) t->total += Clock::now() - t->begun;
+      else t->begun = Clock::now();
+    }
+  };
+  Mark before{this, false}, after{this, true};
+};
+
+/// A headless run of one level: the systems of the game's headless runs, in their order.
+struct LevelRun {
+  std::unique_ptr<mp::PrefStore> store = mp::PrefStore::openInMemory();
+  mp::InputSystem input;
+  mp::UiSystem ui{nullptr};
+  StepTimer timer;
+  mp::PhysicsWorld physics;
+  mp::SceneManager scenes;
+  mp::Renderer renderer{mp::RendererConfig{true}};
+  mp::AudioSystem audio{mp::AudioSystemConfig{false}};
+  std::unique_ptr<mp::Engine> engine;
+
+  explicit LevelRun(const Case& c) {
+    mp::Prefs::bind(store.get());
+    game::CommonInfo::reset();
+    game::CommonInfo::mode = "timer";
+    game::CommonInfo::Leveltoload = c.level;
+    game::CommonInfo::levelToUnlock = c.level + 2;
+    game::CommonInfo::endIndexOfMode = c.level;
+    game::BusAutopilot::enabled = true;
+    game::BusAutopilot::quitAfterLast = true;
+    engine = std::make_unique<mp::Engine>(mp::EngineConfig{true});
+    for (mp::System* s : std::initializer_list<mp::System*>{&input, &ui, &timer.before, &physics, &timer.after, &scenes,
+                                                             &renderer, &audio})
+      engine->addSystem(s);
+    if (!scenes.loadScene(c.scene)) std::abort();
+    engine->frame(kFrame);
+  }
+  ~LevelRun() {
+    engine->shutdown();
+    engine.reset();
+    mp::Prefs::bind(nullptr);
+  }
+  bool won() const {
+    game::UIManager* hud = game::UIManager::instance.get();
+    return hud && hud->outcome() != game::UIManager::Outcome::None;
+  }
+};
+
+void setUp() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  mp::Assets::setContentRoot(MP_CONTENT_DIR);
+  mp::app::registerAllTypes();
+  mp::Log::setGameOutput(false);  // the table stays readable
+}
+
+void BM_BusLevelHeadlessPlay(benchmark::State& state) {
+  setUp();
+  const Case& c = kCases[state.range(0)];
+  Clock::duration play{}, load{};
+  double simulated = 0;
+  bool allWon = true;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    LevelRun run(c);
+    auto t1 = Clock::now();
+    long frames = 0;
+    while (!run.won() && frames < 60L * 400) {
+      run.engine->frame(kFrame);
+      ++frames;
+    }
+    play += Clock::now() - t1;
+    load += t1 - t0;
+    simulated += double(frames) * kFrame;
+    allWon &= run.won();
+  }
+  if (!allWon) state.SkipWithError("the demo driver did not finish the level");
+  double playS = std::chrono::duration<double>(play).count();
+  state.counters["value"] = simulated / playS;
+  state.counters["goal_min"] = 1000;
+  state.counters["load_ms"] = std::chrono::duration<double, std::milli>(load).count() / double(state.iterations());
+  state.SetLabel(std::string("simulated s per wall s, ") + c.scene + " level " + std::to_string(c.level) +
+                 ", first frame to the win; 1 thread");
+}
+BENCHMARK(BM_BusLevelHeadlessPlay)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+/// The running level's colliders rebuilt directly in Bullet.
+class BareLevel {
+ public:
+  explicit BareLevel(mp::Engine& e) {
+    world_.setGravity(btVector3(0, -9.81f, 0));
+    world_.setForceUpdateAllAabbs(false);
+    e.forEachObject(
+        [&](mp::SceneObject& o) {
+          if (!o.activeInHierarchy() || o.getComponentInParent<mp::Rigidbody>()) return;
+          for (auto* b : o.getComponents<mp::BoxCollider>()) fixed(boxShape(b, o), o, b->center(), b->isTrigger());
+          for (auto* s : o.getComponents<mp::SphereCollider>()) fixed(sphereShape(s, o), o, s->center(), s->isTrigger());
+          if (auto* t = o.getComponent<game::TerrainSurface>()) terrain(*t, o);
+        },
+        false);
+    e.forEachObject(
+        [&](mp::SceneObject& o) {
+          auto* rb = o.getComponent<mp::Rigidbody>();
+          if (!rb || !o.activeInHierarchy()) return;
+          auto compound = std::make_unique<btCompoundShape>();
+          for (auto* b : o.getComponentsInChildren<mp::BoxCollider>()) {
+            if (b->isTrigger()) continue;
+            Vec3 at = o.inverseTransformPoint(b->object().transformPoint(b->center()));
+            compound->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(at.x, at.y, at.z)), boxShape(b, b->object()));
+          }
+          for (auto* s : o.getComponents<mp::SphereCollider>()) {
+            btTransform local(btQuaternion::getIdentity(), btVector3(s->center().x, s->center().y, s->center().z));
+            compound->addChildShape(local, sphereShape(s, o));
+          }
+          btRigidBody* body = dynamicBody(compound.get(), o, rb->mass(), rb->useGravity());
+          shapes_.push_back(std::move(compound));
+          if (o.compareTag("Player")) {
+            bus_ = body;
+            for (auto* w : o.getComponentsInChildren<mp::WheelCollider>()) wheels_.push_back(o.inverseTransformPoint(w->object().position()));
+            // The boarding volume rides along as a kinematic trigger.
+            for (auto* b : o.getComponentsInChildren<mp::BoxCollider>())
+              if (b->isTrigger()) fixed(boxShape(b, b->object()), b->object(), b->center(), true);
+          }
+        },
+        false);
+  }
+  ~BareLevel() {
+    for (auto& b : bodies_) world_.removeRigidBody(b.get());
+    for (auto& o : objects_) world_.removeCollisionObject(o.get());
+  }
+
+  void step() {
+    if (bus_) {
+      // The wheels as the engine has them: a ray each, spring and damper, drive on the rear ones, side grip.
+      btTransform t = bus_->getWorldTransform();
+      btVector3 down = t.getBasis() * btVector3(0, -1, 0), fwd = t.getBasis() * btVector3(0, 0, 1),
+                side = t.getBasis() * btVector3(1, 0, 0);
+      for (size_t i = 0; i < wheels_.size(); ++i) {
+        btVector3 top = t * btVector3(wheels_[i].x, wheels_[i].y, wheels_[i].z);
+        btVector3 to = top + down * 0.8f;
+        btCollisionWorld::ClosestRayResultCallback ray(top, to);
+        ray.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        world_.rayTest(top, to, ray);
+        if (!ray.hasHit() || ray.m_collisionObject == bus_) continue;
+        float compression = 0.8f * (1 - ray.m_closestHitFraction);
+        btVector3 rel = ray.m_hitPointWorld - bus_->getCenterOfMassPosition();
+        float vLat = bus_->getVelocityInLocalPoint(rel).dot(side);
+        bus_->applyForce(-down * (180000 * compression), top - bus_->getCenterOfMassPosition());
+        bus_->applyForce(fwd * (i >= 2 ? 8400.0f : 0.0f) - side * (vLat / kStep * 11000 / float(wheels_.size())), rel);
+      }
+    }
+    world_.stepSimulation(kStep, 0, kStep);
+  }
+
+ private:
+  btTransform pose(mp::SceneObject& o, Vec3 center) {
+    Vec3 p = o.transformPoint(center);
+    mp::Quat q = o.rotation();
+    return btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z));
+  }
+  btBoxShape* boxShape(mp::BoxCollider* b, mp::SceneObject& o) {
+    Vec3 h = b->size() * o.lossyScale() * 0.5f;
+    shapes_.push_back(std::make_unique<btBoxShape>(btVector3(h.x, h.y, h.z)));
+    return static_cast<btBoxShape*>(shapes_.back().get());
+  }
+  btSphereShape* sphereShape(mp::SphereCollider* s, mp::SceneObject& o) {
+    Vec3 sc = o.lossyScale();
+    shapes_.push_back(std::make_unique<btSphereShape>(s->radius() * std::max({sc.x, sc.y, sc.z})));
+    return static_cast<btSphereShape*>(shapes_.back().get());
+  }
+  void fixed(btCollisionShape* shape, mp::SceneObject& o, Vec3 center, bool trigger) {
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(shape);
+    obj->setWorldTransform(pose(o, center));
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    obj->setCollisionFlags(flags);
+    world_.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter,
+                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    obj->forceActivationState(trigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    objects_.push_back(std::move(obj));
+  }
+  btRigidBody* dynamicBody(btCollisionShape* shape, mp::SceneObject& o, float mass, bool gravity) {
+    btVector3 inertia;
+    shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    info.m_startWorldTransform = pose(o, Vec3(0));
+    bodies_.push_back(std::make_unique<btRigidBody>(info));
+    bodies_.back()->setSleepingThresholds(0.05f, 0.05f);
+    world_.addRigidBody(bodies_.back().get());
+    if (!gravity) bodies_.back()->setGravity(btVector3(0, 0, 0));
+    return bodies_.back().get();
+  }
+  void terrain(const game::TerrainSurface& t, mp::SceneObject& o) {
+    int n = t.resolution;
+    heights_.push_back(t.heights);
+    const std::vector<float>& h = heights_.back();
+    float top = *std::max_element(h.begin(), h.end());
+    auto field = std::make_unique<btHeightfieldTerrainShape>(n, n, h.data(), 1.0f, 0.0f, top, 1, PHY_FLOAT, false);
+    field->setLocalScaling(btVector3(t.cellSize, 1, t.cellSize));
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(field.get());
+    // Bullet centres a height field on its bounds; the grid's corner is at the object's origin.
+    float half = t.cellSize * float(n - 1) * 0.5f;
+    Vec3 c = o.position();
+    obj->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(c.x + half, top * 0.5f, c.z + half)));
+    obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    world_.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    shapes_.push_back(std::move(field));
+    objects_.push_back(std::move(obj));
+  }
+
+  btDefaultCollisionConfiguration config_;
+  btCollisionDispatcher dispatcher_{&config_};
+  btDbvtBroadphase broadphase_;
+  btSequentialImpulseConstraintSolver solver_;
+  btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+  std::vector<std::vector<float>> heights_;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes_;
+  std::vector<std::unique_ptr<btCollisionObject>> objects_;
+  std::vector<std::unique_ptr<btRigidBody>> bodies_;
+  btRigidBody* bus_ = nullptr;
+  std::vector<Vec3> wheels_;
+};
+
+void BM_BusLevelPhysicsVsBareBullet(benchmark::State& state) {
+  setUp();
+  const Case& c = kCases[state.range(0)];
+  const int steps = 1000;  // 20 s of the level: the start, corners, gates or stops
+  Clock::duration engineTime{}, bareTime{};
+  for (auto _ : state) {
+    LevelRun run(c);
+    for (int i = 0; i < 3; ++i) run.engine->frame(kFrame);  // the bus is spawned and awake
+    BareLevel bare(*run.engine);
+    long before = run.physics.stepCount();
+    run.timer.total = {};
+    while (run.physics.stepCount() - before < steps) run.engine->frame(kFrame);
+    engineTime += run.timer.total;
+    auto t = Clock::now();
+    for (int i = 0; i < steps; ++i) bare.step();
+    bareTime += Clock::now() - t;
+  }
+  double engineNs = std::chrono::duration<double, std::nano>(engineTime).count();
+  double bareNs = std::chrono::duration<double, std::nano>(bareTime).count();
+  double n = double(state.iterations()) * steps;
+  state.counters["engine_us_per_step"] = engineNs / n / 1000;
+  state.counters["bare_us_per_step"] = bareNs / n / 1000;
+  state.counters["ratio"] = engineNs / bareNs;
+  state.counters["goal"] = 1.10;
+  state.SetLabel(std::string("physics step, ") + c.scene + " level " + std::to_string(c.level) +
+                 " vs the same colliders in bare Bullet; 1 thread");
+}
+BENCHMARK(BM_BusLevelPhysicsVsBareBullet)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
