@@ -187,6 +187,7 @@ PhysicsWorld::~PhysicsWorld() {
     rb->body_.reset();
     rb->compound_.reset();
     rb->solids_.clear();
+    rb->ownedColliders_ = 0;
     rb->world_ = nullptr;
   }
   for (auto* c : colliders_) {
@@ -241,7 +242,9 @@ void PhysicsWorld::removeBody(Rigidbody& rb) {
   dropJointsOf(rb);
   if (rb.body_ && rb.body_->isInWorld()) bt_->world.removeRigidBody(rb.body_.get());
   // Its colliders fall back to the next body up, or become static, at the next step.
-  for (auto* c : colliders_) {
+  // An unload usually removes them first: then there is nothing to search for.
+  for (size_t i = 0; i < colliders_.size() && rb.ownedColliders_ > 0; ++i) {
+    Collider* c = colliders_[i];
     if (c->owner_ != &rb) continue;
     detachCollider(*c);
     c->dirty_ = true;
@@ -339,6 +342,7 @@ void PhysicsWorld::detachCollider(Collider& c) {
   } else if (c.owner_) {
     c.owner_->needsRebuild_ = true;
   }
+  if (c.owner_) --c.owner_->ownedColliders_;
   c.owner_ = nullptr;
 }
 
@@ -379,6 +383,7 @@ void PhysicsWorld::resolveColliders() {
     if (owner == c->owner_ && !c->dirty_) continue;
     detachCollider(*c);
     c->owner_ = owner;
+    if (owner) ++owner->ownedColliders_;
     bool onBody = owner && !c->isTrigger_;
     if (c->dirty_ || !c->shape_.shape || c->shapeOnBody_ != onBody) {
       retired.push_back(std::move(c->shape_.shape));
