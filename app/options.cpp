@@ -55,7 +55,7 @@ ParseResult parseOptions(int argc, char** argv) {
   cli.add_option("--record", o.recordPath, "write live input as a replay");
   std::optional<std::string> seed;
   cli.add_option("--seed", seed, "seed of the random source (headless and replay runs; default 1)");
-  cli.add_flag("--developer", o.developer, "developer aids: the truck menu's H (clear the store) and E (+14000 coins) keys");
+  cli.add_flag("--developer", o.developer, "developer aids: scene-view aids, and the truck menu's H (clear the store) and E (+14000 coins) keys");
   cli.add_flag("--check", o.check, "validate all content and exit");
   cli.add_option("--content", o.contentDir, "content folder (default: the one the game was built with)");
   try {

@@ -16,9 +16,11 @@
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 #include "engine/ui/font.h"
+#include "game/menus/register_menu_types.h"
 #include "game/settings/register_settings_types.h"
 #include "game/play/truck_play_types.h"
 #include "game/vehicle/truck_vehicle_types.h"
+#include "kits/effects/bloom.h"
 
 namespace mp::app {
 
@@ -33,8 +35,10 @@ void registerAllTypes() {
   registerUiTypes();
   buscar::registerBuscarTypes();
   game::registerPlayTypes();
+  Bloom::registerType();
   game::registerSettingsTypes();
   game::registerTruckMenuTypes();
+  game::registerMenuTypes();
   DemoDriver::registerType();
   DemoGate::registerType();
   DemoCamera::registerType();
@@ -46,6 +50,7 @@ void registerAllTypes() {
   Assets::registerFolder<Material>("materials");
   Assets::registerFolder<Texture>("textures");
   Assets::registerFolder<Mesh>("meshes");
+  Assets::registerFolder<Mesh>("models");
   Assets::registerFolder<AudioClip>("sounds");
   Assets::registerFolder<Font>("fonts");
 }

@@ -10,14 +10,17 @@
 
 #include "app/registration.h"
 #include "app/replay_player.h"
+#include "game/play/bus_autopilot.h"
 #include "engine/audio/audio_system.h"
 #include "engine/content/content_check.h"
 #include "engine/content/scene_manager.h"
+#include "engine/core/application.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "game/menus/splash.h"
+#include "game/settings/example_class.h"
 #include "engine/input/input.h"
 #include "engine/input/input_recorder.h"
 #include "engine/input/sdl_input.h"
@@ -27,6 +30,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
+#include "kits/adservices/simulated_ads.h"
 
 #ifndef MP_CONTENT_DIR
 #define MP_CONTENT_DIR "content"
@@ -105,9 +109,12 @@ int run(const Options& opt) {
   Assets::setContentRoot(contentDir(opt));
   registerAllTypes();
   if (opt.check) return checkContent();
+  Application::setDemo(opt.demo);
 
   Options o = opt;
-  std::string first = o.scene.empty() ? kStartScene : o.scene;
+  // The demo drives the bus levels, from the first one unless told otherwise.
+  game::BusAutopilot::enabled = o.demo;
+  std::string first = o.scene.empty() ? (o.demo ? kBusDemoScene : kStartScene) : o.scene;
   if (!SceneManager::sceneExists(first)) {
     Log::errorf("--scene: unknown scene \"{}\"", first);
     return 2;
@@ -182,6 +189,7 @@ int run(const Options& opt) {
   if (!seed) seed = o.headless || replay ? Random::kDefaultSeed : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
   Random::seed(*seed);
   game::MainUtility::developerKeys = o.developer;
+  game::ExampleClass::sceneView = o.developer;
   if (o.headless && !o.recordPath.empty()) Log::warn("--record: a headless run has no live input to record");
 
   Prefs::bind(store.get());
@@ -195,12 +203,15 @@ int run(const Options& opt) {
   SceneManager scenes;
   PrefsFlusher flusher(*store);
   AudioSystem audio(AudioSystemConfig{!o.headless});
+  ads::SimulatedAdServices adServices(ads::SimulatedAdConfig{ads::parseAdFill(o.ads).value_or(ads::AdFill::Ready), Random::next()});
+  adServices.install();
   SdlInput sdl;
   std::unique_ptr<InputRecorder> recorder;
   int exitCode = 0;
   {
     Engine engine(EngineConfig{o.headless});
     engine.addSystem(&input);
+    engine.addSystem(&adServices);
     engine.addSystem(&bridge);
     engine.addSystem(&ui);
     engine.addSystem(&physics);

@@ -12,6 +12,8 @@ namespace mp::app {
 inline constexpr const char* kStartScene = "Start";
 /// Exit code of a run whose screenshots or recording could not be written.
 inline constexpr int kExitOutputFailed = 4;
+/// Where `--demo` starts when no scene is named.
+inline constexpr const char* kBusDemoScene = "Parking Mode city";
 
 [[nodiscard]] int run(const Options& options);
 

@@ -32,11 +32,13 @@ function(mp_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
-# mp_bench(<name> SOURCES ... DEPS ...): a Google Benchmark program.
+# mp_bench(<name> SOURCES ... DEPS ...): a Google Benchmark program. Every one is
+# listed in build/bench/programs.txt, which bench/run reads to run them all.
 function(mp_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${MP_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   target_compile_definitions(${name} PRIVATE MP_CONTENT_DIR="${MP_CONTENT_DIR}")
+  set_property(GLOBAL APPEND PROPERTY MP_BENCH_PROGRAMS "$<TARGET_FILE:${name}>")
 endfunction()

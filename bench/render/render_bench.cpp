@@ -1,16 +1,37 @@
-// Renderer cost against bare GL and bare SDL2 in the same run:
-//  - a 1280 x 720 offscreen frame of 500 lit objects through the engine, against
-//    a plain loop drawing the same meshes with one program (ratio target <= 1.5)
+// Renderer costs against bare GL and bare SDL2, measured in the same run. GL is
+// Mesa's software rasteriser here, so frame times depend on the cores it may
+// use: every figure reports "cores" (the CPUs this process may run on).
+// Engine and baseline alternate which goes first, so caches and the driver's
+// state favour neither.
+//  - a 1280 x 720 offscreen frame of 500 lit objects at the default level,
+//    against a plain loop drawing the same meshes with one program (goal <= 1.5)
+//  - the test street (bench/render/street_scene.h) at 250, 1,000 and 5,000
+//    objects, by day and at night, at the default level, against a bare loop
+//    drawing the same geometry merged into one mesh per material with a lit
+//    program (sun, ambient and the same point and spot lights, no shadows, sky
+//    or edge smoothing): draw calls and ms per frame for each
+//  - the street at night with the bloom effect on its camera against the same
+//    frame without it (the effect's own cost, at the default level and at 3)
+//  - heap allocations of a steady frame of the street, headless without
+//    drawing and drawn (goal: 0 in the engine's own code)
 //  - start to first frame drawn, against an SDL2 window with a GL context and
-//    one swap (ratio target <= 3)
+//    one swap (goal <= 3)
+// Counters: "engine_ms", "baseline_ms", "ratio", "goal", "draws", "cores".
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <sched.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <glm/gtc/type_ptr.hpp>
+#include <map>
+#include <new>
 
+#include "bench/render/street_scene.h"
+#include "kits/effects/bloom.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -19,29 +40,222 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/render_device.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
+
+namespace {
+std::atomic<long> gAllocs{0};
+}
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// Counts heap allocations; forwards to the C allocator.
+void* operator new(std::size_t n) {
+  gAllocs.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace mp {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kObjects = 500;
 constexpr int kW = 1280, kH = 720;
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+int cores() {
+  cpu_set_t set;
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
 
-void buildScene(Engine& e) {
+const char* kBareVs = R"(#version 330 core
+layout(location=0) in vec3 aPos; layout(location=1) in vec3 aNormal; layout(location=3) in vec4 aColor;
+uniform mat4 uViewProj; out vec3 vN; out vec3 vW; out vec4 vC;
+void main() { vN = aNormal; vW = aPos; vC = aColor; gl_Position = uViewProj * vec4(aPos, 1.0); })";
+const char* kBareFs = R"(#version 330 core
+in vec3 vN; in vec3 vW; in vec4 vC; uniform vec4 uColor; uniform vec3 uSun; uniform vec3 uSunColor; uniform vec3 uAmbient;
+uniform int uCount; uniform vec4 uPos[16]; uniform vec4 uCol[16]; out vec4 frag;
+void main() {
+  vec3 n = normalize(vN); if (!gl_FrontFacing) n = -n;
+  vec3 a = pow(uColor.rgb * vC.rgb, vec3(2.2));
+  vec3 c = a * (uAmbient + uSunColor * max(dot(n, -uSun), 0.0));
+  for (int i = 0; i < uCount; ++i) {
+    vec3 d = uPos[i].xyz - vW; float dist = length(d); float x = dist / uPos[i].w;
+    if (x >= 1.0) continue;
+    float w = 1.0 - x * x;
+    c += a * uCol[i].rgb * max(dot(n, d / dist), 0.0) * w * w / (1.0 + 25.0 * x * x);
+  }
+  frag = vec4(pow(c / (1.0 + c), vec3(1.0 / 2.2)), 1.0);
+})";
+
+Vec3 lin(Color c) { return glm::pow(Vec3(c.r, c.g, c.b), Vec3(2.2f)); }
+
+// The bare side: the scene's geometry merged in world space, one mesh per
+// material, drawn with one program and no engine in between.
+struct BareScene {
+  detail::Program program;
+  detail::Target target;
+  std::vector<std::pair<Color, std::shared_ptr<Mesh>>> merged;
+  Mat4 viewProj{1};
+  std::vector<Vec4> lightPos, lightCol;
+  Vec3 sunDir{0, -1, 0}, sunColor{0}, ambient{0};
+  detail::RenderDevice uploader;  // binds mesh buffers as the engine's device does
+
+  bool build() {
+    if (!program.build(kBareVs, kBareFs, "bare") || !target.make(kW, kH, 1, true)) return false;
+    std::map<Material*, std::pair<std::vector<Vertex>, std::vector<uint32_t>>> byMat;
+    static Material fallback(MaterialKind::Lit, Color(1, 0, 1, 1));
+    for (MeshRenderer* r : MeshRenderer::allRenderers()) {
+      auto mesh = r->drawnMesh();
+      if (!mesh) continue;
+      Mat4 m = r->object().localToWorld();
+      glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
+      bool flip = glm::determinant(glm::mat3(m)) < 0;
+      for (int s = 0; s < mesh->submeshCount(); ++s) {
+        SubMesh sub = mesh->submesh(s);
+        Material* mat = size_t(s) < r->materials.size() && r->materials[size_t(s)].ptr ? r->materials[size_t(s)].ptr.get()
+                        : size_t(s) < mesh->materials.size() ? mesh->materials[size_t(s)].get()
+                                                              : &fallback;
+        auto& [vs, is] = byMat[mat];
+        for (uint32_t i = sub.firstIndex; i < sub.firstIndex + sub.indexCount; i += 3)
+          for (int k : {0, flip ? 2 : 1, flip ? 1 : 2}) {
+            Vertex v = mesh->vertices()[mesh->indices()[i + uint32_t(k)]];
+            v.position = Vec3(m * Vec4(v.position, 1));
+            v.normal = glm::normalize(nm * v.normal);
+            is.push_back(uint32_t(vs.size()));
+            vs.push_back(v);
+          }
+      }
+    }
+    for (auto& [mat, geo] : byMat) merged.push_back({mat->color(), std::make_shared<Mesh>(geo.first, geo.second)});
+    Camera* cam = Camera::main();
+    viewProj = cam->projectionMatrix() * cam->viewMatrix();
+    for (Light* l : Light::allLights()) {
+      if (l->type == LightType::Directional) continue;
+      if (lightPos.size() == 16) break;
+      lightPos.push_back(Vec4(l->object().position(), l->range));
+      lightCol.push_back(Vec4(lin(l->color) * l->intensity, 1));
+    }
+    if (Light* sun = Light::sun()) {
+      sunDir = glm::normalize(sun->object().forward());
+      sunColor = lin(sun->color) * sun->intensity;
+    }
+    ambient = lin(RenderSettings::ambientLight);
+    return true;
+  }
+  void frame() {
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glViewport(0, 0, kW, kH);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glClearColor(0.3f, 0.5f, 0.8f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    program.use();
+    glUniformMatrix4fv(program.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(program.loc("uSun"), 1, glm::value_ptr(sunDir));
+    glUniform3fv(program.loc("uSunColor"), 1, glm::value_ptr(sunColor));
+    glUniform3fv(program.loc("uAmbient"), 1, glm::value_ptr(ambient));
+    glUniform1i(program.loc("uCount"), int(lightPos.size()));
+    if (!lightPos.empty()) {
+      glUniform4fv(program.loc("uPos"), GLsizei(lightPos.size()), glm::value_ptr(lightPos[0]));
+      glUniform4fv(program.loc("uCol"), GLsizei(lightCol.size()), glm::value_ptr(lightCol[0]));
+    }
+    int col = program.loc("uColor");
+    for (auto& [c, mesh] : merged) {
+      glUniform4f(col, c.r, c.g, c.b, c.a);
+      uploader.bindMesh(*mesh);
+      glDrawElements(GL_TRIANGLES, GLsizei(mesh->indices().size()), GL_UNSIGNED_INT, nullptr);
+    }
+    glFinish();
+  }
+};
+
+// Engine and bare frames in alternating order; both end with glFinish.
+template <class Engine_, class Bare>
+void alternate(benchmark::State& state, Engine_&& engineFrame, Bare&& bareFrame, double& engineTime, double& bareTime) {
+  long n = 0;
+  for (auto _ : state) {
+    bool engineFirst = n % 2 == 0;
+    for (int side = 0; side < 2; ++side) {
+      bool engineNow = (side == 0) == engineFirst;
+      auto t0 = Clock::now();
+      if (engineNow) engineFrame();
+      else bareFrame();
+      auto t1 = Clock::now();
+      (engineNow ? engineTime : bareTime) += seconds(t0, t1);
+    }
+    ++n;
+  }
+  engineTime /= double(n);
+  bareTime /= double(n);
+}
+
+void BM_StreetFrameAgainstBareMergedGl(benchmark::State& state) {
+  Log::setVerbose(false);
+  QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
+  RenderSettings::reset();
+  Renderer renderer(RendererConfig{true, kW, kH});
+  Engine engine;
+  engine.addSystem(&renderer);
+  if (!renderer.ensureContext()) {
+    state.SkipWithError(("no GL context: " + renderer.contextError()).c_str());
+    return;
+  }
+  renderer.setAlwaysDraw(true);
+  bench::StreetInfo info = bench::buildStreet(engine, {state.range(1) != 0, int(state.range(0))});
+  for (int i = 0; i < 3; ++i) engine.frame(1.0 / 60);  // uploads, programs
+  BareScene bare;
+  if (!bare.build()) {
+    state.SkipWithError("bare program or target");
+    return;
+  }
+  bare.frame();
+  double engineTime = 0, bareTime = 0;
+  alternate(
+      state, [&] {
+        engine.frame(1.0 / 60);
+        glFinish();
+      },
+      [&] { bare.frame(); }, engineTime, bareTime);
+  state.counters["objects"] = info.renderers;
+  state.counters["lights"] = info.lights;
+  state.counters["engine_ms"] = engineTime * 1e3;
+  state.counters["baseline_ms"] = bareTime * 1e3;
+  state.counters["ratio"] = engineTime / bareTime;
+  state.counters["draws"] = renderer.stats().drawCalls;
+  state.counters["baseline_draws"] = double(bare.merged.size());
+  state.counters["cores"] = cores();
+  bare.target.release();
+}
+BENCHMARK(BM_StreetFrameAgainstBareMergedGl)
+    ->ArgNames({"objects", "night"})
+    ->Args({250, 0})
+    ->Args({250, 1})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+void buildGrid(Engine& e) {
   SceneObject* cam = e.createObject("Main Camera");
   cam->setTag("MainCamera");
   cam->addComponent<Camera>()->clearFlags = CameraClear::SolidColor;
   cam->setPosition({0, 8, -20});
   cam->setEulerAngles({15, 0, 0});
   SceneObject* sun = e.createObject("Sun");
-  sun->addComponent<Light>();
+  sun->addComponent<Light>()->shadows = LightShadows::Soft;
   sun->setEulerAngles({50, 30, 0});
   std::shared_ptr<Material> mats[4];
   for (int i = 0; i < 4; ++i) mats[i] = std::make_shared<Material>(MaterialKind::Lit, Color(0.2f * float(i + 1), 0.5f, 0.7f, 1));
-  for (int i = 0; i < kObjects; ++i) {
+  for (int i = 0; i < 500; ++i) {
     SceneObject* o = e.createObject("Obj");
     o->setPosition({float(i % 25) * 2.0f - 24.0f, float((i / 25) % 4), float(i / 25) * 2.0f});
     auto* r = o->addComponent<MeshRenderer>();
@@ -50,62 +264,105 @@ void buildScene(Engine& e) {
   }
 }
 
-const char* kBareVs = R"(#version 330 core
-layout(location=0) in vec3 aPos; layout(location=1) in vec3 aNormal;
-uniform mat4 uMvp; uniform mat3 uNm; out vec3 vN;
-void main() { vN = uNm * aNormal; gl_Position = uMvp * vec4(aPos, 1.0); })";
-const char* kBareFs = R"(#version 330 core
-in vec3 vN; uniform vec4 uColor; uniform vec3 uSun; out vec4 frag;
-void main() { frag = vec4(uColor.rgb * (0.2 + max(dot(normalize(vN), -uSun), 0.0)), 1.0); })";
-
-void BM_Frame500ObjectsAgainstBareGl(benchmark::State& state) {
+// Bloom's cost: the same street frame with and without the effect, alternating.
+void BM_BloomAgainstTheSameFrameWithout(benchmark::State& state) {
   Log::setVerbose(false);
+  RenderSettings::reset();
+  QualitySettings::setQualityLevel(int(state.range(0)));
   Renderer renderer(RendererConfig{true, kW, kH});
   Engine engine;
   engine.addSystem(&renderer);
-  QualitySettings::setQualityLevel(QualitySettings::levelIndex("Fastest"));  // no shadows, no multisampling
   if (!renderer.ensureContext()) {
     state.SkipWithError(("no GL context: " + renderer.contextError()).c_str());
     return;
   }
   renderer.setAlwaysDraw(true);
-  buildScene(engine);
-  engine.frame(1.0 / 60);  // uploads
+  bench::buildStreet(engine, {true, 250});
+  Bloom* bloom = Camera::main()->object().addComponent<Bloom>();
+  for (int i = 0; i < 3; ++i) engine.frame(1.0 / 60);
+  double with = 0, without = 0;
+  alternate(
+      state, [&] {
+        bloom->setEnabled(true);
+        engine.frame(1.0 / 60);
+        glFinish();
+      },
+      [&] {
+        bloom->setEnabled(false);
+        engine.frame(1.0 / 60);
+        glFinish();
+      },
+      with, without);
+  state.counters["engine_ms"] = with * 1e3;
+  state.counters["baseline_ms"] = without * 1e3;
+  state.counters["bloom_ms"] = (with - without) * 1e3;
+  state.counters["ratio"] = with / without;
+  state.counters["cores"] = cores();
+  QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
+}
+BENCHMARK(BM_BloomAgainstTheSameFrameWithout)
+    ->ArgName("quality")
+    ->Arg(QualitySettings::kDefaultLevel)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
-  // The bare loop: same meshes, same matrices, one program, its own target.
+// The same 500 meshes drawn one by one by the baseline, as before batching.
+void BM_Frame500ObjectsAgainstBareGl(benchmark::State& state) {
+  Log::setVerbose(false);
+  RenderSettings::reset();
+  QualitySettings::setQualityLevel(int(state.range(0)));
+  Renderer renderer(RendererConfig{true, kW, kH});
+  Engine engine;
+  engine.addSystem(&renderer);
+  if (!renderer.ensureContext()) {
+    state.SkipWithError(("no GL context: " + renderer.contextError()).c_str());
+    return;
+  }
+  renderer.setAlwaysDraw(true);
+  buildGrid(engine);
+  for (int i = 0; i < 3; ++i) engine.frame(1.0 / 60);
   detail::Program bare;
-  if (!bare.build(kBareVs, kBareFs, "bare")) {
-    state.SkipWithError("bare shader");
-    return;
-  }
   detail::Target target;
-  if (!target.make(kW, kH, 1, true)) {
-    state.SkipWithError("bare target");
+  if (!bare.build(kBareVs, kBareFs, "bare") || !target.make(kW, kH, 1, true)) {
+    state.SkipWithError("bare program or target");
     return;
   }
-  auto renderers = MeshRenderer::allRenderers();
   std::vector<Mat4> models;
   std::vector<const Mesh*> meshes;
   std::vector<Color> colors;
-  for (auto* r : renderers) {
+  for (auto* r : MeshRenderer::allRenderers()) {
     models.push_back(r->object().localToWorld());
     meshes.push_back(r->drawnMesh().get());
     colors.push_back(r->sharedMaterial()->color());
   }
   Camera* cam = Camera::main();
   Mat4 vp = cam->projectionMatrix() * cam->viewMatrix();
-  detail::RenderDevice uploader;  // binds the engine's own mesh buffers
+  detail::RenderDevice uploader;
+  const char* vs = R"(#version 330 core
+layout(location=0) in vec3 aPos; layout(location=1) in vec3 aNormal;
+uniform mat4 uMvp; uniform mat3 uNm; out vec3 vN;
+void main() { vN = uNm * aNormal; gl_Position = uMvp * vec4(aPos, 1.0); })";
+  const char* fs = R"(#version 330 core
+in vec3 vN; uniform vec4 uColor; uniform vec3 uSun; out vec4 frag;
+void main() { frag = vec4(uColor.rgb * (0.2 + max(dot(normalize(vN), -uSun), 0.0)), 1.0); })";
+  detail::Program simple;
+  if (!simple.build(vs, fs, "simple")) {
+    state.SkipWithError("bare shader");
+    return;
+  }
   auto bareFrame = [&] {
     glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glViewport(0, 0, kW, kH);
     glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
     glClearColor(0.2f, 0.3f, 0.5f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    bare.use();
-    int mvp = bare.loc("uMvp"), nm = bare.loc("uNm"), col = bare.loc("uColor");
-    glUniform3f(bare.loc("uSun"), 0.5f, -0.7f, 0.5f);
+    simple.use();
+    int mvp = simple.loc("uMvp"), nm = simple.loc("uNm"), col = simple.loc("uColor");
+    glUniform3f(simple.loc("uSun"), 0.5f, -0.7f, 0.5f);
     for (size_t i = 0; i < models.size(); ++i) {
       glUniformMatrix4fv(mvp, 1, GL_FALSE, glm::value_ptr(vp * models[i]));
       glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(models[i])));
@@ -116,28 +373,53 @@ void BM_Frame500ObjectsAgainstBareGl(benchmark::State& state) {
     }
     glFinish();
   };
-
   double engineTime = 0, bareTime = 0;
-  long n = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    engine.frame(1.0 / 60);
-    glFinish();
-    auto t1 = Clock::now();
-    bareFrame();
-    auto t2 = Clock::now();
-    engineTime += seconds(t0, t1);
-    bareTime += seconds(t1, t2);
-    ++n;
-  }
-  state.counters["engine_ms"] = engineTime / double(n) * 1e3;
-  state.counters["bare_ms"] = bareTime / double(n) * 1e3;
+  alternate(
+      state, [&] {
+        engine.frame(1.0 / 60);
+        glFinish();
+      },
+      bareFrame, engineTime, bareTime);
+  state.counters["engine_ms"] = engineTime * 1e3;
+  state.counters["baseline_ms"] = bareTime * 1e3;
   state.counters["ratio"] = engineTime / bareTime;
-  state.counters["draw_calls"] = renderer.stats().drawCalls;
+  state.counters["goal"] = 1.5;
+  state.counters["draws"] = renderer.stats().drawCalls;
+  state.counters["cores"] = cores();
   target.release();
   QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
 }
-BENCHMARK(BM_Frame500ObjectsAgainstBareGl)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_Frame500ObjectsAgainstBareGl)->ArgName("quality")->Arg(0)->Arg(1)->Arg(QualitySettings::kDefaultLevel)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// Allocations of steady frames of the street: headless frames that draw
+// nothing, then drawn frames.
+void BM_SteadyFrameAllocations(benchmark::State& state) {
+  Log::setVerbose(false);
+  RenderSettings::reset();
+  QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
+  Renderer renderer(RendererConfig{true, kW, kH});
+  Engine engine;
+  engine.addSystem(&renderer);
+  if (!renderer.ensureContext()) {
+    state.SkipWithError(("no GL context: " + renderer.contextError()).c_str());
+    return;
+  }
+  bool drawn = state.range(0) != 0;
+  renderer.setAlwaysDraw(drawn);
+  bench::buildStreet(engine, {false, 250});
+  for (int i = 0; i < 5; ++i) engine.frame(1.0 / 60);
+  long allocs = 0, frames = 0;
+  for (auto _ : state) {
+    long before = gAllocs.load();  // the frame alone: the benchmark's own loop allocates too
+    engine.frame(1.0 / 60);
+    allocs += gAllocs.load() - before;
+    ++frames;
+  }
+  state.counters["allocs"] = double(allocs) / double(frames);
+  state.counters["goal"] = 0;
+  state.counters["cores"] = cores();
+}
+BENCHMARK(BM_SteadyFrameAllocations)->ArgName("drawn")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // One start: SDL video up, a context, the first frame drawn, everything down again.
 // Argument: the quality level in use (the default one, and "Good" with multisampling).
@@ -187,8 +469,10 @@ void BM_StartToFirstFrameAgainstBareSdl(benchmark::State& state) {
     ++n;
   }
   state.counters["engine_ms"] = engineTime / double(n) * 1e3;
-  state.counters["bare_ms"] = bareTime / double(n) * 1e3;
+  state.counters["baseline_ms"] = bareTime / double(n) * 1e3;
   state.counters["ratio"] = engineTime / bareTime;
+  state.counters["goal"] = 3;
+  state.counters["cores"] = cores();
   QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
 }
 BENCHMARK(BM_StartToFirstFrameAgainstBareSdl)

@@ -17,6 +17,7 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
+#include "kits/effects/bloom.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
       cam->object().setEulerAngles({8, 190, 0});
       std::string front = dir + "/" + prefix + (night ? "street_night_front.png" : "street_day_front.png");
       renderer.requestScreenshot(front);
+      engine.frame(1.0 / 60);
+      // The same view with bloom on the camera.
+      cam->object().addComponent<mp::Bloom>();
+      renderer.requestScreenshot(dir + "/" + prefix + (night ? "street_night_front_bloom.png" : "street_day_front_bloom.png"));
       engine.frame(1.0 / 60);
     }
   }

@@ -1,7 +1,8 @@
 #pragma once
-// A sound in memory: mono or stereo float samples at a sample rate. Clips are
-// immutable once made and shared between sources (and the mixer thread) by
-// shared_ptr<const AudioClip>.
+// A sound: mono or stereo float samples at a sample rate, either in memory or,
+// for long music and ambient loops, a compressed file that is decoded while it
+// plays (streamed: samples() is empty, streamPath() names the file). Clips are
+// immutable once made and shared between sources by shared_ptr.
 //
 // Depends on: nothing but the standard library.
 
@@ -30,22 +31,29 @@ class AudioClip {
   /// `samples` are interleaved (L R L R for stereo), nominally -1..1. Asserts
   /// channels 1 or 2, a rate in range and a whole number of frames.
   AudioClip(std::string name, int channels, int sampleRate, std::vector<float> samples);
+  /// A clip decoded from `path` while it plays; `frames` is its length.
+  static AudioClip streamed(std::string name, std::string path, int channels, int sampleRate, size_t frames);
 
   /// Where the clip came from (a content path or a test's label).
   const std::string& name() const { return name_; }
   int channels() const { return channels_; }
   int sampleRate() const { return sampleRate_; }
-  size_t frames() const { return channels_ ? samples_.size() / size_t(channels_) : 0; }
+  size_t frames() const { return frames_; }
   /// Length in seconds at pitch 1.
   double duration() const { return sampleRate_ ? double(frames()) / sampleRate_ : 0.0; }
   const std::vector<float>& samples() const { return samples_; }
-  bool empty() const { return samples_.empty(); }
+  bool empty() const { return frames_ == 0; }
+  bool isStreamed() const { return !streamPath_.empty(); }
+  /// The file a streamed clip is decoded from; empty for a clip in memory.
+  const std::string& streamPath() const { return streamPath_; }
 
  private:
   std::string name_;
   int channels_ = 1;
   int sampleRate_ = 44100;
   std::vector<float> samples_;
+  size_t frames_ = 0;
+  std::string streamPath_;
 };
 
 }  // namespace mp

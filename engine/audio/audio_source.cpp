@@ -37,6 +37,7 @@ void AudioSource::play() {
   }
   playing_ = true;
   playId_ = detail::nextPlayId();
+  silentTime_ = 0;
   playedClip_ = clip.get();
 }
 

@@ -8,7 +8,10 @@
 // so set playOnAwake = false before it is enabled if it must stay silent.
 // Changing `clip` while playing stops the sound at the next frame end; play()
 // again to hear the new clip.
-// The AudioSystem reads every live source at the end of each frame.
+// The AudioSystem reads every live source at the end of each frame. When more
+// sources play than the device has voices, the most important keep theirs
+// (lowest priority number, then the loudest at the listener); the others go
+// on silently in time and are heard again, at their place, when a voice frees.
 
 #include <cstdint>
 #include <memory>
@@ -18,13 +21,16 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/core/assets.h"
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 
 namespace mp {
 
 class AudioSource : public Component {
  public:
-  /// Highest pitch honoured; higher values are held here.
+  /// Highest pitch honoured; higher values are held here, with one warning.
   static constexpr float kMaxPitch = 10.0f;
+  /// Most and least important priority.
+  static constexpr int kHighestPriority = 0, kLowestPriority = 256;
 
   AssetRef<AudioClip> clip;   ///< what plays; none: play() does nothing
   float volume = 1.0f;        ///< linear gain, 0..1 (held to that range)
@@ -34,6 +40,7 @@ class AudioSource : public Component {
   float spatialBlend = 0.0f;  ///< 0 = 2D, 1 = 3D (distance roll-off and panning), 0..1
   float minDistance = 1.0f;   ///< metres within which a 3D source is at full volume (> 0)
   float maxDistance = 500.0f; ///< metres beyond which it gets no quieter
+  int priority = 128;         ///< 0 (kept first) .. 256 (dropped first) when voices run short
 
   ~AudioSource() override;
 
@@ -54,6 +61,10 @@ class AudioSource : public Component {
   uint64_t playId_ = 0;               ///< this play's id in the mixer
   const AudioClip* playedClip_ = nullptr;  ///< the clip play() started, to notice a swap
   bool warnedNoClip_ = false;
+  bool warnedPitch_ = false;
+  double silentTime_ = 0;  ///< clip seconds played while without a voice
+  Vec3 lastPosition_{0};   ///< for the velocity doppler needs
+  bool hasLastPosition_ = false;
 };
 
 namespace detail {

@@ -1,33 +1,46 @@
 #pragma once
-// The audio service: at the end of every frame it reads every enabled
-// AudioSource, works out its gains against the AudioListener and the master
-// volume, and hands the set to the Mixer. With a device the mixer plays on
-// SDL's audio thread; without one (headless, or no device on the machine) the
-// same mixer is advanced by the real frame time, so isPlaying() ends when the
-// clip would, at any pitch.
+// The audio service, on OpenAL Soft. At the end of every frame it reads every
+// enabled AudioSource and the AudioListener and hands them to OpenAL: a pool
+// of OpenAL sources (voices) plays the most important sounds; the rest go on
+// silently in time. The listener carries the AudioListener object's pose and
+// velocity, so passing sources shift in pitch (doppler).
 //
-// 3D roll-off (spatialBlend 1): gain = minDistance / clamp(d, minDistance,
-// maxDistance), the inverse-distance law: -6 dB per doubling of distance
-// beyond minDistance, constant beyond maxDistance. Panning is a balance law on
-// the listener's right vector (the centre is full level in both ears).
+// Sound:
+// - 2D (spatialBlend 0): the clip as it is, full level in both ears.
+// - 3D (spatialBlend 1): OpenAL's inverse-distance law clamped to
+//   minDistance..maxDistance (gain = minDistance / d: -6 dB per doubling),
+//   panned by OpenAL's stereo panning, with doppler.
+// - In between: the 3D voice with gain (1 - b) + b * roll-off.
+// - The master volume is the listener's gain. Pitch 0..AudioSource::kMaxPitch.
+// - Clips in memory are uploaded once per clip; streamed clips (Vorbis) are
+//   decoded into a few queued buffers per voice, refilled every frame.
+//
 // Audio follows real time, not the time scale: a paused game still sounds.
+// A lost focus pauses every sound and a regained one resumes them.
+// Without a playback device (headless, tests, no sound card) the loopback
+// device is rendered by the frame's real time, so isPlaying() ends when the
+// clip would, at any pitch.
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
-#include "engine/audio/mixer.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/core/math.h"
 #include "engine/core/system.h"
 
 namespace mp {
 
+class AlDevice;
 class AudioSource;
-class SdlAudioDevice;
+class VorbisStream;
 
 struct AudioSystemConfig {
-  bool useDevice = true;    ///< false: the silent backend, never touching SDL
-  int sampleRate = 48000;   ///< Hz wished for the output (the device may pick another)
-  int bufferFrames = 1024;  ///< frames per device callback (latency ~21 ms at 48 kHz)
+  bool useDevice = true;    ///< false: the loopback device, never a speaker
+  int sampleRate = 48000;   ///< Hz wished for the output (a device may pick another)
+  int bufferFrames = 1024;  ///< frames per device update (~21 ms at 48 kHz); loopback: per render call
+  int voices = 64;          ///< OpenAL sources in the pool
 };
 
 class AudioSystem : public System {
@@ -35,24 +48,45 @@ class AudioSystem : public System {
   explicit AudioSystem(AudioSystemConfig config = {});
   ~AudioSystem() override;
 
-  /// True when sound goes to a device; false for the silent backend.
-  bool hasDevice() const { return bool(device_); }
-  Mixer& mixer() { return *mixer_; }
+  /// True when sound goes to a playback device; false for the loopback device.
+  bool hasDevice() const;
+  int sampleRate() const;
+  /// Loopback only: renders the next `frames` stereo frames into
+  /// out[0 .. 2*frames), moving every sound on by that time. For tests.
+  void render(float* out, int frames);
+  /// Loopback only: every frame's rendered stereo samples are appended to
+  /// `*out` from now on (nullptr stops). For tests.
+  void captureTo(std::vector<float>* out) { capture_ = out; }
+  /// Voices playing now.
+  int voicesInUse() const;
 
   void frameEnd(Engine& e) override;
+  void focusChanged(Engine& e, bool focused) override;
   void shutdown(Engine& e) override;
 
-  /// Left and right gains of `s` as the mixer gets them (volume, master, roll-off, pan).
-  static void gainsOf(const AudioSource& s, float& left, float& right);
-
  private:
+  struct Voice;
+  struct ClipBuffers;
+  void update(double realDt);
   void collectFinished();
+  void refillStreams();
+  void releaseVoice(Voice& v);
+  bool startVoice(Voice& v, AudioSource& s);
+  void setParameters(Voice& v, AudioSource& s, double realDt);
+  unsigned buffersOf(const std::shared_ptr<AudioClip>& clip, bool stereo);
+  void dropUnusedClips();
 
-  std::unique_ptr<SdlAudioDevice> device_;
-  std::unique_ptr<Mixer> mixer_;
-  std::vector<VoiceState> states_;
-  std::vector<uint64_t> finished_;
-  double pendingFrames_ = 0;  ///< silent backend: output frames owed but not yet advanced
+  AudioSystemConfig config_;
+  std::unique_ptr<AlDevice> device_;
+  std::vector<Voice> voices_;
+  std::unordered_map<const AudioClip*, ClipBuffers> clips_;
+  std::vector<float> scratch_;
+  std::vector<float>* capture_ = nullptr;
+  double pendingFrames_ = 0;  ///< loopback: output frames owed but not yet rendered
+  bool focused_ = true;
+  long frames_ = 0;
+  Vec3 listenerLast_{0};
+  bool hasListenerLast_ = false;
 };
 
 }  // namespace mp

@@ -3,6 +3,7 @@
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/synth.h"
+#include "engine/audio/vorbis_stream.h"
 #include "engine/audio/wav_reader.h"
 #include "engine/core/assets.h"
 #include "engine/core/registry.h"
@@ -17,8 +18,9 @@ bool endsWith(const std::string& s, std::string_view suffix) {
 
 std::shared_ptr<AudioClip> loadAudioClip(const std::string& path) {
   if (endsWith(path, ".wav") || endsWith(path, ".WAV")) return std::make_shared<AudioClip>(loadWavFile(path));
+  if (endsWith(path, ".ogg") || endsWith(path, ".OGG")) return std::make_shared<AudioClip>(loadVorbisFile(path));
   if (endsWith(path, ".json")) return std::make_shared<AudioClip>(loadSynthFile(path));
-  throw AudioClipError(path + ": not a sound (a .wav file or a .json synth description)");
+  throw AudioClipError(path + ": not a sound (a .wav or .ogg file, or a .json synth description)");
 }
 
 void registerAudioTypes() {
@@ -32,6 +34,7 @@ void registerAudioTypes() {
       .field("spatialBlend", &AudioSource::spatialBlend)
       .field("minDistance", &AudioSource::minDistance)
       .field("maxDistance", &AudioSource::maxDistance)
+      .field("priority", &AudioSource::priority)
       .op("play", &AudioSource::play)
       .op("stop", &AudioSource::stop);
   r.add<AudioListener>("AudioListener")

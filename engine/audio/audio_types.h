@@ -12,7 +12,7 @@ namespace mp {
 /// Registers the audio components and the clip loader; safe to call twice.
 void registerAudioTypes();
 
-/// Loads a clip by file type: ".wav" files, or ".json" synth descriptions.
+/// Loads a clip by file type: ".wav" files, ".ogg" Vorbis (streamed), or ".json" synth descriptions.
 /// Throws AudioClipError naming the file and what is wrong.
 [[nodiscard]] std::shared_ptr<AudioClip> loadAudioClip(const std::string& path);
 

@@ -331,7 +331,7 @@ StagedScene SceneBuilder::buildScene(const std::string& file, const Json& doc) {
 void SceneBuilder::attach(StagedScene& s) {
   for (auto& apply : s.settings)
     if (apply) apply();
-  for (auto* r : s.roots) engine_.attachToScene(r);
+  engine_.attachToScene(s.roots);
   s.roots.clear();
   s.settings.clear();
 }

@@ -20,6 +20,13 @@ std::string& opener() {
 }
 }  // namespace
 
+namespace {
+bool gDemo = false;
+}
+
+bool Application::demo() { return gDemo; }
+void Application::setDemo(bool on) { gDemo = on; }
+
 void Application::quit() {
   if (auto* e = Engine::currentOrNull()) e->requestQuit();
 }

@@ -18,6 +18,9 @@ class Application {
   static bool isOpenableUrl(std::string_view url);
   /// Replaces the program that opens links (default "xdg-open"); tests point it at a fake.
   static void setUrlOpener(std::string program);
+  /// Whether this run is a demo (--demo): an automated driver plays the levels.
+  static bool demo();
+  static void setDemo(bool on);
 };
 
 }  // namespace mp

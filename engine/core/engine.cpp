@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <unordered_map>
 
 #include "engine/core/log.h"
 
@@ -35,9 +34,9 @@ Engine::~Engine() {
   scheduler_.stopEverything();
   // Components may still unhook themselves from systems here: systems outlive the engine.
   auto roots = roots_;
-  for (auto* r : roots) removeNow(r, true);
+  removeTrees(roots, true);
   auto detached = detached_;
-  for (auto* d : detached) removeNow(d, false);
+  removeTrees(detached, false);
   if (gCurrent == this) gCurrent = nullptr;
 }
 
@@ -114,20 +113,33 @@ SceneObject* Engine::createObject(std::string name, SceneObject* parent) {
   return o;
 }
 
-void Engine::attachToScene(SceneObject* root) {
-  auto it = std::find(detached_.begin(), detached_.end(), root);
-  if (it == detached_.end() || root->template_) {
-    Log::error("attachToScene: not a staged root");
-    return;
-  }
-  detached_.erase(it);
-  roots_.push_back(root);
+void Engine::attachToScene(SceneObject* root) { attachToScene(std::span<SceneObject* const>(&root, 1)); }
+
+void Engine::attachToScene(std::span<SceneObject* const> roots) {
+  // Taken out of the staged list in one pass: one search per root is
+  // quadratic in a scene of many roots. Each then joins and wakes in order.
+  std::vector<SceneObject*> wanted(roots.begin(), roots.end());
+  std::sort(wanted.begin(), wanted.end());
+  std::vector<SceneObject*> found;
+  std::erase_if(detached_, [&](SceneObject* d) {
+    if (d->template_ || !std::binary_search(wanted.begin(), wanted.end(), d)) return false;
+    found.push_back(d);
+    return true;
+  });
+  std::sort(found.begin(), found.end());
   std::function<void(SceneObject&)> mark = [&](SceneObject& o) {
     o.inScene_ = true;
     for (auto* c : o.children_) mark(*c);
   };
-  mark(*root);
-  onActiveChanged(*root);
+  for (SceneObject* root : roots) {
+    if (!std::binary_search(found.begin(), found.end(), root)) {
+      Log::error("attachToScene: not a staged root");
+      continue;
+    }
+    roots_.push_back(root);
+    mark(*root);
+    onActiveChanged(*root);
+  }
 }
 
 void Engine::makeTemplate(SceneObject* root) {
@@ -254,23 +266,44 @@ void Engine::removeComponentNow(Component* c, bool callHooks) {
   if (it != list.end()) list.erase(it);
 }
 
-void Engine::removeNow(SceneObject* o, bool callHooks) {
-  // Disable the whole tree, then tell every component it is destroyed, then free.
-  std::vector<SceneObject*> tree;
+void Engine::removeNow(SceneObject* o, bool callHooks) { removeTrees(std::span<SceneObject* const>(&o, 1), callHooks); }
+
+void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
+  // One tree at a time, as if each were removed alone: mark it, end its
+  // routines, disable the whole tree, then tell every component it is
+  // destroyed, then free its handles. The hook lists, the root lists and the
+  // memory are cleaned once at the end, since cleaning them per tree is
+  // quadratic in a scene of many roots; until then every finder skips the
+  // removed objects (they are marked destroying) and no pointer dangles.
+  std::vector<SceneObject*> all;
+  std::vector<size_t> begins;
   std::function<void(SceneObject*)> collect = [&](SceneObject* x) {
-    tree.push_back(x);
+    all.push_back(x);
     x->destroying_ = true;
     for (auto& c : x->components_) c->destroying_ = true;
     for (auto* c : x->children_) collect(c);
   };
-  collect(o);
-  for (auto* x : tree) scheduler_.stopAllOf(*x);
-  if (callHooks) {
-    for (auto* x : tree)
-      for (auto& c : x->components_) setLive(*c, false);
-    for (auto* x : tree)
-      for (auto& c : x->components_)
-        if (c->awoken_) c->onDestroy();
+  const auto goneObject = [this](Handle h) {
+    Entity* e = resolve(h);
+    return e && static_cast<SceneObject*>(e)->destroying_;
+  };
+  for (SceneObject* top : tops) {
+    const size_t begin = all.size();
+    begins.push_back(begin);
+    collect(top);
+    const std::span<SceneObject*> tree(all.begin() + long(begin), all.end());
+    scheduler_.stopAllOfObjects(goneObject);
+    if (callHooks) {
+      for (auto* x : tree)
+        for (auto& c : x->components_) setLive(*c, false);
+      for (auto* x : tree)
+        for (auto& c : x->components_)
+          if (c->awoken_) c->onDestroy();
+    }
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+      for (auto& c : (*it)->components_) freeHandle(c->handle_);
+      freeHandle((*it)->handle_);
+    }
   }
   auto gone = [](Behaviour* b) { return b->destroying_ && b->object_->destroying_; };
   std::erase_if(updates_, gone);
@@ -278,15 +311,27 @@ void Engine::removeNow(SceneObject* o, bool callHooks) {
   std::erase_if(lateUpdates_, gone);
   std::erase_if(guis_, gone);
   std::erase_if(starts_, gone);
-  if (o->parent_) std::erase(o->parent_->children_, o);
-  std::erase(roots_, o);
-  std::erase(detached_, o);
-  for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
-    SceneObject* x = *it;
-    for (auto& c : x->components_) freeHandle(c->handle_);
-    freeHandle(x->handle_);
-    x->children_.clear();
-    delete x;
+  std::vector<SceneObject*> sorted(tops.begin(), tops.end());
+  std::sort(sorted.begin(), sorted.end());
+  auto isTop = [&sorted](SceneObject* o) { return std::binary_search(sorted.begin(), sorted.end(), o); };
+  for (SceneObject* top : tops)
+    if (top->parent_) std::erase(top->parent_->children_, top);
+  std::erase_if(roots_, isTop);
+  std::erase_if(detached_, isTop);
+  // A hook may have queued for destruction what was removed here.
+  if (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+    std::vector<SceneObject*> removed(all);
+    std::sort(removed.begin(), removed.end());
+    auto isRemoved = [&removed](SceneObject* o) { return std::binary_search(removed.begin(), removed.end(), o); };
+    std::erase_if(destroyQueue_, isRemoved);
+    std::erase_if(componentDestroyQueue_, [&](Component* c) { return isRemoved(c->object_); });
+  }
+  for (size_t t = 0; t < begins.size(); ++t) {
+    const size_t end = t + 1 < begins.size() ? begins[t + 1] : all.size();
+    for (size_t i = end; i-- > begins[t];) {
+      all[i]->children_.clear();
+      delete all[i];
+    }
   }
 }
 
@@ -299,13 +344,17 @@ void Engine::removeDestroyed() {
     auto objs = std::move(destroyQueue_);
     destroyQueue_.clear();
     // A child whose ancestor is also queued goes with the ancestor.
-    std::unordered_map<SceneObject*, bool> queued;
-    for (auto* o : objs) queued[o] = true;
+    std::vector<SceneObject*>& queued = destroySorted_;
+    queued.assign(objs.begin(), objs.end());
+    std::sort(queued.begin(), queued.end());
+    auto isQueued = [&queued](SceneObject* p) { return std::binary_search(queued.begin(), queued.end(), p); };
+    std::vector<SceneObject*> tops;
     for (auto* o : objs) {
       bool underQueued = false;
-      for (auto* p = o->parent_; p; p = p->parent_) underQueued |= queued.count(p) > 0;
-      if (!underQueued) removeNow(o, true);
+      for (auto* p = o->parent_; p && !underQueued; p = p->parent_) underQueued = isQueued(p);
+      if (!underQueued) tops.push_back(o);
     }
+    removeTrees(tops, true);
   }
 }
 
@@ -446,9 +495,10 @@ void Engine::applySceneSwitch() {
   pendingBuild_ = nullptr;
   for (auto* s : systems_) s->sceneUnloading(*this);
   removeDestroyed();
-  auto roots = roots_;
-  for (auto* r : roots)
-    if (!r->survivor_) removeNow(r, true);
+  std::vector<SceneObject*> leaving;
+  for (auto* r : roots_)
+    if (!r->survivor_) leaving.push_back(r);
+  removeTrees(leaving, true);
   sceneName_ = pendingName_;
   if (!build(*this)) Log::errorf("scene \"{}\" did not build", sceneName_);
   for (auto* s : systems_) s->sceneLoaded(*this);
@@ -547,6 +597,7 @@ void Engine::notifyFocus(bool focused) {
   }, false);
   for (auto& r : all)
     if (auto* b = r.get(); b && b->live_) b->onApplicationFocus(focused);
+  for (auto* s : systems_) s->focusChanged(*this, focused);
 }
 
 void Engine::shutdown() {

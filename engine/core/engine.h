@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,8 @@ class Engine {
   SceneObject* createDetached(std::string name, SceneObject* parent, bool isTemplate);
   /// Moves a staged root into the running scene and wakes it (awake, onEnable).
   void attachToScene(SceneObject* root);
+  /// The same for many roots at once, in their order (a loaded scene's roots).
+  void attachToScene(std::span<SceneObject* const> roots);
   /// Marks a detached tree as a template: copied, never awakened, kept across scenes.
   void makeTemplate(SceneObject* root);
   /// Destroys a detached tree at once, without hooks (a load that failed).
@@ -147,6 +150,7 @@ class Engine {
   void setLive(Component& c, bool live);
   void refreshLive(SceneObject& o);
   void removeNow(SceneObject* o, bool callHooks);
+  void removeTrees(std::span<SceneObject* const> tops, bool callHooks);
   void removeComponentNow(Component* c, bool callHooks);
   void removeDestroyed();
   void applySceneSwitch();
@@ -176,6 +180,7 @@ class Engine {
   std::vector<Behaviour*> startScratch_;
   std::vector<SceneObject*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
+  std::vector<SceneObject*> destroySorted_;  ///< reused by removeDestroyed
   RoutineScheduler scheduler_;
   std::string sceneName_;
   std::string pendingName_;

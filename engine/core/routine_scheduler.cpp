@@ -125,6 +125,14 @@ void RoutineScheduler::stopAllOf(const SceneObject& o) {
     if (c.ownerObject == o.handle()) c.cancelled = true;
 }
 
+void RoutineScheduler::stopAllOfObjects(const std::function<bool(Handle object)>& gone) {
+  if (running_ > 0)
+    for (auto& s : states_)
+      if (s.alive && gone(s.ownerObject)) kill(s);
+  for (auto& c : calls_)
+    if (!c.cancelled && gone(c.ownerObject)) c.cancelled = true;
+}
+
 void RoutineScheduler::stopEverything() {
   for (auto& s : states_) {
     s.running = false;
@@ -181,7 +189,8 @@ void RoutineScheduler::resumePhysicsStep() { resumeList(physics_, scratch_, fals
 
 void RoutineScheduler::invoke(Behaviour& owner, std::function<void()> fn, double delay, double interval) {
   calls_.push_back(TimedCall{owner.handle(), owner.object().handle(), clock_.time + std::max(0.0, delay),
-                             std::max(0.0, interval), callOrder_++, std::move(fn)});
+                             std::max(0.0, interval), callOrder_++,
+                             std::make_shared<std::function<void()>>(std::move(fn))});
 }
 
 void RoutineScheduler::cancelInvokes(const Behaviour& owner) {
@@ -192,13 +201,18 @@ void RoutineScheduler::cancelInvokes(const Behaviour& owner) {
 void RoutineScheduler::runTimedCalls() {
   if (calls_.empty()) return;
   // Due calls in the order of their due time, then of their scheduling.
-  std::vector<size_t> due;
+  std::vector<size_t>& due = dueScratch_;
+  due.clear();
   for (size_t i = 0; i < calls_.size(); ++i)
     if (!calls_[i].cancelled && calls_[i].due <= clock_.time + 1e-9) due.push_back(i);
+  if (due.empty()) return;
   std::sort(due.begin(), due.end(), [&](size_t a, size_t b) {
     return calls_[a].due != calls_[b].due ? calls_[a].due < calls_[b].due : calls_[a].order < calls_[b].order;
   });
-  std::vector<std::function<void()>> run;
+  // Calls run after the list is settled: they may schedule or cancel others.
+  std::vector<std::shared_ptr<std::function<void()>>> run;
+  std::swap(run, runScratch_);
+  run.clear();
   for (size_t i : due) {
     auto& c = calls_[i];
     auto* e = Engine::current().resolve(c.owner);
@@ -211,7 +225,9 @@ void RoutineScheduler::runTimedCalls() {
     else c.cancelled = true;
   }
   std::erase_if(calls_, [](const TimedCall& c) { return c.cancelled; });
-  for (auto& f : run) f();
+  for (auto& f : run) (*f)();
+  run.clear();
+  std::swap(run, runScratch_);
 }
 
 size_t RoutineScheduler::runningCount() const { return running_; }

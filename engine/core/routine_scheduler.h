@@ -6,6 +6,7 @@
 #include <coroutine>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/handle.h"
@@ -50,6 +51,9 @@ class RoutineScheduler {
   void stopAll(const Behaviour& owner);
   /// Ends every routine and timed call whose behaviour lives on `o`.
   void stopAllOf(const SceneObject& o);
+  /// Ends every routine and timed call whose object `gone` says is gone: one
+  /// pass, for many objects at once.
+  void stopAllOfObjects(const std::function<bool(Handle object)>& gone);
   void stopEverything();
 
   /// Frame start: next-frame waits registered until now become due this frame.
@@ -98,7 +102,7 @@ class RoutineScheduler {
     double due;
     double interval;  ///< 0: once
     uint64_t order;
-    std::function<void()> fn;
+    std::shared_ptr<std::function<void()>> fn;  ///< shared, so running it copies no closure
     bool cancelled = false;
   };
 
@@ -117,6 +121,8 @@ class RoutineScheduler {
   std::vector<Wait> nextReady_;  ///< next-frame waits due in this frame
   std::vector<Wait> scratch_;
   std::vector<TimedCall> calls_;
+  std::vector<size_t> dueScratch_;                             ///< reused: a frame of timed calls allocates nothing
+  std::vector<std::shared_ptr<std::function<void()>>> runScratch_;
   uint64_t callOrder_ = 0;
   size_t running_ = 0;
 };

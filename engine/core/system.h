@@ -21,6 +21,8 @@ class System {
   virtual void sceneUnloading(Engine&) {}
   /// After a new scene's objects have been created and activated.
   virtual void sceneLoaded(Engine&) {}
+  /// The window lost (false) or regained (true) the input focus.
+  virtual void focusChanged(Engine&, bool /*focused*/) {}
   /// The application is quitting (or the engine shuts down).
   virtual void shutdown(Engine&) {}
 };

@@ -55,11 +55,44 @@ std::string shownText(std::string_view text, std::size_t max) {
   return out;
 }
 
-nlohmann::json parseJsonText(std::string_view text) {
+namespace {
+
+// The library's own document builder, with the content rules checked as it
+// goes. A duplicate key is noted and parsing goes on, so a later syntax error
+// is still the one reported; nesting too deep stops it. (The library's callback parser would do the same
+// checks, but scans the enclosing list after every object: quadratic in the
+// length of a list of objects.)
+class RuleCheckingBuilder : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+ public:
   using Json = nlohmann::json;
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  // Where the parser is: one frame per open object or list, for duplicate
-  // keys and for the pointer of the value that breaks a rule.
+  using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+  explicit RuleCheckingBuilder(Json& root) : Base(root, true) {}
+
+  bool start_object(std::size_t n) { return open(false) && Base::start_object(n); }
+  bool start_array(std::size_t n) { return open(true) && Base::start_array(n); }
+  bool end_object() { return close() && Base::end_object(); }
+  bool end_array() { return close() && Base::end_array(); }
+  bool key(Json::string_t& k) {
+    if (problem.empty() && !stack.empty()) {
+      auto& f = stack.back();
+      f.key = k;
+      if (!f.keys.insert(f.key).second) {
+        where = pointer();
+        problem = "duplicate key \"" + shownText(f.key) + "\"";
+      }
+    }
+    return Base::key(k);
+  }
+  bool null() { return element(), Base::null(); }
+  bool boolean(bool v) { return element(), Base::boolean(v); }
+  bool number_integer(Json::number_integer_t v) { return element(), Base::number_integer(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return element(), Base::number_unsigned(v); }
+  bool number_float(Json::number_float_t v, const Json::string_t& s) { return element(), Base::number_float(v, s); }
+  bool string(Json::string_t& v) { return element(), Base::string(v); }
+  bool binary(Json::binary_t& v) { return element(), Base::binary(v); }
+
+  /// Where the parser is: one frame per open object or list, for duplicate
+  /// keys and for the pointer of the value that breaks a rule.
   struct Frame {
     bool list = false;
     long index = -1;
@@ -68,50 +101,47 @@ nlohmann::json parseJsonText(std::string_view text) {
   };
   std::vector<Frame> stack;
   std::string problem, where;
-  auto pointer = [&] {
+
+  std::string pointer() const {
     std::string p;
     for (auto& f : stack) p += "/" + (f.list ? std::to_string(f.index) : pointerToken(f.key));
     return p;
-  };
-  auto element = [&] {
+  }
+  void element() {
     if (!stack.empty() && stack.back().list) ++stack.back().index;
-  };
-  Json::parser_callback_t cb = [&](int, Json::parse_event_t event, Json& parsed) -> bool {
-    if (!problem.empty()) return false;
-    switch (event) {
-      case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start:
-        element();
-        if (int(stack.size()) >= kMaxJsonDepth) {
-          where = pointer();
-          problem = "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
-          return false;
-        }
-        stack.push_back({event == Json::parse_event_t::array_start, -1, "", {}});
-        break;
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        if (!stack.empty()) stack.pop_back();
-        break;
-      case Json::parse_event_t::key: {
-        auto& f = stack.back();
-        f.key = parsed.get<std::string>();
-        if (!f.keys.insert(f.key).second) {
-          where = pointer();
-          problem = "duplicate key \"" + shownText(f.key) + "\"";
-          return false;
-        }
-        break;
+  }
+
+ private:
+  bool open(bool list) {
+    element();
+    if (int(stack.size()) >= kMaxJsonDepth) {
+      // Stop here: what lies deeper is never built.
+      if (problem.empty()) {
+        where = pointer();
+        problem = "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
       }
-      case Json::parse_event_t::value:
-        element();
-        break;
+      return false;
     }
+    stack.push_back({list, -1, "", {}});
     return true;
-  };
+  }
+  bool close() {
+    if (!stack.empty()) stack.pop_back();
+    return true;
+  }
+};
+
+}  // namespace
+
+nlohmann::json parseJsonText(std::string_view text) {
+  using Json = nlohmann::json;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   Json j;
+  RuleCheckingBuilder builder(j);
+  auto& stack = builder.stack;
+  auto pointer = [&] { return builder.pointer(); };
   try {
-    j = Json::parse(text.begin(), text.end(), cb);
+    Json::sax_parse(text.begin(), text.end(), &builder);
   } catch (Json::parse_error& e) {
     std::size_t byte = e.byte == 0 ? 0 : e.byte - 1;
     int line = 1, col = 1;
@@ -133,7 +163,7 @@ nlohmann::json parseJsonText(std::string_view text) {
     if (!stack.empty() && stack.back().list) ++stack.back().index;
     throw JsonTextError(0, 0, pointer(), shownText(what, 200) + " (beyond the range of a number)");
   }
-  if (!problem.empty()) throw JsonTextError(0, 0, where, problem);
+  if (!builder.problem.empty()) throw JsonTextError(0, 0, builder.where, builder.problem);
   return j;
 }
 

@@ -228,6 +228,7 @@ bool PhysicsWorld::layersCollide(int a, int b) const {
 // --- membership -------------------------------------------------------------
 
 void PhysicsWorld::addBody(Rigidbody& rb) {
+  ++bodyVersion_;
   rb.world_ = this;
   rb.needsRebuild_ = true;
   bodies_.push_back(&rb);
@@ -235,6 +236,7 @@ void PhysicsWorld::addBody(Rigidbody& rb) {
 }
 
 void PhysicsWorld::removeBody(Rigidbody& rb) {
+  ++bodyVersion_;
   dropJointsOf(rb);
   if (rb.body_ && rb.body_->isInWorld()) bt_->world.removeRigidBody(rb.body_.get());
   // Its colliders fall back to the next body up, or become static, at the next step.
@@ -668,7 +670,7 @@ void PhysicsWorld::runWheels(float dt) {
     WheelCollider* a = wheels_[i];
     WheelCollider* b = a->antiRollWheel_.get();
     if (!b || b == a || !b->world_ || !(a->antiRollStiffness_ > 0) || !wheelBodies_[i]) continue;
-    if (b->attachedRigidbody() != wheelBodies_[i]) continue;
+    if (b->body_.get() != wheelBodies_[i]) continue;
     float push = a->antiRollStiffness_ * (a->compression() - b->compression());
     if (a->grounded_) a->load_ += push;
     if (b->grounded_) b->load_ -= push;

@@ -168,6 +168,7 @@ class PhysicsWorld final : public System {
   bool adopted_ = false;
   bool structureDirty_ = false;
   long steps_ = 0;
+  uint64_t bodyVersion_ = 1;  ///< changes whenever a body enters or leaves
   uint32_t nextColliderId_ = 1;
 
   std::vector<Rigidbody*> bodies_;

@@ -36,9 +36,9 @@ void Rigidbody::registerType() {
       .field("interpolate", &Rigidbody::interpolate_)
       .field("automaticCenterOfMass", &Rigidbody::automaticCenterOfMass_)
       .field("centerOfMass", &Rigidbody::centerOfMass_)
-      .field("dragArea", &Rigidbody::dragArea_)
+      .field("dragArea", &Rigidbody::dragArea_).atLeast(0)
       .field("automaticInertiaTensor", &Rigidbody::automaticInertiaTensor_)
-      .field("inertiaTensor", &Rigidbody::inertiaTensor_);
+      .field("inertiaTensor", &Rigidbody::inertiaTensor_).above(0);
 }
 
 void Rigidbody::onEnable() {

@@ -45,22 +45,22 @@ void WheelCollider::registerType() {
       .field("spring", &WheelCollider::spring_).atLeast(0)
       .field("damper", &WheelCollider::damper_).atLeast(0)
       .field("reboundDamper", &WheelCollider::reboundDamper_)
-      .field("preload", &WheelCollider::preload_)
-      .field("bumpStopLength", &WheelCollider::bumpStopLength_)
-      .field("bumpStop", &WheelCollider::bumpStop_)
+      .field("preload", &WheelCollider::preload_).atLeast(0)
+      .field("bumpStopLength", &WheelCollider::bumpStopLength_).above(0)
+      .field("bumpStop", &WheelCollider::bumpStop_).atLeast(0)
       .field("antiRollWheel", &WheelCollider::antiRollWheel_)
-      .field("antiRollStiffness", &WheelCollider::antiRollStiffness_)
-      .field("forwardFriction", &WheelCollider::forwardFriction_)
-      .field("forwardStiffness", &WheelCollider::forwardStiffness_)
-      .field("forwardFalloff", &WheelCollider::forwardFalloff_)
-      .field("sidewaysFriction", &WheelCollider::sidewaysFriction_)
-      .field("sidewaysStiffness", &WheelCollider::sidewaysStiffness_)
-      .field("sidewaysFalloff", &WheelCollider::sidewaysFalloff_)
-      .field("ratedLoad", &WheelCollider::ratedLoad_)
-      .field("loadSensitivity", &WheelCollider::loadSensitivity_)
-      .field("rollingResistance", &WheelCollider::rollingResistance_)
+      .field("antiRollStiffness", &WheelCollider::antiRollStiffness_).atLeast(0)
+      .field("forwardFriction", &WheelCollider::forwardFriction_).atLeast(0)
+      .field("forwardStiffness", &WheelCollider::forwardStiffness_).above(0)
+      .field("forwardFalloff", &WheelCollider::forwardFalloff_).range(0, 1)
+      .field("sidewaysFriction", &WheelCollider::sidewaysFriction_).atLeast(0)
+      .field("sidewaysStiffness", &WheelCollider::sidewaysStiffness_).above(0)
+      .field("sidewaysFalloff", &WheelCollider::sidewaysFalloff_).range(0, 1)
+      .field("ratedLoad", &WheelCollider::ratedLoad_).above(0)
+      .field("loadSensitivity", &WheelCollider::loadSensitivity_).range(0, 0.5)
+      .field("rollingResistance", &WheelCollider::rollingResistance_).atLeast(0)
       .field("abs", &WheelCollider::abs_)
-      .field("handbrakeTorque", &WheelCollider::handbrakeTorque_)
+      .field("handbrakeTorque", &WheelCollider::handbrakeTorque_).atLeast(0)
       .field("mass", &WheelCollider::mass_).above(0)
       .field("center", &WheelCollider::center_)
       .runtime("motorTorque", &WheelCollider::motorTorque_)
@@ -109,7 +109,13 @@ Rigidbody* WheelCollider::attachedRigidbody() const {
 }
 
 Rigidbody* WheelCollider::castSuspension(PhysicsWorld& world, float) {
-  Rigidbody* rb = attachedRigidbody();
+  // The body is looked up again only when bodies came or went or the wheel moved in the tree.
+  if (bodyVersion_ != world.bodyVersion_) {
+    body_ = Ref<Rigidbody>(attachedRigidbody());
+    bodyVersion_ = world.bodyVersion_;
+  }
+  Rigidbody* rb = body_.get();
+  if (rb && !rb->inWorld()) rb = nullptr;
   previousCompression_ = compression_;
   if (!rb || !rb->body_ || !(radius_ > 0)) {
     grounded_ = false;

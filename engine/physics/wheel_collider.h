@@ -28,13 +28,16 @@
 //         sideways slip curve at the slip angle; below 1.5 m/s the cap blends
 //         to the peak, so a parked vehicle holds across a slope
 //   rolling resistance  rollingResistance * N against the rolling speed
-//   limit (Fx / forward grip, Fy / sideways grip) within the unit ellipse
+//   limit the side force is served first; along the rolling direction the
+//         tyre gets what the friction ellipse (forward grip, sideways grip)
+//         leaves. A drive beyond it spins the wheel up, and a tyre spinning
+//         past its peak slip grips less both ways (forward slip curve)
 // A brake stronger than the grip locks the wheel: a locked tyre slides, with
-// falloff grip against its sliding direction, and loses most of its sideways
-// hold. With abs on, the service brake stops short of locking and keeps the
-// peak grip (the handbrake still locks). Low speeds need no special case: the
-// brake and side forces are velocity targets, so a vehicle stops where it
-// should and does not creep or jitter at rest.
+// forwardFalloff grip against its sliding direction, and so loses most of its
+// sideways hold. With abs on, the service brake stops short of locking and
+// keeps the peak grip (the handbrake still locks). The brake and side forces
+// are velocity targets, so a vehicle stops where it should and does not creep
+// or jitter at rest.
 // Known limits: no engine braking, no differential, no camber, no tyre
 // relaxation length; forces act at the contact point.
 
@@ -117,8 +120,8 @@ class WheelCollider final : public Component {
   /// proportion to load; 0.1: twice the load grips 1.87 times as much).
   float loadSensitivity() const { return loadSensitivity_; }
   void setLoadSensitivity(float s) { loadSensitivity_ = s; }
-  /// Rolling resistance, newtons per newton of load, 0..0.05 (0.007 truck
-  /// tyres on asphalt, 0.015 car tyres).
+  /// Rolling resistance, newtons per newton of load, >= 0 (0.007 truck tyres
+  /// on asphalt, 0.015 car tyres, 0.1 and more on sand).
   float rollingResistance() const { return rollingResistance_; }
   void setRollingResistance(float c) { rollingResistance_ = c; }
   /// Anti-lock brakes: the service brake (brakeTorque) never locks the wheel.
@@ -168,6 +171,7 @@ class WheelCollider final : public Component {
 
   void onEnable() override;
   void onDisable() override;
+  void onParentChanged() override { bodyVersion_ = 0; }
 
  private:
   friend class PhysicsWorld;
@@ -222,6 +226,9 @@ class WheelCollider final : public Component {
   Vec3 hardPoint_{0}, up_{0, 1, 0}, forward_{0, 0, 1};  ///< world, this step
   WheelHit hit_;
   Ref<Collider> ground_;
+  /// attachedRigidbody() as of the world's bodyVersion_ (0: look again).
+  Ref<Rigidbody> body_;
+  uint64_t bodyVersion_ = 0;
 };
 
 }  // namespace mp

@@ -33,12 +33,18 @@ Camera* Camera::main() {
 
 std::vector<Camera*> Camera::allCameras() {
   std::vector<Camera*> out;
+  collectCameras(out);
+  return out;
+}
+
+void Camera::collectCameras(std::vector<Camera*>& out) {
+  out.clear();
   for (auto& r : live())
     if (Camera* c = r.get()) out.push_back(c);
-  std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) {
+  // Depth, then creation order: a total order, so a plain sort (which needs no buffer) is stable enough.
+  std::sort(out.begin(), out.end(), [](Camera* a, Camera* b) {
     return a->depth != b->depth ? a->depth < b->depth : a->order_ < b->order_;
   });
-  return out;
 }
 
 float Camera::aspect() const {

@@ -36,6 +36,8 @@ class Camera : public Behaviour {
   static Camera* main();
   /// Live cameras, in draw order (depth, then creation).
   static std::vector<Camera*> allCameras();
+  /// The same into `out` (cleared first), reusing its storage: the render path.
+  static void collectCameras(std::vector<Camera*>& out);
 
   /// Width over height; the viewport's unless set with setAspect.
   float aspect() const;

@@ -43,9 +43,14 @@ void ParticleSystem::onDisable() {
 
 std::vector<ParticleSystem*> ParticleSystem::allSystems() {
   std::vector<ParticleSystem*> out;
+  collectSystems(out);
+  return out;
+}
+
+void ParticleSystem::collectSystems(std::vector<ParticleSystem*>& out) {
+  out.clear();
   for (auto& r : live())
     if (auto* p = r.get()) out.push_back(p);
-  return out;
 }
 
 void ParticleSystem::play() {

@@ -100,6 +100,8 @@ class ParticleSystem : public Behaviour {
   void setEmitting(bool on) { emissionEnabled = on; }
 
   static std::vector<ParticleSystem*> allSystems();
+  /// The same into `out` (cleared first), reusing its storage: the render path.
+  static void collectSystems(std::vector<ParticleSystem*>& out);
   void awake() override;
   void onEnable() override;
   void onDisable() override;

@@ -25,11 +25,12 @@ namespace {
 constexpr int kMaxLights = QualitySettings::kMaxLargeObjectLights;
 constexpr float kCellSize = 32;        ///< metres: instances batch within a ground cell
 constexpr float kLargeObject = 24;     ///< metres across the ground: lit from the large-object list
+constexpr float kLocalLights = 100;    ///< metres from the camera within which batches keep to cells
 constexpr int kInstanceFloats = 20;    ///< model matrix, fade, padding
 constexpr int kSpotShadowSize = 512;   ///< texels
 
 struct LitLocs {
-  int viewProj, shadowViewProj, spotShadowViewProj, uvTransform, worldUv, shadowNormalOffset, color, tex, emissionTex,
+  int colorLinear, textured, specPower, specNorm, viewProj, shadowViewProj, spotShadowViewProj, uvTransform, worldUv, shadowNormalOffset, color, tex, emissionTex,
       emissionMapped, lit, emission, smoothness, metallic, ambient, sunDir, sunColor, skyColor, horizonColor,
       groundColor, lightCount, lightPos, lightColor, lightDir, cameraPos, exposure, fogMode, fogColor, fogParams, shadow,
       shadowMap, shadowTexel, shadowSoft, spotShadow, spotShadowMap, spotShadowTexel;
@@ -234,7 +235,7 @@ bool RenderDevice::litReady() {
   if (lit_.built()) return true;
   if (!ready(lit_, kLitVs, kLitFs, "lit")) return false;
   auto u = [&](const char* n) { return lit_.loc(n); };
-  L = {u("uViewProj"), u("uShadowViewProj"), u("uSpotShadowViewProj"), u("uUvTransform"), u("uWorldUv"),
+  L = {u("uColorLinear"), u("uTextured"), u("uSpecPower"), u("uSpecNorm"), u("uViewProj"), u("uShadowViewProj"), u("uSpotShadowViewProj"), u("uUvTransform"), u("uWorldUv"),
        u("uShadowNormalOffset"), u("uColor"), u("uTex"), u("uEmissionTex"), u("uEmissionMapped"), u("uLit"),
        u("uEmission"), u("uSmoothness"), u("uMetallic"), u("uAmbient"), u("uSunDir"), u("uSunColor"), u("uSkyColor"),
        u("uHorizonColor"), u("uGroundColor"), u("uLightCount"), u("uLightPos"), u("uLightColor"), u("uLightDir"),
@@ -372,6 +373,7 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);  // the shadow passes leave it on; the covering triangle must not be culled
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++drawCalls_;
@@ -417,19 +419,25 @@ void RenderDevice::drawDepthCasters(const Mat4& viewProj, const Vec3& boxCenter,
     if (glm::length(b.center() - boxCenter) > boxRadius + glm::length(b.extents())) continue;
     forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
       if (m->blended() || m->kind == MaterialKind::Skybox) return;
-      parts_.push_back({r, nullptr, const_cast<Mesh*>(mesh), sub, 0, 0, 1, false, false});
+      bool mirrored = glm::determinant(glm::mat3(r->object().localToWorld())) < 0;
+      parts_.push_back({r, nullptr, const_cast<Mesh*>(mesh), sub, 0, 0, 1, mirrored, false});
     });
   }
   std::sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) {
-    return a.mesh != b.mesh ? a.mesh < b.mesh : a.sub.firstIndex < b.sub.firstIndex;
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    if (a.sub.firstIndex != b.sub.firstIndex) return a.sub.firstIndex < b.sub.firstIndex;
+    return a.mirrored < b.mirrored;
   });
   depth_.use();
   glUniformMatrix4fv(depth_.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
   uploadInstances(0, parts_.size());
   for (size_t i = 0; i < parts_.size();) {
     size_t j = i + 1;
-    while (j < parts_.size() && parts_[j].mesh == parts_[i].mesh && parts_[j].sub.firstIndex == parts_[i].sub.firstIndex) ++j;
+    while (j < parts_.size() && parts_[j].mesh == parts_[i].mesh && parts_[j].sub.firstIndex == parts_[i].sub.firstIndex &&
+           parts_[j].mirrored == parts_[i].mirrored)
+      ++j;
     bindMesh(*parts_[i].mesh);
+    glFrontFace(parts_[i].mirrored ? GL_CCW : GL_CW);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     for (int k = 0; k < 4; ++k)
       glVertexAttribPointer(GLuint(4 + k), 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
@@ -439,6 +447,7 @@ void RenderDevice::drawDepthCasters(const Mat4& viewProj, const Vec3& boxCenter,
     ++drawCalls_;
     i = j;
   }
+  glFrontFace(GL_CW);
 }
 
 void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
@@ -473,7 +482,8 @@ void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_CULL_FACE);
+  glEnable(GL_CULL_FACE);  // faces turned to the sun are the ones that shade; half the raster work
+  glCullFace(GL_BACK);
   // Slope-scaled bias: surfaces seen edge-on from the sun get pushed further.
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 2.0f);
@@ -508,7 +518,8 @@ void RenderDevice::spotShadowPass(const Camera& cam, Mat4& spotViewProj) {
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_CULL_FACE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 2.0f);
   drawDepthCasters(spotViewProj, pos + dir * (range * 0.5f), range * 0.5f + range * std::tan(glm::radians(l.spotAngle * 0.5f)));
@@ -566,6 +577,12 @@ void RenderDevice::setMaterial(const Material& m) {
   Color tint = m.getColor("_TintColor", Color(1, 1, 1, 1));
   Color c = m.color();
   glUniform4f(L.color, c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a);
+  glUniform3fv(L.colorLinear, 1, glm::value_ptr(linear(Color(c.r * tint.r, c.g * tint.g, c.b * tint.b, 1))));
+  glUniform1i(L.textured, m.mainTexture() ? 1 : 0);
+  // Blinn-Phong lobe from smoothness: sharper and, normalised, brighter on polished surfaces.
+  float power = std::exp2(10 * std::clamp(m.smoothness, 0.0f, 1.0f) + 1);
+  glUniform1f(L.specPower, power);
+  glUniform1f(L.specNorm, (power + 8) / 25);
   bool lit = m.kind == MaterialKind::Lit || m.kind == MaterialKind::Transparent;
   glUniform1i(L.lit, lit ? 1 : 0);
   glUniform3fv(L.emission, 1, glm::value_ptr(m.emission()));
@@ -654,10 +671,15 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     Vec3 ext = b.extents();
     bool large = std::max(ext.x, ext.z) * 2 > kLargeObject;
     bool mirrored = glm::determinant(glm::mat3(r->object().localToWorld())) < 0;
-    uint64_t cell = large ? uint64_t(reinterpret_cast<uintptr_t>(r)) : cellOf(c);
+    // Cells keep a batch's light list local, near the camera where pools of
+    // light are seen; far off (in the fog) and with no point or spot light in
+    // view, one batch per material will do.
+    bool local = !viewLights_.empty() && glm::length(c - camPos) < kLocalLights;
+    uint64_t cell = large ? uint64_t(reinterpret_cast<uintptr_t>(r)) : local ? cellOf(c) : 0;
     forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
       if (m->kind == MaterialKind::Skybox) return;
       Part p{r, m, const_cast<Mesh*>(mesh), sub, cell, depth, fade, mirrored, large};
+      if (m->blended()) p.cell = blended_.size();  // blended parts keep their order among equal depths
       (m->blended() ? blended_ : parts_).push_back(p);
     });
   }
@@ -681,7 +703,8 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     if (a.renderer->receiveShadows != b.renderer->receiveShadows) return a.renderer->receiveShadows;
     return a.cell < b.cell;
   });
-  std::stable_sort(blended_.begin(), blended_.end(), [](const Part& a, const Part& b) { return a.depth > b.depth; });
+  std::sort(blended_.begin(), blended_.end(),
+            [](const Part& a, const Part& b) { return a.depth != b.depth ? a.depth > b.depth : a.cell < b.cell; });
   batches_.clear();
   for (size_t i = 0; i < parts_.size();) {
     size_t j = i + 1;
@@ -694,6 +717,11 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     batches_.push_back({i, j - i, bb});
     i = j;
   }
+  // Nearest batches first, so the depth test spares most shading of what lies behind.
+  std::sort(batches_.begin(), batches_.end(), [&](const Batch& a, const Batch& b) {
+    auto nearest = [&](const Bounds& x) { return glm::length(glm::clamp(camPos, x.min, x.max) - camPos); };
+    return nearest(a.bounds) < nearest(b.bounds);
+  });
   size_t opaqueCount = parts_.size();
   for (const Part& p : blended_) {
     batches_.push_back({parts_.size(), 1, p.renderer->worldBounds()});
@@ -760,7 +788,7 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     const Batch& b = batches_[bi];
     const Part& p = parts_[b.first];
     bool blend = b.first >= opaqueCount;
-    if (blend && (bi == 0 || batches_[bi - 1].first < opaqueCount)) {
+    if (blend && (bi == 0 || batches_[bi - 1].first < opaqueCount)) {  // opaque batches all come first
       glDepthMask(GL_FALSE);
       glEnable(GL_BLEND);
       boundMat = nullptr;

@@ -56,12 +56,12 @@ void notify(SceneObject& o, bool visible) {
     }
 }
 
-// Per camera, the renderers it draws this frame (valid for this render step only).
-struct View {
-  Camera* camera;
-  std::vector<MeshRenderer*> renderers;
-};
-std::vector<View> gViews;
+// Whether any behaviour on the object would hear of a change in visibility.
+bool hasListener(const SceneObject& o) {
+  for (auto& c : o.components())
+    if (dynamic_cast<const Behaviour*>(c.get())) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -119,55 +119,62 @@ void Renderer::addOverlay(RenderOverlay* o) {
 }
 void Renderer::removeOverlay(RenderOverlay* o) { std::erase(overlays_, o); }
 
-void Renderer::updateVisibility() {
-  gViews.clear();
-  auto cameras = Camera::allCameras();
-  auto renderers = MeshRenderer::allRenderers();
-  std::vector<Bounds> bounds(renderers.size());
-  for (size_t i = 0; i < renderers.size(); ++i) bounds[i] = renderers[i]->worldBounds();
-  std::vector<char> seen(renderers.size(), 0);
-  for (Camera* cam : cameras) {
-    View v{cam, {}};
-    if (cam->farClipPlane > cam->nearClipPlane && cam->rect.z > 0 && cam->rect.w > 0) {
-      Frustum f(cam->projectionMatrix() * cam->viewMatrix());
-      Vec3 pos = cam->object().position(), fwd = cam->object().forward();
-      for (size_t i = 0; i < renderers.size(); ++i) {
-        MeshRenderer* r = renderers[i];
-        int layer = r->object().layer();
-        if (!((uint32_t(cam->cullingMask) >> uint32_t(layer & 31)) & 1u)) continue;
-        Vec3 c = bounds[i].center();
-        float dist = cam->layerCullSpherical ? glm::length(c - pos) : glm::dot(c - pos, fwd);
-        if (dist > cam->effectiveCullDistance(layer)) continue;
-        if (!f.intersects(bounds[i])) continue;
-        v.renderers.push_back(r);
-        seen[i] = 1;
-      }
+void Renderer::updateVisibility(bool drawing) {
+  Camera::collectCameras(cameras_);
+  renderers_.clear();
+  for (auto& r : MeshRenderer::liveRenderers())
+    if (MeshRenderer* m = r.get()) renderers_.push_back(m);
+  seen_.assign(renderers_.size(), 0);
+  if (views_.size() < cameras_.size()) views_.resize(cameras_.size());
+  viewCount_ = cameras_.size();
+  for (size_t ci = 0; ci < cameras_.size(); ++ci) {
+    Camera* cam = cameras_[ci];
+    View& v = views_[ci];
+    v.camera = cam;
+    v.renderers.clear();
+    if (!(cam->farClipPlane > cam->nearClipPlane && cam->rect.z > 0 && cam->rect.w > 0)) continue;
+    Frustum f(cam->projectionMatrix() * cam->viewMatrix());
+    Vec3 pos = cam->object().position(), fwd = cam->object().forward();
+    for (size_t i = 0; i < renderers_.size(); ++i) {
+      MeshRenderer* r = renderers_[i];
+      // Nothing is drawn and nobody listens: nothing to find out.
+      if (!drawing && !hasListener(r->object())) continue;
+      int layer = r->object().layer();
+      if (!((uint32_t(cam->cullingMask) >> uint32_t(layer & 31)) & 1u)) continue;
+      const Bounds& b = r->worldBounds();
+      Vec3 c = b.center();
+      float dist = cam->layerCullSpherical ? glm::length(c - pos) : glm::dot(c - pos, fwd);
+      if (dist > cam->effectiveCullDistance(layer)) continue;
+      if (!f.intersects(b)) continue;
+      v.renderers.push_back(r);
+      seen_[i] = 1;
     }
     stats_.visible += int(v.renderers.size());
-    gViews.push_back(std::move(v));
   }
   // Hooks may create and destroy objects: note the changes first, then call.
-  std::vector<std::pair<Ref<SceneObject>, bool>> changes;
-  for (size_t i = 0; i < renderers.size(); ++i)
-    if (bool(seen[i]) != renderers[i]->isVisible()) {
-      renderers[i]->setVisible(seen[i]);
-      changes.emplace_back(&renderers[i]->object(), bool(seen[i]));
+  changes_.clear();
+  for (size_t i = 0; i < renderers_.size(); ++i) {
+    if (!drawing && !seen_[i] && !hasListener(renderers_[i]->object())) continue;
+    if (bool(seen_[i]) != renderers_[i]->isVisible()) {
+      renderers_[i]->setVisible(seen_[i]);
+      changes_.emplace_back(&renderers_[i]->object(), bool(seen_[i]));
     }
+  }
   for (auto& r : MeshRenderer::takeDisabledWhileVisible()) {
     MeshRenderer* m = r.get();
     if (!m || m->object().destroying() || m->isActiveAndEnabled() || !m->isVisible()) continue;
     m->setVisible(false);
-    changes.emplace_back(&m->object(), false);
+    changes_.emplace_back(&m->object(), false);
   }
-  for (auto& [o, visible] : changes)
+  for (auto& [o, visible] : changes_)
     if (SceneObject* obj = o.get(); obj && !obj->destroying()) notify(*obj, visible);
 }
 
 void Renderer::render(Engine& engine) {
   stats_ = {};
   drewThisFrame_ = false;
-  updateVisibility();
   bool wanted = !screenshots_.empty() || alwaysDraw_ || !config_.headless;
+  updateVisibility(wanted);
   if (!wanted || !ensureContext() || !drawFrame(engine)) {
     engine.runGuiPass();
     if (!screenshots_.empty()) {
@@ -177,7 +184,7 @@ void Renderer::render(Engine& engine) {
       screenshots_.clear();
     }
   }
-  gViews.clear();
+  viewCount_ = 0;
 }
 
 bool Renderer::drawFrame(Engine& engine) {
@@ -189,14 +196,12 @@ bool Renderer::drawFrame(Engine& engine) {
     contextError_ = "render targets could not be made";
     return false;
   }
-  std::vector<Camera*> cameras;
-  auto particles = ParticleSystem::allSystems();
-  for (auto& v : gViews) {
-    cameras.push_back(v.camera);
-    device_->drawCamera(*v.camera, v.renderers, particles);
-    stats_.objectsDrawn += int(v.renderers.size());
+  ParticleSystem::collectSystems(particles_);
+  for (size_t i = 0; i < viewCount_; ++i) {
+    device_->drawCamera(*views_[i].camera, views_[i].renderers, particles_);
+    stats_.objectsDrawn += int(views_[i].renderers.size());
   }
-  device_->endScene(cameras);
+  device_->endScene(cameras_);
 
   batch_->begin(w, h);
   for (auto* o : overlays_) o->drawCanvases(*batch_);

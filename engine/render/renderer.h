@@ -3,7 +3,8 @@
 // frame. Its render(engine), after the after-frame hooks:
 //   1. visibility: every mesh renderer seen by a live camera (frustum, culling
 //      mask, layer cull distance) gets onBecameVisible / onBecameInvisible on
-//      its object's behaviours when that changes (headless too)
+//      its object's behaviours when that changes. Headless frames that draw
+//      nothing only test renderers whose object has a behaviour to tell.
 //   2. when drawing: each camera in depth order (sky, shadows, opaque, then
 //      blended surfaces and particles back to front, image effects)
 //   3. overlays' canvases, then the label pass (engine.runGuiPass), then the
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/handle.h"
 #include "engine/core/system.h"
 #include "engine/render/sprite_batch.h"
 
@@ -24,6 +26,9 @@ namespace mp {
 
 class Window;
 class Camera;
+class MeshRenderer;
+class ParticleSystem;
+class SceneObject;
 
 struct RendererConfig {
   bool headless = true;     ///< no window; offscreen GL on demand
@@ -76,9 +81,23 @@ class Renderer : public System {
   void shutdown(Engine& engine) override;
 
  private:
-  void updateVisibility();
+  void updateVisibility(bool drawing);
   bool drawFrame(Engine& engine);
   void writeScreenshots();
+
+  // Per camera, the renderers it draws this frame (valid for this render step only).
+  struct View {
+    Camera* camera = nullptr;
+    std::vector<MeshRenderer*> renderers;
+  };
+  // Scratch kept between frames, so a steady frame allocates nothing.
+  std::vector<View> views_;
+  size_t viewCount_ = 0;
+  std::vector<Camera*> cameras_;
+  std::vector<MeshRenderer*> renderers_;
+  std::vector<char> seen_;
+  std::vector<std::pair<Ref<SceneObject>, bool>> changes_;
+  std::vector<ParticleSystem*> particles_;
 
   RendererConfig config_;
   std::unique_ptr<Window> window_;

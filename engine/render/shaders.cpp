@@ -9,7 +9,8 @@ layout(location=0) in vec3 aPos; layout(location=1) in vec3 aNormal; layout(loca
 layout(location=3) in vec4 aColor; layout(location=4) in mat4 iModel; layout(location=8) in float iFade;
 uniform mat4 uViewProj; uniform mat4 uShadowViewProj; uniform mat4 uSpotShadowViewProj;
 uniform vec4 uUvTransform; uniform int uWorldUv; uniform float uShadowNormalOffset;
-out vec3 vWorld; out vec3 vNormal; out vec2 vUv; out vec4 vShadow; out vec4 vSpotShadow; out vec4 vColor; out float vFade;
+out vec3 vWorld; out vec3 vNormal; out vec2 vUv; out vec4 vShadow; out vec4 vSpotShadow; out vec4 vColor; out vec3 vColorLinear;
+out float vFade;
 void main() {
   vec4 w = iModel * vec4(aPos, 1.0);
   mat3 nm = transpose(inverse(mat3(iModel)));
@@ -19,15 +20,17 @@ void main() {
   // Normal offset: look shadows up a little off the surface, so it never shadows itself.
   vec4 off = vec4(w.xyz + n * uShadowNormalOffset, 1.0);
   vShadow = uShadowViewProj * off; vSpotShadow = uSpotShadowViewProj * off;
-  vColor = aColor; vFade = iFade;
+  vColor = aColor; vColorLinear = pow(max(aColor.rgb, vec3(0.0)), vec3(2.2)); vFade = iFade;
   gl_Position = uViewProj * w;
 })";
 
 // Linear light: colours are decoded from sRGB, lit, exposed, mapped with a soft
 // shoulder and encoded again. Unlit kinds keep their colour as painted.
 const char* const kLitFs = R"(#version 330 core
-in vec3 vWorld; in vec3 vNormal; in vec2 vUv; in vec4 vShadow; in vec4 vSpotShadow; in vec4 vColor; in float vFade;
-uniform vec4 uColor; uniform sampler2D uTex; uniform sampler2D uEmissionTex; uniform int uEmissionMapped;
+in vec3 vWorld; in vec3 vNormal; in vec2 vUv; in vec4 vShadow; in vec4 vSpotShadow; in vec4 vColor; in vec3 vColorLinear;
+in float vFade;
+uniform vec4 uColor; uniform vec3 uColorLinear; uniform int uTextured; uniform float uSpecPower; uniform float uSpecNorm;
+uniform sampler2D uTex; uniform sampler2D uEmissionTex; uniform int uEmissionMapped;
 uniform int uLit; uniform vec3 uEmission; uniform float uSmoothness; uniform float uMetallic;
 uniform vec3 uAmbient; uniform vec3 uSunDir; uniform vec3 uSunColor;
 uniform vec3 uSkyColor; uniform vec3 uHorizonColor; uniform vec3 uGroundColor;
@@ -62,11 +65,10 @@ vec3 skyAlong(vec3 d) {
   return d.y >= 0.0 ? mix(uHorizonColor, uSkyColor, sqrt(d.y)) : mix(uHorizonColor, uGroundColor, sqrt(-d.y));
 }
 vec3 tone(vec3 x) {
-  // Identity up to 0.6, then a shoulder that reaches 1 smoothly: darks stay as
-  // lit, brights roll off instead of clipping.
-  vec3 a = vec3(0.6);
-  vec3 s = a + (1.0 - a) * (1.0 - exp(-(x - a) / (1.0 - a)));
-  return mix(x, s, step(a, x));
+  // Identity up to 0.6, then a shoulder that reaches 1 smoothly (same slope at
+  // 0.6): darks stay as lit, brights roll off instead of clipping.
+  vec3 t = max(x - 0.6, vec3(0.0)) / 0.4;
+  return min(x, vec3(0.6)) + 0.4 * t / (1.0 + t);
 }
 void main() {
   if (vFade < 0.999) {
@@ -76,7 +78,9 @@ void main() {
     float t = (float(((idx * 7) & 15)) + 0.5) / 16.0;
     if (vFade < t) discard;
   }
-  vec4 tex = texture(uTex, vUv);
+  // Untextured surfaces skip the sample: on a software rasteriser it is the dearest step.
+  vec4 tex = vec4(1.0);
+  if (uTextured == 1) tex = texture(uTex, vUv);
   vec4 base = uColor * vColor * tex;
   float d = length(vWorld - uCameraPos);
   if (uLit == 0) {
@@ -89,16 +93,18 @@ void main() {
     frag = vec4(c, base.a);
     return;
   }
-  vec3 albedo = toLinear(base.rgb);
+  // Linear colour: the material's and the vertices' are decoded before the pixel, the texture only if there is one.
+  vec3 albedo = uColorLinear * vColorLinear;
+  if (uTextured == 1) albedo *= toLinear(tex.rgb);
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   vec3 v = (uCameraPos - vWorld) / max(d, 1e-4);
   float nv = max(dot(n, v), 0.0);
-  float power = exp2(10.0 * uSmoothness + 1.0);
-  float norm = (power + 8.0) / 25.0;
+  float power = uSpecPower, norm = uSpecNorm;
   vec3 f0 = mix(vec3(0.04), albedo, uMetallic);
   vec3 diffuse = albedo * (1.0 - uMetallic);
-  vec3 fres = f0 + (1.0 - f0) * pow(1.0 - nv, 5.0) * uSmoothness;
+  float k = 1.0 - nv, k2 = k * k;
+  vec3 fres = f0 + (1.0 - f0) * (k2 * k2 * k) * uSmoothness;
 
   vec3 c = diffuse * uAmbient;
   // Sun.

@@ -1,7 +1,6 @@
 #include "game/play/truck_play_types.h"
 
 #include "game/play/item_manager.h"
-#include "game/play/level_chooser.h"
 #include "game/play/level_follow_camera.h"
 #include "game/play/pause.h"
 #include "game/play/timer_up.h"
@@ -21,7 +20,6 @@ void registerTruckPlayTypes() {
   AwardTrigger::registerType();
   SwampTrigger::registerType();
   LevelFollowCamera::registerType();
-  LevelChooser::registerType();
 }
 
 }  // namespace game

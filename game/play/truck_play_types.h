@@ -1,6 +1,6 @@
 #pragma once
 // Registers the truck level's play behaviours (score keeper, clock, pause,
-// triggers, follow camera, level chooser).
+// triggers, follow camera).
 
 namespace game {
 

@@ -1,5 +1,6 @@
 #include "game/settings/register_settings_types.h"
 
+#include "game/settings/example_class.h"
 #include "game/settings/fps.h"
 #include "game/settings/light_shaft.h"
 #include "game/settings/settings.h"
@@ -16,6 +17,7 @@ void registerSettingsTypes() {
   LightManager::registerType();
   LightShaft::registerType();
   CenterLensFlare::registerType();
+  ExampleClass::registerType();
 }
 
 }  // namespace game

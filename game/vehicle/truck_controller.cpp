@@ -14,6 +14,7 @@
 #include "engine/render/light.h"
 #include "game/play/pref_keys.h"
 #include "game/vehicle/truck_audio.h"
+#include "game/vehicle/truck_lights.h"
 
 namespace game {
 
@@ -83,8 +84,7 @@ void TruckController::setEngineVolume(float v) {
 
 void TruckController::start() {
   if (SceneObject* lights = frontLight.get()) {
-    bool garage = Scenes::activeName().find("Garage") != std::string::npos;
-    lights->setActive(!garage && keys::isYes(Prefs::getInt(keys::kNightMode, 0)));
+    lights->setActive(TruckLights::headlightsWanted(Scenes::activeName(), Prefs::getInt(keys::kNightMode, 0)));
   }
   audioTruck = object().getComponent<TruckAudio>();
   if (WheelCollider* w = wheel(0))

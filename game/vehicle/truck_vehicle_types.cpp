@@ -4,7 +4,9 @@
 #include "game/vehicle/trailer.h"
 #include "game/vehicle/truck_audio.h"
 #include "game/vehicle/truck_controller.h"
+#include "game/vehicle/truck_demo_driver.h"
 #include "game/vehicle/truck_input.h"
+#include "game/vehicle/truck_lights.h"
 #include "game/vehicle/vehicle_spawner.h"
 
 namespace game {
@@ -13,11 +15,14 @@ void registerTruckVehicleTypes() {
   TruckController::registerType();
   TruckAudio::registerType();
   TruckInput::registerType();
+  TruckLights::registerType();
   InputSystem::registerType();
   Trailer::registerType();
   TrailerHitch::registerType();
   VehicleSpawner::registerType();
   CameraCulling::registerType();
+  TruckRoute::registerType();
+  TruckDemoDriver::registerType();
 }
 
 }  // namespace game

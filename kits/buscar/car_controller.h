@@ -44,7 +44,7 @@ class CarController : public Behaviour {
   int steeredWheels = 2;
   int firstDrivenWheel = 2;
 
-  float motorTorque = 3600;      ///< N m per driven wheel at full throttle
+  float motorTorque = 4200;      ///< N m per driven wheel at full throttle (starts an 11 t bus up 15 %)
   float brakeTorque = 9000;      ///< N m per wheel at full brake
   float handbrakeTorque = 20000; ///< N m per rear wheel
   float maxSteerAngle = 32;      ///< degrees at standstill

@@ -4,6 +4,7 @@
 #include "kits/truckkit/chase_camera.h"
 #include "kits/truckkit/horn.h"
 #include "kits/truckkit/kit_controller.h"
+#include "kits/truckkit/kit_truck_effects.h"
 #include "kits/truckkit/steering_wheel.h"
 
 namespace mp {
@@ -14,6 +15,7 @@ void registerTruckKitTypes() {
   Horn::registerType();
   CameraSwitch::registerType();
   ChaseCamera::registerType();
+  KitTruckEffects::registerType();
 }
 
 }  // namespace mp

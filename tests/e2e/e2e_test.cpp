@@ -15,6 +15,7 @@
 #include <stb/stb_image.h>
 
 #include "../support/process_run.h"
+#include "engine/prefs/pref_store.h"
 
 namespace {
 
@@ -108,14 +109,37 @@ TEST(StartScene, TheScreenshotShowsTheTitleTheButtonsAndTheVehicles) {
   EXPECT_GT(yellow, 500);
 }
 
-TEST(StartScene, AClickedButtonReachesTheStartMenu) {
+TEST(StartScene, EachButtonOpensTheFirstSceneOfItsGame) {
+  // Once the clicked button has switched scenes, the start menu is gone, and a
+  // call to it names the scene the run is in.
+  struct Case {
+    const char *button, *scene;
+  } cases[] = {{"Canvas/Truck game Button", "Splash"}, {"Canvas/Bus game Button", "MainManu"}};
+  for (const Case& c : cases) {
+    fs::path replay = scratch("click.txt");
+    std::ofstream(replay) << "0.5 click \"" << c.button << "\"\n1.5 call StartMenu.Quit\n";
+    RunResult r = motorpool("--headless --seconds 2 --replay " + replay.string());
+    fs::remove(replay);
+    EXPECT_NE(r.err.find(std::string("no live StartMenu in scene \"") + c.scene + "\""), std::string::npos)
+        << c.button << ": " << r.err;
+  }
+}
+
+TEST(StartScene, TheTruckButtonLeadsThroughTheSplashToTheTruckMenu) {
   fs::path replay = scratch("click.txt");
   std::ofstream(replay) << "0.5 click \"Canvas/Truck game Button\"\n";
-  RunResult r = motorpool("--headless --seconds 1 --replay " + replay.string());
+  // The truck game starts at its splash, which leads to the truck menu; the menu seeds the store when it opens.
+  fs::path prefs = scratch("click.db");
+  RunResult r = mp::test::runCommand(std::string(MP_MOTORPOOL_EXE) + " --prefs " + prefs.string() +
+                                     " --headless --seconds 5 --replay " + replay.string());
   fs::remove(replay);
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("the truck game's first scene"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("the bus game's"), std::string::npos) << "only the button clicked answers";
+  EXPECT_EQ(r.err.find("first scene"), std::string::npos) << r.err;
+  {
+    auto store = mp::PrefStore::openFile(prefs);
+    EXPECT_EQ(store->getInt("FirstRun"), 3) << "the truck menu was reached";
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(prefs.string() + suffix);
 }
 
 TEST(StartScene, AWindowOpensOnADisplayAndShowsTheSameScreen) {

@@ -18,7 +18,7 @@ namespace {
 using test::kRate;
 constexpr double kFrame = 1.0 / 60.0;
 
-// An engine with the silent backend, a listener at the origin facing +z, and helpers.
+// An engine on the loopback device, a listener at the origin facing +z, and helpers.
 class AudioSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,8 +53,8 @@ class AudioSystemTest : public ::testing::Test {
   std::pair<double, double> levels() {
     frames(1);
     std::vector<float> out(2 * 4800);
-    audio.mixer().mix(out.data(), 4800);  // first block glides to new gains
-    audio.mixer().mix(out.data(), 4800);
+    audio.render(out.data(), 4800);  // first block glides to new gains
+    audio.render(out.data(), 4800);
     return {test::rms(out, 0), test::rms(out, 1)};
   }
 
@@ -138,15 +138,20 @@ TEST_F(AudioSystemTest, ThreeDimensionalSourcesFadeWithDistanceAndPanToTheirSide
     return lv;
   };
   // Inverse distance beyond minDistance (1 m): 4 m is a quarter, 16 m a sixteenth.
+  // Straight ahead both ears hear the same, at OpenAL's centre pan level.
   auto near = levelAt(Vec3(0, 0, 1), 1);
   auto mid = levelAt(Vec3(0, 0, 4), 1);
   auto far = levelAt(Vec3(0, 0, 16), 1);
-  EXPECT_NEAR(near.first, 0.5, 1e-3);
-  EXPECT_NEAR(mid.first, 0.5 / 4, 1e-3);
-  EXPECT_NEAR(far.first, 0.5 / 16, 1e-3);
-  // 2D ignores distance; half-3D is half way.
-  EXPECT_NEAR(levelAt(Vec3(0, 0, 16), 0).first, 0.5, 1e-3);
-  EXPECT_NEAR(levelAt(Vec3(0, 0, 4), 0.5f).first, 0.5 * (0.5 + 0.5 / 4), 1e-3);
+  EXPECT_NEAR(near.first, near.second, 1e-4);
+  EXPECT_GT(near.first, 0.5 * 0.5) << "no quieter than -6 dB in the centre";
+  EXPECT_LE(near.first, 0.5 * std::sqrt(0.5) + 1e-4) << "and no louder than equal power";
+  EXPECT_NEAR(mid.first, near.first / 4, 1e-3);
+  EXPECT_NEAR(far.first, near.first / 16, 1e-3);
+  // 2D ignores distance and is full level in both ears; half-3D is half way.
+  auto flat = levelAt(Vec3(0, 0, 16), 0);
+  EXPECT_NEAR(flat.first, 0.5, 1e-3);
+  EXPECT_NEAR(flat.second, 0.5, 1e-3);
+  EXPECT_NEAR(levelAt(Vec3(0, 0, 4), 0.5f).first, near.first * (0.5 + 0.5 / 4), 1e-3);
   // To the listener's right: the right ear hears it, the left does not.
   auto right = levelAt(Vec3(2, 0, 0), 1);
   EXPECT_NEAR(right.second, 0.25, 1e-3);
@@ -156,7 +161,7 @@ TEST_F(AudioSystemTest, ThreeDimensionalSourcesFadeWithDistanceAndPanToTheirSide
   capped->maxDistance = 10;
   capped->loop = true;
   capped->play();
-  EXPECT_NEAR(levels().first, 0.05, 1e-3);
+  EXPECT_NEAR(levels().first, near.first / 10, 1e-3);
 }
 
 TEST_F(AudioSystemTest, ASourceAddedInCodeBehavesLikeOneFromContent) {

@@ -166,3 +166,37 @@ TEST_F(VehicleTest, WorldPoseFollowsSuspensionAndSteer) {
 
 }  // namespace
 }  // namespace mp::test
+
+namespace mp::test {
+namespace {
+
+// A wheel pushes whichever body it sits under now: moved to another car, or
+// its body switched off and on again.
+TEST_F(VehicleTest, WheelFollowsItsBodyThroughReparentAndDisable) {
+  ground();
+  TestVehicle a = makeVehicle({-5, 1.0f, 0});
+  TestVehicle b = makeVehicle({5, 1.0f, 0});
+  steps(100);
+  WheelCollider* moved = a.wheels[0];
+  moved->object().setParent(&b.body->object(), false);  // same local place: B's front left gets a second wheel
+  steps(150);
+  EXPECT_EQ(moved->attachedRigidbody(), b.body);
+  // A lost its front-left wheel and leans onto that corner; B's front left sits higher.
+  Vec3 aFrontLeft = a.body->object().transformPoint({-0.85f, -0.3f, 1.4f});
+  Vec3 aFrontRight = a.body->object().transformPoint({0.85f, -0.3f, 1.4f});
+  Vec3 bFrontLeft = b.body->object().transformPoint({-0.85f, -0.3f, 1.4f});
+  Vec3 bFrontRight = b.body->object().transformPoint({0.85f, -0.3f, 1.4f});
+  EXPECT_LT(aFrontLeft.y, aFrontRight.y - 0.1f);
+  EXPECT_GT(bFrontLeft.y, bFrontRight.y + 0.01f);
+
+  b.body->setEnabled(false);
+  steps(2);
+  EXPECT_FALSE(b.wheels[1]->isGrounded()) << "no body to push";
+  b.body->setEnabled(true);
+  steps(50);
+  EXPECT_TRUE(b.wheels[1]->isGrounded());
+  EXPECT_EQ(b.wheels[1]->attachedRigidbody(), b.body);
+}
+
+}  // namespace
+}  // namespace mp::test

@@ -94,6 +94,26 @@ TEST_F(LightingTest, BoxLitAtAGrazingAngleHasNoShadowAcne) {
     EXPECT_NEAR(atWorld(*cam, points[i]).r, open[i], 0.02f) << "top face at " << points[i].x << ", " << points[i].z;
 }
 
+TEST_F(LightingTest, SpotLightsCastShadowsAtTheLevelsThatHaveThem) {
+  MP_REQUIRE_GL();
+  Camera* cam = topDown({0, 0, 0}, 20);
+  RenderSettings::ambientLight = Color(0, 0, 0, 1);
+  box({0, -0.5f, 0}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit)->object().setLocalScale({20, 1, 20});
+  // A lamp 6 m up shining straight down past a 3 m post that stands at x 1.6.
+  Light* spot = light({0, 6, 0}, LightType::Spot, Color(1, 1, 1, 1), 4, 14, {90, 0, 0});
+  spot->spotAngle = 90;
+  spot->shadows = LightShadows::Hard;
+  box({1.6f, 1.0f, 0}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit)->object().setLocalScale({0.6f, 4, 0.6f});
+  Vec3 behind(3.2f, 0, 0), open(-3.2f, 0, 0);  // mirror points; the post stands between the light and `behind`
+  QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
+  ASSERT_TRUE(drawFrame());
+  EXPECT_NEAR(atWorld(*cam, behind).r, atWorld(*cam, open).r, 0.03f) << "no spot shadows at the default level";
+  QualitySettings::setQualityLevel(QualitySettings::levelIndex("Beautiful"));
+  ASSERT_TRUE(drawFrame());
+  EXPECT_LT(atWorld(*cam, behind).r, atWorld(*cam, open).r * 0.5f) << "the post's shadow on the floor";
+  QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
+}
+
 TEST_F(LightingTest, TilingRepeatsATextureAndWorldUvsKeepItsScale) {
   MP_REQUIRE_GL();
   Camera* cam = topDown({0, 0, 0}, 30);

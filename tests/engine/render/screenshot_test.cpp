@@ -53,6 +53,26 @@ TEST_F(ScreenshotTest, ObjectBeyondItsLayersCullDistanceIsNotDrawn) {
   EXPECT_TRUE(near8->isVisible());
 }
 
+TEST_F(ScreenshotTest, ObjectsDissolveNearTheirCullDistanceInsteadOfPopping) {
+  MP_REQUIRE_GL();
+  Camera* cam = camera();
+  cam->layerCullDistances[8] = 30;  // fades over the last 3 m
+  box({-3, 0, 20}, Color(1, 0, 0, 1), MaterialKind::Unlit, 8)->object().setLocalScale(Vec3(3));
+  box({3, 0, 28.5f}, Color(1, 0, 0, 1), MaterialKind::Unlit, 8)->object().setLocalScale(Vec3(3));
+  ASSERT_TRUE(drawFrame());
+  auto redShare = [&](Vec3 c) {
+    Vec3 lo = cam->worldToScreenPoint(c - Vec3(1, 1, 0)), hi = cam->worldToScreenPoint(c + Vec3(1, 1, 0));
+    int red = 0, all = 0;
+    for (int y = int(lo.y); y < int(hi.y); ++y)
+      for (int x = int(lo.x); x < int(hi.x); ++x, ++all) red += at(x, y).r > 0.5f;
+    return all ? float(red) / float(all) : 0.0f;
+  };
+  EXPECT_GT(redShare({-3, 0, 18.5f}), 0.99f) << "well inside its distance: solid";
+  float half = redShare({3, 0, 27});
+  EXPECT_GT(half, 0.2f) << "half way through the fade: partly there";
+  EXPECT_LT(half, 0.8f);
+}
+
 TEST_F(ScreenshotTest, SunLightsFacesTurnedTowardsIt) {
   MP_REQUIRE_GL();
   Camera* cam = camera(Color(0, 0, 0, 1));
@@ -98,9 +118,15 @@ TEST_F(ScreenshotTest, SkyLeavesDepthSoNearObjectsHideFarOnes) {
   box({-2, 0, 9}, Color(0, 1, 0, 1))->object().setLocalScale(Vec3(3));
   box({2, 0, 5}, Color(0, 1, 0, 1));
   box({2, 0, 9}, Color(1, 0, 0, 1))->object().setLocalScale(Vec3(3));
+  // A shadowing sun, so the shadow pass runs before the sky as in a level.
+  SceneObject* sunObj = engine.createObject("Sun");
+  sunObj->setEulerAngles({50, 20, 0});
+  sunObj->addComponent<Light>()->shadows = LightShadows::Hard;
   ASSERT_TRUE(drawFrame());
   expectColor(atWorld(*cam, {-2, 0, 5}), Color(1, 0, 0), "red in front of green");
   expectColor(atWorld(*cam, {2, 0, 5}), Color(0, 1, 0), "green in front of red");
+  Color sky = at(kWidth / 2, kHeight - 2);
+  EXPECT_GT(sky.b, 0.5f) << "the sky fills what nothing covers";
 }
 
 TEST_F(ScreenshotTest, GltfModelDrawsWithItsOwnMaterials) {

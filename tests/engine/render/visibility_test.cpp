@@ -61,9 +61,21 @@ TEST_F(VisibilityTest, SwitchingTheRendererOffReportsItInvisible) {
   EXPECT_EQ(w->shown, 2);
 }
 
+TEST_F(VisibilityTest, HeadlessFramesThatDrawNothingSkipRenderersNobodyListensTo) {
+  camera();
+  MeshRenderer* quiet = box({0, 0, 10}, Color(1, 1, 1, 1));
+  MeshRenderer* heard = box({2, 0, 10}, Color(1, 1, 1, 1));
+  auto* w = heard->object().addComponent<Watcher>();
+  engine.frame(1.0 / 60);
+  EXPECT_EQ(renderer.stats().visible, 1) << "only the renderer with a behaviour is tested";
+  EXPECT_EQ(w->shown, 1);
+  EXPECT_FALSE(quiet->isVisible());
+}
+
 TEST_F(VisibilityTest, CullingMaskAndLayerDistanceHideFromACamera) {
   Camera* cam = camera();
   MeshRenderer* r = box({0, 0, 50}, Color(1, 1, 1, 1), MaterialKind::Unlit, 9);
+  r->object().addComponent<Watcher>();  // headless frames that draw nothing test only what someone hears of
   engine.frame(1.0 / 60);
   EXPECT_TRUE(r->isVisible());
   cam->cullingMask = ~(1 << 9);

@@ -8,6 +8,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/ui/gui.h"
 #include "game/play/pref_keys.h"
+#include "game/settings/example_class.h"
 #include "game/settings/fps.h"
 #include "game/settings/light_shaft.h"
 #include "game/settings/register_settings_types.h"
@@ -152,6 +153,27 @@ TEST_F(ShaftTest, TheFlareSwitchesItsRendererOffOutOfViewAndBackOnInView) {
   engine.frame(1.0 / 60);
   EXPECT_TRUE(flare->visible);
   EXPECT_TRUE(r->enabled());
+}
+
+TEST_F(OverlayTest, TheSceneViewAidIsDrawnOnlyInDeveloperRunsAtTheNearPlane) {
+  for (bool developer : {false, true}) {
+    ExampleClass::sceneView = developer;
+    Camera* cam = camera();
+    cam->object().setPosition({3, 1, 0});
+    auto* aid = cam->object().addComponent<ExampleClass>();
+    engine.frame(1.0 / 60);
+    ASSERT_EQ(aid->aid() != nullptr, developer);
+    if (developer) {
+      Vec3 at = cam->worldToScreenPoint(aid->aid()->position());
+      EXPECT_NEAR(at.x, 100, 0.5f);
+      EXPECT_NEAR(at.y, 100, 0.5f);
+      EXPECT_NEAR(at.z, cam->nearClipPlane, 1e-3f);
+      EXPECT_TRUE(aid->aid()->getComponent<MeshRenderer>()->worldBounds().extents().x <= ExampleClass::kRadius + 1e-3f);
+    }
+    engine.destroy(&cam->object());
+    engine.frame(1.0 / 60);
+  }
+  ExampleClass::sceneView = false;
 }
 
 }  // namespace

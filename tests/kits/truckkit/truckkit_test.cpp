@@ -9,7 +9,10 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "kits/truckkit/camera_switch.h"
+#include "engine/render/light.h"
+#include "engine/render/particle_system.h"
 #include "kits/truckkit/horn.h"
+#include "kits/truckkit/kit_truck_effects.h"
 #include "kits/truckkit/steering_wheel.h"
 #include "tests/game/truck_fixture.h"
 
@@ -157,6 +160,41 @@ TEST_F(CameraSwitchTest, NextWrapsAndSelectsOneCamera) {
   CameraSwitch empty;
   empty.nextCamera();  // nothing to switch: no fault
   EXPECT_EQ(empty.index, 0);
+}
+
+}  // namespace
+}  // namespace mp::test
+
+namespace mp::test {
+namespace {
+
+class KitEffectsTest : public game::test::TruckWorld {};
+
+TEST_F(KitEffectsTest, BrakeLightsSmokeDustAndGearsFollowTheKitTruck) {
+  ground();
+  KitController* kit = kitTruck();
+  SceneObject& t = kit->object();
+  auto* fx = t.addComponent<KitTruckEffects>();
+  auto* lamp = engine.createObject("Brake lamp", &t)->addComponent<Light>();
+  fx->brakeLights = {lamp};
+  fx->exhaust = engine.createObject("Exhaust", &t)->addComponent<ParticleSystem>();
+  fx->dust = engine.createObject("Dust", &t)->addComponent<ParticleSystem>();
+  kit->topSpeedKmh = 60;
+  frames(30);
+  kit->move(0, 0, true);
+  frames(2);
+  EXPECT_EQ(lamp->intensity, 1) << "handbrake: brake lights on";
+  kit->move(1, 0, false);
+  frames(2);
+  EXPECT_EQ(lamp->intensity, 0);
+  EXPECT_TRUE(fx->exhaust->emissionEnabled) << "pulling away smokes";
+  EXPECT_FALSE(fx->dust->emissionEnabled);
+  seconds(12);
+  EXPECT_GE(kit->speedKmh, 48);
+  EXPECT_FALSE(fx->exhaust->emissionEnabled);
+  EXPECT_TRUE(fx->dust->emissionEnabled) << "at speed the wheels raise dust";
+  EXPECT_GE(fx->gear, 3) << "the virtual gearbox went up with the speed";
+  EXPECT_GT(fx->revs, 0);
 }
 
 }  // namespace

@@ -1,0 +1,160 @@
+// Heap allocations per steady-state frame of every scene in content/scenes,
+// counted at the malloc level (every malloc-family call of every thread,
+// operator new included), headless as tests and replays run and drawn offscreen
+// every frame as a window would be. Each scene gets a fresh engine with the
+// systems the game runs, 2 s of frames to settle, then 300 counted frames
+// (120 when drawn).
+// Every system's calls are counted apart; what is left is the engine core and
+// the behaviours' hooks that it calls directly.
+//
+// Counters (bench/README.md): "value" allocations per frame, "goal" 0, and one
+// "<system>_per_frame" counter per system. One thread runs the frame; the GL
+// driver's own threads are counted too.
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/registration.h"
+#include "bench/support/alloc_counter.h"
+#include "engine/audio/audio_system.h"
+#include "engine/content/scene_manager.h"
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics_world.h"
+#include "engine/prefs/pref_store.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_system.h"
+
+namespace {
+
+using mp::bench::AllocCounts;
+using mp::bench::allocCounts;
+
+constexpr int kSettleFrames = 120;
+constexpr int kCountedFrames = 300;
+constexpr int kCountedDrawnFrames = 120;  ///< software GL draws slowly; the counts are steady by then
+
+/// Forwards every hook to a system and adds the allocations made inside it to its tally.
+class Counted : public mp::System {
+ public:
+  Counted(std::string name, mp::System& inner, bool& counting) : name_(std::move(name)), inner_(inner), counting_(counting) {}
+  void pollInput(mp::Engine& e) override { count([&] { inner_.pollInput(e); }); }
+  void physicsStep(mp::Engine& e, float dt) override { count([&] { inner_.physicsStep(e, dt); }); }
+  void render(mp::Engine& e) override { count([&] { inner_.render(e); }); }
+  void frameEnd(mp::Engine& e) override { count([&] { inner_.frameEnd(e); }); }
+  void sceneUnloading(mp::Engine& e) override { inner_.sceneUnloading(e); }
+  void sceneLoaded(mp::Engine& e) override { inner_.sceneLoaded(e); }
+  void shutdown(mp::Engine& e) override { inner_.shutdown(e); }
+  const std::string& name() const { return name_; }
+  const AllocCounts& tally() const { return tally_; }
+
+ private:
+  template <class F> void count(F&& f) {
+    const AllocCounts before = allocCounts();
+    f();
+    if (counting_) tally_ += allocCounts() - before;
+  }
+  std::string name_;
+  mp::System& inner_;
+  bool& counting_;
+  AllocCounts tally_;
+};
+
+class Flusher : public mp::System {
+ public:
+  explicit Flusher(mp::PrefStore& s) : store_(s) {}
+  void frameEnd(mp::Engine&) override {
+    if (store_.dirty()) (void)store_.flush();
+  }
+
+ private:
+  mp::PrefStore& store_;
+};
+
+void BM_AllocationsPerFrame(benchmark::State& state, const std::string& scene, bool drawn) {
+  const int counted = drawn ? kCountedDrawnFrames : kCountedFrames;
+  for (auto _ : state) {
+    auto renderer = std::make_unique<mp::Renderer>(mp::RendererConfig{true});
+    if (drawn) {
+      renderer->setAlwaysDraw(true);
+      if (!renderer->ensureContext()) {
+        state.SkipWithError("no offscreen GL context");
+        return;
+      }
+    }
+    auto store = mp::PrefStore::openInMemory();
+    mp::Prefs::bind(store.get());
+    bool counting = false;
+    mp::InputSystem input;
+    mp::UiSystem ui(renderer.get());
+    mp::PhysicsWorld physics;
+    mp::SceneManager scenes;
+    mp::AudioSystem audio(mp::AudioSystemConfig{false});
+    Flusher flusher(*store);
+    std::vector<std::unique_ptr<Counted>> systems;
+    systems.push_back(std::make_unique<Counted>("input", input, counting));
+    systems.push_back(std::make_unique<Counted>("ui", ui, counting));
+    systems.push_back(std::make_unique<Counted>("physics", physics, counting));
+    systems.push_back(std::make_unique<Counted>("content", scenes, counting));
+    systems.push_back(std::make_unique<Counted>("render", *renderer, counting));
+    systems.push_back(std::make_unique<Counted>("audio", audio, counting));
+    systems.push_back(std::make_unique<Counted>("prefs", flusher, counting));
+    AllocCounts total;
+    {
+      mp::Engine engine(mp::EngineConfig{true});
+      for (auto& s : systems) engine.addSystem(s.get());
+      if (!scenes.loadScene(scene)) {
+        state.SkipWithError("scene did not load");
+        return;
+      }
+      for (int i = 0; i < kSettleFrames; ++i) engine.frame(1.0 / 60);
+      counting = true;
+      const AllocCounts before = allocCounts();
+      for (int i = 0; i < counted; ++i) engine.frame(1.0 / 60);
+      total = allocCounts() - before;
+      counting = false;
+      engine.shutdown();
+    }
+    mp::Prefs::bind(nullptr);
+    AllocCounts inSystems;
+    for (auto& s : systems) {
+      state.counters[s->name() + "_per_frame"] = double(s->tally().mallocs) / counted;
+      inSystems += s->tally();
+    }
+    state.counters["core_and_hooks_per_frame"] = double((total - inSystems).mallocs) / counted;
+    state.counters["value"] = double(total.mallocs) / counted;
+    state.counters["news_per_frame"] = double(total.news) / counted;
+    state.counters["goal"] = 0;
+  }
+  std::string parts;
+  for (const auto& [name, value] : state.counters)
+    if (name.ends_with("_per_frame") && name != "news_per_frame" && value.value > 0)
+      parts += fmt::format("{}{} {:.3g}", parts.empty() ? "" : ", ", name.substr(0, name.size() - 10), value.value);
+  state.SetLabel(std::string("heap allocations per frame, ") + (drawn ? "drawn offscreen" : "headless") +
+                 ", malloc level, all threads (" + (parts.empty() ? "none" : parts) + "); frame on 1 thread");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mp::Assets::setContentRoot(MP_CONTENT_DIR);
+  mp::app::registerAllTypes();
+  for (const std::string& scene : mp::SceneManager::sceneNames())
+    for (bool drawn : {false, true})
+      benchmark::RegisterBenchmark(("BM_AllocationsPerFrame/" + scene + (drawn ? "/drawn" : "/headless")).c_str(),
+                                   [scene, drawn](benchmark::State& s) { BM_AllocationsPerFrame(s, scene, drawn); })
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

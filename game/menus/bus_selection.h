@@ -1,0 +1,107 @@
+#pragma once
+// The bus garage: browse the catalogue, buy a bus with coins or unlock it with
+// rewarded ads, and customise the shown bus (flags, steering wheels, stickers,
+// horns), each option unlocked per bus and chosen per bus.
+//
+// First frame: CommonInfo::currentBusName = "Bus1", the index from
+// "currentCar", Reset, ProcessBus (every model hidden, free buses owned, the
+// first option of each kind unlocked for every bus, the option lists published
+// in CommonInfo, the option buttons built). Nothing is shown until the menu
+// calls ShowBusInfo. Showing an unlocked bus makes it the current one.
+//
+// Stored values that index a list fall back instead of reaching past it: a
+// "currentCar" outside the catalogue shows the first bus, a saved option
+// outside its list counts as the first option (always unlocked).
+
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/handle.h"
+#include "game/menus/bus_info.h"
+
+namespace mp {
+class Text;
+}
+
+namespace game {
+
+class BusSelection : public mp::Behaviour {
+ public:
+  mp::Ref<mp::SceneObject> watchAdToUnlockButton;
+  mp::Ref<mp::Text> watchAdToUnlcokText;
+  mp::Ref<mp::SceneObject> buyButton;
+  mp::Ref<mp::SceneObject> selectButton;
+  mp::Ref<mp::SceneObject> pricePanel;
+  mp::Ref<mp::Text> priceText;
+
+  mp::Ref<mp::SceneObject> flagButton, flagButtonParent, flagPanel;
+  std::vector<mp::Ref<mp::SceneObject>> flagButtons;
+  int flagIndex = 0;
+  mp::Ref<mp::SceneObject> steeringButton, steeringButtonParent, steeringPanel;
+  std::vector<mp::Ref<mp::SceneObject>> steeringButtons;
+  int steeringIndex = 0;
+  mp::Ref<mp::SceneObject> stickerButton, stickerButtonParent, stickerPanel;
+  std::vector<mp::Ref<mp::SceneObject>> stickerButtons;
+  int stickerIndex = 0;
+  mp::Ref<mp::SceneObject> hornButton, hornButtonParent, hornPanel;
+  std::vector<mp::Ref<mp::SceneObject>> hornButtons;
+  int hornIndex = 0;
+
+  std::vector<BusInfo> infos;
+
+  static inline mp::Ref<BusSelection> instnace;
+
+  // Garage (browsing, buying, ad unlocks).
+  void ShowBusInfo();
+  void ShowBusInfo(float waitTime);
+  void ShowBus();
+  void ShowBus(float waitTime);
+  void HideBus();
+  void HideBus(float waitTime);
+  void NextBus();
+  void PreviousBus();
+  void BuyButtonClick();
+  void WatchAdButtonClick();
+  void UnlockBusByReward();
+
+  // Customisation.
+  void FlagButtonClick();
+  void SteeringButtonClick();
+  void StickerButtonClick();
+  void HornButtonClick();
+  void FlagButtonClick(mp::SceneObject* btn);
+  void SteeringButtonClick(mp::SceneObject* btn);
+  void StickerButtonClick(mp::SceneObject* btn);
+  void HornButtonClick(mp::SceneObject* btn);
+  void RefreshFlags();
+  void RefreshSteerings();
+  void RefreshStickers();
+  void RefreshHorns();
+  void Reset();
+  void UnlockStickers();
+  void UpdateRendrers(const BusInfo& bus, int index, bool isFlag);
+  static void UpdateRendrers(const BusInfo& bus);
+
+  /// Index of the bus on show.
+  int currentBusIndex() const { return currentBusIndex_; }
+  /// The caption the watch-ad button shows for `remaining` ads.
+  static std::string watchAdCaption(int remaining);
+
+  void awake() override;
+  void start() override;
+  static void registerType();
+
+ private:
+  void ProcessBus();
+  mp::Routine WaitThenShowBus(float waitTime);
+  /// The bus on show (the catalogue is never empty once started).
+  BusInfo& shown();
+  /// Shows exactly this kind's panel.
+  void showPanel(mp::SceneObject* panel);
+  /// The option index a pressed button names, or -1 when it names none of `count`.
+  static int buttonIndex(mp::SceneObject* btn, size_t count);
+  int currentBusIndex_ = 0;
+};
+
+}  // namespace game

@@ -1,0 +1,106 @@
+#include "game/vehicle/truck_demo_driver.h"
+
+#include <algorithm>
+
+#include "engine/content/scene_manager.h"
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/prefs/prefs.h"
+#include "game/play/item_manager.h"
+#include "game/play/pref_keys.h"
+#include "game/play/truck_triggers.h"
+#include "game/vehicle/vehicle_spawner.h"
+
+namespace game {
+
+using namespace mp;
+
+void TruckRoute::registerType() {
+  TypeRegistry::global().add<TruckRoute>("TruckRoute").field("waypoints", &TruckRoute::waypoints);
+}
+
+void TruckDemoDriver::registerType() {
+  TypeRegistry::global()
+      .add<TruckDemoDriver>("TruckDemoDriver")
+      .field("nextLevelDelay", &TruckDemoDriver::nextLevelDelay)
+      .field("cruiseSpeed", &TruckDemoDriver::cruiseSpeed);
+}
+
+void TruckDemoDriver::start() {
+  if (!Application::demo()) setEnabled(false);
+}
+
+bool TruckDemoDriver::setUp() {
+  SceneObject* truck = engine().findWithTag("Player");
+  TruckRoute* route = engine().findObjectOfType<TruckRoute>();
+  if (!truck || !route || route->waypoints.size() < 2) return false;
+  RouteFollowerSettings s;
+  s.wheelbase = 4.5f;
+  s.maxSteerAngle = 30;
+  s.cruiseSpeed = cruiseSpeed;
+  s.lookAhead = 8;
+  s.lateralAcceleration = 2.5f;
+  follower_ = RouteFollower(s);
+  std::vector<Waypoint> w;
+  for (size_t i = 1; i < route->waypoints.size(); ++i) w.push_back(Waypoint{route->waypoints[i]});
+  follower_.setRoute(w, true);
+  truck_ = truck;
+  return true;
+}
+
+void TruckDemoDriver::update() {
+  if (!ready_) ready_ = setUp();
+  SceneObject* truck = truck_.get();
+  InputState* in = Input::state();
+  if (!truck || !in) return;
+  if (!finish_) finish_ = engine().findObjectOfType<FinishTrigger>();
+  if (!manager_) manager_ = engine().findObjectOfType<ItemManager>();
+  FinishTrigger* finish = finish_.get();
+  ItemManager* manager = manager_.get();
+  bool outOfFuel = manager && manager->state == LevelState::OutOfFuel;
+  if (((finish && finish->Entered) || outOfFuel) && !finished_) {
+    finished_ = true;
+    startRoutine(NextLevel(!outOfFuel));
+  }
+  Rigidbody* body = truck->getComponent<Rigidbody>();
+  Vec3 forward = truck->forward();
+  float speed = body ? glm::dot(body->velocity(), forward) : 0.0f;
+  DriveCommand cmd = follower_.update(truck->position(), forward, speed, Time::deltaTime());
+  if (finished_) cmd = DriveCommand{0, 0, 1, true};
+  // The axes a player's arrow keys move; Space for the brake.
+  float vertical = cmd.throttle > 0 ? cmd.throttle : -cmd.brake;
+  in->setExternalAxis("Horizontal", std::clamp(cmd.steer, -1.0f, 1.0f));
+  in->setExternalAxis("Vertical", std::clamp(vertical, -1.0f, 1.0f));
+  bool brake = cmd.handbrake || cmd.brake > 0.5f;
+  if (brake != braking_) {
+    in->keyEvent(Key::Space, brake);
+    braking_ = brake;
+  }
+}
+
+Routine TruckDemoDriver::NextLevel(bool advance) {
+  co_await WaitSeconds(nextLevelDelay);
+  Time::setTimeScale(1);
+  if (!advance) {
+    (void)Scenes::load(Scenes::activeName());
+    co_return;
+  }
+  // Every level root carries its route, active or not: that counts the levels.
+  int levels = int(engine().findObjectsOfType<TruckRoute>(true).size());
+  auto* spawner = engine().findObjectOfType<VehicleSpawner>();
+  int trucks = spawner ? int(spawner->vehicles.size()) : 1;
+  Prefs::setInt(keys::kLevelId, (Prefs::getInt(keys::kLevelId, 0) + 1) % std::max(levels, 1));
+  Prefs::setInt(keys::kTruckId, (Prefs::getInt(keys::kTruckId, 0) + 1) % std::max(trucks, 1));
+  if (InputState* in = Input::state()) {
+    in->setExternalAxis("Horizontal", 0);
+    in->setExternalAxis("Vertical", 0);
+    if (braking_) in->keyEvent(Key::Space, false);
+  }
+  (void)Scenes::load(Scenes::activeName());
+}
+
+}  // namespace game

@@ -1,0 +1,76 @@
+// The level tool: the committed bus level content is exactly what the tool
+// makes of the committed descriptions, the result checks clean, and bad
+// descriptions are refused with where and what.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../../support/process_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+fs::path scratch(const std::string& name) {
+  fs::path p = fs::temp_directory_path() / ("mp_levelgen_" + std::to_string(getpid()) + "_" + name);
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p;
+}
+
+TEST(Levelgen, TheCommittedContentIsTheToolsOutput) {
+  fs::path out = scratch("out");
+  auto r = mp::test::runCommand(std::string(MP_LEVELGEN_EXE) + " " + MP_CONTENT_DIR + " --out " + out.string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  int files = 0;
+  for (auto& e : fs::recursive_directory_iterator(out)) {
+    if (!e.is_regular_file()) continue;
+    fs::path rel = fs::relative(e.path(), out);
+    ++files;
+    EXPECT_TRUE(slurp(e.path()) == slurp(fs::path(MP_CONTENT_DIR) / rel))
+        << rel.string() << " differs from the tool's output: run build/tools/levelgen/levelgen content";
+  }
+  EXPECT_GT(files, 3);
+  for (const char* scene : {"Parking Mode city", "PickUP Mode City", "Pickup MOde Offroad"})
+    EXPECT_TRUE(fs::exists(out / "scenes" / (std::string(scene) + ".json"))) << scene;
+  fs::remove_all(out);
+}
+
+TEST(Levelgen, BadDescriptionsAreRefusedWithWhereAndWhat) {
+  struct Case {
+    const char* level;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"route": [[0,0]]})", "/scenes/0/levels/0/route: expected at least two"},
+      {R"({"route": [[0,0],[10,40]]})", "/scenes/0/levels/0/route/1: streets run along X or Z"},
+      {R"({"route": [[0,0],[0,15]]})", "the last leg (into the bay) must be at least 20 m"},
+      {R"({"route": [[0,0],[0,40]], "bay": 2.5})", "/scenes/0/levels/0/bay: a bay narrower than 3.4 m"},
+      {R"({"theme": "moon", "route": [[0,0],[0,40]]})", "/scenes/0/levels/0/theme"},
+  };
+  for (const Case& c : cases) {
+    fs::path dir = scratch("bad");
+    fs::create_directories(dir / "levels");
+    std::ofstream(dir / "levels" / "bus_levels.json")
+        << R"({"buses": [], "scenes": [{"scene": "S", "manager": "PikcupManager", "levels": [)" << c.level << "]}]}";
+    auto r = mp::test::runCommand(std::string(MP_LEVELGEN_EXE) + " " + dir.string() + " --out " + (dir / "out").string());
+    EXPECT_EQ(r.code, 1) << c.level;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out" / "scenes")) << "nothing is written";
+    fs::remove_all(dir);
+  }
+}
+
+}  // namespace
