@@ -233,7 +233,7 @@ int run(const Options& opt) {
         });
         if (!recorder->open(o.recordPath)) {
           Log::errorf("--record: cannot write \"{}\"", o.recordPath);
-          return 2;
+          return kExitOutputFailed;
         }
         recorder->writeSeed(*seed);
         sdl.setRecorder(recorder.get());
