@@ -202,8 +202,7 @@ int run(const Options& opt) {
   PhysicsWorld physics;
   SceneManager scenes;
   PrefsFlusher flusher(*store);
-  // Nobody hears a headless run: a low loopback rate keeps timing exact for less work.
-  AudioSystem audio(AudioSystemConfig{!o.headless, o.headless ? kHeadlessSampleRate : AudioSystemConfig{}.sampleRate});
+  AudioSystem audio(o.headless ? AudioSystemConfig::silent() : AudioSystemConfig{});
   ads::SimulatedAdServices adServices(ads::SimulatedAdConfig{ads::parseAdFill(o.ads).value_or(ads::AdFill::Ready), Random::next()});
   adServices.install();
   SdlInput sdl;
@@ -234,7 +233,7 @@ int run(const Options& opt) {
         });
         if (!recorder->open(o.recordPath)) {
           Log::errorf("--record: cannot write \"{}\"", o.recordPath);
-          return 2;
+          return kExitOutputFailed;
         }
         recorder->writeSeed(*seed);
         sdl.setRecorder(recorder.get());

@@ -8,8 +8,6 @@
 
 namespace mp::app {
 
-/// Output rate of a headless run's silent (loopback) audio, Hz.
-inline constexpr int kHeadlessSampleRate = 8000;
 /// The start scene, where the player chooses the bus or the truck game.
 inline constexpr const char* kStartScene = "Start";
 /// Exit code of a run whose screenshots or recording could not be written.

@@ -25,6 +25,10 @@ function(mp_test name)
     MP_CONTENT_DIR="${MP_CONTENT_DIR}"
     MP_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     MP_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(ARG_GL AND CMAKE_CXX_FLAGS MATCHES "sanitize=address")
+    target_sources(${name} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/asan_keep_gl.cpp")
+    target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 

@@ -96,7 +96,7 @@ void BM_AllocationsPerFrame(benchmark::State& state, const std::string& scene, b
     mp::UiSystem ui(renderer.get());
     mp::PhysicsWorld physics;
     mp::SceneManager scenes;
-    mp::AudioSystem audio(mp::AudioSystemConfig{false});
+    mp::AudioSystem audio(mp::AudioSystemConfig::silent());
     Flusher flusher(*store);
     std::vector<std::unique_ptr<Counted>> systems;
     systems.push_back(std::make_unique<Counted>("input", input, counting));

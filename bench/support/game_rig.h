@@ -51,7 +51,7 @@ class GameRig {
   UiSystem ui_;
   PhysicsWorld physics_;
   SceneManager scenes_;
-  AudioSystem audio_{AudioSystemConfig{false}};
+  AudioSystem audio_{AudioSystemConfig::silent()};  // as a headless run plays
   Flusher flusher_;
 };
 

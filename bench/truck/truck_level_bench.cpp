@@ -75,7 +75,7 @@ struct LevelRun {
   mp::PhysicsWorld physics;
   mp::SceneManager scenes;
   mp::Renderer renderer{mp::RendererConfig{true}};
-  mp::AudioSystem audio{mp::AudioSystemConfig{false}};
+  mp::AudioSystem audio{mp::AudioSystemConfig::silent()};  // as a headless run plays
   std::unique_ptr<mp::Engine> engine;
 
   LevelRun() {

@@ -41,6 +41,10 @@ struct AudioSystemConfig {
   int sampleRate = 48000;   ///< Hz wished for the output (a device may pick another)
   int bufferFrames = 1024;  ///< frames per device update (~21 ms at 48 kHz); loopback: per render call
   int voices = 64;          ///< OpenAL sources in the pool
+
+  /// A run nobody hears (headless): the loopback device at a low rate keeps
+  /// "is playing" exact for a fraction of the mixing work.
+  static AudioSystemConfig silent() { return {false, 8000}; }
 };
 
 class AudioSystem : public System {

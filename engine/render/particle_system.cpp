@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 
@@ -79,7 +80,13 @@ float ParticleSystem::random01() {
 
 void ParticleSystem::spawn() {
   int cap = std::clamp(maxParticles, 1, kMaxParticlesCap);
-  if (int(particles_.size()) >= cap) return;
+  if (int(particles_.size()) >= cap) {
+    // Emission beyond the cap is dropped; a designer should know the effect is thinner than set.
+    if (!capWarned_)
+      Log::warnf("particle system on \"{}\": emission capped at {} live particles (maxParticles)", object().path(), cap);
+    capWarned_ = true;
+    return;
+  }
   Particle p;
   // A direction inside the cone: uniform angle around the axis, tilt up to shapeAngle.
   float around = random01() * 6.2831853f;

@@ -110,6 +110,7 @@ class ParticleSystem : public Behaviour {
  private:
   void spawn();
   float random01();
+  bool capWarned_ = false;  ///< the cap is reported once per system
   void finishIfDone();
 
   std::vector<Particle> particles_;

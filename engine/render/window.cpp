@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,8 +51,16 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& 
   if (w->offscreen_) flags |= SDL_WINDOW_HIDDEN;
   else flags |= SDL_WINDOW_RESIZABLE;
   if (config.fullScreen && !w->offscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  w->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                std::max(config.width, 1), std::max(config.height, 1), flags);
+  int width = std::max(config.width, 1), height = std::max(config.height, 1);
+  SDL_Rect usable;
+  if (!w->offscreen_ && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+      (width > usable.w || height > usable.h)) {
+    // A window larger than the screen hides its own edges: shrink it, keeping its shape.
+    const double s = std::min(double(usable.w) / width, double(usable.h) / height);
+    width = std::max(1, int(width * s));
+    height = std::max(1, int(height * s));
+  }
+  w->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!w->window_) {
     error = std::string("SDL window: ") + SDL_GetError();
     return nullptr;

@@ -79,7 +79,8 @@ void AdManager::awake() {
 
 void AdManager::onDestroy() {
   if (mailbox_) mailbox_->close();
-  if (second_) second_->removeListener(this);
+  // The services may be gone first (the manager outlives scenes, not the app).
+  if (second_ && ads::AdServices::secondAds() == second_) second_->removeListener(this);
   second_ = nullptr;
 }
 
@@ -185,7 +186,7 @@ void AdManager::finished(const std::string& placementId, ShowResult result) {
 bool AdManager::IsRewardReady() { return (rewardedAd && rewardedAd->isLoaded()) || isRewardIntertitalReward; }
 
 void AdManager::ShowRewardedAd() {
-  if (second_ && second_->isReady(secondAdsRewardedID)) {
+  if (second_ && ads::AdServices::secondAds() == second_ && second_->isReady(secondAdsRewardedID)) {
     awaitingReward_ = true;
     second_->show(secondAdsRewardedID);
   } else if (isRewardIntertitalReward && rewardedInterstitialAd) {

@@ -25,6 +25,17 @@ class ParticleTest : public RenderFixture {
   }
 };
 
+TEST_F(ParticleTest, EmissionBeyondTheCapIsDroppedWithOneWarning) {
+  ParticleSystem* ps = system(true, 600, 0, 5);
+  ps->maxParticles = 20;
+  ::testing::internal::CaptureStderr();
+  run(1);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ps->particleCount(), 20u);
+  EXPECT_NE(err.find("emission capped at 20 live particles"), std::string::npos) << err;
+  EXPECT_EQ(err.find("capped", err.find("capped") + 1), std::string::npos) << "once, not every frame";
+}
+
 TEST_F(ParticleTest, EmissionSwitchStopsAndResumesNewParticles) {
   ParticleSystem* ps = system(true, 60, 0, 0.5f);
   ParticleEmission em = ps->emission();  // kept by value, as the truck keeps it
