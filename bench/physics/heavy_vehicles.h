@@ -26,7 +26,7 @@ struct AxleSpec {
   bool steered = false, driven = false;
 };
 
-struct VehicleSpec {
+struct VehicleDesign {
   const char* name = "vehicle";
   float mass = 0;           ///< kg
   Vec3 centerOfMass{0};     ///< object axes, metres
@@ -48,8 +48,8 @@ struct VehicleSpec {
 
 /// The bus: 4.5 t on the front axle, 7.5 t on the rear; at rest the object's
 /// origin sits on the ground and every spring is compressed 0.12 m.
-inline VehicleSpec busSpec() {
-  VehicleSpec s;
+inline VehicleDesign busSpec() {
+  VehicleDesign s;
   s.name = "bus";
   s.mass = 12000;
   s.centerOfMass = {0, 1.1f, -0.75f};
@@ -80,8 +80,8 @@ inline VehicleSpec busSpec() {
 }
 
 /// The truck, laden: 3 t on the front axle, 5 t on the rear.
-inline VehicleSpec truckSpec() {
-  VehicleSpec s;
+inline VehicleDesign truckSpec() {
+  VehicleDesign s;
   s.name = "truck";
   s.mass = 8000;
   s.centerOfMass = {0, 1.15f, -0.025f};
@@ -112,7 +112,7 @@ inline VehicleSpec truckSpec() {
 }
 
 struct Vehicle {
-  VehicleSpec spec;
+  VehicleDesign design;
   Rigidbody* body = nullptr;
   std::vector<WheelCollider*> wheels;
   std::vector<bool> steered, driven;
@@ -138,8 +138,8 @@ struct Vehicle {
         if (steered[i]) wheels[i]->setSteerAngle(0);
       return;
     }
-    float wb = spec.wheelbase;
-    float halfTrack = std::abs(spec.axles[0].x[0]);
+    float wb = design.wheelbase;
+    float halfTrack = std::abs(design.axles[0].x[0]);
     float outer = wb / std::tan(glm::radians(std::abs(degrees)));  // turning centre to the outer wheel
     float centre = outer - halfTrack;
     for (size_t i = 0; i < wheels.size(); ++i) {
@@ -161,9 +161,9 @@ struct Vehicle {
   float rollDegrees() const { return glm::degrees(std::asin(std::clamp(-(body->rotation() * kRight).y, -1.0f, 1.0f))); }
 };
 
-inline Vehicle build(Engine& engine, const VehicleSpec& s, Vec3 position, Quat rotation = Quat(1, 0, 0, 0)) {
+inline Vehicle build(Engine& engine, const VehicleDesign& s, Vec3 position, Quat rotation = Quat(1, 0, 0, 0)) {
   Vehicle v;
-  v.spec = s;
+  v.design = s;
   SceneObject* root = engine.createObject(s.name);
   root->setWorldPose(position, rotation);
   SceneObject* shell = engine.createObject("body", root);

@@ -282,7 +282,7 @@ BENCHMARK(BM_WheelCastOnLargeGroundBox)->Arg(0)->Arg(1)->Arg(2);
 constexpr int kHeavySteps = 250;
 constexpr int kGrid = 64;         ///< height-field samples per side
 constexpr float kCell = 2.0f;     ///< metres
-const mp::heavy::VehicleSpec kBus = mp::heavy::busSpec();
+const mp::heavy::VehicleDesign kBus = mp::heavy::busSpec();
 
 std::vector<float> bumpyHeights() {
   std::vector<float> h(size_t(kGrid) * kGrid);

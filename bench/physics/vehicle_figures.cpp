@@ -24,7 +24,7 @@ namespace {
 
 using namespace mp;
 using heavy::Vehicle;
-using heavy::VehicleSpec;
+using heavy::VehicleDesign;
 
 constexpr float kKmh = 1 / 3.6f;
 constexpr float kDt = 0.02f;
@@ -45,7 +45,7 @@ float driveTorque(const Vehicle& v, const Drivetrain& d, float speed, float capK
   force *= std::clamp((cap - speed) / (2 * kKmh), 0.0f, 1.0f);  // ease off over the last 2 km/h
   int driven = 0;
   for (bool b : v.driven) driven += b;
-  return force * v.spec.radius / float(std::max(driven, 1));
+  return force * v.design.radius / float(std::max(driven, 1));
 }
 
 class World {
@@ -119,17 +119,17 @@ void row(std::string figure, std::string target, std::string measured, bool met)
 }
 
 /// Brings a vehicle to `kmh` on flat ground and holds it there; returns it.
-Vehicle atSpeed(World& w, const VehicleSpec& spec, const Drivetrain& d, float kmh, Vec3 start = {0, 0, 0}) {
-  Vehicle v = heavy::build(w.engine, spec, start);
+Vehicle atSpeed(World& w, const VehicleDesign& design, const Drivetrain& d, float kmh, Vec3 start = {0, 0, 0}) {
+  Vehicle v = heavy::build(w.engine, design, start);
   w.steps(50);
   w.steps(3000 / 2, [&] { v.motor(driveTorque(v, d, v.forwardSpeed(), kmh)); });
   return v;
 }
 
-void acceleration(const VehicleSpec& spec, const Drivetrain& d) {
+void acceleration(const VehicleDesign& design, const Drivetrain& d) {
   World w;
   w.flat();
-  Vehicle v = heavy::build(w.engine, spec, {0, 0, -2500});
+  Vehicle v = heavy::build(w.engine, design, {0, 0, -2500});
   w.steps(50);
   int misses = 0;
   float t50 = -1, top = 0;
@@ -139,7 +139,7 @@ void acceleration(const VehicleSpec& spec, const Drivetrain& d) {
     if (t50 < 0 && v.forwardSpeed() >= 50 * kKmh) t50 = float(i + 1) * kDt;
     top = std::max(top, v.forwardSpeed());
   }
-  std::string n = spec.name;
+  std::string n = design.name;
   if (n == "bus") row("bus 0-50 km/h", "10 to 15 s", fmt::format("{:.1f} s", t50), t50 >= 10 && t50 <= 15);
   row(n + " top speed, governor at " + fmt::format("{:.0f}", d.governorKmh) + " km/h",
       fmt::format("near {:.0f} km/h", d.governorKmh), fmt::format("{:.1f} km/h", top / kKmh),
@@ -148,7 +148,7 @@ void acceleration(const VehicleSpec& spec, const Drivetrain& d) {
   // Without a governor, air drag and rolling resistance against full power.
   World w2;
   w2.flat(10000);
-  Vehicle u = heavy::build(w2.engine, spec, {0, 0, -4900});
+  Vehicle u = heavy::build(w2.engine, design, {0, 0, -4900});
   w2.steps(50);
   float free = 0;
   w2.steps(150 * 50, [&] {
@@ -159,11 +159,11 @@ void acceleration(const VehicleSpec& spec, const Drivetrain& d) {
       free / kKmh < 200);
 }
 
-void braking(const VehicleSpec& spec, const Drivetrain& d, float torque, bool abs, const std::string& label,
+void braking(const VehicleDesign& design, const Drivetrain& d, float torque, bool abs, const std::string& label,
              const std::string& target, float lo, float hi) {
   World w;
   w.flat();
-  Vehicle v = atSpeed(w, spec, d, 50, {0, 0, -2000});
+  Vehicle v = atSpeed(w, design, d, 50, {0, 0, -2000});
   v.setAbs(abs);
   float z0 = v.body->position().z, v0 = v.forwardSpeed();
   int lockedSteps = 0;
@@ -180,14 +180,14 @@ void braking(const VehicleSpec& spec, const Drivetrain& d, float torque, bool ab
   row(label, target, m, met);
 }
 
-void turningCircle(const VehicleSpec& spec, const Drivetrain& d) {
+void turningCircle(const VehicleDesign& design, const Drivetrain& d) {
   World w;
   w.flat();
-  Vehicle v = atSpeed(w, spec, d, 8, {0, 0, -2000});
+  Vehicle v = atSpeed(w, design, d, 8, {0, 0, -2000});
   size_t outer = 0;  // front left is outer in a right turn
   std::vector<Vec3> path;
   w.steps(30 * 50, [&] {
-    v.steer(spec.maxSteer);
+    v.steer(design.maxSteer);
     v.motor(driveTorque(v, d, v.forwardSpeed(), 8));
     WheelHit hit;
     if (v.wheels[outer]->getGroundHit(hit)) path.push_back(hit.point);
@@ -200,36 +200,36 @@ void turningCircle(const VehicleSpec& spec, const Drivetrain& d) {
       Vec3 dd = path[i] - path[j];
       diameter = std::max(diameter, std::sqrt(dd.x * dd.x + dd.z * dd.z));
     }
-  row(std::string(spec.name) + " turning circle (outer front tyre)", spec.name == std::string("bus") ? "21 to 24 m" : "-",
-      fmt::format("{:.1f} m at {:.0f} deg outer lock", diameter, spec.maxSteer),
-      spec.name != std::string("bus") || (diameter >= 21 && diameter <= 24));
+  row(std::string(design.name) + " turning circle (outer front tyre)", design.name == std::string("bus") ? "21 to 24 m" : "-",
+      fmt::format("{:.1f} m at {:.0f} deg outer lock", diameter, design.maxSteer),
+      design.name != std::string("bus") || (diameter >= 21 && diameter <= 24));
 }
 
-void fullLock(const VehicleSpec& spec, const Drivetrain& d) {
+void fullLock(const VehicleDesign& design, const Drivetrain& d) {
   World w;
   w.flat();
-  Vehicle v = atSpeed(w, spec, d, 30, {0, 0, -2000});
+  Vehicle v = atSpeed(w, design, d, 30, {0, 0, -2000});
   float v0 = v.forwardSpeed();
   float maxRoll = 0;
   int liftSteps = 0;
   w.steps(10 * 50, [&] {
-    v.steer(spec.maxSteer);
+    v.steer(design.maxSteer);
     v.motor(driveTorque(v, d, v.forwardSpeed(), 30));
     maxRoll = std::max(maxRoll, std::abs(v.rollDegrees()));
     liftSteps += int(v.wheels.size()) - v.grounded();
   });
   float lateral = glm::length(v.body->angularVelocity()) * v.speed() / 9.81f;
   bool rolled = maxRoll > 30 || (v.body->rotation() * kUp).y < 0.5f;
-  row(std::string(spec.name) + " at 30 km/h on full lock", "no rollover",
+  row(std::string(design.name) + " at 30 km/h on full lock", "no rollover",
       fmt::format("{} : from {:.1f} km/h, max roll {:.1f} deg, {:.2f} g, {} wheel steps lifted, now {:.1f} km/h",
                   rolled ? "ROLLED" : "upright", v0 / kKmh, maxRoll, lateral, liftSteps, v.speed() / kKmh),
       !rolled);
 }
 
-void stopAtTarget(const VehicleSpec& spec, const Drivetrain& d) {
+void stopAtTarget(const VehicleDesign& design, const Drivetrain& d) {
   World w;
   w.flat();
-  Vehicle v = atSpeed(w, spec, d, 20, {0, 0, -2000});
+  Vehicle v = atSpeed(w, design, d, 20, {0, 0, -2000});
   float target = v.body->position().z + 30;
   float planned = 1.5f;  // m/s^2 the controller plans to brake with
   int driven = int(v.wheels.size());
@@ -245,25 +245,25 @@ void stopAtTarget(const VehicleSpec& spec, const Drivetrain& d) {
     v.motor(0);
     // Feed-forward: the deceleration that ends exactly at the target.
     float need = s > 0.05f ? s * s / (2 * std::max(left, 0.01f)) : 10.0f;
-    v.brake(spec.mass * need * spec.radius / float(driven));
+    v.brake(design.mass * need * design.radius / float(driven));
   });
   float error = v.body->position().z - target;
-  row(std::string(spec.name) + " stop at a target from 20 km/h", "within 0.3 m",
+  row(std::string(design.name) + " stop at a target from 20 km/h", "within 0.3 m",
       fmt::format("{:+.3f} m, {:.3f} m/s after", error, v.speed()), std::abs(error) <= 0.3f);
 }
 
-void parked(const VehicleSpec& spec) {
+void parked(const VehicleDesign& design) {
   struct Case {
     const char* how;
     bool handbrake;
     float brake;
   };
-  for (Case c : {Case{"handbrake (rear)", true, 0.0f}, Case{"service brake", false, spec.maxBrakeTorque * 0.5f},
+  for (Case c : {Case{"handbrake (rear)", true, 0.0f}, Case{"service brake", false, design.maxBrakeTorque * 0.5f},
                  Case{"across it, no brake", false, 0.0f}}) {
     World w;
     w.slope(0.10f, c.how[0] == 'a');
     Quat tilt = w.tilt();
-    Vehicle v = heavy::build(w.engine, spec, tilt * Vec3(0, 0.05f, 0), tilt);
+    Vehicle v = heavy::build(w.engine, design, tilt * Vec3(0, 0.05f, 0), tilt);
     v.handbrake(c.handbrake);
     v.brake(c.brake);
     // Kept awake, as with the engine running: sleep must not hide a creep.
@@ -271,19 +271,19 @@ void parked(const VehicleSpec& spec) {
     Vec3 p = v.body->position();
     w.steps(20 * 50, [&] { v.body->wakeUp(); });
     float moved = glm::length(v.body->position() - p);
-    row(std::string(spec.name) + " parked on a 10 % slope, " + c.how, "holds",
+    row(std::string(design.name) + " parked on a 10 % slope, " + c.how, "holds",
         fmt::format("moved {:.4f} m in 20 s", moved), moved < 0.01f);
   }
 }
 
-void roughGround(const VehicleSpec& spec, const Drivetrain& d) {
+void roughGround(const VehicleDesign& design, const Drivetrain& d) {
   World w;
   float amplitude = 0.05f;
   w.rough(amplitude, 1.0f, 400);
-  Vehicle v = heavy::build(w.engine, spec, {0, 0, -250});
+  Vehicle v = heavy::build(w.engine, design, {0, 0, -250});
   auto* scrape = v.body->object().addComponent<ScrapeCounter>();
   w.steps(50);
-  float staticLoad = spec.mass * 9.81f / float(v.wheels.size());
+  float staticLoad = design.mass * 9.81f / float(v.wheels.size());
   float maxLoad = 0, overrun = 0;
   int airborne = 0;
   bool onRough = false;
@@ -302,12 +302,12 @@ void roughGround(const VehicleSpec& spec, const Drivetrain& d) {
       }
       maxLoad = std::max(maxLoad, hit.force);
       // Compression past the full travel: into the bump stop's end.
-      overrun = std::max(overrun, wh->compression() - spec.travel);
+      overrun = std::max(overrun, wh->compression() - design.travel);
     }
   });
   int wheelSteps = int(v.wheels.size()) * 35 * 50;
   bool met = scrape->count == 0 && airborne * 1000 < wheelSteps;
-  row(std::string(spec.name) + fmt::format(" rough ground (+-{:.0f} cm, 1 m grid) at 40 km/h", amplitude * 100),
+  row(std::string(design.name) + fmt::format(" rough ground (+-{:.0f} cm, 1 m grid) at 40 km/h", amplitude * 100),
       "no scrape, wheels on the ground",
       fmt::format("{} scrapes, peak load {:.1f}x static, {:.3f} m past full travel, {} of ~{} wheel steps airborne, "
                   "{:.1f} km/h",
@@ -319,7 +319,7 @@ void roughGround(const VehicleSpec& spec, const Drivetrain& d) {
 
 int main() {
   mp::registerPhysicsTypes();
-  VehicleSpec bus = heavy::busSpec(), truck = heavy::truckSpec();
+  VehicleDesign bus = heavy::busSpec(), truck = heavy::truckSpec();
   acceleration(bus, busDrive());
   braking(bus, busDrive(), bus.maxBrakeTorque, true, "bus stop from 50 km/h, full brake, ABS", "15 to 20 m, not locked",
           15, 20);

@@ -10,16 +10,16 @@ namespace game {
 
 namespace {
 
-struct NumberSpec {
+struct NumberFormat {
   int wholeDigits = 1;
   int decimals = 0;
-  bool plain = true;  ///< no spec: shortest text of the value
+  bool plain = true;  ///< no format: shortest text of the value
 };
 
-std::optional<NumberSpec> parseSpec(std::string_view s) {
-  NumberSpec spec;
-  if (s.empty()) return spec;
-  spec.plain = false;
+std::optional<NumberFormat> parseFormat(std::string_view s) {
+  NumberFormat format;
+  if (s.empty()) return format;
+  format.plain = false;
   size_t dot = s.find('.');
   std::string_view whole = s.substr(0, dot);
   std::string_view frac = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
@@ -27,22 +27,22 @@ std::optional<NumberSpec> parseSpec(std::string_view s) {
     if (c != '0' && c != '#') return std::nullopt;
   for (char c : frac)
     if (c != '0' && c != '#') return std::nullopt;
-  spec.wholeDigits = 0;
-  for (char c : whole) spec.wholeDigits += c == '0';
-  spec.decimals = int(frac.size());
-  return spec;
+  format.wholeDigits = 0;
+  for (char c : whole) format.wholeDigits += c == '0';
+  format.decimals = int(frac.size());
+  return format;
 }
 
-std::string formatNumber(double v, const NumberSpec& spec) {
-  if (spec.plain) return fmt::format("{}", v);
-  double scale = std::pow(10.0, spec.decimals);
+std::string formatNumber(double v, const NumberFormat& format) {
+  if (format.plain) return fmt::format("{}", v);
+  double scale = std::pow(10.0, format.decimals);
   double r = std::round(v * scale) / scale;  // std::round: half away from zero
   if (r == 0) r = 0;                         // no "-0"
-  std::string text = fmt::format("{:.{}f}", std::abs(r), spec.decimals);
+  std::string text = fmt::format("{:.{}f}", std::abs(r), format.decimals);
   size_t intLen = text.find('.');
   if (intLen == std::string::npos) intLen = text.size();
-  if (intLen == 1 && text[0] == '0' && spec.wholeDigits == 0) text.erase(0, 1);
-  else if (int(intLen) < spec.wholeDigits) text.insert(0, size_t(spec.wholeDigits) - intLen, '0');
+  if (intLen == 1 && text[0] == '0' && format.wholeDigits == 0) text.erase(0, 1);
+  else if (int(intLen) < format.wholeDigits) text.insert(0, size_t(format.wholeDigits) - intLen, '0');
   return r < 0 ? "-" + text : text;
 }
 
@@ -69,15 +69,15 @@ std::string formatPattern(std::string_view pattern, std::initializer_list<double
     }
     std::string_view inner = pattern.substr(i + 1, close - i - 1);
     std::string_view indexText = inner.substr(0, inner.find(':'));
-    std::string_view specText = inner.size() > indexText.size() ? inner.substr(indexText.size() + 1) : "";
+    std::string_view formatText = inner.size() > indexText.size() ? inner.substr(indexText.size() + 1) : "";
     size_t index = 0;
     bool ok = !indexText.empty();
     for (char d : indexText) {
       if (d < '0' || d > '9') ok = false;
       else index = index * 10 + size_t(d - '0');
     }
-    auto spec = parseSpec(specText);
-    if (ok && spec && index < values.size()) out += formatNumber(values[index], *spec);
+    auto format = parseFormat(formatText);
+    if (ok && format && index < values.size()) out += formatNumber(values[index], *format);
     else out += pattern.substr(i, close - i + 1);
     i = close;
   }

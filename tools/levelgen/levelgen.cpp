@@ -1816,10 +1816,10 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < buses.size(); ++i) {
       const Json& b = buses[i];
       auto v3 = [&](const char* k) { return V3{b.at(k)[0].get<double>(), b.at(k)[1].get<double>(), b.at(k)[2].get<double>()}; };
-      BusSpec spec{b.at("name").get<std::string>(), v3("paint"), v3("trim"), ""};
+      BusSpec design{b.at("name").get<std::string>(), v3("paint"), v3("trim"), ""};
       V3 st = v3("stripe");
-      spec.stripe = lit("bus_stripe_" + std::to_string(i), st);
-      makeBus(spec, int(i));
+      design.stripe = lit("bus_stripe_" + std::to_string(i), st);
+      makeBus(design, int(i));
     }
     const Json& scenes = desc.at("scenes");
     for (size_t i = 0; i < scenes.size(); ++i) {

@@ -782,12 +782,12 @@ void trailer(LevelCtx& c, Json& root, V2 start, double yaw) {
   add(root, hitch);
 }
 
-Json level(const Materials& m, const Json& spec, int index, const std::vector<std::string>& truckFiles, Out& out) {
-  Route route(spec["route"]);
-  double width = spec.value("width", 8.0);
-  uint64_t seed = spec.value("seed", 1);
-  Terrain terrain = makeTerrain(route, width, spec.value("hills", 20.0), seed);
-  LevelCtx c{m, route, terrain, width, spec.value("surface", "asphalt") == "dirt", index};
+Json level(const Materials& m, const Json& design, int index, const std::vector<std::string>& truckFiles, Out& out) {
+  Route route(design["route"]);
+  double width = design.value("width", 8.0);
+  uint64_t seed = design.value("seed", 1);
+  Terrain terrain = makeTerrain(route, width, design.value("hills", 20.0), seed);
+  LevelCtx c{m, route, terrain, width, design.value("surface", "asphalt") == "dirt", index};
   Batch nearBatch, sceneryBatch;
   c.near = &nearBatch;
   c.scenery = &sceneryBatch;
@@ -804,7 +804,7 @@ Json level(const Materials& m, const Json& spec, int index, const std::vector<st
   out.json(mesh, Json{{"primitive", "terrain"}, {"heightMap", heightMap}, {"size", vec(kTerrainSize, terrain.height, kTerrainSize)},
                       {"resolution", kTerrainSamples}});
 
-  Json root = object(spec["name"].get<std::string>());
+  Json root = object(design["name"].get<std::string>());
   root["id"] = "level" + n;
   root["active"] = false;
   Json heights = Json::array();
@@ -831,16 +831,16 @@ Json level(const Materials& m, const Json& spec, int index, const std::vector<st
   root["components"].push_back({{"type", "TruckRoute"}, {"waypoints", waypoints}});
 
   road(c, root);
-  crates(c, root, spec["crates"].get<double>(), spec["itemZone"].get<double>());
+  crates(c, root, design["crates"].get<double>(), design["itemZone"].get<double>());
   int k = 0;
-  for (auto& f : spec["coins"]) coin(c, root, f.get<double>(), k++);
-  for (auto& f : spec["fuel"]) fuelAward(c, root, f.get<double>());
-  station(c, root, spec["station"].get<double>());
-  swamp(c, root, spec["swamp"].get<double>(), seed);
-  for (auto& f : spec["fences"]) fence(c, root, f[0].get<double>(), f[1].get<double>());
+  for (auto& f : design["coins"]) coin(c, root, f.get<double>(), k++);
+  for (auto& f : design["fuel"]) fuelAward(c, root, f.get<double>());
+  station(c, root, design["station"].get<double>());
+  swamp(c, root, design["swamp"].get<double>(), seed);
+  for (auto& f : design["fences"]) fence(c, root, f[0].get<double>(), f[1].get<double>());
   finish(c, root);
-  if (spec.value("trailer", false)) trailer(c, root, start, yaw);
-  scenery(c, root, spec.value("trees", 40), spec.value("rocks", 20), seed);
+  if (design.value("trailer", false)) trailer(c, root, start, yaw);
+  scenery(c, root, design.value("trees", 40), design.value("rocks", 20), seed);
   nearBatch.write(out, root, "level" + n + "_road", -1);
   sceneryBatch.write(out, root, "level" + n + "_scenery", kLevelLayer);
   return root;
@@ -1116,9 +1116,9 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
   Json chooser = object("Levels");
   Json levels = Json::array();
   int i = 0;
-  for (auto& spec : desc["levels"]) {
+  for (auto& design : desc["levels"]) {
     levels.push_back(refTo("level" + std::to_string(i)));
-    add(chooser, level(m, spec, i, truckFiles, out));
+    add(chooser, level(m, design, i, truckFiles, out));
     ++i;
   }
   chooser["components"].push_back({{"type", "LevelLoader"}, {"Levels", levels}});
@@ -1187,10 +1187,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> truckFiles;
     for (auto& t : desc.at("trucks")) {
       auto paint = t.at("paint");
-      TruckSpec spec{t.at("name"), t.at("file"), t.at("drive"), t.at("back"), paint[0], paint[1], paint[2], t.value("wheels", 4),
+      TruckSpec design{t.at("name"), t.at("file"), t.at("drive"), t.at("back"), paint[0], paint[1], paint[2], t.value("wheels", 4),
                     int(truckFiles.size())};
-      std::string rel = "templates/truck/" + spec.file + ".json";
-      out.json(rel, truckTemplate(out, m, spec));
+      std::string rel = "templates/truck/" + design.file + ".json";
+      out.json(rel, truckTemplate(out, m, design));
       truckFiles.push_back(rel);
     }
     sprites(out);

@@ -17,10 +17,10 @@ class HeavyVehicleTest : public PhysicsFixture {
  protected:
   HeavyVehicleTest() { staticBox("ground", {0, -0.5f, 0}, {3000, 1, 3000}); }
 
-  /// A bus built from `spec` after `tune` ran on it, on the ground at `z`, settled.
+  /// A bus built from `design` after `tune` ran on it, on the ground at `z`, settled.
   heavy::Vehicle bus(float x, const std::function<void(heavy::Vehicle&)>& tune = {},
-                     heavy::VehicleSpec spec = heavy::busSpec()) {
-    heavy::Vehicle v = heavy::build(engine, spec, {x, 0, -1000});
+                     heavy::VehicleDesign design = heavy::busSpec()) {
+    heavy::Vehicle v = heavy::build(engine, design, {x, 0, -1000});
     if (tune) tune(v);
     return v;
   }
@@ -159,7 +159,7 @@ TEST_F(HeavyVehicleTest, SlipCurvesLoadSensitivityAndAntiRollBars) {
 // stops the bounce after a drop; the bump stop keeps a hard landing inside
 // the travel; the compression reads as the spring says.
 TEST_F(HeavyVehicleTest, PreloadDampingAndBumpStop) {
-  heavy::VehicleSpec spec = heavy::busSpec();
+  heavy::VehicleDesign design = heavy::busSpec();
   heavy::Vehicle base = bus(-300);
   heavy::Vehicle raised = bus(-150, [](heavy::Vehicle& v) {
     eachWheel(v, [](WheelCollider& w) { w.setPreload(w.preload() + 0.04f * w.spring()); });
@@ -191,7 +191,7 @@ TEST_F(HeavyVehicleTest, PreloadDampingAndBumpStop) {
       if (v.wheels[0]->isGrounded()) landed = true;
       if (landed && i > 5) o.overshoot = std::max(o.overshoot, v.body->position().y - rest);
       for (auto* w : v.wheels) {
-        o.overrun = std::max(o.overrun, w->compression() - spec.travel);
+        o.overrun = std::max(o.overrun, w->compression() - design.travel);
         o.peak = std::max(o.peak, w->suspensionForce());
       }
     }
@@ -216,7 +216,7 @@ struct Scrapes : Behaviour {
 // Rough ground at 40 km/h: the bump stop keeps the body off the ground and the
 // loads moderate, and the wheels stay on the terrain's triangles.
 TEST_F(HeavyVehicleTest, RoughGroundAtFortyNoScrapeWheelsDown) {
-  for (const heavy::VehicleSpec& spec : {heavy::busSpec(), heavy::truckSpec()}) {
+  for (const heavy::VehicleDesign& design : {heavy::busSpec(), heavy::truckSpec()}) {
     // +-5 cm random heights on a 1 m grid, 12 m wide and 200 m long, level with the ground.
     int nx = 13, nz = 201;
     std::vector<float> h(size_t(nx) * size_t(nz));
@@ -230,11 +230,11 @@ TEST_F(HeavyVehicleTest, RoughGroundAtFortyNoScrapeWheelsDown) {
     auto* t = rough->addComponent<TerrainCollider>();
     t->setCellSize(1);
     t->setHeights(nx, nz, std::move(h));
-    heavy::Vehicle v = heavy::build(engine, spec, {0, 0, -100});
+    heavy::Vehicle v = heavy::build(engine, design, {0, 0, -100});
     auto* scrapes = v.body->object().addComponent<Scrapes>();
     steps(50);
     cruise(v, 40, 9);  // reaches the rough part at full speed
-    ASSERT_LT(v.body->position().z, 0.0f) << spec.name;
+    ASSERT_LT(v.body->position().z, 0.0f) << design.name;
     scrapes->count = 0;
     int airborne = 0;
     float peak = 0;
@@ -243,11 +243,11 @@ TEST_F(HeavyVehicleTest, RoughGroundAtFortyNoScrapeWheelsDown) {
       airborne += int(v.wheels.size()) - v.grounded();
       for (auto* w : v.wheels) peak = std::max(peak, w->suspensionForce());
     }
-    float staticLoad = spec.mass * 9.81f / float(v.wheels.size());
-    EXPECT_EQ(scrapes->count, 0) << spec.name;
-    EXPECT_EQ(airborne, 0) << spec.name;
-    EXPECT_LT(peak, 4 * staticLoad) << spec.name;
-    EXPECT_GT(v.forwardSpeed(), 38 * kKmh) << spec.name;
+    float staticLoad = design.mass * 9.81f / float(v.wheels.size());
+    EXPECT_EQ(scrapes->count, 0) << design.name;
+    EXPECT_EQ(airborne, 0) << design.name;
+    EXPECT_LT(peak, 4 * staticLoad) << design.name;
+    EXPECT_GT(v.forwardSpeed(), 38 * kKmh) << design.name;
     engine.destroy(&v.body->object());
     engine.destroy(rough);
     steps(1);
@@ -273,7 +273,7 @@ TEST_F(HeavyVehicleTest, AirDragAndRollingResistance) {
     steps(50);
     float decel = s0 - v.forwardSpeed();
     float s = (s0 + v.forwardSpeed()) / 2;
-    float expected = c.rolling * 9.81f + 0.5f * Rigidbody::kAirDensity * c.dragArea * s * s / v.spec.mass;
+    float expected = c.rolling * 9.81f + 0.5f * Rigidbody::kAirDensity * c.dragArea * s * s / v.design.mass;
     EXPECT_NEAR(decel, expected, 0.1f * expected + 0.005f) << c.dragArea << " " << c.rolling;
     engine.destroy(&v.body->object());
   }

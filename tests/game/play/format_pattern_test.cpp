@@ -22,7 +22,7 @@ TEST(FormatPattern, NumberedPatternsBecomeText) {
       {"{1} and {0}", {1.5, 2}, "2 and 1.5"},
       {"{{0}} {0}", {4}, "{0} 4"},
       {"{2:00}", {1}, "{2:00}"},     // no such argument: left as written
-      {"{0:abc}", {1}, "{0:abc}"},   // a spec it cannot read
+      {"{0:abc}", {1}, "{0:abc}"},   // a format it cannot read
       {"open {0", {1}, "open {0"},
   };
   for (const Case& c : cases) EXPECT_EQ(formatPattern(c.pattern, c.args), c.text) << c.pattern;
