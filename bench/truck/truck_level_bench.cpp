@@ -122,7 +122,11 @@ void BM_TruckLevelHeadlessPlay(benchmark::State& state) {
   }
   if (!finished) state.SkipWithError("the demo did not finish the level");
   double playS = std::chrono::duration<double>(play).count();
-  state.counters["sim_s_per_wall_s"] = seconds * double(state.iterations()) / playS;
+  double speed = seconds * double(state.iterations()) / playS;
+  state.counters["sim_s_per_wall_s"] = speed;
+  state.counters["value"] = speed;
+  state.counters["goal_min"] = 1000;
+  state.SetLabel("simulated seconds per wall-clock second, truck level headless with the demo driver; 1 thread");
   state.counters["load_ms"] = std::chrono::duration<double, std::milli>(load).count() / double(state.iterations());
 }
 BENCHMARK(BM_TruckLevelHeadlessPlay)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -71,14 +71,28 @@ bool SceneManager::loadScene(const std::string& name) {
     Log::errorf("no scene named \"{}\"", name);
     return false;
   }
-  std::shared_ptr<Json> doc;
+  std::shared_ptr<const Json> doc;
   try {
-    doc = std::make_shared<Json>(readContentJson(scenePath(name)));
+    doc = parseScene(name);
   } catch (ContentError& err) {
     Log::errorf("scene \"{}\" not loaded: {}", name, err.what());
     return false;
   }
   return switchTo(name, doc, nullptr);
+}
+
+std::shared_ptr<const Json> SceneManager::parseScene(const std::string& name) {
+  std::string rel = scenePath(name);
+  std::string path = Assets::contentRoot() + "/" + rel;
+  std::error_code ec;
+  auto written = std::filesystem::last_write_time(path, ec);
+  std::uintmax_t size = ec ? 0 : std::filesystem::file_size(path, ec);
+  if (!ec && lastParsed_.doc && lastParsed_.path == path && lastParsed_.written == written && lastParsed_.size == size)
+    return lastParsed_.doc;
+  auto doc = std::make_shared<const Json>(readContentJson(rel));
+  if (ec) lastParsed_ = {};
+  else lastParsed_ = {path, written, size, doc};
+  return doc;
 }
 
 std::shared_ptr<SceneLoad> SceneManager::loadSceneAsync(const std::string& name) {

@@ -5,6 +5,8 @@
 // never switched in: the running scene keeps running and the error is logged.
 
 #include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -53,7 +55,16 @@ class SceneManager : public System {
  private:
   struct Pending;
   bool switchTo(const std::string& name, std::shared_ptr<const nlohmann::json> parsed, std::shared_ptr<SceneLoad> op);
+  std::shared_ptr<const nlohmann::json> parseScene(const std::string& name);
   std::vector<std::unique_ptr<Pending>> background_;
+  // The last scene file parsed, kept while the file is unchanged: levels reload
+  // their own scene (restart, next level) and its parse is most of a load.
+  struct Parsed {
+    std::string path;
+    std::filesystem::file_time_type written{};
+    std::uintmax_t size = 0;
+    std::shared_ptr<const nlohmann::json> doc;
+  } lastParsed_;
 };
 
 /// Static conveniences for game code.

@@ -123,8 +123,9 @@ void Renderer::removeOverlay(RenderOverlay* o) { std::erase(overlays_, o); }
 void Renderer::updateVisibility(bool drawing) {
   Camera::collectCameras(cameras_);
   renderers_.clear();
+  // Nothing is drawn: only the renderers somebody listens to have anything to find out.
   for (auto& r : MeshRenderer::liveRenderers())
-    if (MeshRenderer* m = r.get()) renderers_.push_back(m);
+    if (MeshRenderer* m = r.get(); m && (drawing || hasListener(m->object()))) renderers_.push_back(m);
   seen_.assign(renderers_.size(), 0);
   if (views_.size() < cameras_.size()) views_.resize(cameras_.size());
   viewCount_ = cameras_.size();
@@ -138,8 +139,6 @@ void Renderer::updateVisibility(bool drawing) {
     Vec3 pos = cam->object().position(), fwd = cam->object().forward();
     for (size_t i = 0; i < renderers_.size(); ++i) {
       MeshRenderer* r = renderers_[i];
-      // Nothing is drawn and nobody listens: nothing to find out.
-      if (!drawing && !hasListener(r->object())) continue;
       int layer = r->object().layer();
       if (!((uint32_t(cam->cullingMask) >> uint32_t(layer & 31)) & 1u)) continue;
       const Bounds& b = r->worldBounds();
@@ -155,7 +154,6 @@ void Renderer::updateVisibility(bool drawing) {
   // Hooks may create and destroy objects: note the changes first, then call.
   changes_.clear();
   for (size_t i = 0; i < renderers_.size(); ++i) {
-    if (!drawing && !seen_[i] && !hasListener(renderers_[i]->object())) continue;
     if (bool(seen_[i]) != renderers_[i]->isVisible()) {
       renderers_[i]->setVisible(seen_[i]);
       changes_.emplace_back(&renderers_[i]->object(), bool(seen_[i]));
