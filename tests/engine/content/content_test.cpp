@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -223,6 +224,36 @@ TEST_F(ContentTest, BackgroundLoadSwitchesInWhenReady) {
   EXPECT_TRUE(sm.reloadScene());
   e.frame(1.0 / 60);
   EXPECT_EQ(e.activeSceneName(), "Good");
+}
+
+TEST_F(ContentTest, ReloadReadsTheSceneFileAgainOnceItChanges) {
+  Engine e;
+  SceneManager sm;
+  e.addSystem(&sm);
+  auto edit = [&](const std::string& text) {
+    auto before = std::filesystem::last_write_time(dir_ / "scenes/Edited.json");
+    write("scenes/Edited.json", text);
+    // A coarse file clock could keep the time: an edit always moves it on here.
+    std::filesystem::last_write_time(dir_ / "scenes/Edited.json", before + std::chrono::seconds(1));
+  };
+  write("scenes/Edited.json", R"({"objects": [{"name": "Alpha"}]})");
+  ASSERT_TRUE(sm.loadScene("Edited"));
+  e.frame(1.0 / 60);
+  ASSERT_NE(e.find("Alpha"), nullptr);
+  ASSERT_TRUE(sm.loadScene("Edited"));
+  e.frame(1.0 / 60);
+  EXPECT_NE(e.find("Alpha"), nullptr) << "an unchanged file loads as before";
+
+  edit(R"({"objects": [{"name": "Gamma"}]})");  // the same size
+  ASSERT_TRUE(sm.loadScene("Edited"));
+  e.frame(1.0 / 60);
+  EXPECT_EQ(e.find("Alpha"), nullptr);
+  EXPECT_NE(e.find("Gamma"), nullptr);
+
+  edit(R"({"objects": [{"name": "Gamma"})");
+  EXPECT_FALSE(sm.loadScene("Edited")) << "a broken edit is reported, not hidden by the last good parse";
+  e.frame(1.0 / 60);
+  EXPECT_NE(e.find("Gamma"), nullptr) << "the running scene keeps running";
 }
 
 TEST_F(ContentTest, CheckReportsEveryBrokenFileOnce) {
