@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,21 @@ std::string name(const ::testing::TestParamInfo<Span>& info) {
   std::string n = info.param.scene;
   std::erase(n, ' ');
   return n + "_" + std::to_string(info.param.first) + "to" + std::to_string(info.param.last) + (info.param.night ? "_night" : "");
+}
+
+/// The passengers waiting at all the stops of levels first..last of a scene, from the level description.
+int passengersWaiting(const Span& s) {
+  std::ifstream in(MP_BUS_LEVELS);
+  nlohmann::json d = nlohmann::json::parse(in);
+  for (const auto& scene : d.at("scenes")) {
+    if (scene.at("scene") != s.scene) continue;
+    int n = 0;
+    for (int i = s.first; i <= s.last; ++i)
+      for (const auto& stop : scene.at("levels").at(size_t(i)).value("stops", nlohmann::json::array())) n += stop.at(1).get<int>();
+    return n;
+  }
+  ADD_FAILURE() << "no scene " << s.scene << " in " << MP_BUS_LEVELS;
+  return -1;
 }
 
 class EveryLevel : public ::testing::TestWithParam<Span> {};
@@ -72,9 +89,9 @@ TEST_P(EveryLevel, TheDemoDriverWinsEachLevelInTime) {
   EXPECT_EQ(count("GameLoss"), 0) << "no countdown ran out";
   EXPECT_EQ(game::CommonInfo::Leveltoload, s.last) << "played to the last level";
   if (std::string(s.scene) != "Parking Mode city") {
-    // Every stop is served (one or more per level), and passengers board.
+    // Every stop is served (one or more per level), and every waiting passenger boards.
     EXPECT_GE(count("animTrigger"), s.last - s.first + 1);
-    EXPECT_GT(count("CharTrigger"), 0);
+    EXPECT_EQ(count("CharTrigger"), passengersWaiting(s)) << "passengers boarded: " << summary;
   }
 }
 

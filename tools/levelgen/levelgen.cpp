@@ -994,7 +994,9 @@ void addStops(LevelBuild& b, bool shelter) {
     spot["id"] = id + "door";
     kid(b.root, spot);
     double kerb = b.d->road / 2 + 1.4;
-    if (shelter) kid(b.root, instance(props::shelter, "Bus Shelter", at3(b, door + r * (kerb + 1.4 - kDoor.x)), yaw + 180));
+    // Along the kerb, its back to the street and clear of the passengers in front of it:
+    // a passenger body inside its solid block is thrown off the way to the door.
+    if (shelter) kid(b.root, instance(props::shelter, "Bus Shelter", at3(b, door + r * (kerb + 1.5 - kDoor.x)), yaw + 90));
     for (int p = 0; p < st.people; ++p) {
       V2 q = door + r * (kerb - kDoor.x + 0.3 * (p % 2)) + dir * (1.1 * (p - (st.people - 1) / 2.0));
       ordered person = instance(props::passenger((k + p) % 4), "Passenger", at3(b, q), yaw - 90);
