@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/registration.h"
+#include "bench/support/step_timer.h"
 #include "engine/audio/audio_system.h"
 #include "engine/content/scene_manager.h"
 #include "engine/core/assets.h"
@@ -60,21 +61,7 @@ struct Case {
 /// A mid-length level of each scene: city parking with gates and parked cars, a city round with stops, a hilly trail.
 const Case kCases[] = {{"Parking Mode city", 5}, {"PickUP Mode City", 5}, {"Pickup MOde Offroad", 5}};
 
-/// Times the physics world's step: one marker before it in the system list, one after.
-struct StepTimer {
-  Clock::time_point begun;
-  Clock::duration total{};
-  struct Mark : mp::System {
-    StepTimer* t;
-    bool end;
-    Mark(StepTimer* timer, bool isEnd) : t(timer), end(isEnd) {}
-    void physicsStep(mp::Engine&, float) override {
-      if (end) t->total += Clock::now() - t->begun;
-      else t->begun = Clock::now();
-    }
-  };
-  Mark before{this, false}, after{this, true};
-};
+using mp::bench::StepTimer;
 
 /// A headless run of one level: the systems of the game's headless runs, in their order.
 struct LevelRun {

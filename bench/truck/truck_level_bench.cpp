@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/registration.h"
+#include "bench/support/step_timer.h"
 #include "engine/audio/audio_system.h"
 #include "engine/content/scene_manager.h"
 #include "engine/core/application.h"
@@ -50,21 +51,7 @@ using mp::Vec3;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr float kStep = 0.02f;
 
-/// Times the physics world's step: one marker before it in the system list, one after.
-struct StepTimer {
-  Clock::time_point begun;
-  Clock::duration total{};
-  struct Mark : mp::System {
-    StepTimer* t;
-    bool end;
-    Mark(StepTimer* timer, bool isEnd) : t(timer), end(isEnd) {}
-    void physicsStep(mp::Engine&, float) override {
-      if (end) t->total += Clock::now() - t->begun;
-      else t->begun = Clock::now();
-    }
-  };
-  Mark before{this, false}, after{this, true};
-};
+using mp::bench::StepTimer;
 
 /// A headless run of the level: the systems of the game's headless runs, in their order.
 struct LevelRun {
