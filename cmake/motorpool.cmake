@@ -2,11 +2,22 @@
 
 set(MP_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 
+# Shared by default: some forty test, bench and tool programs link the whole
+# game, and static copies of it (with debug info) fill a small disk.
+option(MP_SHARED_LIBS "Build the folder libraries as shared libraries" ON)
+if(MP_SHARED_LIBS)
+  set(MP_LIBRARY_KIND SHARED)
+  # Calls inside a library stay direct and inlinable, as in a static build.
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-semantic-interposition>)
+else()
+  set(MP_LIBRARY_KIND STATIC)
+endif()
+
 # mp_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # The target is named after its folder with '/' replaced by '_' (engine_core).
 function(mp_library target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${target} STATIC ${ARG_SOURCES})
+  add_library(${target} ${MP_LIBRARY_KIND} ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${MP_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
