@@ -94,6 +94,65 @@ TEST_F(LightingTest, BoxLitAtAGrazingAngleHasNoShadowAcne) {
     EXPECT_NEAR(atWorld(*cam, points[i]).r, open[i], 0.02f) << "top face at " << points[i].x << ", " << points[i].z;
 }
 
+// A still scene keeps its shadow map; whatever moves a shadow draws it again.
+TEST_F(LightingTest, ShadowMapIsRedrawnWhenACasterOrTheSunMovesAndOnlyThen) {
+  MP_REQUIRE_GL();
+  Camera* cam = topDown({0, 0, 0}, 20);
+  RenderSettings::ambientLight = Color(0.1f, 0.1f, 0.1f, 1);
+  box({0, -0.5f, 0}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit)->object().setLocalScale({20, 1, 20});
+  MeshRenderer* post = box({0, 2, 0}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit);
+  post->object().setLocalScale({1, 4, 1});
+  SceneObject* sunObj = engine.createObject("Sun");
+  sunObj->setEulerAngles({45, 90, 0});  // shining towards +X: the post's shadow falls on +X
+  sunObj->addComponent<Light>()->shadows = LightShadows::Hard;
+  auto lit = [&](Vec3 p) { return atWorld(*cam, p).r; };
+  const Vec3 east(2.5f, 0, 0), west(-2.5f, 0, 0), farEast(6.5f, 0, 0);
+  ASSERT_TRUE(drawFrame());
+  EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1);
+  float shadowed = lit(east), open = lit(west);
+  ASSERT_LT(shadowed, open * 0.6f) << "the post's shadow";
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(drawFrame());
+    EXPECT_EQ(renderer.stats().shadowMapsDrawn, 0) << "still frame " << i;
+    EXPECT_NEAR(lit(east), shadowed, 0.01f) << "the kept map still shades";
+  }
+  post->object().setPosition({4, 2, 0});  // the shadow moves with it
+  ASSERT_TRUE(drawFrame());
+  EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1);
+  EXPECT_NEAR(lit(east), open, 0.03f) << "where the shadow was";
+  EXPECT_LT(lit(farEast), open * 0.6f) << "where the post now shades";
+  sunObj->setEulerAngles({45, -90, 0});  // now towards -X
+  ASSERT_TRUE(drawFrame());
+  EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1);
+  EXPECT_NEAR(lit(farEast), open, 0.03f);
+  post->object().setActive(false);  // a caster gone
+  ASSERT_TRUE(drawFrame());
+  EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1);
+  EXPECT_NEAR(lit(Vec3(1.5f, 0, 0)), open, 0.03f) << "no shadow without the post";
+}
+
+// Instance data streams through one buffer that is renewed when full: frames
+// long after it came round many times draw what the first one drew.
+TEST_F(LightingTest, ManyFramesOfManyInstancesKeepDrawingTheSamePicture) {
+  MP_REQUIRE_GL();
+  topDown({0, 0, 0}, 60);
+  SceneObject* sunObj = engine.createObject("Sun");
+  sunObj->setEulerAngles({50, 20, 0});
+  sunObj->addComponent<Light>()->shadows = LightShadows::Soft;
+  auto mat = std::make_shared<Material>(MaterialKind::Lit, Color(0.9f, 0.5f, 0.2f, 1));
+  for (int i = 0; i < 1500; ++i) {
+    SceneObject* o = engine.createObject("Box");
+    o->setPosition({float(i % 40) * 1.2f - 24, 0, float(i / 40) * 1.2f - 24});
+    auto* r = o->addComponent<MeshRenderer>();
+    r->primitive = PrimitiveType::Box;
+    r->setSharedMaterial(mat);
+  }
+  ASSERT_TRUE(drawFrame());
+  std::vector<uint8_t> first = pixels;
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(drawFrame());  // 120 KB a frame: the stream renews every few frames
+  EXPECT_TRUE(pixels == first);
+}
+
 TEST_F(LightingTest, SpotLightsCastShadowsAtTheLevelsThatHaveThem) {
   MP_REQUIRE_GL();
   Camera* cam = topDown({0, 0, 0}, 20);
