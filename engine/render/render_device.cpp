@@ -231,10 +231,7 @@ int Program::loc(const char* n) const { return glGetUniformLocation(id_, n); }
 
 void Target::release() {
   if (fbo) glDeleteFramebuffers(1, &fbo);
-  if (color) {
-    if (samples > 1) glDeleteRenderbuffers(1, &color);
-    else glDeleteTextures(1, &color);
-  }
+  if (color) glDeleteTextures(1, &color);
   if (depth) glDeleteRenderbuffers(1, &depth);
   fbo = color = depth = 0;
   width = height = 0;
@@ -247,13 +244,14 @@ bool Target::make(int w, int h, int s, bool withDepth) {
   samples = s;
   glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glGenTextures(1, &color);
   if (s > 1) {
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    // A texture, so the frame resolves through our own pass: the driver's
+    // resolving blit costs tens of milliseconds to set up on software GL.
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, color);
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, s, GL_RGBA8, w, h, GL_TRUE);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, color, 0);
   } else {
-    glGenTextures(1, &color);
     glBindTexture(GL_TEXTURE_2D, color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -937,11 +935,7 @@ void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const 
 }
 
 void RenderDevice::endScene(const std::vector<Camera*>& cameras) {
-  if (ms_.fbo) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, ms_.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene_.fbo);
-    glBlitFramebuffer(0, 0, frameW_, frameH_, 0, 0, frameW_, frameH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  }
+  if (ms_.fbo) resolve();
   final_ = &scene_;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
@@ -961,6 +955,24 @@ void RenderDevice::endScene(const std::vector<Camera*>& cameras) {
   if (QualitySettings::current().postAntiAliasing) edgeSmoothing();
   glBindFramebuffer(GL_FRAMEBUFFER, final_->fbo);
   glViewport(0, 0, frameW_, frameH_);
+}
+
+void RenderDevice::resolve() {
+  glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+  glViewport(0, 0, frameW_, frameH_);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  if (!ready(resolve_, kFullscreenVs, kResolveFs, "resolve")) return;
+  resolve_.use();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, ms_.color);
+  glUniform1i(resolve_.loc("uTex"), 0);
+  glUniform1i(resolve_.loc("uSamples"), ms_.samples);
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++drawCalls_;
 }
 
 void RenderDevice::edgeSmoothing() {

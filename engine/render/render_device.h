@@ -79,7 +79,7 @@ class Program {
 };
 
 struct Target {
-  unsigned fbo = 0, color = 0, depth = 0;  ///< color: texture (or renderbuffer when multisampled)
+  unsigned fbo = 0, color = 0, depth = 0;  ///< color: texture (multisample texture when multisampled)
   int width = 0, height = 0, samples = 1;
   void release();
   [[nodiscard]] bool make(int w, int h, int samples, bool withDepth);
@@ -160,12 +160,14 @@ class RenderDevice {
   /// `base`, with the bound mesh.
   void drawInstances(const SubMesh& sub, size_t base, size_t first, size_t count);
   void edgeSmoothing();
+  /// Averages the multisampled frame's samples into scene_.
+  void resolve();
   /// Builds a program on first use (start-up compiles only what a frame needs).
   bool ready(Program& p, const char* vs, const char* fs, const char* name);
   bool litReady();
   bool shadowTarget(Target& t, int size);
 
-  Program lit_, sky_, depth_, particle_, edgeAa_;
+  Program lit_, sky_, depth_, particle_, edgeAa_, resolve_;
   Target ms_, scene_, post_, shadow_, spotShadow_;
   Target* final_ = &scene_;
   unsigned emptyVao_ = 0, particleVao_ = 0;

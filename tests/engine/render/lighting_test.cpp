@@ -2,6 +2,8 @@
 // object takes, a road lit along its length, shadows without acne, tiled and
 // world-mapped textures, emission maps, and the draw calls of many repeats.
 
+#include <set>
+
 #include "engine/core/assets.h"
 #include "engine/render/light.h"
 #include "engine/render/primitives.h"
@@ -151,6 +153,29 @@ TEST_F(LightingTest, ManyFramesOfManyInstancesKeepDrawingTheSamePicture) {
   std::vector<uint8_t> first = pixels;
   for (int i = 0; i < 40; ++i) ASSERT_TRUE(drawFrame());  // 120 KB a frame: the stream renews every few frames
   EXPECT_TRUE(pixels == first);
+}
+
+// Multisampled levels resolve each pixel to the mean of its samples: flat areas
+// keep their colour exactly and a slanted edge gets the steps in between.
+TEST_F(LightingTest, MultisampledFramesResolveToTheMeanOfTheirSamples) {
+  MP_REQUIRE_GL();
+  camera(Color(0, 0, 1, 1));
+  box({0, 0, 5}, Color(1, 1, 1, 1))->object().setEulerAngles({0, 0, 20});
+  for (const char* level : {"Good", "Fantastic"}) {
+    QualitySettings::setQualityLevel(QualitySettings::levelIndex(level));
+    ASSERT_TRUE(drawFrame());
+    EXPECT_EQ(at(80, 60), Color(1, 1, 1, 1)) << level << ": inside the box";
+    EXPECT_EQ(at(5, 5), Color(0, 0, 1, 1)) << level << ": the background";
+    std::set<int> steps;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        Color c = at(x, y);
+        EXPECT_NEAR(c.r, c.g, 1.0f / 255) << level << ": only mixes of white and blue, at " << x << ", " << y;
+        if (c.r > 0.02f && c.r < 0.98f) steps.insert(int(c.r * 255 + 0.5f));
+      }
+    EXPECT_GE(steps.size(), 2u) << level << ": the edge is smoothed";
+  }
+  QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
 }
 
 TEST_F(LightingTest, SpotLightsCastShadowsAtTheLevelsThatHaveThem) {
