@@ -27,11 +27,23 @@ struct BulletParts {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
   };
 
+  /// Static objects (triggers included, which never sleep) move only through
+  /// pushPoses, which refreshes their bounds there: the step skips them.
+  struct World final : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override {
+      for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (o->isActive() && (!o->isStaticObject() || o->isKinematicObject())) updateSingleAabb(o);
+      }
+    }
+  };
+
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  World world{&dispatcher, &broadphase, &solver, &config};
   Filter filter;
 };
 

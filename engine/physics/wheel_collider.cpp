@@ -102,20 +102,24 @@ void WheelCollider::setHandbrake(bool on) {
 
 Rigidbody* WheelCollider::attachedRigidbody() const {
   if (!world_) return nullptr;
-  for (const SceneObject* o = &object(); o; o = o->parent())
-    for (auto& comp : o->components())
-      if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->inWorld()) return rb;
-  return nullptr;
+  // Looked up again only when bodies came or went or the wheel moved in the tree.
+  if (bodyVersion_ != world_->bodyVersion_) {
+    Rigidbody* found = nullptr;
+    for (const SceneObject* o = &object(); o && !found; o = o->parent())
+      for (auto& comp : o->components())
+        if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->inWorld()) {
+          found = rb;
+          break;
+        }
+    body_ = Ref<Rigidbody>(found);
+    bodyVersion_ = world_->bodyVersion_;
+  }
+  Rigidbody* rb = body_.get();
+  return rb && rb->inWorld() ? rb : nullptr;
 }
 
 Rigidbody* WheelCollider::castSuspension(PhysicsWorld& world, float) {
-  // The body is looked up again only when bodies came or went or the wheel moved in the tree.
-  if (bodyVersion_ != world.bodyVersion_) {
-    body_ = Ref<Rigidbody>(attachedRigidbody());
-    bodyVersion_ = world.bodyVersion_;
-  }
-  Rigidbody* rb = body_.get();
-  if (rb && !rb->inWorld()) rb = nullptr;
+  Rigidbody* rb = attachedRigidbody();
   previousCompression_ = compression_;
   if (!rb || !rb->body_ || !(radius_ > 0)) {
     grounded_ = false;
