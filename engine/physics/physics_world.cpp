@@ -516,7 +516,9 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
   bt_->world.addRigidBody(&b);
   if (!rb.useGravity_) b.setGravity(btVector3(0, 0, 0));
   b.updateInertiaTensor();
-  b.forceActivationState(rb.isKinematic_ ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+  b.forceActivationState(rb.isKinematic_ ? DISABLE_DEACTIVATION
+                         : !had && rb.startAsleep_ ? ISLAND_SLEEPING
+                                                   : ACTIVE_TAG);
   b.setDeactivationTime(0);
 
   if (!had || o.poseVersion() != rb.syncedPoseVersion_) {

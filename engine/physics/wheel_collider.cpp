@@ -325,16 +325,10 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
 
 void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
   const SceneObject& o = object();
-  Rigidbody* rb = attachedRigidbody();
-  // Drawn on the body as drawn (interpolated or not), so wheel and body agree on screen.
+  // On the wheel's object as drawn: it rides on its body's drawn (interpolated or not) pose,
+  // so wheel and body agree on screen.
   Quat frame = o.rotation();
   Vec3 top = o.position() + frame * center_;
-  if (rb) {
-    const SceneObject& bo = rb->object();
-    Quat inv = glm::inverse(bo.rotation());
-    frame = bo.rotation() * glm::normalize(inv * o.rotation());
-    top = bo.position() + bo.rotation() * (inv * (o.position() - bo.position())) + frame * center_;
-  }
   // Past the bump stop the drawn wheel rises above its top rather than sink into the ground.
   float travel = std::max(suspensionDistance_, 0.0f);
   if (grounded_) travel = std::min(travel - compression_, travel);
