@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -338,6 +339,30 @@ std::string cloudBank() {
   out.bytes(path, j.dump() + "\n");  // compact: thousands of numbers
   return path;
 }
+
+/// Flat painted marks (lane lines, dashes) gathered into one mesh in the level's frame.
+struct FlatMarks {
+  ordered positions = ordered::array(), indices = ordered::array();
+  int count = 0;
+  /// A width x length mark centred on c at height y, its length along d.
+  void add(V2 c, V2 d, double width, double length, double y) {
+    V2 r = rightOf(d);
+    for (V2 k : {V2{-1, -1}, V2{1, -1}, V2{1, 1}, V2{-1, 1}}) {
+      V2 q = c + r * (k.x * width / 2) + d * (k.z * length / 2);
+      for (double v : {q.x, y, q.z}) positions.push_back(r3(v));
+    }
+    // Clockwise seen from above, as the tiled ground's quads.
+    for (int i : {0, 2, 1, 0, 3, 2}) indices.push_back(count + i);
+    count += 4;
+  }
+  std::string write(const std::string& path) const {
+    ordered j;
+    j["positions"] = positions;
+    j["indices"] = indices;
+    out.bytes(path, j.dump() + "\n");
+    return path;
+  }
+};
 
 // --- materials ----------------------------------------------------------------------
 
@@ -668,15 +693,10 @@ void makeProps() {
     comp(o, {{"type", "Rigidbody"}, {"mass", 70}, {"useGravity", false}, {"angularDrag", 10}});
     comp(o, {{"type", "Animator"},
              {"states", ordered::array({{{"name", "idle"}}, {{"name", "walk"}, {"motion", "Walk"}, {"speed", 1.5}}})}});
-    const std::string& shirt = pal.shirts[size_t(i)];
-    const std::string& legs = pal.trousers[size_t(i % 2)];
-    kid(o, part("Leg L", "Capsule", {-0.11, 0.45, 0}, {0.18, 0.45, 0.18}, legs));
-    kid(o, part("Leg R", "Capsule", {0.11, 0.45, 0}, {0.18, 0.45, 0.18}, legs));
-    kid(o, part("Torso", "Capsule", {0, 1.2, 0}, {0.44, 0.42, 0.3}, shirt));
-    kid(o, part("Arm L", "Capsule", {-0.29, 1.15, 0}, {0.13, 0.34, 0.13}, shirt));
-    kid(o, part("Arm R", "Capsule", {0.29, 1.15, 0}, {0.13, 0.34, 0.13}, shirt));
-    kid(o, part("Head", "Sphere", {0, 1.68, 0}, {0.26, 0.28, 0.26}, pal.skin));
-    if (i % 2 == 0) kid(o, part("Hair", "Sphere", {0, 1.75, -0.02}, {0.27, 0.2, 0.27}, pal.trunk));
+    // The shared figure in one renderer (a renderer per limb cost every frame), in this passenger's clothes.
+    ordered figure = model("Figure", "passenger");
+    figure["components"][0]["materials"] = ordered::array({pal.shirts[size_t(i)], pal.trousers[size_t(i % 2)]});
+    kid(o, figure);
     writeTemplate(props::passenger(i), o);
   }
 }
@@ -918,6 +938,7 @@ struct Box2 {
 struct LevelBuild {
   int index = 0;
   std::string id;      ///< id prefix within the scene file
+  std::string files;   ///< stem of the level's own generated files: scene and level
   V3 origin;           ///< world position of the level root
   const LevelDesc* d = nullptr;
   Route route{{{0, 0}, {0, 1}}};
@@ -1151,11 +1172,15 @@ void addGround(LevelBuild& b, const std::string& mat, double tile) {
 void addStreets(LevelBuild& b, bool city) {
   const Route& R = b.route;
   double w = b.d->road;
+  FlatMarks marks;  // painted lines: one renderer for the level, not one per dash
   for (size_t i = 0; i < R.segments(); ++i) {
     kid(b.root, strip(R, i, 1, 0, w, 0.02, 0, city ? pal.asphalt : pal.track, "Road", city ? 5 : 6));
     if (!city) continue;
     for (double s : {-1.0, 1.0}) {
-      kid(b.root, strip(R, i, s, w / 2 - 0.45, 0.15, 0.035, 0, pal.lane, "Edge Line", 0.15));
+      double t0, t1;
+      stripExtent(R, i, s, w / 2 - 0.45, 0.15, t0, t1);
+      V2 d = R.dir(i);
+      marks.add(R.p[i] + d * ((t0 + t1) / 2) + rightOf(d) * (s * (w / 2 - 0.45)), d, 0.15, t1 - t0, 0.035);
       kid(b.root, strip(R, i, s, w / 2 + 0.15, 0.3, 0, 0.16, pal.kerb, "Kerb"));
       kid(b.root, strip(R, i, s, w / 2 + 1.9, 3.2, 0.14, 0, pal.pavement, "Pavement", 2));
     }
@@ -1164,8 +1189,13 @@ void addStreets(LevelBuild& b, bool city) {
     double t0 = i == 0 ? -kRunIn : w / 2 + 1, t1 = R.segLen(i) - (i + 1 == R.segments() ? 8 : w / 2 + 1);
     for (double t = t0 + 1.5; t + 1.5 < t1; t += 6) {
       V2 c = R.p[i] + d * t;
-      kid(b.root, part("Dash", "Box", {c.x, 0.035, c.z}, {0.15, 0.01, 3}, pal.lane, {0, yawOf(d), 0}, false));
+      marks.add(c, d, 0.15, 3, 0.04);
     }
+  }
+  if (city) {
+    ordered lines = object("Lane Marks");
+    comp(lines, meshRenderer(marks.write("meshes/bus/lanes_" + b.files + ".json"), pal.lane));
+    kid(b.root, lines);
   }
   // A barrier across the street behind the start.
   V2 d0 = R.dir(0), r0 = rightOf(d0);
@@ -1675,6 +1705,8 @@ ordered buildLevel(const SceneDesc& s, int index, ordered& dayMap, ordered& nigh
   LevelBuild b;
   b.index = index;
   b.id = "L" + std::to_string(index);
+  for (char c : s.scene) b.files += std::isalnum(static_cast<unsigned char>(c)) ? char(std::tolower(static_cast<unsigned char>(c))) : '_';
+  b.files += "_" + std::to_string(index);
   b.origin = {index * kLevelSpacing, 0, 0};
   b.d = &d;
   b.route = Route(d.route);
