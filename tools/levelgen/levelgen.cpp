@@ -1791,7 +1791,8 @@ void buildScene(const SceneDesc& s, bool& warned) {
     o["tag"] = "MainCamera";
     comp(o, {{"type", "Camera"}, {"fieldOfView", 58}, {"nearClipPlane", 0.3}, {"farClipPlane", 480}, {"clearFlags", "Skybox"}});
     comp(o, {{"type", "AudioListener"}});
-    comp(o, {{"type", "BusCamera"}});
+    // The driver's eyes in the bus model's cab: under its roof (2.8 m), behind the windscreen (5.5 m).
+    comp(o, {{"type", "BusCamera"}, {"cabSeat", vec({-0.6, 2.25, 4.7})}});
     comp(o, {{"type", "Bloom"}, {"enabled", false}});
     comp(o, {{"type", "EffectLoader"}});
     o["children"] = ordered::array({{{"template", "templates/settings/level_settings.json"}}});
