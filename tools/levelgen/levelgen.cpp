@@ -1771,7 +1771,9 @@ ordered buildLevel(const SceneDesc& s, int index, ordered& dayMap, ordered& nigh
 
   if (d.theme == "offroad") {
     addOffroad(b, rng);
-    kid(b.root, {{"template", "templates/settings/light_shafts.json"}, {"position", {28, 6, 30}}});
+    // Sunbeams belong to the day: the night map has the moon instead.
+    b.dayProps.push_back({{"template", "templates/settings/light_shafts.json"},
+                          {"position", {b.origin.x + 28, 6, b.origin.z + 30}}});
   } else if (d.theme == "desert") {
     addGround(b, pal.sand, 8);
     addStreets(b, false);
