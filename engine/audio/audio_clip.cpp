@@ -19,4 +19,25 @@ AudioClip AudioClip::streamed(std::string name, std::string path, int channels, 
   return c;
 }
 
+AudioClip AudioClip::rendered(std::string name, int channels, int sampleRate, size_t frames,
+                             std::function<std::vector<float>()> render) {
+  AudioClip c(std::move(name), channels, sampleRate, {});
+  c.frames_ = frames;
+  c.lazy_ = std::make_shared<Lazy>();
+  c.lazy_->render = std::move(render);
+  c.lazy_->count = frames * size_t(channels);
+  return c;
+}
+
+const std::vector<float>& AudioClip::Lazy::get() {
+  std::call_once(once, [this] {
+    samples = render();
+    // A renderer that miscounts must not leave a reader past the end.
+    samples.resize(count, 0.0f);
+    render = nullptr;
+    done = true;
+  });
+  return samples;
+}
+
 }  // namespace mp

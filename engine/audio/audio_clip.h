@@ -2,11 +2,17 @@
 // A sound: mono or stereo float samples at a sample rate, either in memory or,
 // for long music and ambient loops, a compressed file that is decoded while it
 // plays (streamed: samples() is empty, streamPath() names the file). Clips are
-// immutable once made and shared between sources by shared_ptr.
+// immutable once made and shared between sources by shared_ptr. A clip may
+// also be rendered on first use (a synthesised sound): its length is known at
+// once, its samples are made the first time samples() is called.
 //
 // Depends on: nothing but the standard library.
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +39,10 @@ class AudioClip {
   AudioClip(std::string name, int channels, int sampleRate, std::vector<float> samples);
   /// A clip decoded from `path` while it plays; `frames` is its length.
   static AudioClip streamed(std::string name, std::string path, int channels, int sampleRate, size_t frames);
+  /// A clip of `frames` frames whose samples `render` makes on first use (once,
+  /// whichever copy or thread asks first); `render` must return exactly that many.
+  static AudioClip rendered(std::string name, int channels, int sampleRate, size_t frames,
+                            std::function<std::vector<float>()> render);
 
   /// Where the clip came from (a content path or a test's label).
   const std::string& name() const { return name_; }
@@ -41,7 +51,9 @@ class AudioClip {
   size_t frames() const { return frames_; }
   /// Length in seconds at pitch 1.
   double duration() const { return sampleRate_ ? double(frames()) / sampleRate_ : 0.0; }
-  const std::vector<float>& samples() const { return samples_; }
+  const std::vector<float>& samples() const { return lazy_ ? lazy_->get() : samples_; }
+  /// False for a rendered clip until its samples are first asked for.
+  bool hasSamples() const { return !lazy_ || lazy_->done; }
   bool empty() const { return frames_ == 0; }
   bool isStreamed() const { return !streamPath_.empty(); }
   /// The file a streamed clip is decoded from; empty for a clip in memory.
@@ -54,6 +66,16 @@ class AudioClip {
   std::vector<float> samples_;
   size_t frames_ = 0;
   std::string streamPath_;
+
+  struct Lazy {
+    std::function<std::vector<float>()> render;
+    size_t count = 0;
+    std::once_flag once;
+    std::vector<float> samples;
+    std::atomic<bool> done{false};
+    const std::vector<float>& get();
+  };
+  std::shared_ptr<Lazy> lazy_;  ///< shared by copies, so a clip renders once
 };
 
 }  // namespace mp

@@ -313,7 +313,8 @@ SynthDescription parseSynthText(const std::string& text, const std::string& name
   return parseSynth(j, name);
 }
 
-AudioClip synthesize(const SynthDescription& d, const std::string& name) {
+namespace {
+std::vector<float> render(const SynthDescription& d) {
   size_t frames = std::max<size_t>(1, size_t(std::llround(double(d.duration) * d.sampleRate)));
   size_t fade = d.loop ? std::min(frames / 2, size_t(std::llround(double(d.loopCrossfade) * d.sampleRate))) : 0;
   // A loop renders `fade` frames past its end and blends them into its head.
@@ -328,7 +329,12 @@ AudioClip synthesize(const SynthDescription& d, const std::string& name) {
   }
   buf.resize(frames);
   for (float& s : buf) s = std::clamp(s * d.volume, -1.0f, 1.0f);
-  return AudioClip(name, 1, d.sampleRate, std::move(buf));
+  return buf;
+}
+}  // namespace
+
+AudioClip synthesize(const SynthDescription& d, const std::string& name) {
+  return AudioClip(name, 1, d.sampleRate, render(d));
 }
 
 AudioClip loadSynthFile(const std::string& path) {
@@ -336,7 +342,12 @@ AudioClip loadSynthFile(const std::string& path) {
   if (!in) throw AudioClipError(path + ": cannot be read");
   std::stringstream ss;
   ss << in.rdbuf();
-  return synthesize(parseSynthText(ss.str(), path), path);
+  // Checked now; rendered when first played, so loading a scene that names many
+  // sounds (and a headless run that mixes nothing) does not pay for them all.
+  SynthDescription d = parseSynthText(ss.str(), path);
+  size_t frames = std::max<size_t>(1, size_t(std::llround(double(d.duration) * d.sampleRate)));
+  return AudioClip::rendered(path, 1, d.sampleRate, frames,
+                             [d = std::move(d)] { return render(d); });
 }
 
 }  // namespace mp

@@ -84,7 +84,8 @@ struct SynthDescription {
 [[nodiscard]] SynthDescription parseSynthText(const std::string& text, const std::string& name);
 /// Renders the description into a mono clip labelled `name`.
 [[nodiscard]] AudioClip synthesize(const SynthDescription& d, const std::string& name);
-/// Reads, parses and renders a description file.
+/// Reads and parses a description file (a bad one throws now); the clip's
+/// samples are rendered the first time they are asked for.
 [[nodiscard]] AudioClip loadSynthFile(const std::string& path);
 
 }  // namespace mp

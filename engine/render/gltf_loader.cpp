@@ -3,10 +3,15 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <fstream>
 #include <glm/gtc/type_ptr.hpp>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "engine/core/assets.h"
@@ -32,7 +37,203 @@ bool keepImageUri(tinygltf::Image*, const int, std::string*, std::string*, int, 
   return true;
 }
 
+// Standard base64 (RFC 4648), padding optional. Returns false and the offending
+// character's offset on a character outside the alphabet or a misplaced '='.
+bool decodeBase64(std::string_view in, std::vector<unsigned char>& out, size_t& badAt) {
+  static const auto table = [] {
+    std::array<int8_t, 256> t{};
+    t.fill(-1);
+    const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i) t[size_t(uint8_t(abc[i]))] = int8_t(i);
+    return t;
+  }();
+  size_t end = in.size();
+  for (int pad = 0; pad < 2 && end > 0 && in[end - 1] == '='; ++pad) --end;
+  for (size_t i = 0; i < end; ++i)
+    if (table[uint8_t(in[i])] < 0) {
+      badAt = i;
+      return false;
+    }
+  if (end % 4 == 1) {
+    badAt = end;
+    return false;
+  }
+  out.resize(end / 4 * 3 + (end % 4 ? end % 4 - 1 : 0));
+  unsigned char* o = out.data();
+  auto at = [&](size_t i) { return uint32_t(table[uint8_t(in[i])]); };
+  size_t i = 0;
+  for (; i + 4 <= end; i += 4) {
+    uint32_t acc = at(i) << 18 | at(i + 1) << 12 | at(i + 2) << 6 | at(i + 3);
+    *o++ = uint8_t(acc >> 16);
+    *o++ = uint8_t(acc >> 8);
+    *o++ = uint8_t(acc);
+  }
+  if (end - i >= 2) {  // 2 or 3 characters left: 1 or 2 bytes
+    uint32_t acc = at(i) << 18 | at(i + 1) << 12 | (end - i == 3 ? at(i + 2) << 6 : 0);
+    *o++ = uint8_t(acc >> 16);
+    if (end - i == 3) *o++ = uint8_t(acc >> 8);
+  }
+  return true;
+}
+
+// Percent-decoding, as the parser does to a buffer's file name before opening it.
+std::string urlDecoded(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(uint8_t(s[i + 1])) && std::isxdigit(uint8_t(s[i + 2]))) {
+      out += char(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i] == '+' ? ' ' : s[i];
+    }
+  }
+  return out;
+}
+
+bool staysInFolder(const std::string& rel) {
+  return !rel.empty() && rel.front() != '/' && rel.find("..") == std::string::npos && rel.find('\\') == std::string::npos &&
+         rel.find(':') == std::string::npos;
+}
+
+// What the parser reads for a .gltf: embedded (data URI) buffers decoded here,
+// because the parser's own base64 decoder costs a string search per character;
+// the parser is handed each as a file of that name, read from memory.
+struct GltfFiles {
+  std::string dir;
+  std::map<std::string, std::vector<unsigned char>> embedded;  // by full path
+};
+
+bool filesExist(const std::string& path, void* user) {
+  auto* f = static_cast<GltfFiles*>(user);
+  if (f->embedded.count(path)) return true;
+  return path.rfind(f->dir, 0) == 0 && staysInFolder(path.substr(f->dir.size())) && tinygltf::FileExists(path, nullptr);
+}
+
+std::string filesExpand(const std::string& path, void*) { return path; }
+
+bool filesRead(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
+  auto* f = static_cast<GltfFiles*>(user);
+  if (auto it = f->embedded.find(path); it != f->embedded.end()) {
+    *out = std::move(it->second);
+    f->embedded.erase(it);
+    return true;
+  }
+  if (path.rfind(f->dir, 0) != 0 || !staysInFolder(path.substr(f->dir.size()))) {
+    if (err) *err += "\"" + path + "\" lies outside the model's folder\n";
+    return false;
+  }
+  return tinygltf::ReadWholeFile(out, err, path, nullptr);
+}
+
+bool filesWrite(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+  if (err) *err += "models are not written here\n";
+  return false;
+}
+
+// Data URIs are lifted out of the text before it is parsed (lexing them a
+// character at a time is most of a model's parse) and stand in it as markers.
+struct Lifted {
+  std::string text;                    // the JSON with markers
+  std::vector<std::string_view> uris;  // into the original text
+};
+
+const std::string kMarker = "\x01lifted-data:";
+
+Lifted liftDataUris(const std::string& text) {
+  Lifted out;
+  size_t from = 0;
+  for (size_t at = text.find("\"data:"); at != std::string::npos; at = text.find("\"data:", at + 1)) {
+    if (at < from || (at > 0 && text[at - 1] == '\\')) continue;
+    size_t close = text.find('"', at + 1);
+    if (close == std::string::npos) break;
+    std::string_view body(text.data() + at + 1, close - at - 1);
+    if (body.find('\\') != std::string_view::npos) continue;  // escapes: left to the JSON parser
+    out.text.append(text, from, at - from);
+    out.text += "\"\\u0001lifted-data:" + std::to_string(out.uris.size()) + "\"";
+    out.uris.push_back(body);
+    from = close + 1;
+  }
+  out.text.append(text, from);
+  return out;
+}
+
+// The URI a marker stands for, or nullptr for any other string.
+const std::string_view* liftedUri(const Lifted& l, const std::string& s) {
+  if (s.size() <= kMarker.size() || s.compare(0, kMarker.size(), kMarker) != 0) return nullptr;
+  size_t n = 0;
+  for (size_t i = kMarker.size(); i < s.size(); ++i) {
+    if (!std::isdigit(uint8_t(s[i])) || n > l.uris.size()) return nullptr;
+    n = n * 10 + size_t(s[i] - '0');
+  }
+  return n < l.uris.size() ? &l.uris[n] : nullptr;
+}
+
+// Puts back the URIs no buffer took (images, extras), so the parser sees them as written.
+void restoreLifted(const Lifted& l, nlohmann::json& j, int depth = 0) {
+  if (j.is_string()) {
+    if (auto* uri = liftedUri(l, j.get_ref<const std::string&>())) j = std::string(*uri);
+  } else if (j.is_structured() && depth < 64) {
+    for (auto& v : j) restoreLifted(l, v, depth + 1);
+  }
+}
+
+// Reads a .gltf's JSON, checks and decodes its buffers, and returns the JSON for
+// the parser with each embedded buffer's URI replaced by the name it is served as.
+std::string prepareGltf(const std::string& file, GltfFiles& files) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) throw std::runtime_error("mesh \"" + file + "\": cannot be read");
+  std::string text(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  if (!in.read(text.data(), std::streamsize(text.size()))) throw std::runtime_error("mesh \"" + file + "\": cannot be read");
+  Lifted lifted = liftDataUris(text);
+  auto j = nlohmann::json::parse(lifted.text, nullptr, false);
+  // Not JSON, or no buffers to look at: the parser reads it as it is and reports what is wrong.
+  if (!j.is_object() || !j.contains("buffers") || !j["buffers"].is_array()) return text;
+  auto& buffers = j["buffers"];
+  for (size_t i = 0; i < buffers.size(); ++i) {
+    auto& b = buffers[i];
+    if (!b.is_object() || !b.contains("uri") || !b["uri"].is_string()) continue;
+    std::string at = "/buffers/" + std::to_string(i) + "/uri";
+    const auto* liftedOne = liftedUri(lifted, b["uri"].get_ref<const std::string&>());
+    std::string_view uri = liftedOne ? *liftedOne : std::string_view(b["uri"].get_ref<const std::string&>());
+    if (uri.substr(0, 5) != "data:") {
+      if (!staysInFolder(urlDecoded(std::string(uri))))
+        fail(file, at, "buffer \"" + std::string(uri) + "\" must lie in the model's folder");
+      continue;
+    }
+    auto comma = uri.find(',');
+    if (comma == std::string::npos || comma < 12 || uri.substr(comma - 7, 7) != ";base64")
+      fail(file, at, "an embedded buffer must be a base64 data URI");
+    std::vector<unsigned char> data;
+    size_t bad = 0;
+    if (!decodeBase64(uri.substr(comma + 1), data, bad)) {
+      size_t pos = comma + 1 + bad;
+      std::string what = pos < uri.size() ? "bad base64 at character " + std::to_string(pos) + " of the URI" +
+                                                (std::isprint(uint8_t(uri[pos])) ? " ('" + std::string(1, uri[pos]) + "')" : "")
+                                          : "bad base64: the URI's data ends mid-character";
+      fail(file, at, what);
+    }
+    if (auto len = b.find("byteLength"); len != b.end() && len->is_number_unsigned() && len->get<uint64_t>() != data.size())
+      fail(file, at, "decodes to " + std::to_string(data.size()) + " bytes, but byteLength says " +
+                         std::to_string(len->get<uint64_t>()));
+    std::string name = "embedded-buffer-" + std::to_string(i) + ".bin";
+    files.embedded[files.dir + name] = std::move(data);
+    b["uri"] = name;
+  }
+  if (lifted.uris.size() > files.embedded.size()) restoreLifted(lifted, j);
+  return j.dump();
+}
+
 float toSrgb(double linear) { return float(std::pow(std::clamp(linear, 0.0, 1.0), 1.0 / 2.2)); }
+
+// toSrgb for runs of vertex colours, which mostly repeat the one before.
+struct SrgbMemo {
+  float in = 0, out = 0;
+  float operator()(float linear) {
+    if (linear != in) in = linear, out = toSrgb(linear);
+    return out;
+  }
+};
 
 // Mirrors X: glTF's right-handed axes to the engine's left-handed ones (and back).
 const Mat4 kMirrorX = glm::scale(Mat4(1), Vec3(-1, 1, 1));
@@ -84,6 +285,10 @@ class Reader {
     const unsigned char* data = bytes(a, size_t(have * size), at);
     size_t stride = strideOf(a, size_t(have * size));
     std::vector<float> out(a.count * size_t(comps));
+    if (a.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
+      for (size_t i = 0; i < a.count; ++i) std::memcpy(&out[i * size_t(comps)], data + i * stride, size_t(comps) * 4);
+      return out;
+    }
     for (size_t i = 0; i < a.count; ++i)
       for (int c = 0; c < comps; ++c) {
         const unsigned char* p = data + i * stride + size_t(c * size);
@@ -207,10 +412,19 @@ std::shared_ptr<Mesh> GltfLoader::load(const std::string& path) {
   std::string file = path.substr(0, hash), only = hash == std::string::npos ? "" : path.substr(hash + 1);
   tinygltf::TinyGLTF parser;
   parser.SetImageLoader(keepImageUri, nullptr);
+  GltfFiles files;
+  auto slash = file.find_last_of('/');
+  files.dir = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+  parser.SetFsCallbacks({filesExist, filesExpand, filesRead, filesWrite, &files});
   tinygltf::Model model;
   std::string err, warn;
-  bool ok = endsWith(file, ".glb") ? parser.LoadBinaryFromFile(&model, &err, &warn, file)
-                                   : parser.LoadASCIIFromFile(&model, &err, &warn, file);
+  bool ok = false;
+  if (endsWith(file, ".glb")) {
+    ok = parser.LoadBinaryFromFile(&model, &err, &warn, file);
+  } else {
+    std::string text = prepareGltf(file, files);
+    ok = parser.LoadASCIIFromString(&model, &err, &warn, text.data(), unsigned(text.size()), files.dir);
+  }
   if (!ok) throw std::runtime_error("mesh \"" + file + "\": " + (err.empty() ? "cannot be read" : err));
 
   // Roots: the default scene's (or the first scene's, or every parentless node).
@@ -281,6 +495,9 @@ std::shared_ptr<Mesh> GltfLoader::load(const std::string& path) {
             (!C.empty() && C.size() / size_t(colorComps) != count))
           fail(file, pat + "/attributes", "attributes differ in length");
         uint32_t base = uint32_t(vertices.size());
+        if (vertices.capacity() < vertices.size() + count)
+          vertices.reserve(std::max(vertices.size() + count, vertices.capacity() * 2));
+        SrgbMemo srgb[3];
         for (size_t i = 0; i < count; ++i) {
           Vertex v;
           Vec3 lp(-P[i * 3], P[i * 3 + 1], P[i * 3 + 2]);
@@ -294,7 +511,7 @@ std::shared_ptr<Mesh> GltfLoader::load(const std::string& path) {
           if (!C.empty()) {
             const float* c = &C[i * size_t(colorComps)];
             // Vertex colours are linear in glTF; materials here take sRGB.
-            v.color = Color(toSrgb(c[0]), toSrgb(c[1]), toSrgb(c[2]), colorComps == 4 ? c[3] : 1.0f);
+            v.color = Color(srgb[0](c[0]), srgb[1](c[1]), srgb[2](c[2]), colorComps == 4 ? c[3] : 1.0f);
           }
           vertices.push_back(v);
         }

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <limits>
 #include <stdexcept>
+
+#include "engine/core/log.h"
 
 namespace mp {
 
@@ -31,19 +35,47 @@ Texture::~Texture() {
   if (gpu.id && gpu.context && gpu.context == detail::currentContextSerial()) glDeleteTextures(1, &gpu.id);
 }
 
+Texture::Texture(int width, int height, std::vector<uint8_t> encoded)
+    : width_(width), height_(height), encoded_(std::move(encoded)), decoded_(false) {}
+
 std::shared_ptr<Texture> Texture::load(const std::string& path) {
+  auto fail = [&](const std::string& why) { throw std::runtime_error("texture \"" + path + "\": " + why); };
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) fail("cannot be read");
+  std::vector<uint8_t> bytes(size_t(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) fail("cannot be read");
+  if (bytes.size() > size_t(std::numeric_limits<int>::max())) fail("too large");
   int w = 0, h = 0, n = 0;
-  stbi_set_flip_vertically_on_load(1);  // row 0 at the bottom, as GL samples it
-  stbi_uc* data = stbi_load(path.c_str(), &w, &h, &n, 4);
-  if (!data) {
+  if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n)) {
     const char* why = stbi_failure_reason();
-    throw std::runtime_error("texture \"" + path + "\": " + (why ? why : "cannot be read"));
+    fail(why ? why : "not an image");
   }
-  auto t = std::make_shared<Texture>(w, h);
-  std::memcpy(t->pixels_.data(), data, size_t(w) * size_t(h) * 4);
-  stbi_image_free(data);
+  // The limit stb_image applies when it decodes, checked here so the load fails instead.
+  if (w <= 0 || h <= 0 || size_t(w) * size_t(h) * 4 > size_t(std::numeric_limits<int>::max())) fail("too large");
+  auto t = std::shared_ptr<Texture>(new Texture(w, h, std::move(bytes)));
   t->path_ = path;
   return t;
+}
+
+void Texture::decodeNow() const {
+  int w = 0, h = 0, n = 0;
+  stbi_set_flip_vertically_on_load(1);  // row 0 at the bottom, as GL samples it
+  stbi_uc* data = stbi_load_from_memory(encoded_.data(), int(encoded_.size()), &w, &h, &n, 4);
+  pixels_.resize(size_t(width_) * size_t(height_) * 4);
+  if (data && w == width_ && h == height_) {
+    std::memcpy(pixels_.data(), data, pixels_.size());
+  } else {
+    const char* why = data ? "its size changed" : stbi_failure_reason();
+    Log::errorf("texture \"{}\": the image cannot be decoded ({}); drawn magenta", path_, why ? why : "unknown reason");
+    for (size_t i = 0; i < pixels_.size(); i += 4) {
+      pixels_[i] = pixels_[i + 2] = pixels_[i + 3] = 255;
+      pixels_[i + 1] = 0;
+    }
+  }
+  stbi_image_free(data);
+  std::vector<uint8_t>().swap(encoded_);
+  decoded_ = true;
 }
 
 const std::shared_ptr<Texture>& Texture::white() {
@@ -52,6 +84,7 @@ const std::shared_ptr<Texture>& Texture::white() {
 }
 
 Color Texture::pixel(int x, int y) const {
+  decode();
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   const uint8_t* p = &pixels_[(size_t(y) * size_t(width_) + size_t(x)) * 4];
@@ -60,6 +93,7 @@ Color Texture::pixel(int x, int y) const {
 
 void Texture::setPixel(int x, int y, Color c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  decode();
   uint8_t* p = &pixels_[(size_t(y) * size_t(width_) + size_t(x)) * 4];
   p[0] = toByte(c.r);
   p[1] = toByte(c.g);

@@ -1,8 +1,13 @@
 #pragma once
 // A texture: RGBA8 pixels kept on the CPU (so headless runs and tests can read
 // them) and uploaded to the GPU on first draw. Row 0 is the bottom row.
+// A loaded image is checked (readable, a known format, a sane size) when it
+// loads, but its pixels are decoded the first time they are asked for (drawn,
+// read or written), so a headless run that draws nothing decodes nothing.
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,7 +26,9 @@ class Texture {
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
 
-  /// Loads a PNG (or any format stb_image reads); throws std::runtime_error naming the file and the reason.
+  /// Loads a PNG (or any format stb_image reads); throws std::runtime_error naming
+  /// the file and the reason. The pixels are decoded on first use; an image that
+  /// fails then logs an error naming the file and reads as magenta.
   static std::shared_ptr<Texture> load(const std::string& path);
   /// A 1 x 1 white texture shared by everything drawn without one.
   static const std::shared_ptr<Texture>& white();
@@ -32,8 +39,16 @@ class Texture {
   /// Pixel (x, y), x and y clamped to the texture.
   Color pixel(int x, int y) const;
   void setPixel(int x, int y, Color c);
-  std::vector<uint8_t>& pixels() { return pixels_; }
-  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  std::vector<uint8_t>& pixels() {
+    decode();
+    return pixels_;
+  }
+  const std::vector<uint8_t>& pixels() const {
+    decode();
+    return pixels_;
+  }
+  /// Whether the pixels are in memory yet (a loaded image decodes on first use).
+  bool decoded() const { return decoded_; }
   /// Call after writing pixels() directly, so the GPU copy is refreshed.
   void markChanged() { ++version_; }
   uint32_t version() const { return version_; }
@@ -43,8 +58,17 @@ class Texture {
   mutable detail::GpuTag gpu;
 
  private:
+  Texture(int width, int height, std::vector<uint8_t> encoded);
+  void decode() const {
+    if (!decoded_) std::call_once(decodeOnce_, [this] { decodeNow(); });
+  }
+  void decodeNow() const;
+
   int width_, height_;
-  std::vector<uint8_t> pixels_;
+  mutable std::vector<uint8_t> pixels_;
+  mutable std::vector<uint8_t> encoded_;  ///< the file's bytes until decoded
+  mutable std::once_flag decodeOnce_;
+  mutable std::atomic<bool> decoded_{true};
   std::string path_;
   uint32_t version_ = 1;
 };

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "audio_test_support.h"
 
@@ -145,6 +147,28 @@ TEST(Synth, EveryShippedSoundRendersAudibleAndUnclipped) {
     EXPECT_LT(double(clipped), 0.001 * double(c.samples().size())) << name << " clips";
   }
   EXPECT_GE(count, 9) << "engine loop, horn, air brake, coin, win, crash, gear shift, wind, birds";
+}
+
+TEST(Synth, AFileIsCheckedOnLoadAndRenderedOnceOnFirstUse) {
+  std::string path = std::string(MP_CONTENT_DIR) + "/sounds/coin.json";
+  AudioClip lazy = loadSynthFile(path);
+  EXPECT_FALSE(lazy.hasSamples()) << "nothing rendered until the samples are asked for";
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  AudioClip eager = synthesize(parseSynthText(text.str(), path), path);
+  EXPECT_EQ(lazy.frames(), eager.frames());
+  EXPECT_DOUBLE_EQ(lazy.duration(), eager.duration());
+  EXPECT_EQ(lazy.sampleRate(), eager.sampleRate());
+  AudioClip copy = lazy;
+  EXPECT_EQ(lazy.samples(), eager.samples());
+  EXPECT_TRUE(copy.hasSamples()) << "copies share one rendering";
+  EXPECT_EQ(copy.samples().data(), lazy.samples().data());
+
+  // A bad description still fails when it loads, not when it first plays.
+  auto bad = std::filesystem::path(MP_BINARY_DIR) / "synth_test_bad.json";
+  std::ofstream(bad) << R"({"duration": 1, "layers": [{"wave": "kazoo"}]})";
+  EXPECT_THROW((void)loadSynthFile(bad.string()), AudioClipError);
 }
 
 }  // namespace

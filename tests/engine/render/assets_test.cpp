@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <stb_image_write.h>
 
 #include "engine/core/assets.h"
 #include "engine/render/mesh.h"
@@ -94,6 +96,45 @@ TEST_F(ContentFiles, BadContentSaysWhichFileWhereAndWhat) {
   EXPECT_NE(e.find("/indices/2"), std::string::npos) << e;
   e = errorOf("../outside.json", [](const std::string& p) { (void)Assets::load<Material>(p); });
   EXPECT_NE(e.find("relative to the content folder"), std::string::npos) << e;
+}
+
+TEST_F(ContentFiles, ATextureIsCheckedOnLoadAndDecodedOnFirstUse) {
+  // 3 x 2: red everywhere but a green top-left pixel (row 0 of the file is the top).
+  std::vector<uint8_t> rgba(3 * 2 * 4, 0);
+  for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 3] = 255;
+  rgba[0] = 0, rgba[1] = 255;
+  std::filesystem::create_directories(dir / "textures");
+  std::string good = (dir / "textures/good.png").string();
+  ASSERT_TRUE(stbi_write_png(good.c_str(), 3, 2, 4, rgba.data(), 3 * 4));
+  auto t = Assets::load<Texture>("textures/good.png");
+  EXPECT_FALSE(t->decoded());
+  EXPECT_EQ(t->width(), 3);
+  EXPECT_EQ(t->height(), 2);
+  EXPECT_FALSE(t->decoded()) << "the size comes from the header";
+  EXPECT_EQ(t->pixel(0, 1), Color(0, 1, 0, 1)) << "row 0 is the bottom row";
+  EXPECT_EQ(t->pixel(2, 0), Color(1, 0, 0, 1));
+  EXPECT_TRUE(t->decoded());
+  EXPECT_EQ(t->pixels().size(), 3u * 2 * 4);
+
+  // An intact header over damaged data loads, and reads as magenta once decoded.
+  std::string bytes;
+  {
+    std::ifstream in(good, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    bytes = ss.str();
+  }
+  std::string damaged = bytes.substr(0, 33) + std::string(bytes.size() - 33, 'x');
+  write("textures/damaged.png", damaged);
+  auto d = Assets::load<Texture>("textures/damaged.png");
+  EXPECT_EQ(d->width(), 3);
+  EXPECT_EQ(d->pixel(1, 1), Color(1, 0, 1, 1));
+
+  write("textures/text.png", "not an image at all");
+  for (const char* bad : {"textures/text.png", "textures/missing.png"}) {
+    std::string e = errorOf(bad, [](const std::string& p) { (void)Assets::load<Texture>(p); });
+    EXPECT_NE(e.find(bad), std::string::npos) << e;
+  }
 }
 
 TEST_F(AssetsTest, PrimitivesHaveEditorSizesAndOutwardFaces) {
