@@ -308,7 +308,9 @@ BENCHMARK(BM_BloomAgainstTheSameFrameWithout)
     ->Iterations(30);
 
 // The same 500 meshes drawn one by one by the baseline, as before batching.
-void BM_Frame500ObjectsAgainstBareGl(benchmark::State& state) {
+// With `moving`, the camera slides a little every frame on both sides, as it
+// does while driving: nothing drawn the frame before (shadow maps) is kept.
+void frame500(benchmark::State& state, bool moving) {
   Log::setVerbose(false);
   RenderSettings::reset();
   QualitySettings::setQualityLevel(int(state.range(0)));
@@ -338,6 +340,13 @@ void BM_Frame500ObjectsAgainstBareGl(benchmark::State& state) {
   }
   Camera* cam = Camera::main();
   Mat4 vp = cam->projectionMatrix() * cam->viewMatrix();
+  long frameNo = 0;
+  auto step = [&] {  // both sides draw the frame of the camera where it is now
+    if (!moving) return;
+    ++frameNo;
+    cam->object().setPosition({float(frameNo % 40) * 0.05f, 8, -20});
+    vp = cam->projectionMatrix() * cam->viewMatrix();
+  };
   detail::RenderDevice uploader;
   const char* vs = R"(#version 330 core
 layout(location=0) in vec3 aPos; layout(location=1) in vec3 aNormal;
@@ -376,19 +385,27 @@ void main() { frag = vec4(uColor.rgb * (0.2 + max(dot(normalize(vN), -uSun), 0.0
   double engineTime = 0, bareTime = 0;
   alternate(
       state, [&] {
+        step();
         engine.frame(1.0 / 60);
         glFinish();
       },
-      bareFrame, engineTime, bareTime);
+      [&] {
+        step();
+        bareFrame();
+      },
+      engineTime, bareTime);
   state.counters["engine_ms"] = engineTime * 1e3;
   state.counters["baseline_ms"] = bareTime * 1e3;
   state.counters["ratio"] = engineTime / bareTime;
-  state.counters["goal"] = 1.5;
+  if (!moving) state.counters["goal"] = 1.5;
   state.counters["draws"] = renderer.stats().drawCalls;
   state.counters["cores"] = cores();
   target.release();
   QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
 }
+void BM_Frame500ObjectsAgainstBareGl(benchmark::State& state) { frame500(state, false); }
+void BM_Frame500ObjectsMovingCameraAgainstBareGl(benchmark::State& state) { frame500(state, true); }
+BENCHMARK(BM_Frame500ObjectsMovingCameraAgainstBareGl)->ArgName("quality")->Arg(QualitySettings::kDefaultLevel)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_Frame500ObjectsAgainstBareGl)->ArgName("quality")->Arg(0)->Arg(1)->Arg(QualitySettings::kDefaultLevel)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // Allocations of steady frames of the street: headless frames that draw
