@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_set>
 
 #include "engine/audio/al_device.h"
 #include "engine/audio/audio_listener.h"
@@ -98,12 +97,20 @@ int AudioSystem::voicesInUse() const {
   return int(std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.playId != 0; }));
 }
 
+bool AudioSystem::mixing() const {
+  return device_ && (device_->isPlayback() || config_.heard || capture_ || mixRequested_);
+}
+
 void AudioSystem::render(float* out, int frames) {
   if (!device_ || device_->isPlayback()) {
     std::fill(out, out + 2 * std::max(frames, 0), 0.0f);
     return;
   }
   device_->makeCurrent();
+  if (!mixing()) {
+    mixRequested_ = true;
+    update(0);  // the sounds take their voices, where they are in time
+  }
   for (int done = 0; done < frames;) {
     int n = std::min(frames - done, config_.bufferFrames);
     device_->render(out + 2 * done, n);
@@ -118,7 +125,9 @@ void AudioSystem::frameEnd(Engine& e) {
   double dt = e.clock().unscaledDeltaTime;
   update(dt);
   if (!focused_) return;  // paused: the sound does not move on
-  if (device_ && !device_->isPlayback()) {
+  if (!mixing()) {
+    // Unheard: update() moved every sound on alone; the voices are all free.
+  } else if (!device_->isPlayback()) {
     // Loopback: the sound moves on by the frame's real time.
     pendingFrames_ += dt * device_->sampleRate();
     int frames = int(pendingFrames_);
@@ -138,21 +147,26 @@ void AudioSystem::frameEnd(Engine& e) {
   if (++frames_ % 120 == 0) dropUnusedClips();
 }
 
+AudioSystem::Playing* AudioSystem::playingWithId(uint64_t id) {
+  auto it = std::lower_bound(byId_.begin(), byId_.end(), id, [](const Playing& p, uint64_t v) { return p.id < v; });
+  return it != byId_.end() && it->id == id ? &*it : nullptr;
+}
+
 void AudioSystem::update(double dt) {
-  auto& live = detail::liveAudioSources();
-  std::vector<AudioSource*> wanted;
-  for (AudioSource* s : live) {
+  wanted_.clear();
+  for (AudioSource* s : detail::liveAudioSources()) {
     if (!s->playing_ || s->destroying()) continue;
     if (s->clip.get() != s->playedClip_) {  // the clip was swapped under a playing source
       s->playing_ = false;
       continue;
     }
-    wanted.push_back(s);
+    wanted_.push_back(s);
   }
 
+  const bool mixed = mixing();
   const AudioListener* listener = AudioListener::current();
   Vec3 ears = listener ? listener->object().position() : Vec3(0);
-  if (device_) {
+  if (mixed) {
     Vec3 velocity(0);
     if (listener && hasListenerLast_ && dt > 0) velocity = (ears - listenerLast_) / float(dt);
     alListener3f(AL_POSITION, ears.x, ears.y, -ears.z);
@@ -166,53 +180,59 @@ void AudioSystem::update(double dt) {
   listenerLast_ = ears;
 
   // Voices whose sound ended or was stopped, or whose 2D/3D kind changed.
-  std::unordered_map<uint64_t, AudioSource*> byId;
-  for (AudioSource* s : wanted) byId[s->playId_] = s;
+  byId_.clear();
+  for (AudioSource* s : wanted_) byId_.push_back({s->playId_, s, 0, nullptr});
+  std::sort(byId_.begin(), byId_.end(), [](const Playing& a, const Playing& b) { return a.id < b.id; });
   for (auto& v : voices_) {
     if (!v.playId) continue;
-    auto it = byId.find(v.playId);
-    if (it == byId.end()) {
+    Playing* p = playingWithId(v.playId);
+    if (!p) {
       releaseVoice(v);
-    } else if (isTwoD(*it->second) != v.twoD) {
+    } else if (isTwoD(*p->source) != v.twoD) {
       ALfloat at = 0;
       alGetSourcef(v.source, AL_SEC_OFFSET, &at);
-      it->second->silentTime_ = at;
+      p->source->silentTime_ = at;
       releaseVoice(v);
     }
   }
   if (!focused_) return;  // paused: nothing moves on, nothing new starts
 
   // The most important sounds get the voices: priority, then loudness here.
-  auto loudness = [&](const AudioSource* s) {
-    float g = held(s->volume, 0, 1, 0);
-    if (!isTwoD(*s) && listener) g *= rolloff(*s, glm::length(s->object().position() - ears));
-    return g;
-  };
-  std::vector<std::pair<AudioSource*, float>> ranked;
-  ranked.reserve(wanted.size());
-  for (AudioSource* s : wanted) ranked.emplace_back(s, loudness(s));
-  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-    int pa = std::clamp(a.first->priority, AudioSource::kHighestPriority, AudioSource::kLowestPriority);
-    int pb = std::clamp(b.first->priority, AudioSource::kHighestPriority, AudioSource::kLowestPriority);
-    return pa != pb ? pa < pb : a.second > b.second;
-  });
-  size_t keep = std::min(ranked.size(), voices_.size());
-  std::unordered_set<uint64_t> kept;
-  for (size_t i = 0; i < keep; ++i) kept.insert(ranked[i].first->playId_);
-  for (auto& v : voices_)
-    if (v.playId && !kept.count(v.playId)) {  // outranked: goes on silently from here
+  // Unheard, nothing gets one.
+  const size_t keep = mixed ? std::min(wanted_.size(), voices_.size()) : 0;
+  ranked_.clear();
+  if (keep > 0) {
+    auto loudness = [&](const AudioSource* s) {
+      float g = held(s->volume, 0, 1, 0);
+      if (!isTwoD(*s) && listener) g *= rolloff(*s, glm::length(s->object().position() - ears));
+      return g;
+    };
+    for (AudioSource* s : wanted_) ranked_.emplace_back(s, loudness(s));
+    std::stable_sort(ranked_.begin(), ranked_.end(), [](const auto& a, const auto& b) {
+      int pa = std::clamp(a.first->priority, AudioSource::kHighestPriority, AudioSource::kLowestPriority);
+      int pb = std::clamp(b.first->priority, AudioSource::kHighestPriority, AudioSource::kLowestPriority);
+      return pa != pb ? pa < pb : a.second > b.second;
+    });
+  } else {
+    for (AudioSource* s : wanted_) ranked_.emplace_back(s, 0.0f);
+  }
+  for (size_t i = 0; i < ranked_.size(); ++i) playingWithId(ranked_[i].first->playId_)->rank = i;
+  for (auto& v : voices_) {
+    if (!v.playId) continue;
+    Playing* p = playingWithId(v.playId);
+    if (p->rank < keep) {
+      p->voice = &v;
+    } else {  // outranked: goes on silently from here
       ALfloat at = 0;
       alGetSourcef(v.source, AL_SEC_OFFSET, &at);
-      byId[v.playId]->silentTime_ = at;
+      p->source->silentTime_ = at;
       releaseVoice(v);
     }
+  }
 
-  std::unordered_map<uint64_t, Voice*> voiceOf;
-  for (auto& v : voices_)
-    if (v.playId) voiceOf[v.playId] = &v;
   size_t nextFree = 0;
-  for (size_t i = 0; i < ranked.size(); ++i) {
-    AudioSource& s = *ranked[i].first;
+  for (size_t i = 0; i < ranked_.size(); ++i) {
+    AudioSource& s = *ranked_[i].first;
     float pitch = s.pitch;
     if (std::isfinite(pitch) && pitch > AudioSource::kMaxPitch && !s.warnedPitch_) {
       s.warnedPitch_ = true;
@@ -220,9 +240,8 @@ void AudioSystem::update(double dt) {
     }
     Voice* v = nullptr;
     if (i < keep) {
-      auto it = voiceOf.find(s.playId_);
-      if (it != voiceOf.end()) {
-        v = it->second;
+      if (Voice* had = playingWithId(s.playId_)->voice) {
+        v = had;
       } else {
         while (nextFree < voices_.size() && voices_[nextFree].playId) ++nextFree;
         if (nextFree < voices_.size() && startVoice(voices_[nextFree], s)) v = &voices_[nextFree];
@@ -344,21 +363,25 @@ unsigned AudioSystem::buffersOf(const std::shared_ptr<AudioClip>& clip, bool ste
 }
 
 void AudioSystem::refillStreams() {
-  std::vector<float> block, shaped;
+  std::vector<float>& block = block_;
+  std::vector<float>& shaped = shaped_;
   for (auto& v : voices_) {
     if (!v.stream || !v.playId) continue;
     ALint processed = 0, queued = 0;
     alGetSourcei(v.source, AL_BUFFERS_PROCESSED, &processed);
     alGetSourcei(v.source, AL_BUFFERS_QUEUED, &queued);
-    std::vector<ALuint> free;
+    std::array<ALuint, kStreamBuffers> free{};
+    size_t freeCount = 0;
     if (queued == 0) {
-      free.assign(v.buffers.begin(), v.buffers.end());  // a fresh voice
+      free = v.buffers;  // a fresh voice
+      freeCount = free.size();
     } else if (processed > 0) {
-      free.resize(size_t(processed));
-      alSourceUnqueueBuffers(v.source, processed, free.data());
+      freeCount = std::min(size_t(processed), free.size());
+      alSourceUnqueueBuffers(v.source, ALsizei(freeCount), free.data());
     }
     int channels = v.stream->channels();
-    for (ALuint b : free) {
+    for (size_t k = 0; k < freeCount; ++k) {
+      ALuint b = free[k];
       if (v.streamEnded) break;
       block.resize(kStreamBlockFrames * size_t(channels));
       size_t got = v.stream->read(block.data(), kStreamBlockFrames, v.loop);
@@ -388,9 +411,13 @@ void AudioSystem::refillStreams() {
 }
 
 void AudioSystem::collectFinished() {
-  std::unordered_map<uint64_t, AudioSource*> byId;
+  bool any = false;
+  for (auto& v : voices_) any |= v.playId != 0;
+  if (!any) return;
+  byId_.clear();
   for (AudioSource* s : detail::liveAudioSources())
-    if (s->playing_) byId[s->playId_] = s;
+    if (s->playing_) byId_.push_back({s->playId_, s, 0, nullptr});
+  std::sort(byId_.begin(), byId_.end(), [](const Playing& a, const Playing& b) { return a.id < b.id; });
   for (auto& v : voices_) {
     if (!v.playId) continue;
     ALint state = 0;
@@ -403,7 +430,7 @@ void AudioSystem::collectFinished() {
       alGetSourcei(v.source, AL_BUFFERS_PROCESSED, &processed);
       if (!v.streamEnded || processed < queued) continue;
     }
-    if (auto it = byId.find(v.playId); it != byId.end()) it->second->playing_ = false;
+    if (Playing* p = playingWithId(v.playId)) p->source->playing_ = false;
     releaseVoice(v);
   }
 }

@@ -19,7 +19,10 @@
 // A lost focus pauses every sound and a regained one resumes them.
 // Without a playback device (headless, tests, no sound card) the loopback
 // device is rendered by the frame's real time, so isPlaying() ends when the
-// clip would, at any pitch.
+// clip would, at any pitch. When nobody hears the loopback (`heard` false, as
+// in headless runs) nothing is mixed: every sound goes on in time alone, as a
+// sound without a voice does, until render() or captureTo() asks for the mix.
+// A frame's update makes no heap allocation once the pool has warmed up.
 
 #include <cstdint>
 #include <memory>
@@ -41,10 +44,11 @@ struct AudioSystemConfig {
   int sampleRate = 48000;   ///< Hz wished for the output (a device may pick another)
   int bufferFrames = 1024;  ///< frames per device update (~21 ms at 48 kHz); loopback: per render call
   int voices = 64;          ///< OpenAL sources in the pool
+  bool heard = true;        ///< loopback: false when nothing needs the mixed output
 
-  /// A run nobody hears (headless): the loopback device at a low rate keeps
-  /// "is playing" exact for a fraction of the mixing work.
-  static AudioSystemConfig silent() { return {false, 8000}; }
+  /// A run nobody hears (headless): sounds keep their timing (isPlaying, loops,
+  /// pitch) without being mixed.
+  static AudioSystemConfig silent() { return {.useDevice = false, .sampleRate = 8000, .heard = false}; }
 };
 
 class AudioSystem : public System {
@@ -57,10 +61,14 @@ class AudioSystem : public System {
   int sampleRate() const;
   /// Loopback only: renders the next `frames` stereo frames into
   /// out[0 .. 2*frames), moving every sound on by that time. For tests.
+  /// An unheard system starts mixing from here on.
   void render(float* out, int frames);
   /// Loopback only: every frame's rendered stereo samples are appended to
   /// `*out` from now on (nullptr stops). For tests.
   void captureTo(std::vector<float>* out) { capture_ = out; }
+  /// True while sounds are mixed: a playback device, a heard loopback, or a
+  /// loopback asked for its output.
+  bool mixing() const;
   /// Voices playing now.
   int voicesInUse() const;
 
@@ -71,6 +79,14 @@ class AudioSystem : public System {
  private:
   struct Voice;
   struct ClipBuffers;
+  /// A playing source of this frame, found by its play id.
+  struct Playing {
+    uint64_t id;
+    AudioSource* source;
+    size_t rank;   ///< place in the frame's ranking
+    Voice* voice;  ///< the voice it has, if any
+  };
+  Playing* playingWithId(uint64_t id);
   void update(double realDt);
   void collectFinished();
   void refillStreams();
@@ -85,6 +101,12 @@ class AudioSystem : public System {
   std::vector<Voice> voices_;
   std::unordered_map<const AudioClip*, ClipBuffers> clips_;
   std::vector<float> scratch_;
+  // Reused every frame, so that a frame allocates nothing.
+  std::vector<AudioSource*> wanted_;
+  std::vector<Playing> byId_;  ///< sorted by id
+  std::vector<std::pair<AudioSource*, float>> ranked_;
+  std::vector<float> block_, shaped_;
+  bool mixRequested_ = false;  ///< render() was called on an unheard loopback
   std::vector<float>* capture_ = nullptr;
   double pendingFrames_ = 0;  ///< loopback: output frames owed but not yet rendered
   bool focused_ = true;

@@ -27,11 +27,23 @@ struct BulletParts {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
   };
 
+  /// Static objects (triggers included, which never sleep) move only through
+  /// pushPoses, which refreshes their bounds there: the step skips them.
+  struct World final : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override {
+      for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (o->isActive() && (!o->isStaticObject() || o->isKinematicObject())) updateSingleAabb(o);
+      }
+    }
+  };
+
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  World world{&dispatcher, &broadphase, &solver, &config};
   Filter filter;
 };
 
@@ -504,7 +516,9 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
   bt_->world.addRigidBody(&b);
   if (!rb.useGravity_) b.setGravity(btVector3(0, 0, 0));
   b.updateInertiaTensor();
-  b.forceActivationState(rb.isKinematic_ ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+  b.forceActivationState(rb.isKinematic_ ? DISABLE_DEACTIVATION
+                         : !had && rb.startAsleep_ ? ISLAND_SLEEPING
+                                                   : ACTIVE_TAG);
   b.setDeactivationTime(0);
 
   if (!had || o.poseVersion() != rb.syncedPoseVersion_) {

@@ -38,7 +38,8 @@ void Rigidbody::registerType() {
       .field("centerOfMass", &Rigidbody::centerOfMass_)
       .field("dragArea", &Rigidbody::dragArea_).atLeast(0)
       .field("automaticInertiaTensor", &Rigidbody::automaticInertiaTensor_)
-      .field("inertiaTensor", &Rigidbody::inertiaTensor_).above(0);
+      .field("inertiaTensor", &Rigidbody::inertiaTensor_).above(0)
+      .field("startAsleep", &Rigidbody::startAsleep_);
 }
 
 void Rigidbody::onEnable() {

@@ -99,6 +99,10 @@ class Rigidbody final : public Component {
   bool isSleeping() const;
   void sleep();
   void wakeUp();
+  /// Enters the world asleep, as if settled where it stands (loose crates,
+  /// props); it wakes when something touches it or a force or code moves it.
+  bool startAsleep() const { return startAsleep_; }
+  void setStartAsleep(bool on) { startAsleep_ = on; }
   /// In a world (active, enabled, a world present).
   bool inWorld() const { return world_ != nullptr; }
 
@@ -137,6 +141,7 @@ class Rigidbody final : public Component {
   /// True: inertia from the colliders; false: inertiaTensor_ as set.
   bool automaticInertiaTensor_ = true;
   Vec3 inertiaTensor_{1};
+  bool startAsleep_ = false;
 
   // World state.
   PhysicsWorld* world_ = nullptr;

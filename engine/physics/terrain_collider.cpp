@@ -1,12 +1,11 @@
 #include "engine/physics/terrain_collider.h"
 
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
-
 #include <algorithm>
 
 #include <fmt/format.h>
 
 #include "engine/core/registry.h"
+#include "engine/physics/terrain_shape.h"
 
 namespace mp {
 
@@ -59,7 +58,7 @@ detail::ShapeBuild TerrainCollider::buildShape(Vec3 scale, bool onBody) const {
   for (float& h : *data) h *= scale.y;
   auto [lo, hi] = std::minmax_element(data->begin(), data->end());
   float minH = *lo, maxH = std::max(*hi, *lo + 1e-3f);
-  auto* shape = new btHeightfieldTerrainShape(resolutionX_, resolutionZ_, data->data(), minH, maxH, 1, false);
+  auto* shape = new detail::TerrainShape(resolutionX_, resolutionZ_, data->data(), minH, maxH);
   shape->setLocalScaling(btVector3(cellSize_ * scale.x, 1, cellSize_ * scale.z));
   b.shape = std::shared_ptr<btCollisionShape>(shape, [data](btCollisionShape* s) { delete s; });
   // Bullet centres the grid on its bounds; ours starts at the object's origin.

@@ -102,20 +102,24 @@ void WheelCollider::setHandbrake(bool on) {
 
 Rigidbody* WheelCollider::attachedRigidbody() const {
   if (!world_) return nullptr;
-  for (const SceneObject* o = &object(); o; o = o->parent())
-    for (auto& comp : o->components())
-      if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->inWorld()) return rb;
-  return nullptr;
+  // Looked up again only when bodies came or went or the wheel moved in the tree.
+  if (bodyVersion_ != world_->bodyVersion_) {
+    Rigidbody* found = nullptr;
+    for (const SceneObject* o = &object(); o && !found; o = o->parent())
+      for (auto& comp : o->components())
+        if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->inWorld()) {
+          found = rb;
+          break;
+        }
+    body_ = Ref<Rigidbody>(found);
+    bodyVersion_ = world_->bodyVersion_;
+  }
+  Rigidbody* rb = body_.get();
+  return rb && rb->inWorld() ? rb : nullptr;
 }
 
 Rigidbody* WheelCollider::castSuspension(PhysicsWorld& world, float) {
-  // The body is looked up again only when bodies came or went or the wheel moved in the tree.
-  if (bodyVersion_ != world.bodyVersion_) {
-    body_ = Ref<Rigidbody>(attachedRigidbody());
-    bodyVersion_ = world.bodyVersion_;
-  }
-  Rigidbody* rb = body_.get();
-  if (rb && !rb->inWorld()) rb = nullptr;
+  Rigidbody* rb = attachedRigidbody();
   previousCompression_ = compression_;
   if (!rb || !rb->body_ || !(radius_ > 0)) {
     grounded_ = false;
@@ -321,16 +325,10 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
 
 void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
   const SceneObject& o = object();
-  Rigidbody* rb = attachedRigidbody();
-  // Drawn on the body as drawn (interpolated or not), so wheel and body agree on screen.
+  // On the wheel's object as drawn: it rides on its body's drawn (interpolated or not) pose,
+  // so wheel and body agree on screen.
   Quat frame = o.rotation();
   Vec3 top = o.position() + frame * center_;
-  if (rb) {
-    const SceneObject& bo = rb->object();
-    Quat inv = glm::inverse(bo.rotation());
-    frame = bo.rotation() * glm::normalize(inv * o.rotation());
-    top = bo.position() + bo.rotation() * (inv * (o.position() - bo.position())) + frame * center_;
-  }
   // Past the bump stop the drawn wheel rises above its top rather than sink into the ground.
   float travel = std::max(suspensionDistance_, 0.0f);
   if (grounded_) travel = std::min(travel - compression_, travel);

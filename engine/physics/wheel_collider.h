@@ -228,8 +228,8 @@ class WheelCollider final : public Component {
   WheelHit hit_;
   Ref<Collider> ground_;
   /// attachedRigidbody() as of the world's bodyVersion_ (0: look again).
-  Ref<Rigidbody> body_;
-  uint64_t bodyVersion_ = 0;
+  mutable Ref<Rigidbody> body_;
+  mutable uint64_t bodyVersion_ = 0;
 };
 
 }  // namespace mp

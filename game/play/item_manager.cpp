@@ -70,10 +70,12 @@ void ItemManager::AddScore(int value) {
 
 void ItemManager::TimeUP() {
   guiTime = Time::time() - startTime;
-  minutes = std::floor(guiTime / 60);
-  seconds = std::floor(std::fmod(guiTime, 60.0f));
-  textTime = clockText(minutes, seconds);
-  if (Text* t = timerText.get()) t->text = textTime;
+  float m = std::floor(guiTime / 60), s = std::floor(std::fmod(guiTime, 60.0f));
+  // The text changes once a second: it is written only then.
+  if (m != minutes || s != seconds || textTime.empty()) textTime = clockText(m, s);
+  minutes = m;
+  seconds = s;
+  if (Text* t = timerText.get(); t && t->text != textTime) t->text = textTime;
 }
 
 Routine ItemManager::FuelValue() {

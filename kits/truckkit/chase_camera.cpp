@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
+#include "engine/render/camera.h"
 
 namespace mp {
 
@@ -33,6 +34,11 @@ SceneObject* ChaseCamera::resolveTarget() {
 void ChaseCamera::snap() { place(1, 1); }
 
 void ChaseCamera::lateUpdate() {
+  // A rig whose camera is switched off is not looked through: it takes its place again when switched on.
+  if (const Camera* cam = getComponent<Camera>(); cam && !cam->enabled()) {
+    placed_ = false;
+    return;
+  }
   float dt = Time::deltaTime();
   if (!placed_) {
     snap();

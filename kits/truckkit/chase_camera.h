@@ -6,6 +6,8 @@
 // the view trails the vehicle through turns instead of snapping. A negative
 // distance puts the camera in front of the target's centre (a cab view).
 // Without a target it takes the scene object tagged "Player" when one appears.
+// While the rig's own camera is switched off it stands still, and it snaps into
+// place when switched on again.
 
 #include <string>
 

@@ -700,10 +700,11 @@ void crates(LevelCtx& c, Json& root, double crateAt, double zoneAt) {
   for (int i = 0; i < 3; ++i) {
     c.route.sample(crateAt + i * 4.0 / c.route.length, p, yaw);
     V2 q = p + sideOf(yaw, (i - 1) * 1.3);
-    Json crate = meshPart("Crate", "Box", c.m.crate, vec(q.x, 0.62, q.z), vec(1.2, 1.2, 1.2), vec(0, yaw + 10 * i, 0));
+    // On the flat road, settled: asleep until the truck reaches them.
+    Json crate = meshPart("Crate", "Box", c.m.crate, vec(q.x, 0.6, q.z), vec(1.2, 1.2, 1.2), vec(0, yaw + 10 * i, 0));
     crate["tag"] = "Item";
     crate["components"].push_back({{"type", "BoxCollider"}, {"size", vec(1, 1, 1)}});
-    crate["components"].push_back({{"type", "Rigidbody"}, {"mass", 60}});
+    crate["components"].push_back({{"type", "Rigidbody"}, {"mass", 60}, {"startAsleep", true}});
     crate["components"].push_back({{"type", "Item"}, {"score", 25}});
     add(root, crate);
   }

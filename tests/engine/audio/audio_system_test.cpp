@@ -231,5 +231,70 @@ TEST_F(AudioSystemTest, ContentNamesFieldsAndLoadsClipsByPath) {
   EXPECT_THROW((void)Assets::load<AudioClip>("../outside.wav"), std::runtime_error);
 }
 
+// Headless runs: nothing is mixed, yet every sound keeps the timing a mix would give it.
+TEST(UnheardAudio, SoundsKeepTheirTimingUnmixedUntilTheMixIsAskedFor) {
+  registerAudioTypes();
+  AudioListener::setVolume(1);
+  Engine engine;
+  AudioSystem audio{AudioSystemConfig{.useDevice = false, .sampleRate = kRate, .heard = false}};
+  engine.addSystem(&audio);
+  engine.createObject("Listener")->addComponent<AudioListener>();
+  auto source = [&](std::shared_ptr<AudioClip> clip, bool loop) {
+    auto* s = engine.createObject("Source")->addComponent<AudioSource>();
+    s->playOnAwake = false;
+    s->loop = loop;
+    s->setClip(std::move(clip), "test");
+    s->play();
+    return s;
+  };
+  auto framesUntilSilent = [&](AudioSource* s) {
+    for (int n = 1; n <= 1000; ++n) {
+      engine.frame(kFrame);
+      if (!s->isPlaying()) return n;
+    }
+    return -1;
+  };
+  EXPECT_FALSE(audio.mixing());
+
+  struct Case {
+    float pitch, timeScale;
+    int expectedFrames;  // a 0.5 s clip at 60 frames a second
+  };
+  for (Case c : {Case{1, 1, 30}, Case{2, 1, 15}, Case{0.5f, 1, 60}, Case{1, 0, 30}}) {
+    engine.clock().timeScale = c.timeScale;
+    AudioSource* s = source(test::dcClip(kRate / 2), false);
+    s->pitch = c.pitch;
+    EXPECT_EQ(framesUntilSilent(s), c.expectedFrames) << "pitch " << c.pitch << " time scale " << c.timeScale;
+    EXPECT_EQ(audio.voicesInUse(), 0);
+  }
+  engine.clock().timeScale = 1;
+
+  AudioSource* looped = source(test::dcClip(kRate / 10, 0.5f), true);
+  AudioSource* once = source(test::dcClip(kRate / 2, 0.5f), false);
+  for (int i = 0; i < 15; ++i) engine.frame(kFrame);
+  EXPECT_TRUE(looped->isPlaying());
+  EXPECT_EQ(audio.voicesInUse(), 0);
+
+  // Capturing mixes from here on; the half-played clip goes on from where it is.
+  std::vector<float> heard;
+  audio.captureTo(&heard);
+  EXPECT_TRUE(audio.mixing());
+  EXPECT_EQ(framesUntilSilent(once), 15);
+  EXPECT_EQ(audio.voicesInUse(), 1);
+  EXPECT_NEAR(test::rms(heard, 0, heard.size() / 4), 1.0, 0.01) << "both clips while the once-clip lasts";
+
+  audio.captureTo(nullptr);
+  engine.frame(kFrame);
+  EXPECT_EQ(audio.voicesInUse(), 0);
+  EXPECT_TRUE(looped->isPlaying());
+
+  // So does rendering by hand.
+  std::vector<float> out(2 * 4800);
+  audio.render(out.data(), 4800);
+  audio.render(out.data(), 4800);
+  EXPECT_TRUE(audio.mixing());
+  EXPECT_NEAR(test::rms(out, 0), 0.5, 1e-3);
+}
+
 }  // namespace
 }  // namespace mp

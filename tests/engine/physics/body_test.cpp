@@ -148,6 +148,35 @@ TEST_F(BodyTest, InterpolatedBodyIsDrawnBetweenSteps) {
 namespace mp::test {
 namespace {
 
+TEST_F(BodyTest, ABodyThatStartsAsleepWaitsUntilSomethingReachesIt) {
+  ground();
+  Rigidbody* crate = dynamicBox("crate", {0, 0.5f, 0});
+  crate->setStartAsleep(true);
+  Rigidbody* hovering = dynamicBox("hovering", {5, 2, 0});
+  hovering->setStartAsleep(true);
+  Rigidbody* pushed = dynamicBox("pushed", {-5, 0.5f, 0});
+  pushed->setStartAsleep(true);
+  steps(10);
+  EXPECT_TRUE(crate->isSleeping());
+  EXPECT_TRUE(hovering->isSleeping());
+  EXPECT_FLOAT_EQ(hovering->object().position().y, 2) << "asleep, it does not fall";
+
+  // A box dropped on it wakes it; a force wakes the other; both then move as any body.
+  dynamicBox("dropped", {0, 3, 0});
+  pushed->addForce({0, 0, 500}, ForceMode::Impulse);
+  bool woke = false;
+  for (int i = 0; i < 60; ++i) {
+    steps(1);
+    woke |= !crate->isSleeping();
+  }
+  EXPECT_TRUE(woke) << "the dropped box reached the crate";
+  EXPECT_GT(pushed->object().position().z, 1);
+  EXPECT_TRUE(hovering->isSleeping());
+  steps(300);
+  EXPECT_TRUE(crate->isSleeping()) << "and it settles again";
+  EXPECT_NEAR(crate->object().position().y, 0.5f, 0.02f);
+}
+
 TEST(WorldLifetime, WorldDestroyedBeforeTheEngineLeavesNoDanglingBodies) {
   registerPhysicsTypes();
   Engine e;
