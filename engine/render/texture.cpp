@@ -27,6 +27,9 @@ Texture::Texture(int width, int height, Color fill)
   for (size_t i = 0; i < pixels_.size(); i += 4) std::memcpy(&pixels_[i], px, 4);
 }
 
+Texture::Texture(int width, int height, const uint8_t* rgba)
+    : width_(width), height_(height), pixels_(rgba, rgba + size_t(width) * size_t(height) * 4) {}
+
 Texture::~Texture() {
   if (gpu.id && gpu.context && gpu.context == detail::currentContextSerial()) glDeleteTextures(1, &gpu.id);
 }
@@ -39,8 +42,8 @@ std::shared_ptr<Texture> Texture::load(const std::string& path) {
     const char* why = stbi_failure_reason();
     throw std::runtime_error("texture \"" + path + "\": " + (why ? why : "cannot be read"));
   }
-  auto t = std::make_shared<Texture>(w, h);
-  std::memcpy(t->pixels_.data(), data, size_t(w) * size_t(h) * 4);
+  // Straight from the decoder: no white fill to overwrite first.
+  std::shared_ptr<Texture> t(new Texture(w, h, data));
   stbi_image_free(data);
   t->path_ = path;
   return t;

@@ -43,6 +43,7 @@ class Texture {
   mutable detail::GpuTag gpu;
 
  private:
+  Texture(int width, int height, const uint8_t* rgba);
   int width_, height_;
   std::vector<uint8_t> pixels_;
   std::string path_;
