@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/physics/box_terrain_contact.h"
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/configurable_joint.h"
@@ -40,6 +41,7 @@ struct BulletParts {
   };
 
   btDefaultCollisionConfiguration config;
+  BoxTerrainAlgorithm::CreateFunc boxOnTerrain, terrainUnderBox;  ///< outlive the dispatcher that holds them
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
@@ -180,6 +182,9 @@ constexpr Quat kIdentity{1, 0, 0, 0};
 PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<detail::BulletParts>()) {
   layerMasks_.fill(kAllLayers);
   bt_->filter.world = this;
+  bt_->terrainUnderBox.m_swapped = true;
+  bt_->dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, TERRAIN_SHAPE_PROXYTYPE, &bt_->boxOnTerrain);
+  bt_->dispatcher.registerCollisionCreateFunc(TERRAIN_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &bt_->terrainUnderBox);
   bt_->world.getPairCache()->setOverlapFilterCallback(&bt_->filter);
   bt_->world.setGravity(toBt(gravity_));
   // Static objects move only through us; we refresh their bounds ourselves.
