@@ -9,6 +9,11 @@
 //    called unchecked from a next-frame list that is swapped every frame and
 //    re-queued by the callback, as a routine re-waits (goal: at most 2.5x, no
 //    allocation per resume).
+// The behaviours, the baseline's objects and its loop live in one library
+// (bench/core/hooks.h), as the game's behaviours do: the engine's calls into
+// them and the baseline's stay equally near in memory. Calls from a shared
+// library into the program itself cost about 1 ns more each on this machine,
+// a layout the game never has.
 // Counters follow bench/README.md: "ratio" (engine / baseline), "goal",
 // "baseline_ns" and "engine_ns" per iteration, "allocs" per iteration.
 
@@ -22,6 +27,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/core/hooks.h"
 #include "engine/core/engine.h"
 
 namespace {
@@ -47,32 +53,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kCount = 1000;
-long gSink = 0;
-
-// Both sides do the same work per call: bump a counter on the object itself.
-struct Ticker : mp::Behaviour {
-  long ticks = 0;
-  void update() override { ++ticks; }
-};
-
-// The baseline's objects: a virtual update through a base pointer, as the engine calls it.
-struct PlainBase {
-  virtual ~PlainBase() = default;
-  virtual void update() = 0;
-  long ticks = 0;
-};
-struct Plain : PlainBase {
-  void update() override { ++ticks; }
-};
-
-struct Looper : mp::Behaviour {
-  mp::Routine loop() {
-    while (true) {
-      ++gSink;
-      co_await mp::NextFrame{};
-    }
-  }
-};
+using mp::bench::Looper;
+using mp::bench::Plain;
+using mp::bench::PlainBase;
+using mp::bench::Ticker;
 
 void reportRatio(benchmark::State& state, double engineNs, double baseNs, long allocs, double goal) {
   state.counters["ratio"] = engineNs / baseNs;
@@ -102,12 +86,12 @@ void BM_UpdateDispatchVsVirtualLoop(benchmark::State& state) {
     e.frame(1.0 / 60);
     auto t1 = Clock::now();
     allocs += gAllocs.load() - before;
-    for (auto* p : ptrs) p->update();
+    mp::bench::updateAll(ptrs);
     benchmark::ClobberMemory();
     auto t2 = Clock::now();
     engineNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
     baseNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t2 - t1).count());
-    benchmark::DoNotOptimize(gSink);
+    benchmark::DoNotOptimize(mp::bench::gRoutineSink);
   }
   reportRatio(state, engineNs, baseNs, allocs, 1.5);
   state.SetLabel("whole frame, 1,000 update hooks vs 1,000 virtual calls; 1 thread");
@@ -152,7 +136,7 @@ void BM_RoutineResumeVsCallbacks(benchmark::State& state) {
     auto t2 = Clock::now();
     engineNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
     baseNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(t2 - t1).count());
-    benchmark::DoNotOptimize(gSink);
+    benchmark::DoNotOptimize(mp::bench::gRoutineSink);
   }
   reportRatio(state, engineNs, baseNs, allocs, 2.5);
   state.SetLabel("1,000 next-frame routine resumes vs 1,000 contiguous unchecked callbacks; 1 thread");

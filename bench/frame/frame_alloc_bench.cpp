@@ -6,6 +6,10 @@
 // (120 when drawn).
 // Every system's calls are counted apart; what is left is the engine core and
 // the behaviours' hooks that it calls directly.
+// A scene that moves on by itself (the splash loads the next scene after 3 s)
+// is counted up to the frame that starts the next scene's load: that frame
+// builds a whole scene and is not a steady frame of this one. The label says
+// how many frames were counted then.
 //
 // Counters (bench/README.md): "value" allocations per frame, "goal" 0, and one
 // "<system>_per_frame" counter per system. One thread runs the frame; the GL
@@ -54,6 +58,7 @@ class Counted : public mp::System {
   void shutdown(mp::Engine& e) override { inner_.shutdown(e); }
   const std::string& name() const { return name_; }
   const AllocCounts& tally() const { return tally_; }
+  void setTally(const AllocCounts& t) { tally_ = t; }
 
  private:
   template <class F> void count(F&& f) {
@@ -80,6 +85,7 @@ class Flusher : public mp::System {
 
 void BM_AllocationsPerFrame(benchmark::State& state, const std::string& scene, bool drawn) {
   const int counted = drawn ? kCountedDrawnFrames : kCountedFrames;
+  int movedOnAfter = -1;  ///< frames counted before the scene loaded the next one
   for (auto _ : state) {
     auto renderer = std::make_unique<mp::Renderer>(mp::RendererConfig{true});
     if (drawn) {
@@ -107,6 +113,7 @@ void BM_AllocationsPerFrame(benchmark::State& state, const std::string& scene, b
     systems.push_back(std::make_unique<Counted>("audio", audio, counting));
     systems.push_back(std::make_unique<Counted>("prefs", flusher, counting));
     AllocCounts total;
+    int steady = 0;
     {
       mp::Engine engine(mp::EngineConfig{true});
       for (auto& s : systems) engine.addSystem(s.get());
@@ -115,22 +122,42 @@ void BM_AllocationsPerFrame(benchmark::State& state, const std::string& scene, b
         return;
       }
       for (int i = 0; i < kSettleFrames; ++i) engine.frame(1.0 / 60);
+      if (engine.activeSceneName() != scene || engine.sceneSwitchPending()) {
+        state.SkipWithError("the scene moved on before its frames were counted");
+        return;
+      }
+      std::vector<AllocCounts> tallies(systems.size());
       counting = true;
-      const AllocCounts before = allocCounts();
-      for (int i = 0; i < counted; ++i) engine.frame(1.0 / 60);
-      total = allocCounts() - before;
+      for (int i = 0; i < counted; ++i) {
+        for (size_t k = 0; k < systems.size(); ++k) tallies[k] = systems[k]->tally();
+        const AllocCounts before = allocCounts();
+        engine.frame(1.0 / 60);
+        const AllocCounts made = allocCounts() - before;
+        if (engine.sceneSwitchPending() || engine.activeSceneName() != scene) {
+          for (size_t k = 0; k < systems.size(); ++k) systems[k]->setTally(tallies[k]);
+          movedOnAfter = steady;
+          break;
+        }
+        total += made;
+        ++steady;
+      }
       counting = false;
       engine.shutdown();
+      if (steady == 0) {
+        state.SkipWithError("the scene moved on in its first counted frame");
+        return;
+      }
     }
     mp::Prefs::bind(nullptr);
     AllocCounts inSystems;
     for (auto& s : systems) {
-      state.counters[s->name() + "_per_frame"] = double(s->tally().mallocs) / counted;
+      state.counters[s->name() + "_per_frame"] = double(s->tally().mallocs) / steady;
       inSystems += s->tally();
     }
-    state.counters["core_and_hooks_per_frame"] = double((total - inSystems).mallocs) / counted;
-    state.counters["value"] = double(total.mallocs) / counted;
-    state.counters["news_per_frame"] = double(total.news) / counted;
+    state.counters["core_and_hooks_per_frame"] = double((total - inSystems).mallocs) / steady;
+    state.counters["value"] = double(total.mallocs) / steady;
+    state.counters["news_per_frame"] = double(total.news) / steady;
+    state.counters["frames"] = steady;
     state.counters["goal"] = 0;
   }
   std::string parts;
@@ -138,7 +165,9 @@ void BM_AllocationsPerFrame(benchmark::State& state, const std::string& scene, b
     if (name.ends_with("_per_frame") && name != "news_per_frame" && value.value > 0)
       parts += fmt::format("{}{} {:.3g}", parts.empty() ? "" : ", ", name.substr(0, name.size() - 10), value.value);
   state.SetLabel(std::string("heap allocations per frame, ") + (drawn ? "drawn offscreen" : "headless") +
-                 ", malloc level, all threads (" + (parts.empty() ? "none" : parts) + "); frame on 1 thread");
+                 ", malloc level, all threads (" + (parts.empty() ? "none" : parts) + ")" +
+                 (movedOnAfter >= 0 ? fmt::format("; {} frames, until it loads the next scene", movedOnAfter) : "") +
+                 "; frame on 1 thread");
 }
 
 }  // namespace

@@ -45,7 +45,6 @@ class Behaviour : public Component {
 
  private:
   friend class Engine;
-  bool started_ = false;
   bool startQueued_ = false;
 };
 

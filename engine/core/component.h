@@ -53,12 +53,22 @@ class Component : public Entity {
   friend class SceneObject;
   friend class Engine;
   friend class TypeRegistry;
+  friend class Behaviour;
+  // The flags the hook lists read are changed only through these, which keep
+  // hookReady_ in step: the every-frame dispatch tests that one byte per call.
+  void setLiveFlag(bool on) { live_ = on, hookReady_ = ready(); }
+  void markDestroying() { destroying_ = true, hookReady_ = false; }
+  void markStarted() { started_ = true, hookReady_ = ready(); }
+  bool ready() const { return live_ && started_ && !destroying_; }
+
   SceneObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
   bool live_ = false;        ///< onEnable ran and onDisable has not
   bool destroying_ = false;  ///< removal pending at the end of the frame
+  bool started_ = false;     ///< behaviours: start ran (or was due and skipped)
+  bool hookReady_ = false;   ///< live, started and not destroying: its hooks run
 };
 
 }  // namespace mp

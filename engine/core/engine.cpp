@@ -192,7 +192,7 @@ void Engine::wake(SceneObject& o) {
 
 void Engine::setLive(Component& c, bool live) {
   if (c.live_ == live) return;
-  c.live_ = live;
+  c.setLiveFlag(live);
   if (live) {
     c.onEnable();
     if (auto* b = dynamic_cast<Behaviour*>(&c); b && !b->started_ && !b->startQueued_) {
@@ -235,7 +235,7 @@ void Engine::destroy(SceneObject* o) {
     x.destroying_ = true;
     x.activeInHierarchy_ = false;  // no longer found; its hooks are already skipped
     scheduler_.stopAllOf(x);
-    for (auto& c : x.components_) c->destroying_ = true;
+    for (auto& c : x.components_) c->markDestroying();
     for (auto* c : x.children_) mark(*c);
   };
   mark(*o);
@@ -244,13 +244,13 @@ void Engine::destroy(SceneObject* o) {
 
 void Engine::destroy(Component* c) {
   if (!c || c->destroying_) return;
-  c->destroying_ = true;
+  c->markDestroying();
   if (auto* b = dynamic_cast<Behaviour*>(c)) scheduler_.stopAll(*b), scheduler_.cancelInvokes(*b);
   componentDestroyQueue_.push_back(c);
 }
 
 void Engine::removeComponentNow(Component* c, bool callHooks) {
-  c->destroying_ = true;
+  c->markDestroying();
   if (callHooks) {
     setLive(*c, false);
     if (c->awoken_) c->onDestroy();
@@ -280,7 +280,7 @@ void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
   std::function<void(SceneObject*)> collect = [&](SceneObject* x) {
     all.push_back(x);
     x->destroying_ = true;
-    for (auto& c : x->components_) c->destroying_ = true;
+    for (auto& c : x->components_) c->markDestroying();
     for (auto* c : x->children_) collect(c);
   };
   const auto goneObject = [this](Handle h) {
@@ -526,10 +526,11 @@ void Engine::runMainThreadQueue() {
 template <class F>
 void Engine::dispatch(std::vector<Behaviour*>& list, F&& f) {
   // Index loop: hooks may add behaviours (they join at the end) or destroy them
-  // (they are skipped until removed at the end of the frame).
+  // (they are skipped until removed at the end of the frame). One flag per
+  // call, and the call kept in line: the common case is a behaviour that runs.
   for (size_t i = 0; i < list.size(); ++i) {
     Behaviour* b = list[i];
-    if (b->live_ && b->started_ && !b->destroying_) f(b);
+    if (b->hookReady_) [[likely]] f(b);
   }
 }
 
@@ -540,7 +541,7 @@ void Engine::runStarts() {
   for (auto* b : startScratch_) {
     b->startQueued_ = false;
     if (b->destroying_ || b->started_ || !b->live_) continue;  // queued again when it goes live
-    b->started_ = true;
+    b->markStarted();
     if (b->type().hooks & kHookStart) b->start();
   }
   startScratch_.clear();

@@ -18,12 +18,20 @@
 namespace mp {
 
 class RoutineScheduler;
-struct RoutineState;
+
+/// What every resume and wait of a started routine reads and writes, kept by
+/// its scheduler densely and at a fixed place for the routine's life.
+struct RoutineHot {
+  static constexpr uint8_t kRunning = 1, kKilled = 2, kEnded = 4;
+  uint32_t waitToken = 0;  ///< bumped by every new wait and every end: stale list entries are skipped
+  uint8_t flags = 0;
+};
 
 class [[nodiscard]] Routine {
  public:
   struct promise_type {
-    RoutineState* state = nullptr;                 ///< set when started or awaited
+    RoutineHot* hot = nullptr;                     ///< set when started or awaited
+    uint32_t index = 0;                            ///< the routine's slot in its scheduler
     std::coroutine_handle<> continuation;          ///< parent awaiting this one
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -31,7 +39,9 @@ class [[nodiscard]] Routine {
       bool await_ready() noexcept { return false; }
       std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
         auto c = h.promise().continuation;
-        return c ? c : std::noop_coroutine();
+        if (c) return c;
+        if (RoutineHot* hot = h.promise().hot) hot->flags |= RoutineHot::kEnded;  // a started root
+        return std::noop_coroutine();
       }
       void await_resume() noexcept {}
     };

@@ -26,7 +26,8 @@ Routine::~Routine() {
 }
 
 std::coroutine_handle<> Routine::await_suspend(std::coroutine_handle<promise_type> parent) noexcept {
-  h_.promise().state = parent.promise().state;
+  h_.promise().hot = parent.promise().hot;
+  h_.promise().index = parent.promise().index;
   h_.promise().continuation = parent;
   return h_;  // run the child now; it hands control back when it finishes
 }
@@ -39,7 +40,7 @@ void Routine::promise_type::unhandled_exception() {
   } catch (...) {
     Log::error("a routine threw and was stopped");
   }
-  if (state) state->killed = true;
+  if (hot) hot->flags |= RoutineHot::kKilled;
 }
 
 namespace detail {
@@ -55,6 +56,13 @@ RoutineScheduler::~RoutineScheduler() {
   if (detail::gActiveScheduler == this) detail::gActiveScheduler = nullptr;
 }
 
+inline void RoutineScheduler::resumeOne(RoutineHot& hot, uint32_t index, void* frame) {
+  hot.flags |= RoutineHot::kRunning;
+  std::coroutine_handle<>::from_address(frame).resume();
+  hot.flags &= uint8_t(~RoutineHot::kRunning);
+  if (hot.flags & (RoutineHot::kKilled | RoutineHot::kEnded)) [[unlikely]] finish(states_[index]);
+}
+
 RoutineId RoutineScheduler::start(Behaviour& owner, Routine r) {
   if (!r.valid()) return {};
   if (!owner.object().activeInHierarchy() || owner.object().destroying()) {
@@ -68,30 +76,29 @@ RoutineId RoutineScheduler::start(Behaviour& owner, Routine r) {
   } else {
     s = &states_.emplace_back();
     s->index = uint32_t(states_.size() - 1);
+    hot_.emplace_back();
   }
   s->root = r.release();
-  s->root.promise().state = s;
+  RoutineHot& hot = hot_[s->index];
+  s->root.promise().hot = &hot;
+  s->root.promise().index = s->index;
   s->owner = owner.handle();
   s->ownerObject = owner.object().handle();
   s->alive = true;
-  s->killed = false;
+  hot.flags = 0;
   ++running_;
   RoutineId id{s->index, s->generation};
-  resumeOne(*s, s->root);
+  resumeOne(hot, s->index, s->root.address());
   return id;
 }
 
-void RoutineScheduler::resumeOne(RoutineState& s, std::coroutine_handle<> leaf) {
-  s.running = true;
-  leaf.resume();
-  s.running = false;
-  if (s.killed || s.root.done()) [[unlikely]] finish(s);
-}
 
 void RoutineScheduler::finish(RoutineState& s) {
   if (!s.alive) return;
   s.alive = false;
-  ++s.waitToken;
+  RoutineHot& h = hot_[s.index];
+  ++h.waitToken;
+  h.flags = 0;
   s.root.destroy();  // destroys the children awaited inside it too
   s.root = {};
   ++s.generation;
@@ -101,9 +108,10 @@ void RoutineScheduler::finish(RoutineState& s) {
 
 void RoutineScheduler::kill(RoutineState& s) {
   if (!s.alive) return;
-  s.killed = true;
-  ++s.waitToken;
-  if (!s.running) finish(s);
+  RoutineHot& h = hot_[s.index];
+  h.flags |= RoutineHot::kKilled;
+  ++h.waitToken;
+  if (!(h.flags & RoutineHot::kRunning)) finish(s);
 }
 
 void RoutineScheduler::stop(RoutineId id) {
@@ -135,7 +143,7 @@ void RoutineScheduler::stopAllOfObjects(const std::function<bool(Handle object)>
 
 void RoutineScheduler::stopEverything() {
   for (auto& s : states_) {
-    s.running = false;
+    hot_[s.index].flags &= uint8_t(~RoutineHot::kRunning);
     kill(s);
   }
   calls_.clear();
@@ -145,34 +153,43 @@ void RoutineScheduler::unstartedWait() {
   Log::error("a routine waited without being started; it will never resume");
 }
 
+void RoutineScheduler::suspendTimed(Wait w, detail::WaitKind kind, double seconds) {
+  const long frame = clock_.frameCount;
+  switch (kind) {
+    case detail::WaitKind::NextFrame: nextFrame_.push_back(w); return;
+    case detail::WaitKind::GameTime: gameTimers_.push_back({w, frame, clock_.time + seconds}); return;
+    case detail::WaitKind::RealTime: realTimers_.push_back({w, frame, clock_.realtime + seconds}); return;
+    case detail::WaitKind::EndOfFrame: endOfFrame_.push_back({w, frame, 0}); return;
+    case detail::WaitKind::PhysicsStep: physics_.push_back({w, frame, 0}); return;
+  }
+}
+
 // The common wait gets its own tight loop: everything in nextReady_ is due.
 void RoutineScheduler::resumeNextFrame() {
-  // Each resume touches its state and its frame, both elsewhere in memory:
-  // fetch those of a few entries ahead while this one runs.
+  // Each resume touches its frame, elsewhere in memory: fetch the frame of a
+  // few entries ahead while this one runs.
   constexpr size_t kAhead = 4;
   for (size_t i = 0; i < nextReady_.size(); ++i) {
-    if (i + kAhead < nextReady_.size()) {
-      __builtin_prefetch(nextReady_[i + kAhead].state);
-      __builtin_prefetch(nextReady_[i + kAhead].frame);
-    }
-    const Wait w = nextReady_[i];
-    RoutineState& s = *w.state;
-    if (s.waitToken == w.token) resumeOne(s, s.leaf);  // else stopped, or waiting elsewhere now
+    if (i + kAhead < nextReady_.size()) __builtin_prefetch(nextReady_[i + kAhead].frame);
+    // Fields read one by one: a copy of the entry would be spilled across the
+    // resume and read back in parts, which stalls the load on some cores.
+    RoutineHot* hot = nextReady_[i].hot;
+    if (hot->waitToken == nextReady_[i].token)  // else stopped, or waiting elsewhere now
+      resumeOne(*hot, nextReady_[i].index, nextReady_[i].frame);
   }
   nextReady_.clear();
 }
 
-void RoutineScheduler::resumeList(std::vector<Wait>& list, std::vector<Wait>& scratch, bool timed, double now,
-                                  bool sameFrameOk) {
+void RoutineScheduler::resumeList(std::vector<TimedWait>& list, std::vector<TimedWait>& scratch, bool timed,
+                                  double now, bool sameFrameOk) {
   if (list.empty()) return;
   scratch.clear();
   std::swap(list, scratch);
-  for (auto& w : scratch) {
-    RoutineState& s = *w.state;
-    if (s.waitToken != w.token) continue;
-    bool due = (sameFrameOk || s.waitFrame < clock_.frameCount) && (!timed || s.due <= now + 1e-9);
-    if (due) resumeOne(s, s.leaf);
-    else list.push_back(w);
+  for (auto& t : scratch) {
+    if (t.wait.hot->waitToken != t.wait.token) continue;
+    bool due = (sameFrameOk || t.frame < clock_.frameCount) && (!timed || t.due <= now + 1e-9);
+    if (due) resumeOne(*t.wait.hot, t.wait.index, t.wait.frame);
+    else list.push_back(t);
   }
   scratch.clear();
 }

@@ -31,14 +31,6 @@ struct RoutineState {
   Handle owner;             ///< the behaviour
   Handle ownerObject;       ///< its object: the routine ends with it
   bool alive = false;
-  bool running = false;
-  bool killed = false;
-  // The wait it is in: a routine waits in one list at a time. Every new wait
-  // and every end bumps the token, so stale list entries are skipped.
-  uint32_t waitToken = 0;
-  long waitFrame = 0;   ///< frame in which the wait began
-  double due = 0;       ///< timers: clock value to resume at
-  std::coroutine_handle<> leaf;  ///< the innermost routine, to resume
 };
 
 class RoutineScheduler {
@@ -72,29 +64,31 @@ class RoutineScheduler {
   size_t runningCount() const;
   size_t waitingCount() const;
 
-  /// Called by the awaitables.
+  /// Called by the awaitables. Touches only the routine's frame, its hot part
+  /// and the wait list.
   void suspend(std::coroutine_handle<Routine::promise_type> leaf, detail::WaitKind kind, double seconds) {
-    RoutineState* s = leaf.promise().state;
-    if (!s) return unstartedWait();
-    s->leaf = leaf;
-    Wait w{s, ++s->waitToken, leaf.address()};
+    const Routine::promise_type& p = leaf.promise();
+    RoutineHot* hot = p.hot;
+    if (!hot) [[unlikely]] return unstartedWait();
+    const Wait w{leaf.address(), hot, ++hot->waitToken, p.index};
     // Next-frame waits need no frame stamp: beginFrame makes them due.
-    if (kind == detail::WaitKind::NextFrame) return nextFrame_.push_back(w);
-    s->waitFrame = clock_.frameCount;
-    switch (kind) {
-      case detail::WaitKind::NextFrame: return;
-      case detail::WaitKind::GameTime: s->due = clock_.time + seconds; gameTimers_.push_back(w); return;
-      case detail::WaitKind::RealTime: s->due = clock_.realtime + seconds; realTimers_.push_back(w); return;
-      case detail::WaitKind::EndOfFrame: endOfFrame_.push_back(w); return;
-      case detail::WaitKind::PhysicsStep: physics_.push_back(w); return;
-    }
+    if (kind == detail::WaitKind::NextFrame) [[likely]] return nextFrame_.push_back(w);
+    suspendTimed(w, kind, seconds);
   }
 
  private:
+  /// One entry of a wait list carries what its resume needs: the frame to
+  /// resume and the token that tells whether the wait still stands.
   struct Wait {
-    RoutineState* state;
+    void* frame;  ///< the innermost routine's frame
+    RoutineHot* hot;
     uint32_t token;
-    void* frame;  ///< the leaf's frame, fetched ahead of its resume
+    uint32_t index;  ///< of its state, needed only when it ends
+  };
+  struct TimedWait {
+    Wait wait;
+    long frame;  ///< frame in which the wait began
+    double due;  ///< timers: clock value to resume at
   };
   struct TimedCall {
     Handle owner;
@@ -107,19 +101,22 @@ class RoutineScheduler {
   };
 
   static void unstartedWait();
+  void suspendTimed(Wait w, detail::WaitKind kind, double seconds);
   void resumeNextFrame();
-  void resumeList(std::vector<Wait>& list, std::vector<Wait>& scratch, bool timed, double now, bool sameFrameOk);
-  void resumeOne(RoutineState& s, std::coroutine_handle<> leaf);
+  void resumeList(std::vector<TimedWait>& list, std::vector<TimedWait>& scratch, bool timed, double now, bool sameFrameOk);
+  void resumeOne(RoutineHot& hot, uint32_t index, void* frame);
   void finish(RoutineState& s);
   void kill(RoutineState& s);
   void runTimedCalls();
 
   const Clock& clock_;
   std::deque<RoutineState> states_;
+  std::deque<RoutineHot> hot_;  ///< by routine index, as states_; a deque, so each stays where it is
   std::vector<RoutineState*> free_;
-  std::vector<Wait> gameTimers_, realTimers_, nextFrame_, endOfFrame_, physics_;
+  std::vector<Wait> nextFrame_;
   std::vector<Wait> nextReady_;  ///< next-frame waits due in this frame
-  std::vector<Wait> scratch_;
+  std::vector<TimedWait> gameTimers_, realTimers_, endOfFrame_, physics_;
+  std::vector<TimedWait> scratch_;
   std::vector<TimedCall> calls_;
   std::vector<size_t> dueScratch_;                             ///< reused: a frame of timed calls allocates nothing
   std::vector<std::shared_ptr<std::function<void()>>> runScratch_;

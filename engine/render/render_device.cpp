@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -111,6 +112,77 @@ bool sphereInFrustum(const Mat4& m, Vec3 c, float r) {
 
 }  // namespace
 
+// --- StreamBuffer ----------------------------------------------------------
+
+namespace {
+constexpr size_t kStreamAlign = 256;
+constexpr size_t kStreamMinBytes = size_t(1) << 20;
+bool persistentMapping() { return epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage"); }
+}  // namespace
+
+StreamBuffer::~StreamBuffer() {
+  if (context_ && context_ == currentContextSerial()) release();
+}
+
+void StreamBuffer::release() {
+  if (!id_) return;
+  if (mapped_) {
+    glBindBuffer(GL_ARRAY_BUFFER, id_);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+  }
+  glDeleteBuffers(1, &id_);  // draws already made from it keep its storage until they are done
+  id_ = 0;
+  mapped_ = nullptr;
+}
+
+void StreamBuffer::renew(size_t atLeast) {
+  // Room for many writes of this size, so renewals stay rare.
+  size_t cap = std::max(capacity_, kStreamMinBytes);
+  while (cap < atLeast * 16) cap *= 2;
+  release();
+  glGenBuffers(1, &id_);
+  glBindBuffer(GL_ARRAY_BUFFER, id_);
+  if (persistentMapping()) {
+    const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+    glBufferStorage(GL_ARRAY_BUFFER, GLsizeiptr(cap), nullptr, flags);
+    mapped_ = glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(cap), flags);
+  }
+  if (!mapped_) glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cap), nullptr, GL_STREAM_DRAW);
+  capacity_ = cap;
+  head_ = 0;
+  ++renewals_;
+}
+
+size_t StreamBuffer::write(const void* data, size_t bytes) {
+  uint64_t ctx = currentContextSerial();
+  if (context_ != ctx) {  // names of a context that is gone
+    id_ = 0;
+    mapped_ = nullptr;
+    capacity_ = head_ = 0;
+    context_ = ctx;
+  }
+  size_t need = (bytes + kStreamAlign - 1) / kStreamAlign * kStreamAlign;
+  if (!id_ || head_ + need > capacity_) renew(need);
+  else glBindBuffer(GL_ARRAY_BUFFER, id_);
+  size_t at = head_;
+  head_ += need;
+  if (!bytes) return at;
+  if (mapped_) {
+    std::memcpy(static_cast<char*>(mapped_) + at, data, bytes);
+    return at;
+  }
+  // Never over data of this storage a draw may still read: unsynchronised is safe.
+  void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(bytes),
+                             GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+  if (p) {
+    std::memcpy(p, data, bytes);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+  } else {
+    glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(bytes), data);
+  }
+  return at;
+}
+
 // --- Program ---------------------------------------------------------------
 
 Program::~Program() {
@@ -159,10 +231,7 @@ int Program::loc(const char* n) const { return glGetUniformLocation(id_, n); }
 
 void Target::release() {
   if (fbo) glDeleteFramebuffers(1, &fbo);
-  if (color) {
-    if (samples > 1) glDeleteRenderbuffers(1, &color);
-    else glDeleteTextures(1, &color);
-  }
+  if (color) glDeleteTextures(1, &color);
   if (depth) glDeleteRenderbuffers(1, &depth);
   fbo = color = depth = 0;
   width = height = 0;
@@ -175,13 +244,14 @@ bool Target::make(int w, int h, int s, bool withDepth) {
   samples = s;
   glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glGenTextures(1, &color);
   if (s > 1) {
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    // A texture, so the frame resolves through our own pass: the driver's
+    // resolving blit costs tens of milliseconds to set up on software GL.
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, color);
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, s, GL_RGBA8, w, h, GL_TRUE);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, color, 0);
   } else {
-    glGenTextures(1, &color);
     glBindTexture(GL_TEXTURE_2D, color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -215,10 +285,8 @@ RenderDevice::~RenderDevice() {
     if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
     if (t->depth) glDeleteTextures(1, &t->depth);
   }
-  glDeleteBuffers(1, &instanceVbo_);
   glDeleteVertexArrays(1, &emptyVao_);
   glDeleteVertexArrays(1, &particleVao_);
-  glDeleteBuffers(1, &particleVbo_);
 }
 
 bool RenderDevice::ready(Program& p, const char* vs, const char* fs, const char* name) {
@@ -248,17 +316,8 @@ bool RenderDevice::init(std::string& error) {
   (void)error;  // programs are built when first needed; a failure is logged then
   glGenVertexArrays(1, &emptyVao_);
   glGenVertexArrays(1, &particleVao_);
-  glGenBuffers(1, &particleVbo_);
-  glGenBuffers(1, &instanceVbo_);
   glBindVertexArray(particleVao_);
-  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-  const GLsizei stride = 9 * sizeof(float);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+  for (GLuint k = 0; k < 3; ++k) glEnableVertexAttribArray(k);  // pointed at the particle stream per draw
   glBindVertexArray(0);
   return true;
 }
@@ -299,7 +358,7 @@ void RenderDevice::bindMesh(const Mesh& m) {
     m.gpu.context = ctx;
     // Per-instance model matrix and fade, pointed at the instance stream per draw.
     glBindVertexArray(m.gpu.id);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     for (GLuint k = 4; k <= 8; ++k) {
       glEnableVertexAttribArray(k);
       glVertexAttribPointer(k, k == 8 ? 1 : 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float), nullptr);
@@ -385,6 +444,7 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
 
 bool RenderDevice::shadowTarget(Target& t, int size) {
   if (t.fbo && t.width == size) return true;
+  (&t == &shadow_ ? sunCache_ : spotCache_) = {};  // a new map has nothing in it yet
   if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
   if (t.depth) glDeleteTextures(1, &t.depth);
   glGenTextures(1, &t.depth);
@@ -407,7 +467,10 @@ bool RenderDevice::shadowTarget(Target& t, int size) {
 
 // Every opaque caster whose bounds reach the sphere around `boxCenter`, whether
 // or not the camera sees it (a building behind the camera still shades the road).
-void RenderDevice::drawDepthCasters(const Mat4& viewProj, const Vec3& boxCenter, float boxRadius) {
+// The map is kept when the same casters stand where they stood for the same
+// view of the light: a still scene, a menu or a pause redraws nothing.
+void RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj, const Vec3& boxCenter,
+                                    float boxRadius) {
   if (!ready(depth_, kDepthVs, kDepthFs, "depth")) return;
   parts_.clear();
   for (auto& ref : MeshRenderer::liveRenderers()) {
@@ -428,9 +491,26 @@ void RenderDevice::drawDepthCasters(const Mat4& viewProj, const Vec3& boxCenter,
     if (a.sub.firstIndex != b.sub.firstIndex) return a.sub.firstIndex < b.sub.firstIndex;
     return a.mirrored < b.mirrored;
   });
+  fillInstances(0, parts_.size());
+  casterKeys_.clear();
+  for (const Part& p : parts_) casterKeys_.push_back({p.mesh, p.mesh->version(), p.sub.firstIndex, p.sub.indexCount, p.mirrored});
+  if (cache.fbo == map.fbo && cache.size == map.width && cache.viewProj == viewProj && cache.keys == casterKeys_ &&
+      cache.instances == instanceData_)
+    return;
+  glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+  glViewport(0, 0, map.width, map.height);
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_CULL_FACE);  // faces turned to the light are the ones that shade; half the raster work
+  glCullFace(GL_BACK);
+  // Slope-scaled bias: surfaces seen edge-on from the light get pushed further.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 2.0f);
   depth_.use();
   glUniformMatrix4fv(depth_.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  uploadInstances(0, parts_.size());
+  size_t base = streamInstances();
   for (size_t i = 0; i < parts_.size();) {
     size_t j = i + 1;
     while (j < parts_.size() && parts_[j].mesh == parts_[i].mesh && parts_[j].sub.firstIndex == parts_[i].sub.firstIndex &&
@@ -438,16 +518,17 @@ void RenderDevice::drawDepthCasters(const Mat4& viewProj, const Vec3& boxCenter,
       ++j;
     bindMesh(*parts_[i].mesh);
     glFrontFace(parts_[i].mirrored ? GL_CCW : GL_CW);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    for (int k = 0; k < 4; ++k)
-      glVertexAttribPointer(GLuint(4 + k), 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
-                            reinterpret_cast<void*>((i * kInstanceFloats + size_t(k) * 4) * sizeof(float)));
-    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(parts_[i].sub.indexCount), GL_UNSIGNED_INT,
-                            reinterpret_cast<void*>(size_t(parts_[i].sub.firstIndex) * sizeof(uint32_t)), GLsizei(j - i));
-    ++drawCalls_;
+    drawInstances(parts_[i].sub, base, i, j - i);
     i = j;
   }
   glFrontFace(GL_CW);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  ++shadowMapsDrawn_;
+  cache.fbo = map.fbo;
+  cache.size = map.width;
+  cache.viewProj = viewProj;
+  cache.keys.swap(casterKeys_);
+  cache.instances = instanceData_;
 }
 
 void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
@@ -476,20 +557,8 @@ void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
   Mat4 proj = glm::orthoLH_NO(-radius, radius, -radius, radius, 0.1f, back + radius);
   shadowViewProj = proj * view;
 
-  glBindFramebuffer(GL_FRAMEBUFFER, shadow_.fbo);
-  glViewport(0, 0, size, size);
-  glDisable(GL_SCISSOR_TEST);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_CULL_FACE);  // faces turned to the sun are the ones that shade; half the raster work
-  glCullFace(GL_BACK);
-  // Slope-scaled bias: surfaces seen edge-on from the sun get pushed further.
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(2.0f, 2.0f);
   // Casters anywhere along the sun's ray through the box, up to `back` metres out.
-  drawDepthCasters(shadowViewProj, focus - dir * (back * 0.5f), radius * 1.42f + back * 0.5f);
-  glDisable(GL_POLYGON_OFFSET_FILL);
+  drawDepthCasters(shadow_, sunCache_, shadowViewProj, focus - dir * (back * 0.5f), radius * 1.42f + back * 0.5f);
 }
 
 void RenderDevice::spotShadowPass(const Camera& cam, Mat4& spotViewProj) {
@@ -512,18 +581,8 @@ void RenderDevice::spotShadowPass(const Camera& cam, Mat4& spotViewProj) {
   float range = std::max(l.range, 0.5f);
   Mat4 proj = glm::perspectiveLH_NO(glm::radians(std::clamp(l.spotAngle, 1.0f, 170.0f)), 1.0f, 0.1f, range);
   spotViewProj = proj * glm::lookAtLH(pos, pos + dir, up);
-  glBindFramebuffer(GL_FRAMEBUFFER, spotShadow_.fbo);
-  glViewport(0, 0, kSpotShadowSize, kSpotShadowSize);
-  glDisable(GL_SCISSOR_TEST);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(2.0f, 2.0f);
-  drawDepthCasters(spotViewProj, pos + dir * (range * 0.5f), range * 0.5f + range * std::tan(glm::radians(l.spotAngle * 0.5f)));
-  glDisable(GL_POLYGON_OFFSET_FILL);
+  drawDepthCasters(spotShadow_, spotCache_, spotViewProj, pos + dir * (range * 0.5f),
+                   range * 0.5f + range * std::tan(glm::radians(l.spotAngle * 0.5f)));
 }
 
 // The point and spot lights that reach the view, strongest first.
@@ -595,7 +654,7 @@ void RenderDevice::setMaterial(const Material& m) {
   if (m.emissionMap()) bindTexture(*m.emissionMap(), 2);
 }
 
-void RenderDevice::uploadInstances(size_t first, size_t count) {
+void RenderDevice::fillInstances(size_t first, size_t count) {
   instanceData_.resize(count * kInstanceFloats);
   for (size_t i = 0; i < count; ++i) {
     const Part& p = parts_[first + i];
@@ -605,15 +664,20 @@ void RenderDevice::uploadInstances(size_t first, size_t count) {
     dst[16] = p.fade;
     dst[17] = dst[18] = dst[19] = 0;
   }
-  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-  size_t bytes = instanceData_.size() * sizeof(float);
-  if (bytes > instanceCapacity_) {
-    instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_), nullptr, GL_STREAM_DRAW);
-  } else {
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_), nullptr, GL_STREAM_DRAW);  // orphan last frame's
-  }
-  if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instanceData_.data());
+}
+
+size_t RenderDevice::streamInstances() { return instances_.write(instanceData_.data(), instanceData_.size() * sizeof(float)); }
+
+void RenderDevice::drawInstances(const SubMesh& sub, size_t base, size_t first, size_t count) {
+  glBindBuffer(GL_ARRAY_BUFFER, instances_.id());
+  const GLsizei stride = kInstanceFloats * sizeof(float);
+  size_t offset = base + first * size_t(stride);
+  for (int k = 0; k < 4; ++k)
+    glVertexAttribPointer(GLuint(4 + k), 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + size_t(k) * 4 * sizeof(float)));
+  glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + 16 * sizeof(float)));
+  glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sub.indexCount), GL_UNSIGNED_INT,
+                          reinterpret_cast<void*>(size_t(sub.firstIndex) * sizeof(uint32_t)), GLsizei(count));
+  ++drawCalls_;
 }
 
 void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*>& visible,
@@ -729,7 +793,8 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
   }
 
   lit_.use();
-  uploadInstances(0, parts_.size());
+  fillInstances(0, parts_.size());
+  size_t instanceBase = streamInstances();
   glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
   glUniformMatrix4fv(L.shadowViewProj, 1, GL_FALSE, glm::value_ptr(shadowViewProj));
   glUniformMatrix4fv(L.spotShadowViewProj, 1, GL_FALSE, glm::value_ptr(spotViewProj));
@@ -802,18 +867,9 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     glUniform1i(L.shadow, shadows && p.renderer->receiveShadows && !blend ? 1 : 0);
     setLights(b.bounds, p.large);
     bindMesh(*p.mesh);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    size_t offset = b.first * kInstanceFloats * sizeof(float);
-    for (int k = 0; k < 4; ++k)
-      glVertexAttribPointer(GLuint(4 + k), 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
-                            reinterpret_cast<void*>(offset + size_t(k) * 4 * sizeof(float)));
-    glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
-                          reinterpret_cast<void*>(offset + 16 * sizeof(float)));
     // A mirrored object turns its triangles around; front faces wind clockwise in the left-handed world.
     glFrontFace(p.mirrored ? GL_CCW : GL_CW);
-    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(p.sub.indexCount), GL_UNSIGNED_INT,
-                            reinterpret_cast<void*>(size_t(p.sub.firstIndex) * sizeof(uint32_t)), GLsizei(b.count));
-    ++drawCalls_;
+    drawInstances(p.sub, instanceBase, b.first, b.count);
   }
   glFrontFace(GL_CW);
   drawParticles(cam, viewProj, particles);
@@ -837,7 +893,6 @@ void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const 
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
   glBindVertexArray(particleVao_);
-  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
   for (ParticleSystem* ps : systems) {
     if (ps->particleCount() == 0) continue;
     if (!((cam.cullingMask >> (ps->object().layer() & 31)) & 1)) continue;
@@ -868,8 +923,11 @@ void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const 
     bindTexture(m && m->mainTexture() ? *m->mainTexture() : *Texture::white(), 0);
     if (m && m->additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleScratch_.size() * sizeof(float)), particleScratch_.data(),
-                 GL_STREAM_DRAW);
+    size_t at = particleStream_.write(particleScratch_.data(), particleScratch_.size() * sizeof(float));
+    const GLsizei stride = 9 * sizeof(float);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at + 3 * sizeof(float)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at + 5 * sizeof(float)));
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(particleScratch_.size() / 9));
     ++drawCalls_;
   }
@@ -877,11 +935,7 @@ void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const 
 }
 
 void RenderDevice::endScene(const std::vector<Camera*>& cameras) {
-  if (ms_.fbo) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, ms_.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene_.fbo);
-    glBlitFramebuffer(0, 0, frameW_, frameH_, 0, 0, frameW_, frameH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  }
+  if (ms_.fbo) resolve();
   final_ = &scene_;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
@@ -901,6 +955,24 @@ void RenderDevice::endScene(const std::vector<Camera*>& cameras) {
   if (QualitySettings::current().postAntiAliasing) edgeSmoothing();
   glBindFramebuffer(GL_FRAMEBUFFER, final_->fbo);
   glViewport(0, 0, frameW_, frameH_);
+}
+
+void RenderDevice::resolve() {
+  glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+  glViewport(0, 0, frameW_, frameH_);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  if (!ready(resolve_, kFullscreenVs, kResolveFs, "resolve")) return;
+  resolve_.use();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, ms_.color);
+  glUniform1i(resolve_.loc("uTex"), 0);
+  glUniform1i(resolve_.loc("uSamples"), ms_.samples);
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++drawCalls_;
 }
 
 void RenderDevice::edgeSmoothing() {

@@ -29,6 +29,35 @@ namespace detail {
 void bindTextureTo(const Texture& t, int unit, bool allowMips);
 
 
+/// Vertex data made afresh every frame (instances, particles, UI quads). Writes
+/// go one after another into one buffer, never over data a draw may still read,
+/// so nothing waits and nothing is reallocated: with persistent mapping (GL 4.4
+/// or ARB_buffer_storage) the buffer is mapped once, else each write maps its
+/// range unsynchronised. When it is full the storage is replaced and writing
+/// starts again at the front (every few hundred frames at a steady load).
+class StreamBuffer {
+ public:
+  StreamBuffer() = default;
+  ~StreamBuffer();
+  StreamBuffer(const StreamBuffer&) = delete;
+  StreamBuffer& operator=(const StreamBuffer&) = delete;
+  /// Copies `bytes` in, leaves the buffer bound to GL_ARRAY_BUFFER and returns
+  /// the data's byte offset in it.
+  size_t write(const void* data, size_t bytes);
+  unsigned id() const { return id_; }
+  /// Times the storage was replaced (tests watch it stay put).
+  int renewals() const { return renewals_; }
+
+ private:
+  void renew(size_t atLeast);
+  void release();
+  unsigned id_ = 0;
+  void* mapped_ = nullptr;  ///< persistent mapping, when there is one
+  size_t capacity_ = 0, head_ = 0;
+  uint64_t context_ = 0;
+  int renewals_ = 0;
+};
+
 class Program {
  public:
   Program() = default;
@@ -50,7 +79,7 @@ class Program {
 };
 
 struct Target {
-  unsigned fbo = 0, color = 0, depth = 0;  ///< color: texture (or renderbuffer when multisampled)
+  unsigned fbo = 0, color = 0, depth = 0;  ///< color: texture (multisample texture when multisampled)
   int width = 0, height = 0, samples = 1;
   void release();
   [[nodiscard]] bool make(int w, int h, int samples, bool withDepth);
@@ -74,6 +103,10 @@ class RenderDevice {
   /// Shows the final image in the default framebuffer, scaled to `w` x `h`.
   void present(int w, int h);
   int drawCalls() const { return drawCalls_; }
+  /// Shadow maps drawn since the device was made (still scenes keep theirs).
+  int shadowMapsDrawn() const { return shadowMapsDrawn_; }
+  /// Times the instance stream's storage was replaced.
+  int instanceStreamRenewals() const { return instances_.renewals(); }
   void resetCounters() { drawCalls_ = 0; }
 
   void bindMesh(const Mesh& m);
@@ -100,27 +133,50 @@ class RenderDevice {
   void drawSky(const Camera& cam, const Mat4& viewProj);
   void shadowPass(const Camera& cam, Mat4& shadowViewProj);
   void spotShadowPass(const Camera& cam, Mat4& spotViewProj);
-  void drawDepthCasters(const Mat4& viewProj, const Vec3& boxCenter, float boxRadius);
+  /// What a shadow map was last drawn from.
+  struct CasterKey {
+    const Mesh* mesh;
+    uint32_t meshVersion, firstIndex, indexCount;
+    bool mirrored;
+    bool operator==(const CasterKey&) const = default;
+  };
+  struct CasterCache {
+    unsigned fbo = 0;
+    int size = 0;
+    Mat4 viewProj{0};
+    std::vector<CasterKey> keys;
+    std::vector<float> instances;
+  };
+  void drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj, const Vec3& boxCenter, float boxRadius);
   void drawParticles(const Camera& cam, const Mat4& viewProj, const std::vector<ParticleSystem*>& systems);
   void collectViewLights(const Camera& cam, const Mat4& viewProj);
   void setLights(const Bounds& b, bool large);
   void setMaterial(const Material& m);
-  /// Streams the model matrices and fades of parts_[first, first + count) and
-  /// points the bound mesh's instance attributes at them.
-  void uploadInstances(size_t first, size_t count);
+  /// The model matrices and fades of parts_[first, first + count) into instanceData_.
+  void fillInstances(size_t first, size_t count);
+  /// Writes instanceData_ to the instance stream; returns its byte offset there.
+  size_t streamInstances();
+  /// One instanced draw of parts [first, first + count) of the streamed data at
+  /// `base`, with the bound mesh.
+  void drawInstances(const SubMesh& sub, size_t base, size_t first, size_t count);
   void edgeSmoothing();
+  /// Averages the multisampled frame's samples into scene_.
+  void resolve();
   /// Builds a program on first use (start-up compiles only what a frame needs).
   bool ready(Program& p, const char* vs, const char* fs, const char* name);
   bool litReady();
   bool shadowTarget(Target& t, int size);
 
-  Program lit_, sky_, depth_, particle_, edgeAa_;
+  Program lit_, sky_, depth_, particle_, edgeAa_, resolve_;
   Target ms_, scene_, post_, shadow_, spotShadow_;
   Target* final_ = &scene_;
-  unsigned emptyVao_ = 0, particleVao_ = 0, particleVbo_ = 0, instanceVbo_ = 0;
-  size_t instanceCapacity_ = 0;
+  unsigned emptyVao_ = 0, particleVao_ = 0;
+  StreamBuffer instances_, particleStream_;
+  CasterCache sunCache_, spotCache_;
+  std::vector<CasterKey> casterKeys_;
   int frameW_ = 0, frameH_ = 0, samples_ = 1;
   int drawCalls_ = 0;
+  int shadowMapsDrawn_ = 0;
   bool failed_ = false;
   // Scratch kept between frames, so a steady frame allocates nothing.
   std::vector<float> particleScratch_;

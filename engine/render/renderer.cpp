@@ -197,10 +197,12 @@ bool Renderer::drawFrame(Engine& engine) {
     return false;
   }
   ParticleSystem::collectSystems(particles_);
+  int mapsBefore = device_->shadowMapsDrawn();
   for (size_t i = 0; i < viewCount_; ++i) {
     device_->drawCamera(*views_[i].camera, views_[i].renderers, particles_);
     stats_.objectsDrawn += int(views_[i].renderers.size());
   }
+  stats_.shadowMapsDrawn = device_->shadowMapsDrawn() - mapsBefore;
   device_->endScene(cameras_);
 
   batch_->begin(w, h);

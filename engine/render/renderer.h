@@ -44,6 +44,7 @@ struct RenderStats {
   int drawCalls = 0;
   int objectsDrawn = 0;  ///< mesh renderers drawn (all cameras)
   int visible = 0;       ///< mesh renderers seen by a camera
+  int shadowMapsDrawn = 0;  ///< shadow maps drawn afresh (a still scene keeps its maps)
 };
 
 namespace detail {

@@ -211,4 +211,14 @@ void main() {
   frag = vec4((lb < lo || lb > hi) ? a : b, 1.0);
 })";
 
+// The mean of a multisampled pixel's samples: what a resolving blit gives.
+const char* const kResolveFs = R"(#version 330 core
+uniform sampler2DMS uTex; uniform int uSamples; out vec4 frag;
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  vec4 c = vec4(0.0);
+  for (int i = 0; i < uSamples; ++i) c += texelFetch(uTex, p, i);
+  frag = c / float(uSamples);
+})";
+
 }  // namespace mp::detail

@@ -12,5 +12,6 @@ extern const char* const kDepthFs;
 extern const char* const kParticleVs;
 extern const char* const kParticleFs;
 extern const char* const kEdgeAaFs;
+extern const char* const kResolveFs;
 
 }  // namespace mp::detail

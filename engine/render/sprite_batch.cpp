@@ -18,13 +18,12 @@ in vec2 vUv; in vec4 vColor; uniform sampler2D uTex; out vec4 frag;
 void main() { frag = texture(uTex, vUv) * vColor; })";
 }  // namespace
 
-SpriteBatch::SpriteBatch() = default;
+SpriteBatch::SpriteBatch() : stream_(std::make_unique<detail::StreamBuffer>()) {}
 
 SpriteBatch::~SpriteBatch() {
   if (context_ && context_ == detail::currentContextSerial()) {
     glDeleteProgram(program_);
     glDeleteVertexArrays(1, &vao_);
-    glDeleteBuffers(1, &vbo_);
   }
 }
 
@@ -38,25 +37,18 @@ void SpriteBatch::begin(int width, int height) {
 
 // The program is built at the first flush with something to draw, so a frame
 // without canvases or labels compiles nothing.
-static bool prepare(unsigned& program, unsigned& vao, unsigned& vbo, int& uScreen, int& uTex, uint64_t& context) {
+static bool prepare(unsigned& program, unsigned& vao, int& uScreen, int& uTex, uint64_t& context) {
   if (context == detail::currentContextSerial() && program) return true;
   if (context == detail::currentContextSerial() && !program && vao) return false;  // failed before
   context = detail::currentContextSerial();
   glGenVertexArrays(1, &vao);
-  glGenBuffers(1, &vbo);
   detail::Program p;
   if (!p.build(kVs, kFs, "sprite")) return false;
   program = p.take();
   uScreen = glGetUniformLocation(program, "uScreen");
   uTex = glGetUniformLocation(program, "uTex");
   glBindVertexArray(vao);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, uv)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, color)));
+  for (GLuint k = 0; k < 3; ++k) glEnableVertexAttribArray(k);  // pointed at the stream per flush
   glBindVertexArray(0);
   return true;
 }
@@ -76,7 +68,7 @@ void SpriteBatch::quad(const std::shared_ptr<Texture>& texture, const Vec2 c[4],
 }
 
 void SpriteBatch::flush() {
-  if (vertices_.empty() || !prepare(program_, vao_, vbo_, uScreen_, uTex_, context_)) {
+  if (vertices_.empty() || !prepare(program_, vao_, uScreen_, uTex_, context_)) {
     vertices_.clear();
     return;
   }
@@ -90,8 +82,11 @@ void SpriteBatch::flush() {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(SpriteVertex)), vertices_.data(), GL_STREAM_DRAW);
+  size_t at = stream_->write(vertices_.data(), vertices_.size() * sizeof(SpriteVertex));
+  auto field = [&](size_t offset) { return reinterpret_cast<void*>(at + offset); };
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), field(offsetof(SpriteVertex, position)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), field(offsetof(SpriteVertex, uv)));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), field(offsetof(SpriteVertex, color)));
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices_.size()));
   glBindVertexArray(0);
   glDisable(GL_BLEND);

@@ -11,6 +11,10 @@
 
 namespace mp {
 
+namespace detail {
+class StreamBuffer;
+}
+
 struct SpriteVertex {
   Vec2 position;  ///< screen pixels
   Vec2 uv;
@@ -41,7 +45,8 @@ class SpriteBatch {
   std::shared_ptr<Texture> texture_;
   int width_ = 1, height_ = 1;
   int drawCalls_ = 0;
-  unsigned program_ = 0, vao_ = 0, vbo_ = 0;
+  std::unique_ptr<detail::StreamBuffer> stream_;
+  unsigned program_ = 0, vao_ = 0;
   int uScreen_ = -1, uTex_ = -1;
   uint64_t context_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +16,20 @@ namespace mp {
 
 namespace {
 uint64_t gSerial = 0;
+
+// A software rasteriser allocates each draw's vertex outputs on the heap and
+// frees them after it. glibc gives the freed top of the heap back to the kernel
+// past 128 KiB and faults it in again zeroed for the next draw: hundreds of
+// times a frame, a fifth of its time. Keep up to 64 MiB of it instead.
+void keepHeapTopForSoftwareGl() {
+  static bool done = false;
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (done || !r || !(std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe"))) return;
+  done = true;
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // fixed once the others are set: keep large outputs on the heap too
+}
 
 bool hasDisplay() {
   const char* x = std::getenv("DISPLAY");
@@ -83,6 +98,7 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& 
   }
   w->serial_ = ++gSerial;
   w->makeCurrent();
+  keepHeapTopForSoftwareGl();
   w->setVsync(config.vsync && !w->offscreen_);
   if (!w->offscreen_) {
     Screen::setWindowed(true);

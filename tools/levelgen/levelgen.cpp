@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -289,6 +290,79 @@ std::string tileMesh(int nx, int nz) {
   out.json(path, j);
   return path;
 }
+
+/// A bank of clouds as one mesh, 300 x 300 m about its origin and 55 to 80 m up: every level's
+/// sky draws it (turned and stretched its own way), so a frame asks one renderer, not a
+/// renderer per puff, and the scene loads one small mesh.
+std::string cloudBank() {
+  const std::string path = "meshes/bus/clouds.json";
+  if (out.files.count(path)) return path;
+  constexpr int kSegments = 12, kRings = 6;
+  Rng rng(4242);
+  ordered positions = ordered::array(), normals = ordered::array(), indices = ordered::array();
+  int count = 0;
+  auto puff = [&](V3 c, V3 size) {
+    V3 h{size.x / 2, size.y / 2, size.z / 2};
+    int first = count;
+    for (int r = 0; r <= kRings; ++r) {
+      double phi = M_PI * r / kRings;  // 0 at the top, as the sphere primitive
+      for (int k = 0; k <= kSegments; ++k) {
+        double th = 2 * M_PI * k / kSegments;
+        V3 u{std::sin(phi) * std::cos(th), std::cos(phi), std::sin(phi) * std::sin(th)};
+        // A decimetre is plenty 60 m up.
+        for (double v : {c.x + u.x * h.x, c.y + u.y * h.y, c.z + u.z * h.z}) positions.push_back(std::round(v * 10) / 10);
+        V3 n{u.x / h.x, u.y / h.y, u.z / h.z};
+        double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        for (double v : {n.x / len, n.y / len, n.z / len}) normals.push_back(r3(std::round(v * 100) / 100));
+        ++count;
+      }
+    }
+    // Quads wound as the primitives' grids are.
+    for (int r = 0; r < kRings; ++r)
+      for (int k = 0; k < kSegments; ++k) {
+        int a = first + r * (kSegments + 1) + k, w = kSegments + 1;
+        for (int i : {a, a + 1, a + w + 1, a, a + w + 1, a + w}) indices.push_back(i);
+      }
+  };
+  for (int c = 0; c < 8; ++c) {
+    V3 p{rng.range(-150, 150), rng.range(55, 80), rng.range(-150, 150)};
+    for (int i = 0; i < 3; ++i) {
+      V3 off{i * 7.0 - 7, rng.range(-1, 2), rng.range(-3, 3)};
+      V3 size{rng.range(12, 18), rng.range(4, 6), rng.range(8, 11)};
+      puff({p.x + off.x, p.y + off.y, p.z + off.z}, size);
+    }
+  }
+  ordered j;
+  j["positions"] = positions;
+  j["normals"] = normals;
+  j["indices"] = indices;
+  out.bytes(path, j.dump() + "\n");  // compact: thousands of numbers
+  return path;
+}
+
+/// Flat painted marks (lane lines, dashes) gathered into one mesh in the level's frame.
+struct FlatMarks {
+  ordered positions = ordered::array(), indices = ordered::array();
+  int count = 0;
+  /// A width x length mark centred on c at height y, its length along d.
+  void add(V2 c, V2 d, double width, double length, double y) {
+    V2 r = rightOf(d);
+    for (V2 k : {V2{-1, -1}, V2{1, -1}, V2{1, 1}, V2{-1, 1}}) {
+      V2 q = c + r * (k.x * width / 2) + d * (k.z * length / 2);
+      for (double v : {q.x, y, q.z}) positions.push_back(r3(v));
+    }
+    // Clockwise seen from above, as the tiled ground's quads.
+    for (int i : {0, 2, 1, 0, 3, 2}) indices.push_back(count + i);
+    count += 4;
+  }
+  std::string write(const std::string& path) const {
+    ordered j;
+    j["positions"] = positions;
+    j["indices"] = indices;
+    out.bytes(path, j.dump() + "\n");
+    return path;
+  }
+};
 
 // --- materials ----------------------------------------------------------------------
 
@@ -619,15 +693,10 @@ void makeProps() {
     comp(o, {{"type", "Rigidbody"}, {"mass", 70}, {"useGravity", false}, {"angularDrag", 10}});
     comp(o, {{"type", "Animator"},
              {"states", ordered::array({{{"name", "idle"}}, {{"name", "walk"}, {"motion", "Walk"}, {"speed", 1.5}}})}});
-    const std::string& shirt = pal.shirts[size_t(i)];
-    const std::string& legs = pal.trousers[size_t(i % 2)];
-    kid(o, part("Leg L", "Capsule", {-0.11, 0.45, 0}, {0.18, 0.45, 0.18}, legs));
-    kid(o, part("Leg R", "Capsule", {0.11, 0.45, 0}, {0.18, 0.45, 0.18}, legs));
-    kid(o, part("Torso", "Capsule", {0, 1.2, 0}, {0.44, 0.42, 0.3}, shirt));
-    kid(o, part("Arm L", "Capsule", {-0.29, 1.15, 0}, {0.13, 0.34, 0.13}, shirt));
-    kid(o, part("Arm R", "Capsule", {0.29, 1.15, 0}, {0.13, 0.34, 0.13}, shirt));
-    kid(o, part("Head", "Sphere", {0, 1.68, 0}, {0.26, 0.28, 0.26}, pal.skin));
-    if (i % 2 == 0) kid(o, part("Hair", "Sphere", {0, 1.75, -0.02}, {0.27, 0.2, 0.27}, pal.trunk));
+    // The shared figure in one renderer (a renderer per limb cost every frame), in this passenger's clothes.
+    ordered figure = model("Figure", "passenger");
+    figure["components"][0]["materials"] = ordered::array({pal.shirts[size_t(i)], pal.trousers[size_t(i % 2)]});
+    kid(o, figure);
     writeTemplate(props::passenger(i), o);
   }
 }
@@ -636,8 +705,7 @@ void makeProps() {
 
 struct BusSpec {
   std::string name;
-  V3 paint, trim;
-  std::string stripe;  // a second colour band
+  V3 paint;  ///< the garage shows the same bus in the same paint
 };
 
 /// Wheel positions in the bus's axes: front pair steered, rear pair driven.
@@ -645,7 +713,6 @@ const V3 kWheels[4] = {{-1.05, 0.65, 3.55}, {1.05, 0.65, 3.55}, {-1.05, 0.65, -2
 
 void makeBus(const BusSpec& b, int index) {
   std::string paint = lit("bus_paint_" + std::to_string(index), b.paint);
-  std::string trim = lit("bus_trim_" + std::to_string(index), b.trim);
   ordered o = object(b.name);
   o["tag"] = "Player";
   comp(o, {{"type", "Rigidbody"}, {"mass", 11000}, {"angularDrag", 0.5}, {"interpolate", true},
@@ -671,47 +738,36 @@ void makeBus(const BusSpec& b, int index) {
   hull["tag"] = "Player";
   comp(hull, boxCollider({2.5, 2.75, 11}, {0, 1.85, 0}));
 
-  // Body: lower skirt, painted box, a window band, roof, front and back faces.
-  kid(o, part("Skirt", "Box", {0, 0.78, 0}, {2.5, 0.5, 11.0}, trim));
-  kid(o, part("Body", "Box", {0, 1.75, 0}, {2.5, 1.5, 11.0}, paint));
-  kid(o, part("Stripe", "Box", {0, 1.35, 0}, {2.52, 0.22, 11.02}, b.stripe));
-  kid(o, part("Window Band", "Box", {0, 2.85, -0.1}, {2.46, 0.75, 10.5}, pal.glass));
-  kid(o, part("Pillars", "Box", {0, 2.85, 0}, {2.48, 0.72, 0.18}, paint));
-  for (int k = 0; k < 5; ++k) kid(o, part("Pillar", "Box", {0, 2.85, -4.2 + 2.0 * k}, {2.48, 0.72, 0.16}, paint));
-  kid(o, part("Roof", "Box", {0, 3.33, 0}, {2.5, 0.22, 11.0}, paint));
-  kid(o, part("Roof Unit", "Box", {0, 3.55, -1.5}, {1.6, 0.25, 3.2}, pal.white));
-  kid(o, part("Windscreen", "Box", {0, 2.45, 5.49}, {2.3, 1.45, 0.04}, pal.glass));
-  kid(o, part("Destination", "Box", {0, 3.2, 5.5}, {1.8, 0.22, 0.04}, pal.signText, {}, false));
-  kid(o, part("Rear Window", "Box", {0, 2.75, -5.49}, {2.0, 0.7, 0.04}, pal.glass));
-  kid(o, part("Front Bumper", "Box", {0, 0.65, 5.55}, {2.54, 0.32, 0.16}, pal.black));
-  kid(o, part("Rear Bumper", "Box", {0, 0.65, -5.55}, {2.54, 0.32, 0.16}, pal.black));
-  kid(o, part("Door", "Box", {1.26, 1.75, 4.35}, {0.04, 2.4, 1.1}, pal.glass));
-  for (double x : {-1.0, 1.0}) kid(o, part("Headlight", "Box", {x, 1.0, 5.52}, {0.38, 0.2, 0.04}, pal.headlight, {}, false));
-  // Mirrors on arms at the front corners.
-  for (double s : {-1.0, 1.0}) {
-    kid(o, part("Mirror Arm", "Box", {s * 1.45, 2.9, 5.35}, {0.45, 0.05, 0.05}, pal.black));
-    kid(o, part("Mirror", "Box", {s * 1.68, 2.65, 5.35}, {0.08, 0.45, 0.22}, pal.black));
-  }
+  // The garage's bus model, fitted to the body collider (2.5 x 2.75 x 11 from 0.475 up): the model is
+  // 2.55 wide, 12 long and stands from 0.35 to 3.2.
   {
-    ordered l = part("Brake Light L", "Box", {-1.05, 1.05, -5.52}, {0.3, 0.22, 0.04}, pal.brakeLight, {}, false);
+    constexpr double kModelBottom = 0.35, kModelTop = 3.2;
+    const double sy = (3.225 - 0.475) / (kModelTop - kModelBottom);
+    ordered body = model("Body Model", "bus_body", {0, 0.475 - kModelBottom * sy, 0}, {}, {2.5 / 2.55, sy, 11.0 / 12.0});
+    // Slot 0 is the paint; the other parts keep the model's own materials, as in the garage.
+    body["components"][0]["materials"] = ordered::array({paint});
+    kid(o, body);
+  }
+  // The lamps that switch sit just proud of the model's own tail lamps (x 0.98, y 1.1).
+  {
+    ordered l = part("Brake Light L", "Box", {-0.98, 1.1, -5.52}, {0.24, 0.46, 0.04}, pal.brakeLight, {}, false);
     l["id"] = "brakeL";
     l["active"] = false;
     kid(o, l);
-    ordered r = part("Brake Light R", "Box", {1.05, 1.05, -5.52}, {0.3, 0.22, 0.04}, pal.brakeLight, {}, false);
+    ordered r = part("Brake Light R", "Box", {0.98, 1.1, -5.52}, {0.24, 0.46, 0.04}, pal.brakeLight, {}, false);
     r["id"] = "brakeR";
     r["active"] = false;
     kid(o, r);
-    ordered rv = part("Reverse Light", "Box", {0, 1.05, -5.52}, {0.5, 0.14, 0.04}, pal.reverseLight, {}, false);
+    ordered rv = part("Reverse Light", "Box", {0, 0.98, -5.52}, {0.5, 0.12, 0.04}, pal.reverseLight, {}, false);
     rv["id"] = "reverse";
     rv["active"] = false;
     kid(o, rv);
-    for (double x : {-1.05, 1.05}) kid(o, part("Tail Lamp", "Box", {x, 1.35, -5.51}, {0.3, 0.16, 0.04}, pal.red));
   }
   {
     ordered beams = object("Head Beams");
     beams["id"] = "beams";
-    for (double x : {-0.9, 0.9}) {
-      ordered& l = kid(beams, object("Beam", {x, 1.1, 5.6}, {8, 0, 0}));
+    for (double x : {-0.93, 0.93}) {
+      ordered& l = kid(beams, object("Beam", {x, 0.9, 5.6}, {8, 0, 0}));
       comp(l, {{"type", "Light"}, {"lightType", "Spot"}, {"color", col(1, 0.95, 0.85)}, {"intensity", 2.5},
                {"range", 38}, {"spotAngle", 62}});
     }
@@ -720,8 +776,9 @@ void makeBus(const BusSpec& b, int index) {
   // The customisation points: the flag at the back, a sticker on each side.
   kid(o, part("Flag Pole", "Box", {-0.9, 4.0, -5.2}, {0.05, 1.2, 0.05}, pal.pole));
   kid(o, part("Back Flag", "Box", {-0.9, 4.35, -5.62}, {0.03, 0.5, 0.8}, pal.flag, {}, false));
-  kid(o, part("rightSticker", "Box", {1.265, 1.8, -1.5}, {0.02, 0.9, 3.0}, pal.sticker, {}, false));
-  kid(o, part("leftSticker", "Box", {-1.265, 1.8, -1.5}, {0.02, 0.9, 3.0}, pal.sticker, {}, false));
+  // Below the windows, between the rear arch and the middle door.
+  kid(o, part("rightSticker", "Box", {1.262, 1.15, -1.75}, {0.02, 0.55, 2.6}, pal.sticker, {}, false));
+  kid(o, part("leftSticker", "Box", {-1.262, 1.15, -1.75}, {0.02, 0.55, 2.6}, pal.sticker, {}, false));
   // Passengers board through the front door's volume.
   {
     // Generous: a bus that stops a little short or askew still takes its passengers.
@@ -739,12 +796,9 @@ void makeBus(const BusSpec& b, int index) {
     ordered m = object("Wheel Mesh " + std::to_string(i), {kWheels[i].x, 0.5, kWheels[i].z});
     m["id"] = "wheelmesh" + std::to_string(i);
     double side = kWheels[i].x < 0 ? -1 : 1;
-    kid(m, cyl("Tyre", {}, 1.0, 0.42, pal.tyre, {0, 0, 90}));
-    kid(m, cyl("Hub", {side * 0.2, 0, 0}, 0.6, 0.06, pal.hub, {0, 0, 90}));
-    kid(m, part("Spoke", "Box", {side * 0.23, 0, 0}, {0.02, 0.5, 0.08}, pal.black));
+    // The shared wheel (outer face on its +X), drawn a little outboard so it stands clear of the body's side.
+    kid(m, model("Wheel Model", "bus_wheel", {side * 0.16, 0, 0}, {0, side < 0 ? 180.0 : 0.0, 0}));
     kid(o, m);
-    // Wheel arches.
-    kid(o, part("Arch", "Box", {kWheels[i].x + side * 0.2, 1.08, kWheels[i].z}, {0.14, 0.12, 1.25}, trim));
   }
   writeTemplate("templates/bus/" + b.name + ".json", o);
 }
@@ -884,6 +938,7 @@ struct Box2 {
 struct LevelBuild {
   int index = 0;
   std::string id;      ///< id prefix within the scene file
+  std::string files;   ///< stem of the level's own generated files: scene and level
   V3 origin;           ///< world position of the level root
   const LevelDesc* d = nullptr;
   Route route{{{0, 0}, {0, 1}}};
@@ -1117,11 +1172,15 @@ void addGround(LevelBuild& b, const std::string& mat, double tile) {
 void addStreets(LevelBuild& b, bool city) {
   const Route& R = b.route;
   double w = b.d->road;
+  FlatMarks marks;  // painted lines: one renderer for the level, not one per dash
   for (size_t i = 0; i < R.segments(); ++i) {
     kid(b.root, strip(R, i, 1, 0, w, 0.02, 0, city ? pal.asphalt : pal.track, "Road", city ? 5 : 6));
     if (!city) continue;
     for (double s : {-1.0, 1.0}) {
-      kid(b.root, strip(R, i, s, w / 2 - 0.45, 0.15, 0.035, 0, pal.lane, "Edge Line", 0.15));
+      double t0, t1;
+      stripExtent(R, i, s, w / 2 - 0.45, 0.15, t0, t1);
+      V2 d = R.dir(i);
+      marks.add(R.p[i] + d * ((t0 + t1) / 2) + rightOf(d) * (s * (w / 2 - 0.45)), d, 0.15, t1 - t0, 0.035);
       kid(b.root, strip(R, i, s, w / 2 + 0.15, 0.3, 0, 0.16, pal.kerb, "Kerb"));
       kid(b.root, strip(R, i, s, w / 2 + 1.9, 3.2, 0.14, 0, pal.pavement, "Pavement", 2));
     }
@@ -1130,8 +1189,13 @@ void addStreets(LevelBuild& b, bool city) {
     double t0 = i == 0 ? -kRunIn : w / 2 + 1, t1 = R.segLen(i) - (i + 1 == R.segments() ? 8 : w / 2 + 1);
     for (double t = t0 + 1.5; t + 1.5 < t1; t += 6) {
       V2 c = R.p[i] + d * t;
-      kid(b.root, part("Dash", "Box", {c.x, 0.035, c.z}, {0.15, 0.01, 3}, pal.lane, {0, yawOf(d), 0}, false));
+      marks.add(c, d, 0.15, 3, 0.04);
     }
+  }
+  if (city) {
+    ordered lines = object("Lane Marks");
+    comp(lines, meshRenderer(marks.write("meshes/bus/lanes_" + b.files + ".json"), pal.lane));
+    kid(b.root, lines);
   }
   // A barrier across the street behind the start.
   V2 d0 = R.dir(0), r0 = rightOf(d0);
@@ -1400,14 +1464,14 @@ void addOffroad(LevelBuild& b, Rng& rng) {
     V3 l = at3(b, p);
     b.nightLamps.push_back(instance(props::lampLit, "Trail Lamp", {b.origin.x + l.x, l.y, b.origin.z + l.z}, yawOf(rightOf(dir) * sd)));
   }
-  for (int c = 0; c < 8; ++c) {
-    V3 p{b.origin.x + rng.range(lo.x - 80, hi.x + 80), rng.range(55, 80), b.origin.z + rng.range(lo.z - 80, hi.z + 80)};
-    ordered cloud = object("Cloud", p);
-    for (int puff = 0; puff < 3; ++puff)
-      kid(cloud, part("Puff", "Sphere", {puff * 7.0 - 7, rng.range(-1, 2), rng.range(-3, 3)}, {rng.range(12, 18), rng.range(4, 6), rng.range(8, 11)},
-                      pal.cloud, {}, false));
-    b.dayProps.push_back(cloud);
-  }
+  // The cloud bank over the level, spread to cover the trail and 80 m around it.
+  double span = std::max(hi.x - lo.x, hi.z - lo.z) + 160;
+  double stretch = std::clamp(span / 300, 0.8, 1.6);
+  ordered clouds = object("Clouds", {b.origin.x + (lo.x + hi.x) / 2, 0, b.origin.z + (lo.z + hi.z) / 2},
+                          {0, rng.range(0, 360), 0}, {stretch, 1, stretch});
+  comp(clouds, {{"type", "MeshRenderer"}, {"mesh", cloudBank()}, {"materials", ordered::array({pal.cloud})},
+                {"castShadows", false}});
+  b.dayProps.push_back(clouds);
 }
 
 }  // namespace levelgen
@@ -1641,6 +1705,8 @@ ordered buildLevel(const SceneDesc& s, int index, ordered& dayMap, ordered& nigh
   LevelBuild b;
   b.index = index;
   b.id = "L" + std::to_string(index);
+  for (char c : s.scene) b.files += std::isalnum(static_cast<unsigned char>(c)) ? char(std::tolower(static_cast<unsigned char>(c))) : '_';
+  b.files += "_" + std::to_string(index);
   b.origin = {index * kLevelSpacing, 0, 0};
   b.d = &d;
   b.route = Route(d.route);
@@ -1818,10 +1884,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < buses.size(); ++i) {
       const Json& b = buses[i];
       auto v3 = [&](const char* k) { return V3{b.at(k)[0].get<double>(), b.at(k)[1].get<double>(), b.at(k)[2].get<double>()}; };
-      BusSpec design{b.at("name").get<std::string>(), v3("paint"), v3("trim"), ""};
-      V3 st = v3("stripe");
-      design.stripe = lit("bus_stripe_" + std::to_string(i), st);
-      makeBus(design, int(i));
+      makeBus(BusSpec{b.at("name").get<std::string>(), v3("paint")}, int(i));
     }
     const Json& scenes = desc.at("scenes");
     for (size_t i = 0; i < scenes.size(); ++i) {

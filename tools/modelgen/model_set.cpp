@@ -97,7 +97,8 @@ Model busBody() {
   b.setColor(Color(0.12f, 0.12f, 0.13f, 1));
   b.addRoundedBox({0, 0.48f, hl + 0.02f}, {W - 0.05f, 0.32f, 0.16f}, 0.06f, 2);   // front bumper
   b.addRoundedBox({0, 0.48f, -hl - 0.02f}, {W - 0.05f, 0.32f, 0.16f}, 0.06f, 2);  // rear bumper
-  for (float z : {3.9f, -2.6f})                                                   // wheel arches
+  // Wheel arches over the axles of the level buses (3.55 and -2.85 m once fitted to their 11 m body).
+  for (float z : {3.87f, -3.11f})
     for (float s : {-1.0f, 1.0f}) b.addBox({s * (W * 0.5f - 0.02f), 0.75f, z}, {0.06f, 0.25f, 1.25f});
   // Mirrors on arms at the front corners.
   for (float s : {-1.0f, 1.0f}) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
@@ -159,6 +161,46 @@ TEST(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndTellsChildren) {
   EXPECT_LT(at("c.onDestroy"), long(calls.size()));
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "p.lateUpdate"), 0) << "destroyed objects get no more hooks";
   EXPECT_FALSE(ref);
+}
+
+TEST(Lifecycle, HooksChangedByAnEarlierUpdateApplyInTheSamePassAndKeepTheOrder) {
+  Recorder r;
+  Engine e;
+  struct Switcher : Behaviour {
+    std::function<void()> act;
+    void update() override {
+      if (act) std::exchange(act, nullptr)();
+    }
+  };
+  auto* s = e.createObject("s")->addComponent<Switcher>();
+  auto* a = addHooked(e, r, "a");
+  auto* b = addHooked(e, r, "b");
+  auto* c = addHooked(e, r, "c");
+  e.frame(0.02);
+  r.take();
+  auto updates = [&] {
+    std::vector<std::string> out;
+    for (auto& call : r.take())
+      if (call.ends_with(".update")) out.push_back(call);
+    return out;
+  };
+  s->act = [&] { a->setEnabled(false); };
+  e.frame(0.02);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"b.update", "c.update"})) << "disabled before its turn";
+  s->act = [&] { a->setEnabled(true); };
+  e.frame(0.02);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"a.update", "b.update", "c.update"})) << "back in its own place";
+  s->act = [&] { b->object().setActive(false), b->object().setActive(true); };
+  e.frame(0.02);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"a.update", "b.update", "c.update"})) << "off and on again";
+  s->act = [&] { e.destroy(&c->object()); };
+  e.frame(0.02);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"a.update", "b.update"})) << "destroyed before its turn";
+  s->act = [&] { addHooked(e, r, "d"); };
+  e.frame(0.02);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"a.update", "b.update"})) << "a newcomer waits for its start";
+  e.frame(0.02);
+  EXPECT_EQ(updates(), (std::vector<std::string>{"a.update", "b.update", "d.update"}));
 }
 
 TEST(Lifecycle, SceneSwitchDestroysAllButSurvivors) {

@@ -146,6 +146,56 @@ TEST_F(Routines, AwaitingARoutineRunsItAsAChild) {
   EXPECT_EQ(order, (std::vector<std::string>{"parent-start", "child-start", "child-end", "parent-end"}));
 }
 
+// Stopped routines leave stale entries in the wait lists; their slots are
+// reused by the next routines started. Every kind of wait is covered.
+TEST_F(Routines, AStoppedRoutineNeverResumesAndItsSlotServesTheNextOne) {
+  struct Counter : Behaviour {
+    int a = 0, b = 0;
+    Routine count(int* n, int kind) {
+      while (true) {
+        ++*n;
+        if (kind == 0) co_await NextFrame{};
+        else if (kind == 1) co_await WaitSeconds{0};
+        else if (kind == 2) co_await EndOfFrame{};
+        else co_await NextPhysicsStep{};
+      }
+    }
+    Routine stopSelf(RoutineId* self, int* n) {
+      ++*n;
+      co_await NextFrame{};
+      ++*n;
+      stopRoutine(*self);  // ends once this resume returns, without running on
+      ++*n;
+      co_await NextFrame{};
+      ++*n;
+    }
+  };
+  auto* c = e.createObject("c")->addComponent<Counter>();
+  for (int kind = 0; kind < 4; ++kind) {
+    SCOPED_TRACE(kind);
+    c->a = c->b = 0;
+    RoutineId first = c->startRoutine(c->count(&c->a, kind));
+    test::runFrames(e, 2, 0.02);
+    const int a = c->a;
+    EXPECT_GE(a, 2);
+    c->stopRoutine(first);
+    RoutineId second = c->startRoutine(c->count(&c->b, kind));
+    EXPECT_EQ(second.index, first.index) << "the freed slot is reused";
+    const int b = c->b;
+    test::runFrames(e, 3, 0.02);
+    EXPECT_EQ(c->a, a) << "the stopped one stays stopped";
+    EXPECT_EQ(c->b - b, 3) << "the new one resumes once per frame, not twice";
+    c->stopRoutine(second);
+    EXPECT_EQ(e.routines().runningCount(), 0u);
+  }
+  int n = 0;
+  RoutineId self;
+  self = c->startRoutine(c->stopSelf(&self, &n));
+  test::runFrames(e, 3);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(e.routines().runningCount(), 0u);
+}
+
 TEST_F(Routines, RoutinesEndWithTheirObject) {
   for (bool destroy : {false, true}) {
     SCOPED_TRACE(destroy ? "destroyed" : "deactivated");

@@ -2,6 +2,8 @@
 // object takes, a road lit along its length, shadows without acne, tiled and
 // world-mapped textures, emission maps, and the draw calls of many repeats.
 
+#include <set>
+
 #include "engine/core/assets.h"
 #include "engine/render/light.h"
 #include "engine/render/primitives.h"
@@ -92,6 +94,88 @@ TEST_F(LightingTest, BoxLitAtAGrazingAngleHasNoShadowAcne) {
   ASSERT_TRUE(drawFrame());
   for (size_t i = 0; i < points.size(); ++i)
     EXPECT_NEAR(atWorld(*cam, points[i]).r, open[i], 0.02f) << "top face at " << points[i].x << ", " << points[i].z;
+}
+
+// A still scene keeps its shadow map; whatever moves a shadow draws it again.
+TEST_F(LightingTest, ShadowMapIsRedrawnWhenACasterOrTheSunMovesAndOnlyThen) {
+  MP_REQUIRE_GL();
+  Camera* cam = topDown({0, 0, 0}, 20);
+  RenderSettings::ambientLight = Color(0.1f, 0.1f, 0.1f, 1);
+  box({0, -0.5f, 0}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit)->object().setLocalScale({20, 1, 20});
+  MeshRenderer* post = box({0, 2, 0}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit);
+  post->object().setLocalScale({1, 4, 1});
+  SceneObject* sunObj = engine.createObject("Sun");
+  sunObj->setEulerAngles({45, 90, 0});  // shining towards +X: the post's shadow falls on +X
+  sunObj->addComponent<Light>()->shadows = LightShadows::Hard;
+  auto lit = [&](Vec3 p) { return atWorld(*cam, p).r; };
+  const Vec3 east(2.5f, 0, 0), west(-2.5f, 0, 0), farEast(6.5f, 0, 0);
+  ASSERT_TRUE(drawFrame());
+  EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1);
+  float shadowed = lit(east), open = lit(west);
+  ASSERT_LT(shadowed, open * 0.6f) << "the post's shadow";
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(drawFrame());
+    EXPECT_EQ(renderer.stats().shadowMapsDrawn, 0) << "still frame " << i;
+    EXPECT_NEAR(lit(east), shadowed, 0.01f) << "the kept map still shades";
+  }
+  post->object().setPosition({4, 2, 0});  // the shadow moves with it
+  ASSERT_TRUE(drawFrame());
+  EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1);
+  EXPECT_NEAR(lit(east), open, 0.03f) << "where the shadow was";
+  EXPECT_LT(lit(farEast), open * 0.6f) << "where the post now shades";
+  sunObj->setEulerAngles({45, -90, 0});  // now towards -X
+  ASSERT_TRUE(drawFrame());
+  EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1);
+  EXPECT_NEAR(lit(farEast), open, 0.03f);
+  post->object().setActive(false);  // a caster gone
+  ASSERT_TRUE(drawFrame());
+  EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1);
+  EXPECT_NEAR(lit(Vec3(1.5f, 0, 0)), open, 0.03f) << "no shadow without the post";
+}
+
+// Instance data streams through one buffer that is renewed when full: frames
+// long after it came round many times draw what the first one drew.
+TEST_F(LightingTest, ManyFramesOfManyInstancesKeepDrawingTheSamePicture) {
+  MP_REQUIRE_GL();
+  topDown({0, 0, 0}, 60);
+  SceneObject* sunObj = engine.createObject("Sun");
+  sunObj->setEulerAngles({50, 20, 0});
+  sunObj->addComponent<Light>()->shadows = LightShadows::Soft;
+  auto mat = std::make_shared<Material>(MaterialKind::Lit, Color(0.9f, 0.5f, 0.2f, 1));
+  for (int i = 0; i < 1500; ++i) {
+    SceneObject* o = engine.createObject("Box");
+    o->setPosition({float(i % 40) * 1.2f - 24, 0, float(i / 40) * 1.2f - 24});
+    auto* r = o->addComponent<MeshRenderer>();
+    r->primitive = PrimitiveType::Box;
+    r->setSharedMaterial(mat);
+  }
+  ASSERT_TRUE(drawFrame());
+  std::vector<uint8_t> first = pixels;
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(drawFrame());  // 120 KB a frame: the stream renews every few frames
+  EXPECT_TRUE(pixels == first);
+}
+
+// Multisampled levels resolve each pixel to the mean of its samples: flat areas
+// keep their colour exactly and a slanted edge gets the steps in between.
+TEST_F(LightingTest, MultisampledFramesResolveToTheMeanOfTheirSamples) {
+  MP_REQUIRE_GL();
+  camera(Color(0, 0, 1, 1));
+  box({0, 0, 5}, Color(1, 1, 1, 1))->object().setEulerAngles({0, 0, 20});
+  for (const char* level : {"Good", "Fantastic"}) {
+    QualitySettings::setQualityLevel(QualitySettings::levelIndex(level));
+    ASSERT_TRUE(drawFrame());
+    EXPECT_EQ(at(80, 60), Color(1, 1, 1, 1)) << level << ": inside the box";
+    EXPECT_EQ(at(5, 5), Color(0, 0, 1, 1)) << level << ": the background";
+    std::set<int> steps;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        Color c = at(x, y);
+        EXPECT_NEAR(c.r, c.g, 1.0f / 255) << level << ": only mixes of white and blue, at " << x << ", " << y;
+        if (c.r > 0.02f && c.r < 0.98f) steps.insert(int(c.r * 255 + 0.5f));
+      }
+    EXPECT_GE(steps.size(), 2u) << level << ": the edge is smoothed";
+  }
+  QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
 }
 
 TEST_F(LightingTest, SpotLightsCastShadowsAtTheLevelsThatHaveThem) {
