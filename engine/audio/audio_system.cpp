@@ -121,7 +121,7 @@ void AudioSystem::render(float* out, int frames) {
 }
 
 void AudioSystem::frameEnd(Engine& e) {
-  if (device_) device_->makeCurrent();
+  if (device_ && (mixing() || voicesInUse() > 0)) device_->makeCurrent();  // unheard and voiceless: no OpenAL call
   double dt = e.clock().unscaledDeltaTime;
   update(dt);
   if (!focused_) return;  // paused: the sound does not move on
@@ -468,6 +468,7 @@ void AudioSystem::dropUnusedClips() {
       ++it;
       continue;
     }
+    device_->makeCurrent();
     if (it->second.mono) alDeleteBuffers(1, &it->second.mono);
     if (it->second.stereo) alDeleteBuffers(1, &it->second.stereo);
     it = clips_.erase(it);
