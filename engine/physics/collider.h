@@ -71,6 +71,7 @@ class Collider : public Component {
   PhysicsWorld* world_ = nullptr;
   Rigidbody* owner_ = nullptr;
   uint32_t id_ = 0;  ///< unique while in the world; orders contact pairs
+  size_t worldSlot_ = 0;  ///< index in the world's collider list, so leaving it is O(1)
   detail::ShapeBuild shape_;
   bool shapeOnBody_ = false;  ///< shape_ was built for a body (convex)
   bool dirty_ = true;

@@ -200,6 +200,7 @@ PhysicsWorld::~PhysicsWorld() {
     j->bodyA_ = j->bodyB_ = nullptr;
     j->world_ = nullptr;
   }
+  closeGaps();
   for (auto* rb : bodies_) {
     if (rb->body_ && rb->body_->isInWorld()) bt_->world.removeRigidBody(rb->body_.get());
     rb->body_.reset();
@@ -222,6 +223,7 @@ PhysicsWorld::~PhysicsWorld() {
 void PhysicsWorld::setGravity(Vec3 g) {
   gravity_ = g;
   bt_->world.setGravity(toBt(g));
+  closeGaps();
   for (auto* rb : bodies_)
     if (rb->body_ && !rb->useGravity_) rb->body_->setGravity(btVector3(0, 0, 0));
 }
@@ -251,6 +253,7 @@ void PhysicsWorld::addBody(Rigidbody& rb) {
   ++bodyVersion_;
   rb.world_ = this;
   rb.needsRebuild_ = true;
+  rb.worldSlot_ = bodies_.size();
   bodies_.push_back(&rb);
   structureDirty_ = true;
 }
@@ -261,13 +264,24 @@ void PhysicsWorld::removeBody(Rigidbody& rb) {
   if (rb.body_ && rb.body_->isInWorld()) bt_->world.removeRigidBody(rb.body_.get());
   // Its colliders fall back to the next body up, or become static, at the next step.
   // An unload usually removes them first: then there is nothing to search for.
+  // When its compound is current and holds all it owns, those are the ones, in
+  // the list's order; otherwise (triggers, a rebuild pending) they are searched.
+  if (rb.ownedColliders_ > 0 && !rb.needsRebuild_ && rb.solids_.size() == size_t(rb.ownedColliders_) &&
+      std::all_of(rb.solids_.begin(), rb.solids_.end(), [&](const Collider* c) { return c->owner_ == &rb; })) {
+    for (Collider* c : std::vector<Collider*>(rb.solids_)) {
+      detachCollider(*c);
+      c->dirty_ = true;
+    }
+  }
   for (size_t i = 0; i < colliders_.size() && rb.ownedColliders_ > 0; ++i) {
     Collider* c = colliders_[i];
-    if (c->owner_ != &rb) continue;
+    if (!c || c->owner_ != &rb) continue;
     detachCollider(*c);
     c->dirty_ = true;
   }
-  std::erase(bodies_, &rb);
+  // A scene unload removes every body: a search per body would make that quadratic.
+  if (rb.worldSlot_ < bodies_.size() && bodies_[rb.worldSlot_] == &rb) bodies_[rb.worldSlot_] = nullptr, ++bodyGaps_;
+  else if (auto it = std::find(bodies_.begin(), bodies_.end(), &rb); it != bodies_.end()) *it = nullptr, ++bodyGaps_;
   rb.body_.reset();
   rb.compound_.reset();
   rb.solids_.clear();
@@ -280,6 +294,7 @@ void PhysicsWorld::addCollider(Collider& c) {
   c.id_ = nextColliderId_++;
   c.dirty_ = true;
   c.proxy_.collider = &c;
+  c.worldSlot_ = colliders_.size();
   colliders_.push_back(&c);
   structureDirty_ = true;
 }
@@ -289,7 +304,8 @@ void PhysicsWorld::removeCollider(Collider& c) {
   bool inCompound = owner && !c.standalone_;
   detachCollider(c);
   dropPairsOf(c);
-  std::erase(colliders_, &c);
+  if (c.worldSlot_ < colliders_.size() && colliders_[c.worldSlot_] == &c) colliders_[c.worldSlot_] = nullptr, ++colliderGaps_;
+  else if (auto it = std::find(colliders_.begin(), colliders_.end(), &c); it != colliders_.end()) *it = nullptr, ++colliderGaps_;
   c.world_ = nullptr;
   // The compound still points at this collider's shape: rebuild it now.
   if (inCompound && owner->world_ == this) rebuildBody(*owner);
@@ -437,7 +453,7 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
   rb.solids_.clear();
   std::vector<Pose> locals;
   for (auto* c : colliders_) {
-    if (c->owner_ != &rb || c->isTrigger_ || !c->shape_.shape) continue;
+    if (!c || c->owner_ != &rb || c->isTrigger_ || !c->shape_.shape) continue;
     Vec3 scale = detail::absScale(c->object());
     rb.solids_.push_back(c);
     locals.push_back(detail::relativePose(o, c->object()) * detail::shapeLocal(*c, scale, c->shape_.offset));
@@ -535,7 +551,7 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
   rb.needsRebuild_ = false;
   // Triggers riding on this body follow its new centre of mass.
   for (auto* c : colliders_)
-    if (c->owner_ == &rb && c->standalone_) c->syncedPoseVersion_ = 0;
+    if (c && c->owner_ == &rb && c->standalone_) c->syncedPoseVersion_ = 0;
 }
 
 void PhysicsWorld::syncJoints() {
@@ -596,6 +612,7 @@ void PhysicsWorld::syncJoints() {
 }
 
 void PhysicsWorld::prepare() {
+  closeGaps();
   if (layersChanged_) {
     layersChanged_ = false;
     auto& objects = bt_->world.getCollisionObjectArray();
@@ -680,6 +697,19 @@ void PhysicsWorld::applyAirDrag() {
     btVector3 v = rb->body_->getLinearVelocity();
     btScalar speed = v.length();
     rb->body_->applyCentralForce(v * (-0.5f * Rigidbody::kAirDensity * rb->dragArea_ * speed));
+  }
+}
+
+void PhysicsWorld::closeGaps() {
+  if (bodyGaps_ > 0) {
+    std::erase(bodies_, nullptr);
+    for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->worldSlot_ = i;
+    bodyGaps_ = 0;
+  }
+  if (colliderGaps_ > 0) {
+    std::erase(colliders_, nullptr);
+    for (size_t i = 0; i < colliders_.size(); ++i) colliders_[i]->worldSlot_ = i;
+    colliderGaps_ = 0;
   }
 }
 
@@ -772,6 +802,7 @@ void PhysicsWorld::syncPoses(Engine&) {
 }
 
 void PhysicsWorld::render(Engine&) {
+  closeGaps();
   float alpha = interpolationAlpha();
   for (auto* rb : bodies_)
     if (rb->interpolate_ && !rb->isKinematic_ && rb->object().poseVersion() == rb->syncedPoseVersion_)
@@ -780,6 +811,7 @@ void PhysicsWorld::render(Engine&) {
 
 void PhysicsWorld::physicsStep(Engine& engine, float dt) {
   engine_ = &engine;
+  closeGaps();
   if (!adopted_) {
     adopted_ = true;
     adoptExisting(engine);

@@ -88,7 +88,7 @@ class PhysicsWorld final : public System {
 
   /// Steps run since the world was made.
   long stepCount() const { return steps_; }
-  size_t bodyCount() const { return bodies_.size(); }
+  size_t bodyCount() const { return bodies_.size() - bodyGaps_; }
 
  private:
   friend class Rigidbody;
@@ -142,6 +142,9 @@ class PhysicsWorld final : public System {
   void runWheels(float dt);
   /// Closes the gaps left by removed wheels, keeping the order the step runs them in.
   void compactWheels();
+  /// The same for removed bodies and colliders: every pass over those lists
+  /// outside the removals themselves runs after this.
+  void closeGaps();
   void syncPoses(Engine& engine);
   void collectPairs();
   void dispatchEvents();
@@ -173,8 +176,9 @@ class PhysicsWorld final : public System {
   uint64_t bodyVersion_ = 1;  ///< changes whenever a body enters or leaves
   uint32_t nextColliderId_ = 1;
 
-  std::vector<Rigidbody*> bodies_;
-  std::vector<Collider*> colliders_;
+  std::vector<Rigidbody*> bodies_;    ///< in the order added; removed ones leave nullptr until closeGaps
+  std::vector<Collider*> colliders_;  ///< the same
+  size_t bodyGaps_ = 0, colliderGaps_ = 0;
   std::vector<WheelCollider*> wheels_;  ///< in the order added; removed ones leave nullptr until compactWheels
   bool wheelGaps_ = false;
   std::vector<ConfigurableJoint*> joints_;

@@ -149,6 +149,7 @@ class Rigidbody final : public Component {
   std::unique_ptr<btCompoundShape> compound_;
   std::vector<Collider*> solids_;  ///< colliders in the compound, by child index
   int ownedColliders_ = 0;         ///< colliders whose owner_ is this body, compound or not
+  size_t worldSlot_ = 0;           ///< index in the world's body list, so leaving it is O(1)
   Vec3 appliedCenterOfMass_{0};    ///< centre of mass the Bullet body is built around
   uint32_t syncedPoseVersion_ = 0;
   bool hasPendingPosition_ = false, hasPendingRotation_ = false;

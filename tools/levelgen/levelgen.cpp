@@ -364,6 +364,41 @@ struct FlatMarks {
   }
 };
 
+/// Axis-aligned boxes gathered into one mesh, each laid out as the box primitive is (a face's
+/// texture spans the face), so a street of buildings is a renderer per material, not per box.
+struct BoxMesh {
+  ordered positions = ordered::array(), uvs = ordered::array(), indices = ordered::array();
+  int count = 0;
+  bool empty() const { return count == 0; }
+  void add(V3 c, V3 size) {
+    V3 h{size.x / 2, size.y / 2, size.z / 2};
+    const V3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    auto cross = [](V3 a, V3 b) { return V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; };
+    for (const V3& n : axes) {
+      V3 u = std::abs(n.y) > 0.5 ? V3{1, 0, 0} : V3{0, 1, 0};
+      V3 t = cross(u, n);
+      const double corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};  // (t, u) signs, uv (0,0) (1,0) (1,1) (0,1)
+      for (auto& k : corner) {
+        V3 q{(n.x + k[0] * t.x + k[1] * u.x) * h.x, (n.y + k[0] * t.y + k[1] * u.y) * h.y, (n.z + k[0] * t.z + k[1] * u.z) * h.z};
+        for (double v : {c.x + q.x, c.y + q.y, c.z + q.z}) positions.push_back(std::round(v * 100) / 100);
+        uvs.push_back(k[0] > 0 ? 1 : 0);
+        uvs.push_back(k[1] > 0 ? 1 : 0);
+      }
+      for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(count + i);
+      count += 4;
+    }
+  }
+  /// Without normals: the loader's, from the winding, are the faces' own.
+  std::string write(const std::string& path) const {
+    ordered j;
+    j["positions"] = positions;
+    j["uvs"] = uvs;
+    j["indices"] = indices;
+    out.bytes(path, j.dump() + "\n");
+    return path;
+  }
+};
+
 // --- materials ----------------------------------------------------------------------
 
 std::string material(const std::string& name, const ordered& def) {
@@ -1211,6 +1246,9 @@ void addBuildings(LevelBuild& b, Rng& rng) {
   double w = b.d->road;
   std::vector<Box2> keep = corridors(R, w / 2 + 3.6);
   std::vector<Box2> placed;
+  // Walls by facade, roofs and roof units: a renderer each for the level, not per building.
+  std::vector<BoxMesh> walls(pal.facades.size());
+  BoxMesh roofs, units;
   int n = 0;
   for (size_t i = 0; i < R.segments(); ++i) {
     V2 d = R.dir(i);
@@ -1228,16 +1266,31 @@ void addBuildings(LevelBuild& b, Rng& rng) {
           placed.push_back({box.x0 - 1, box.z0 - 1, box.x1 + 1, box.z1 + 1});
           ordered o = object("Building " + std::to_string(n++), {c.x, 0, c.z});
           comp(o, boxCollider({sx, height, sz}, {0, height / 2, 0}));
-          kid(o, part("Walls", "Box", {0, height / 2, 0}, {sx, height, sz}, pal.facades[size_t(rng.pick(5))]));
-          kid(o, part("Roof", "Box", {0, height + 0.15, 0}, {sx + 0.3, 0.3, sz + 0.3}, pal.roof));
-          if (rng.uniform() < 0.5)
-            kid(o, part("Roof Box", "Box", {rng.range(-sx / 4, sx / 4), height + 0.9, rng.range(-sz / 4, sz / 4)}, {2.4, 1.2, 2.0}, pal.kerb));
+          walls[size_t(rng.pick(5))].add({c.x, height / 2, c.z}, {sx, height, sz});
+          roofs.add({c.x, height + 0.15, c.z}, {sx + 0.3, 0.3, sz + 0.3});
+          if (rng.uniform() < 0.5) {
+            double ux = rng.range(-sx / 4, sx / 4);
+            double uz = rng.range(-sz / 4, sz / 4);
+            units.add({c.x + ux, height + 0.9, c.z + uz}, {2.4, 1.2, 2.0});
+          }
           kid(b.root, o);
         }
         t += width + rng.range(2, 7);
       }
     }
   }
+  ordered blocks = object("Building Faces");
+  auto drawn = [&](const BoxMesh& m, const std::string& name, const std::string& mat) {
+    if (m.empty()) return;
+    ordered r = object(name);
+    comp(r, meshRenderer(m.write("meshes/bus/" + b.files + "_" + name + ".json"), mat));
+    r["components"][0].erase("castShadows");  // buildings cast shadows across the street
+    kid(blocks, r);
+  };
+  for (size_t f = 0; f < walls.size(); ++f) drawn(walls[f], "walls" + std::to_string(f), pal.facades[f]);
+  drawn(roofs, "roofs", pal.roof);
+  drawn(units, "roof_units", pal.kerb);
+  kid(b.root, blocks);
 }
 
 /// Trees and lamps along the pavements, and parked cars along the kerb.
@@ -1718,7 +1771,9 @@ ordered buildLevel(const SceneDesc& s, int index, ordered& dayMap, ordered& nigh
 
   if (d.theme == "offroad") {
     addOffroad(b, rng);
-    kid(b.root, {{"template", "templates/settings/light_shafts.json"}, {"position", {28, 6, 30}}});
+    // Sunbeams belong to the day: the night map has the moon instead.
+    b.dayProps.push_back({{"template", "templates/settings/light_shafts.json"},
+                          {"position", {b.origin.x + 28, 6, b.origin.z + 30}}});
   } else if (d.theme == "desert") {
     addGround(b, pal.sand, 8);
     addStreets(b, false);
@@ -1791,7 +1846,8 @@ void buildScene(const SceneDesc& s, bool& warned) {
     o["tag"] = "MainCamera";
     comp(o, {{"type", "Camera"}, {"fieldOfView", 58}, {"nearClipPlane", 0.3}, {"farClipPlane", 480}, {"clearFlags", "Skybox"}});
     comp(o, {{"type", "AudioListener"}});
-    comp(o, {{"type", "BusCamera"}});
+    // The driver's eyes in the bus model's cab: under its roof (2.8 m), behind the windscreen (5.5 m).
+    comp(o, {{"type", "BusCamera"}, {"cabSeat", vec({-0.6, 2.25, 4.7})}});
     comp(o, {{"type", "Bloom"}, {"enabled", false}});
     comp(o, {{"type", "EffectLoader"}});
     o["children"] = ordered::array({{{"template", "templates/settings/level_settings.json"}}});

@@ -81,14 +81,18 @@ Model busBody() {
   b.setMaterial(Paint);
   b.addRoundedBox({0, 1.0f, 0}, {W, 1.3f, L}, 0.12f, 3);   // lower body, 0.35..1.65
   b.addRoundedBox({0, 2.93f, 0}, {W, 0.36f, L}, 0.16f, 3);  // roof, 2.75..3.11
-  // Pillars between the windows, and the corners.
+  // Pillars between the windows, and the corners: posts in each side, so the cab sees out.
   for (int i = 0; i <= 8; ++i) {
     float z = -hl + 0.25f + float(i) * (L - 0.5f) / 8.0f;
-    b.addBox({0, 2.2f, z}, {W + 0.01f, 1.12f, 0.14f});
+    for (float s : {-1.0f, 1.0f}) b.addBox({s * (W * 0.5f - 0.045f), 2.2f, z}, {0.1f, 1.12f, 0.14f});
   }
   b.setMaterial(Glass);
-  b.addBox({0, 2.2f, 0}, {W - 0.05f, 1.1f, L - 0.1f});          // window band
-  b.addBox({0, 1.75f, hl - 0.02f}, {W - 0.2f, 1.9f, 0.06f});     // windscreen, 0.8..2.7
+  b.addBox({0, 2.2f, 0}, {W - 0.05f, 1.1f, L - 0.1f});  // window band
+  {
+    // Windscreen, 0.8..2.7: one face, turned out, so it is glass outside and clear from the cab.
+    float x = (W - 0.2f) * 0.5f, z = hl + 0.01f;
+    b.addQuad({x, 2.7f, z}, {-x, 2.7f, z}, {-x, 0.8f, z}, {x, 0.8f, z});
+  }
   b.addBox({W * 0.5f - 0.01f, 1.45f, hl - 1.3f}, {0.04f, 2.0f, 1.1f});  // front door (right)
   b.addBox({W * 0.5f - 0.01f, 1.45f, 0.3f}, {0.04f, 2.0f, 1.2f});       // middle door
   b.setMaterial(Stripe);

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "physics_fixture.h"
 
@@ -124,6 +126,41 @@ TEST_F(BodyTest, ChildColliderJoinsTheAncestorBody) {
   // The part fell with its body and rests on the ground with it.
   EXPECT_NEAR(root->position().y, 0.5f, 0.03f);
   EXPECT_EQ(part->getComponent<BoxCollider>()->attachedRigidbody(), rb);
+}
+
+// Bodies leave the world's lists in place and the gaps close before the next
+// cast or step: the others keep their order and motion, the colliders of a
+// body that left stay behind as static ones (one with a trigger too, which
+// takes the searching path), and a body enabled again rejoins.
+TEST_F(BodyTest, BodiesLeavingTheWorldLeaveTheirCollidersAndTheOthersUntouched) {
+  std::vector<Rigidbody*> boxes;
+  for (int i = 0; i < 5; ++i) boxes.push_back(dynamicBox("box" + std::to_string(i), {3.0f * float(i), 20, 0}));
+  SceneObject* sensor = engine.createObject("sensor", &boxes[2]->object());
+  sensor->addComponent<BoxCollider>()->setTrigger(true);
+  steps(5);
+  boxes[1]->setEnabled(false);
+  boxes[2]->setEnabled(false);
+  engine.destroy(&boxes[3]->object());
+  RaycastHit hit;
+  ASSERT_TRUE(world.raycast({3, 30, 0}, {0, -1, 0}, 50, ~0u, hit));
+  EXPECT_EQ(hit.collider, boxes[1]->getComponent<BoxCollider>());
+  EXPECT_EQ(hit.rigidbody, nullptr) << "its collider stays, now static";
+  engine.frame(kFrame);
+  EXPECT_EQ(world.bodyCount(), 2u);
+  const float left = boxes[1]->object().position().y, staying = boxes[2]->object().position().y;
+  const float falling0 = boxes[0]->object().position().y, falling4 = boxes[4]->object().position().y;
+  steps(10);
+  EXPECT_FLOAT_EQ(boxes[1]->object().position().y, left);
+  EXPECT_FLOAT_EQ(boxes[2]->object().position().y, staying);
+  EXPECT_LT(boxes[0]->object().position().y, falling0 - 0.1f);
+  EXPECT_FLOAT_EQ(boxes[4]->object().position().y - falling4, boxes[0]->object().position().y - falling0)
+      << "the bodies that stayed move alike";
+  boxes[1]->setEnabled(true);
+  steps(10);
+  EXPECT_EQ(world.bodyCount(), 3u);
+  EXPECT_LT(boxes[1]->object().position().y, left - 0.1f) << "enabled again, it falls";
+  ASSERT_TRUE(world.raycast({3, 30, 0}, {0, -1, 0}, 50, ~0u, hit));
+  EXPECT_EQ(hit.rigidbody, boxes[1]);
 }
 
 TEST_F(BodyTest, InterpolatedBodyIsDrawnBetweenSteps) {

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "../../support/process_run.h"
 
 namespace {
@@ -47,6 +49,27 @@ TEST(Levelgen, TheCommittedContentIsTheToolsOutput) {
   for (const char* scene : {"Parking Mode city", "PickUP Mode City", "Pickup MOde Offroad"})
     EXPECT_TRUE(fs::exists(out / "scenes" / (std::string(scene) + ".json"))) << scene;
   fs::remove_all(out);
+}
+
+// Counts the objects made from `tmpl` under `o`, and those of them inside an
+// object whose id is `within`.
+void countTemplate(const nlohmann::json& o, const std::string& tmpl, const std::string& within, bool inside,
+                   int& all, int& in) {
+  inside = inside || o.value("id", "") == within;
+  if (o.value("template", "") == tmpl) {
+    ++all;
+    in += inside ? 1 : 0;
+  }
+  if (auto c = o.find("children"); c != o.end() && c->is_array())
+    for (const auto& k : *c) countTemplate(k, tmpl, within, inside, all, in);
+}
+
+TEST(Levelgen, OffRoadSunbeamsBelongToTheDayMapSoTheNightHidesThem) {
+  auto scene = nlohmann::json::parse(slurp(fs::path(MP_CONTENT_DIR) / "scenes" / "Pickup MOde Offroad.json"));
+  int all = 0, in = 0;
+  for (const auto& o : scene.at("objects")) countTemplate(o, "templates/settings/light_shafts.json", "dayMap", false, all, in);
+  EXPECT_GT(all, 0);
+  EXPECT_EQ(in, all) << "light shafts outside the day map shine in the night sky";
 }
 
 TEST(Levelgen, BadDescriptionsAreRefusedWithWhereAndWhat) {
