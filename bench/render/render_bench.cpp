@@ -308,7 +308,9 @@ BENCHMARK(BM_BloomAgainstTheSameFrameWithout)
     ->Iterations(30);
 
 // The same 500 meshes drawn one by one by the baseline, as before batching.
-void BM_Frame500ObjectsAgainstBareGl(benchmark::State& state) {
+// With `moving`, the camera slides a little every frame on both sides, as it
+// does while driving: nothing drawn the frame before (shadow maps) is kept.
+void frame500(benchmark::State& state, bool moving) {
   Log::setVerbose(false);
   RenderSettings::reset();
   QualitySettings::setQualityLevel(int(state.range(0)));
@@ -338,6 +340,13 @@ void BM_Frame500ObjectsAgainstBareGl(benchmark::State& state) {
   }
   Camera* cam = Camera::main();
   Mat4 vp = cam->projectionMatrix() * cam->viewMatrix();
+  long frameNo = 0;
+  auto step = [&] {  // both sides draw the frame of the camera where it is now
+    if (!moving) return;
+    ++frameNo;
+    cam->object().setPosition({float(frameNo % 40) * 0.05f, 8, -20});
+    vp = cam->projectionMatrix() * cam->viewMatrix();
+  };
   detail::RenderDevice uploader;
   const char* vs = R"(#version 330 core
 layout(location=0) in vec3 aPos; layout(location=1) in vec3 aNormal;
@@ -376,19 +385,27 @@ void main() { frag = vec4(uColor.rgb * (0.2 + max(dot(normalize(vN), -uSun), 0.0
   double engineTime = 0, bareTime = 0;
   alternate(
       state, [&] {
+        step();
         engine.frame(1.0 / 60);
         glFinish();
       },
-      bareFrame, engineTime, bareTime);
+      [&] {
+        step();
+        bareFrame();
+      },
+      engineTime, bareTime);
   state.counters["engine_ms"] = engineTime * 1e3;
   state.counters["baseline_ms"] = bareTime * 1e3;
   state.counters["ratio"] = engineTime / bareTime;
-  state.counters["goal"] = 1.5;
+  if (!moving) state.counters["goal"] = 1.5;
   state.counters["draws"] = renderer.stats().drawCalls;
   state.counters["cores"] = cores();
   target.release();
   QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
 }
+void BM_Frame500ObjectsAgainstBareGl(benchmark::State& state) { frame500(state, false); }
+void BM_Frame500ObjectsMovingCameraAgainstBareGl(benchmark::State& state) { frame500(state, true); }
+BENCHMARK(BM_Frame500ObjectsMovingCameraAgainstBareGl)->ArgName("quality")->Arg(QualitySettings::kDefaultLevel)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_Frame500ObjectsAgainstBareGl)->ArgName("quality")->Arg(0)->Arg(1)->Arg(QualitySettings::kDefaultLevel)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // Allocations of steady frames of the street: headless frames that draw
@@ -421,15 +438,14 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
 }
 BENCHMARK(BM_SteadyFrameAllocations)->ArgName("drawn")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// One start: SDL video up, a context, the first frame drawn, everything down again.
+// One start: SDL video up, a context, the first frame drawn, everything down
+// again; engine and bare starts alternate which goes first.
 // Argument: the quality level in use (the default one, and "Good" with multisampling).
 void BM_StartToFirstFrameAgainstBareSdl(benchmark::State& state) {
   Log::setVerbose(false);
   QualitySettings::setQualityLevel(int(state.range(0)));
-  double engineTime = 0, bareTime = 0;
-  long n = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
+  bool failed = false;
+  auto engineStart = [&] {
     {
       Renderer renderer(RendererConfig{true, kW, kH});
       Engine engine;
@@ -437,6 +453,7 @@ void BM_StartToFirstFrameAgainstBareSdl(benchmark::State& state) {
       renderer.setAlwaysDraw(true);
       if (!renderer.ensureContext()) {
         state.SkipWithError(renderer.contextError().c_str());
+        failed = true;
         return;
       }
       SceneObject* cam = engine.createObject("Main Camera");
@@ -446,30 +463,28 @@ void BM_StartToFirstFrameAgainstBareSdl(benchmark::State& state) {
       glFinish();
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    auto t1 = Clock::now();
-    {
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-      SDL_InitSubSystem(SDL_INIT_VIDEO);
-      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-      SDL_Window* w = SDL_CreateWindow("bare", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-      SDL_GLContext c = SDL_GL_CreateContext(w);
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
-      SDL_GL_SwapWindow(w);
-      glFinish();
-      SDL_GL_DeleteContext(c);
-      SDL_DestroyWindow(w);
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-    auto t2 = Clock::now();
-    engineTime += seconds(t0, t1);
-    bareTime += seconds(t1, t2);
-    ++n;
-  }
-  state.counters["engine_ms"] = engineTime / double(n) * 1e3;
-  state.counters["baseline_ms"] = bareTime / double(n) * 1e3;
+  };
+  auto bareStart = [&] {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_Window* w = SDL_CreateWindow("bare", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext c = SDL_GL_CreateContext(w);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(w);
+    glFinish();
+    SDL_GL_DeleteContext(c);
+    SDL_DestroyWindow(w);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  };
+  double engineTime = 0, bareTime = 0;
+  alternate(state, engineStart, bareStart, engineTime, bareTime);
+  if (failed) return;
+  state.counters["engine_ms"] = engineTime * 1e3;
+  state.counters["baseline_ms"] = bareTime * 1e3;
   state.counters["ratio"] = engineTime / bareTime;
   state.counters["goal"] = 3;
   state.counters["cores"] = cores();

@@ -121,7 +121,7 @@ void AudioSystem::render(float* out, int frames) {
 }
 
 void AudioSystem::frameEnd(Engine& e) {
-  if (device_) device_->makeCurrent();
+  if (device_ && (mixing() || voicesInUse() > 0)) device_->makeCurrent();  // unheard and voiceless: no OpenAL call
   double dt = e.clock().unscaledDeltaTime;
   update(dt);
   if (!focused_) return;  // paused: the sound does not move on
@@ -179,6 +179,18 @@ void AudioSystem::update(double dt) {
   hasListenerLast_ = listener != nullptr;
   listenerLast_ = ears;
 
+  bool anyVoice = false;
+  for (const auto& v : voices_) anyVoice |= v.playId != 0;
+  if (!mixed && !anyVoice) {
+    // Unheard and nothing holds a voice: every sound just moves on in time.
+    if (focused_)
+      for (AudioSource* s : wanted_) {
+        warnOfHighPitch(*s);
+        moveOnSilently(*s, dt);
+      }
+    return;
+  }
+
   // Voices whose sound ended or was stopped, or whose 2D/3D kind changed.
   byId_.clear();
   for (AudioSource* s : wanted_) byId_.push_back({s->playId_, s, 0, nullptr});
@@ -233,11 +245,7 @@ void AudioSystem::update(double dt) {
   size_t nextFree = 0;
   for (size_t i = 0; i < ranked_.size(); ++i) {
     AudioSource& s = *ranked_[i].first;
-    float pitch = s.pitch;
-    if (std::isfinite(pitch) && pitch > AudioSource::kMaxPitch && !s.warnedPitch_) {
-      s.warnedPitch_ = true;
-      Log::warnf("AudioSource on \"{}\": pitch {} held to {}", s.object().path(), pitch, AudioSource::kMaxPitch);
-    }
+    warnOfHighPitch(s);
     Voice* v = nullptr;
     if (i < keep) {
       if (Voice* had = playingWithId(s.playId_)->voice) {
@@ -247,20 +255,28 @@ void AudioSystem::update(double dt) {
         if (nextFree < voices_.size() && startVoice(voices_[nextFree], s)) v = &voices_[nextFree];
       }
     }
-    if (v) {
-      setParameters(*v, s, dt);
-      continue;
-    }
-    // Without a voice: the play position moves on in time alone.
-    s.silentTime_ += dt * held(pitch, 0, AudioSource::kMaxPitch, 1);
-    double length = s.clip->duration();
-    if (s.silentTime_ >= length) {
-      if (s.loop && length > 0) s.silentTime_ = std::fmod(s.silentTime_, length);
-      else s.playing_ = false;
-    }
-    s.lastPosition_ = s.object().position();
-    s.hasLastPosition_ = true;
+    if (v) setParameters(*v, s, dt);
+    else moveOnSilently(s, dt);
   }
+}
+
+void AudioSystem::warnOfHighPitch(AudioSource& s) {
+  if (std::isfinite(s.pitch) && s.pitch > AudioSource::kMaxPitch && !s.warnedPitch_) {
+    s.warnedPitch_ = true;
+    Log::warnf("AudioSource on \"{}\": pitch {} held to {}", s.object().path(), s.pitch, AudioSource::kMaxPitch);
+  }
+}
+
+void AudioSystem::moveOnSilently(AudioSource& s, double dt) {
+  // Without a voice: the play position moves on in time alone.
+  s.silentTime_ += dt * held(s.pitch, 0, AudioSource::kMaxPitch, 1);
+  double length = s.clip->duration();
+  if (s.silentTime_ >= length) {
+    if (s.loop && length > 0) s.silentTime_ = std::fmod(s.silentTime_, length);
+    else s.playing_ = false;
+  }
+  s.lastPosition_ = s.object().position();
+  s.hasLastPosition_ = true;
 }
 
 bool AudioSystem::startVoice(Voice& v, AudioSource& s) {
@@ -452,6 +468,7 @@ void AudioSystem::dropUnusedClips() {
       ++it;
       continue;
     }
+    device_->makeCurrent();
     if (it->second.mono) alDeleteBuffers(1, &it->second.mono);
     if (it->second.stereo) alDeleteBuffers(1, &it->second.stereo);
     it = clips_.erase(it);

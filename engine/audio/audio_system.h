@@ -93,6 +93,9 @@ class AudioSystem : public System {
   void releaseVoice(Voice& v);
   bool startVoice(Voice& v, AudioSource& s);
   void setParameters(Voice& v, AudioSource& s, double realDt);
+  /// A sound without a voice: its play position moves on by `realDt` at its pitch.
+  void moveOnSilently(AudioSource& s, double realDt);
+  void warnOfHighPitch(AudioSource& s);
   unsigned buffersOf(const std::shared_ptr<AudioClip>& clip, bool stereo);
   void dropUnusedClips();
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/physics/box_terrain_contact.h"
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/configurable_joint.h"
@@ -40,6 +41,7 @@ struct BulletParts {
   };
 
   btDefaultCollisionConfiguration config;
+  BoxTerrainAlgorithm::CreateFunc boxOnTerrain, terrainUnderBox;  ///< outlive the dispatcher that holds them
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
@@ -129,20 +131,21 @@ struct CastFilter {
   }
 };
 
-/// Bullet walks the broadphase; each candidate that passes the filter is cast
-/// against here, exactly (see exact_cast.h), and Bullet's own narrow phase is skipped.
-struct RayCallback final : btCollisionWorld::RayResultCallback {
+/// Each candidate the broadphase hands over that passes the filter is cast
+/// against here, exactly (see exact_cast.h); Bullet's own narrow phase is skipped.
+/// A ray's candidates from the broadphase by the ray's bounds: for the short
+/// rays of wheels a box test per tree node is cheaper than Bullet's ray test,
+/// and every object the ray meets is among them. Each is cast against exactly.
+struct RayBoundsCallback final : btBroadphaseAabbCallback {
   CastFilter filter;
   btVector3 from, to;
-  double radius = 0;
-  mutable CastResult best;
-  RayCallback(const btVector3& a, const btVector3& b, double r) : from(a), to(b), radius(r) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
+  CastResult best;
+  RayBoundsCallback(const btVector3& a, const btVector3& b) : from(a), to(b) {}
+  bool process(const btBroadphaseProxy* proxy) override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (filter.accepts(o)) castAgainstShape(*o, *o->getCollisionShape(), o->getWorldTransform(), from, to, radius, -1, best);
-    return false;
+    if (filter.accepts(o)) castAgainstShape(*o, *o->getCollisionShape(), o->getWorldTransform(), from, to, 0, -1, best);
+    return true;
   }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return 1; }
 };
 
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
@@ -180,6 +183,9 @@ constexpr Quat kIdentity{1, 0, 0, 0};
 PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<detail::BulletParts>()) {
   layerMasks_.fill(kAllLayers);
   bt_->filter.world = this;
+  bt_->terrainUnderBox.m_swapped = true;
+  bt_->dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, TERRAIN_SHAPE_PROXYTYPE, &bt_->boxOnTerrain);
+  bt_->dispatcher.registerCollisionCreateFunc(TERRAIN_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &bt_->terrainUnderBox);
   bt_->world.getPairCache()->setOverlapFilterCallback(&bt_->filter);
   bt_->world.setGravity(toBt(gravity_));
   // Static objects move only through us; we refresh their bounds ourselves.
@@ -996,9 +1002,12 @@ bool PhysicsWorld::castRay(Vec3 origin, Vec3 direction, float maxDistance, uint3
   if (len < 1e-9f || !(maxDistance > 0)) return false;
   Vec3 dir = direction / len;
   btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
-  detail::RayCallback cb(from, to, 0);
+  detail::RayBoundsCallback cb(from, to);
   cb.filter = {layerMask, hitTriggers, exclude};
-  bt_->world.rayTest(from, to, cb);
+  btVector3 lo = from, hi = from;
+  lo.setMin(to);
+  hi.setMax(to);
+  bt_->broadphase.aabbTest(lo, hi, cb);
   if (!cb.best.hit) return false;
   float t = float(cb.best.fraction);
   return fillHit(colliderFromObject(cb.best.object, cb.best.child), from.lerp(to, t), cb.best.normal,

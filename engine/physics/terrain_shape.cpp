@@ -34,6 +34,16 @@ void TerrainShape::processAllTriangles(btTriangleCallback* callback, const btVec
   cellRange(aabbMin.z() / m_localScaling.z() + m_length * 0.5, aabbMax.z() / m_localScaling.z() + m_length * 0.5,
             m_heightStickLength - 1, startJ, endJ);
   const Range up(aabbMin.y(), aabbMax.y());
+  // Bullet's getVertex for float heights, without its virtual call per vertex: the same arithmetic.
+  auto getVertex = [this](int x, int j, btVector3& v) {
+    if (m_heightDataType != PHY_FLOAT) {
+      btHeightfieldTerrainShape::getVertex(x, j, v);
+      return;
+    }
+    btScalar h = m_heightfieldDataFloat[(j * m_heightStickWidth) + x];
+    v.setValue((-m_width / btScalar(2.0)) + x, h - m_localOrigin.getY(), (-m_length / btScalar(2.0)) + j);
+    v *= m_localScaling;
+  };
   auto offer = [&](btVector3* v, int part, int index) {
     Range r(std::min({v[0].y(), v[1].y(), v[2].y()}), std::max({v[0].y(), v[1].y(), v[2].y()}));
     if (r.overlaps(up)) callback->processTriangle(v, part, index);

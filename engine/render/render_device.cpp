@@ -465,12 +465,13 @@ bool RenderDevice::shadowTarget(Target& t, int size) {
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
-// Every opaque caster whose bounds reach the sphere around `boxCenter`, whether
-// or not the camera sees it (a building behind the camera still shades the road).
+// Every opaque caster whose bounds reach the light's view volume, whether or not
+// the camera sees it (a building behind the camera still shades the road).
+// Anything outside that volume is clipped away whole, so leaving it out draws
+// the same map.
 // The map is kept when the same casters stand where they stood for the same
 // view of the light: a still scene, a menu or a pause redraws nothing.
-void RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj, const Vec3& boxCenter,
-                                    float boxRadius) {
+void RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj) {
   if (!ready(depth_, kDepthVs, kDepthFs, "depth")) return;
   parts_.clear();
   for (auto& ref : MeshRenderer::liveRenderers()) {
@@ -479,7 +480,7 @@ void RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, const Mat4&
     const Mesh* mesh = meshOf(*r);
     if (!mesh || mesh->indices().empty()) continue;
     const Bounds& b = r->worldBounds();
-    if (glm::length(b.center() - boxCenter) > boxRadius + glm::length(b.extents())) continue;
+    if (!sphereInFrustum(viewProj, b.center(), glm::length(b.extents()))) continue;
     forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
       if (m->blended() || m->kind == MaterialKind::Skybox) return;
       bool mirrored = glm::determinant(glm::mat3(r->object().localToWorld())) < 0;
@@ -558,7 +559,7 @@ void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
   shadowViewProj = proj * view;
 
   // Casters anywhere along the sun's ray through the box, up to `back` metres out.
-  drawDepthCasters(shadow_, sunCache_, shadowViewProj, focus - dir * (back * 0.5f), radius * 1.42f + back * 0.5f);
+  drawDepthCasters(shadow_, sunCache_, shadowViewProj);
 }
 
 void RenderDevice::spotShadowPass(const Camera& cam, Mat4& spotViewProj) {
@@ -581,8 +582,7 @@ void RenderDevice::spotShadowPass(const Camera& cam, Mat4& spotViewProj) {
   float range = std::max(l.range, 0.5f);
   Mat4 proj = glm::perspectiveLH_NO(glm::radians(std::clamp(l.spotAngle, 1.0f, 170.0f)), 1.0f, 0.1f, range);
   spotViewProj = proj * glm::lookAtLH(pos, pos + dir, up);
-  drawDepthCasters(spotShadow_, spotCache_, spotViewProj, pos + dir * (range * 0.5f),
-                   range * 0.5f + range * std::tan(glm::radians(l.spotAngle * 0.5f)));
+  drawDepthCasters(spotShadow_, spotCache_, spotViewProj);
 }
 
 // The point and spot lights that reach the view, strongest first.

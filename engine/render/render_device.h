@@ -147,7 +147,7 @@ class RenderDevice {
     std::vector<CasterKey> keys;
     std::vector<float> instances;
   };
-  void drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj, const Vec3& boxCenter, float boxRadius);
+  void drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj);
   void drawParticles(const Camera& cam, const Mat4& viewProj, const std::vector<ParticleSystem*>& systems);
   void collectViewLights(const Camera& cam, const Mat4& viewProj);
   void setLights(const Bounds& b, bool large);

@@ -62,10 +62,11 @@ void Texture::decodeNow() const {
   int w = 0, h = 0, n = 0;
   stbi_set_flip_vertically_on_load(1);  // row 0 at the bottom, as GL samples it
   stbi_uc* data = stbi_load_from_memory(encoded_.data(), int(encoded_.size()), &w, &h, &n, 4);
-  pixels_.resize(size_t(width_) * size_t(height_) * 4);
+  size_t bytes = size_t(width_) * size_t(height_) * 4;
   if (data && w == width_ && h == height_) {
-    std::memcpy(pixels_.data(), data, pixels_.size());
+    pixels_.assign(data, data + bytes);  // straight from the decoder, no fill to overwrite
   } else {
+    pixels_.resize(bytes);
     const char* why = data ? "its size changed" : stbi_failure_reason();
     Log::errorf("texture \"{}\": the image cannot be decoded ({}); drawn magenta", path_, why ? why : "unknown reason");
     for (size_t i = 0; i < pixels_.size(); i += 4) {

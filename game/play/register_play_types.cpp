@@ -2,6 +2,7 @@
 
 #include "game/play/bus_autopilot.h"
 #include "game/play/bus_camera.h"
+#include "game/play/daylight_only.h"
 #include "game/play/goal_arrow.h"
 #include "game/play/level_route.h"
 #include "game/play/level_triggers.h"
@@ -27,6 +28,7 @@ void registerPlayTypes() {
   LevelRoute::registerType();
   TerrainSurface::registerType();
   BusAutopilot::registerType();
+  DaylightOnly::registerType();
 }
 
 }  // namespace game

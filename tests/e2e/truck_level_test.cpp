@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include <stb/stb_image.h>
 
@@ -110,6 +114,63 @@ TEST(TruckLevel, ByDayTheSkyIsBlueAndAtNightTheHeadlightsLightTheRoadAhead) {
   EXPECT_LT(load(unlit).mean(720, 390, 800, 425), lit - 20) << "the headlights follow \"NightMode\"";
   for (auto& p : {day, night, unlit}) fs::remove(p);
   for (auto& p : {dayPrefs, nightPrefs, unlitPrefs}) removePrefs(p);
+}
+
+/// The shipped content with "MainLevel" switched to its touch layout, as on a
+/// phone: every entry links to the shipped one but the scene, whose input
+/// switches to mobile by itself.
+fs::path touchContent() {
+  fs::path root = scratch("touch_content");
+  fs::remove_all(root);
+  fs::create_directories(root / "scenes");
+  const fs::path shipped(MP_CONTENT_DIR);
+  for (const auto& e : fs::directory_iterator(shipped))
+    if (e.path().filename() != "scenes") fs::create_directory_symlink(e.path(), root / e.path().filename());
+  for (const auto& e : fs::directory_iterator(shipped / "scenes"))
+    if (e.path().filename() != "MainLevel.json") fs::create_symlink(e.path(), root / "scenes" / e.path().filename());
+  std::ifstream in(shipped / "scenes" / "MainLevel.json");
+  nlohmann::json scene = nlohmann::json::parse(in);
+  int switched = 0;
+  std::function<void(nlohmann::json&)> walk = [&](nlohmann::json& o) {
+    if (o.contains("components"))
+      for (auto& c : o["components"])
+        if (c.value("type", "") == "InputSystem") c["autoSwitch"] = true, ++switched;
+    if (o.contains("children"))
+      for (auto& child : o["children"]) walk(child);
+  };
+  for (auto& o : scene["objects"]) walk(o);
+  EXPECT_EQ(switched, 1) << "the level has one InputSystem";
+  std::ofstream(root / "scenes" / "MainLevel.json") << scene.dump();
+  return root;
+}
+
+TEST(TruckLevel, TheTouchLayoutShowsArrowsAWheelOrNeitherByTheControlScheme) {
+  // Level 1, the kit truck that InputSystem drives; the screenshots by keyboard and by each scheme.
+  auto shoot = [](const std::string& name, const std::string& content, int scheme) {
+    fs::path prefs = prefsWith(name + ".db", {{"Loaded", 3}, {"LevelID", 1}, {"TruckID", 1}, {"Controll", scheme}});
+    fs::path png = scratch(name + ".png");
+    auto r = motorpool(prefs, content + "--headless --scene MainLevel --seconds 2 --screenshot 1.5:" + png.string());
+    EXPECT_EQ(r.code, 0) << r.err;
+    Shot s = load(png);
+    fs::remove(png);
+    removePrefs(prefs);
+    return s;
+  };
+  fs::path content = touchContent();
+  std::string touch = "--content " + content.string() + " ";
+  Shot keyboard = shoot("keys", "", 0), arrows = shoot("arrows", touch, 0), wheel = shoot("wheel", touch, 1),
+       tilt = shoot("tilt", touch, 2);
+  fs::remove_all(content);
+  for (const Shot* s : {&keyboard, &arrows, &wheel, &tilt}) ASSERT_EQ(s->w, 1280);
+  auto rightArrow = [](const Shot& s) { return s.mean(190, 560, 300, 670); };
+  auto wheelTop = [](const Shot& s) { return s.mean(70, 465, 140, 540); };
+  auto go = [](const Shot& s) { return s.mean(1130, 520, 1240, 670); };
+  EXPECT_GT(rightArrow(arrows), rightArrow(tilt) + 20) << "scheme 0 shows the arrow buttons";
+  EXPECT_LT(wheelTop(wheel), wheelTop(arrows) - 20) << "scheme 1 shows the steering wheel";
+  EXPECT_LT(wheelTop(wheel), wheelTop(tilt) - 20);
+  EXPECT_NEAR(rightArrow(tilt), rightArrow(keyboard), 3) << "scheme 2 steers by tilt: no arrows";
+  EXPECT_NEAR(wheelTop(tilt), wheelTop(keyboard), 3) << "and no wheel";
+  for (const Shot* s : {&arrows, &wheel, &tilt}) EXPECT_GT(go(*s), go(keyboard) + 20) << "the pedals show with every scheme";
 }
 
 }  // namespace

@@ -1771,9 +1771,13 @@ ordered buildLevel(const SceneDesc& s, int index, ordered& dayMap, ordered& nigh
 
   if (d.theme == "offroad") {
     addOffroad(b, rng);
-    // Sunbeams belong to the day: the night map has the moon instead.
-    b.dayProps.push_back({{"template", "templates/settings/light_shafts.json"},
-                          {"position", {b.origin.x + 28, 6, b.origin.z + 30}}});
+    // Sunbeams belong to the day, but stay in the level so that only the
+    // level being played keeps them busy.
+    ordered beams = object("Sunbeams", {28, 6, 30});
+    beams["id"] = b.id + "beams";
+    kid(beams, {{"template", "templates/settings/light_shafts.json"}});
+    kid(b.root, beams);
+    comp(b.root, {{"type", "DaylightOnly"}, {"target", idRef(b.id + "beams")}});
   } else if (d.theme == "desert") {
     addGround(b, pal.sand, 8);
     addStreets(b, false);

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/terrain_collider.h"
@@ -32,6 +34,66 @@ TEST_F(ShapeTest, StaticMeshHoldsABodyAndTerrainHasItsHeights) {
       ASSERT_TRUE(world.raycast({20 + inside(x), 10, inside(z)}, {0, -1, 0}, 20, PhysicsWorld::kAllLayers, hit));
       EXPECT_NEAR(hit.point.y, heights[3 * z + x], 0.02f) << "sample " << x << ", " << z;
     }
+}
+
+// Boxes on a height field: at rest on flat ground, on a gentle slope and across
+// a ridge, whichever of box and ground entered the world first; never sunk in.
+TEST_F(ShapeTest, BoxesRestOnTerrainFlatSlopedAndAcrossARidge) {
+  struct Case {
+    const char* name;
+    float (*height)(float x, float z);  // exact on the triangles: planar, or bent along a grid line
+    bool boxFirst;
+    Vec3 start;
+    Quat rotation;
+    Vec3 size = Vec3(1.2f);
+  };
+  const Case cases[] = {
+      {"flat", [](float, float) { return 0.0f; }, false, {0.3f, 1.5f, 0.2f}, Quat(1, 0, 0, 0)},
+      {"flat, box first", [](float, float) { return 0.0f; }, true, {0.3f, 1.5f, 0.2f}, glm::angleAxis(0.4f, kUp)},
+      {"slope", [](float x, float) { return 0.08f * x; }, false, {0.3f, 1.5f, 0.2f}, glm::angleAxis(0.7f, kUp)},
+      {"ridge", [](float, float z) { return 1.0f - 0.08f * std::abs(z); }, true, {0.3f, 2.5f, 0.0f}, Quat(1, 0, 0, 0)},
+      // A plank across the ridge: the ridge holds it in the middle of its underside.
+      {"plank on a ridge", [](float, float z) { return 1.0f - 0.08f * std::abs(z); }, false, {0.3f, 2.0f, 0.1f},
+       Quat(1, 0, 0, 0), {1.2f, 0.4f, 5.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rigidbody* box = nullptr;
+    auto addBox = [&] {
+      box = dynamicBox(std::string("crate ") + c.name, c.start, c.size, 60);
+      box->object().setRotation(c.rotation);
+    };
+    if (c.boxFirst) addBox();
+    // 5 x 5 samples 6 m apart around the origin.
+    std::vector<float> heights;
+    for (int z = 0; z < 5; ++z)
+      for (int x = 0; x < 5; ++x) heights.push_back(c.height(-12.0f + 6 * x, -12.0f + 6 * z));
+    SceneObject* ground = engine.createObject(std::string("ground ") + c.name);
+    ground->setPosition({-12, 0, -12});
+    auto* t = ground->addComponent<TerrainCollider>();
+    t->setCellSize(6);
+    t->setHeights(5, 5, heights);
+    if (!c.boxFirst) addBox();
+
+    steps(400);
+    SceneObject& o = box->object();
+    float deepest = 0;  // of points through the box: corners, and the middle of its faces over a ridge
+    for (float x : {-0.5f, 0.0f, 0.5f})
+      for (float y : {-0.5f, 0.0f, 0.5f})
+        for (float z : {-0.5f, 0.0f, 0.5f}) {
+          Vec3 p = o.transformPoint(Vec3(x, y, z) * c.size);
+          deepest = std::max(deepest, c.height(p.x, p.z) - p.y);
+        }
+    EXPECT_LT(deepest, 0.02f) << "the box sank into the ground";
+    EXPECT_LT(glm::length(Vec2(o.position().x - c.start.x, o.position().z - c.start.z)), 0.3f) << "it slid away";
+    float below = c.height(o.position().x, o.position().z);
+    EXPECT_GT(o.position().y - below, c.size.y / 2 - 0.05f) << "it rests on the ground, not in it";
+    EXPECT_LT(o.position().y - below, c.size.y) << "it came down";
+    EXPECT_TRUE(box->isSleeping()) << "and it settles";
+    engine.destroy(&o);
+    engine.destroy(ground);
+    steps(1);
+  }
 }
 
 TEST_F(ShapeTest, CapsuleStandsOnItsEnd) {

@@ -133,6 +133,24 @@ TEST_F(LightingTest, ShadowMapIsRedrawnWhenACasterOrTheSunMovesAndOnlyThen) {
   EXPECT_NEAR(lit(Vec3(1.5f, 0, 0)), open, 0.03f) << "no shadow without the post";
 }
 
+// Casters come from the sun's view, not the camera's: a post out of sight still
+// shades the ground in sight.
+TEST_F(LightingTest, ACasterOutOfViewStillShadesWhatIsInView) {
+  MP_REQUIRE_GL();
+  Camera* cam = topDown({0, 0, 0}, 10);
+  RenderSettings::ambientLight = Color(0.1f, 0.1f, 0.1f, 1);
+  box({0, -0.5f, 0}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit)->object().setLocalScale({60, 1, 60});
+  MeshRenderer* post = box({-12, 4, 0}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit);
+  post->object().setLocalScale({1, 8, 1});
+  SceneObject* sunObj = engine.createObject("Sun");
+  sunObj->setEulerAngles({30, 90, 0});  // low, towards +X: the shadow reaches about 14 m east of the post
+  sunObj->addComponent<Light>()->shadows = LightShadows::Hard;
+  ASSERT_TRUE(drawFrame());
+  ASSERT_FALSE(post->isVisible()) << "the post is out of the camera's view";
+  float shaded = atWorld(*cam, {-2, 0, 0}).r, open = atWorld(*cam, {-2, 0, 3}).r;
+  EXPECT_LT(shaded, open * 0.6f) << "the out-of-view post's shadow on the ground in view";
+}
+
 // Instance data streams through one buffer that is renewed when full: frames
 // long after it came round many times draw what the first one drew.
 TEST_F(LightingTest, ManyFramesOfManyInstancesKeepDrawingTheSamePicture) {

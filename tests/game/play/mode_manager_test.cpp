@@ -4,6 +4,7 @@
 #include "engine/render/light.h"
 #include "engine/render/render_settings.h"
 #include "engine/core/time.h"
+#include "game/play/daylight_only.h"
 #include "game/play/pref_keys.h"
 #include "level_fixture.h"
 
@@ -217,7 +218,13 @@ TEST_F(ModeManagerTest, OffRoadAtNightShowsTheNightLookAndByDayTheDayLook) {
     m->sunLight = sun;
     m->dayMat.ptr = std::make_shared<mp::Material>(mp::MaterialKind::Skybox);
     m->nightMat.ptr = std::make_shared<mp::Material>(mp::MaterialKind::Skybox);
+    // Day-only scenery inside the level: shown when the level starts by day only.
+    mp::SceneObject* beams = engine.createObject("Sunbeams");
+    beams->setParent(levelRoots[0]);
+    levelRoots[0]->addComponent<DaylightOnly>()->target = beams;
     m->object().setActive(true);
+    EXPECT_TRUE(levelRoots[0]->activeSelf());
+    EXPECT_EQ(beams->activeSelf(), !night);
     EXPECT_EQ(sun->activeSelf(), !night);
     EXPECT_EQ(day->activeSelf(), !night);
     EXPECT_EQ(nightMap->activeSelf(), night);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -51,11 +52,20 @@ TEST(Levelgen, TheCommittedContentIsTheToolsOutput) {
   fs::remove_all(out);
 }
 
+// The ids that a DaylightOnly anywhere under `o` hides at night.
+void dayOnlyTargets(const nlohmann::json& o, std::set<std::string>& ids) {
+  if (auto cs = o.find("components"); cs != o.end() && cs->is_array())
+    for (const auto& c : *cs)
+      if (c.value("type", "") == "DaylightOnly") ids.insert(c.at("target").at("ref").get<std::string>());
+  if (auto k = o.find("children"); k != o.end() && k->is_array())
+    for (const auto& c : *k) dayOnlyTargets(c, ids);
+}
+
 // Counts the objects made from `tmpl` under `o`, and those of them inside an
-// object whose id is `within`.
-void countTemplate(const nlohmann::json& o, const std::string& tmpl, const std::string& within, bool inside,
-                   int& all, int& in) {
-  inside = inside || o.value("id", "") == within;
+// object whose id is one of `within`.
+void countTemplate(const nlohmann::json& o, const std::string& tmpl, const std::set<std::string>& within,
+                   bool inside, int& all, int& in) {
+  inside = inside || within.count(o.value("id", "")) > 0;
   if (o.value("template", "") == tmpl) {
     ++all;
     in += inside ? 1 : 0;
@@ -64,12 +74,14 @@ void countTemplate(const nlohmann::json& o, const std::string& tmpl, const std::
     for (const auto& k : *c) countTemplate(k, tmpl, within, inside, all, in);
 }
 
-TEST(Levelgen, OffRoadSunbeamsBelongToTheDayMapSoTheNightHidesThem) {
+TEST(Levelgen, OffRoadSunbeamsAreHiddenOnTheNightDrive) {
   auto scene = nlohmann::json::parse(slurp(fs::path(MP_CONTENT_DIR) / "scenes" / "Pickup MOde Offroad.json"));
+  std::set<std::string> dayOnly{"dayMap"};
+  for (const auto& o : scene.at("objects")) dayOnlyTargets(o, dayOnly);
   int all = 0, in = 0;
-  for (const auto& o : scene.at("objects")) countTemplate(o, "templates/settings/light_shafts.json", "dayMap", false, all, in);
+  for (const auto& o : scene.at("objects")) countTemplate(o, "templates/settings/light_shafts.json", dayOnly, false, all, in);
   EXPECT_GT(all, 0);
-  EXPECT_EQ(in, all) << "light shafts outside the day map shine in the night sky";
+  EXPECT_EQ(in, all) << "light shafts that stay at night shine in the night sky";
 }
 
 TEST(Levelgen, BadDescriptionsAreRefusedWithWhereAndWhat) {
