@@ -12,6 +12,7 @@
 #include "engine/audio/al_device.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
+#include "engine/audio/synth.h"
 #include "engine/audio/vorbis_stream.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -56,6 +57,7 @@ struct AudioSystem::Voice {
 };
 
 AudioSystem::AudioSystem(AudioSystemConfig config) : config_(config) {
+  setSynthRenderedOnLoad(config_.heard);  // nobody hears it: sounds render when first mixed
   config_.bufferFrames = std::max(config_.bufferFrames, 64);
   config_.voices = std::clamp(config_.voices, 1, 255);
   device_ = AlDevice::open(config_.useDevice, config_.sampleRate, config_.bufferFrames, config_.voices);

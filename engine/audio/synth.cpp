@@ -1,6 +1,7 @@
 #include "engine/audio/synth.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -314,6 +315,8 @@ SynthDescription parseSynthText(const std::string& text, const std::string& name
 }
 
 namespace {
+std::atomic<bool> gRenderOnLoad{false};
+
 std::vector<float> render(const SynthDescription& d) {
   size_t frames = std::max<size_t>(1, size_t(std::llround(double(d.duration) * d.sampleRate)));
   size_t fade = d.loop ? std::min(frames / 2, size_t(std::llround(double(d.loopCrossfade) * d.sampleRate))) : 0;
@@ -346,8 +349,11 @@ AudioClip loadSynthFile(const std::string& path) {
   // sounds (and a headless run that mixes nothing) does not pay for them all.
   SynthDescription d = parseSynthText(ss.str(), path);
   size_t frames = std::max<size_t>(1, size_t(std::llround(double(d.duration) * d.sampleRate)));
-  return AudioClip::rendered(path, 1, d.sampleRate, frames,
-                             [d = std::move(d)] { return render(d); });
+  AudioClip clip = AudioClip::rendered(path, 1, d.sampleRate, frames, [d = std::move(d)] { return render(d); });
+  if (gRenderOnLoad) (void)clip.samples();
+  return clip;
 }
+
+void setSynthRenderedOnLoad(bool atOnce) { gRenderOnLoad = atOnce; }
 
 }  // namespace mp

@@ -84,8 +84,12 @@ struct SynthDescription {
 [[nodiscard]] SynthDescription parseSynthText(const std::string& text, const std::string& name);
 /// Renders the description into a mono clip labelled `name`.
 [[nodiscard]] AudioClip synthesize(const SynthDescription& d, const std::string& name);
-/// Reads and parses a description file (a bad one throws now); the clip's
-/// samples are rendered the first time they are asked for.
+/// Reads and parses a description file (a bad one throws now). The clip's
+/// samples are rendered the first time they are asked for, or at once while
+/// setSynthRenderedOnLoad(true) holds.
 [[nodiscard]] AudioClip loadSynthFile(const std::string& path);
+/// A run that is heard renders sounds as they load, so a first play does not
+/// stall its frame; one nobody hears leaves them until asked. Off by default.
+void setSynthRenderedOnLoad(bool atOnce);
 
 }  // namespace mp

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "audio_test_support.h"
+#include "engine/audio/audio_system.h"
 
 namespace mp {
 namespace {
@@ -151,6 +152,7 @@ TEST(Synth, EveryShippedSoundRendersAudibleAndUnclipped) {
 
 TEST(Synth, AFileIsCheckedOnLoadAndRenderedOnceOnFirstUse) {
   std::string path = std::string(MP_CONTENT_DIR) + "/sounds/coin.json";
+  setSynthRenderedOnLoad(false);  // as no audio system (or an unheard one) leaves it
   AudioClip lazy = loadSynthFile(path);
   EXPECT_FALSE(lazy.hasSamples()) << "nothing rendered until the samples are asked for";
   std::ifstream in(path);
@@ -164,6 +166,14 @@ TEST(Synth, AFileIsCheckedOnLoadAndRenderedOnceOnFirstUse) {
   EXPECT_EQ(lazy.samples(), eager.samples());
   EXPECT_TRUE(copy.hasSamples()) << "copies share one rendering";
   EXPECT_EQ(copy.samples().data(), lazy.samples().data());
+
+  // A run that is heard renders as it loads, so a first play does not stall.
+  {
+    AudioSystem heard(AudioSystemConfig{.useDevice = false});
+    EXPECT_TRUE(loadSynthFile(path).hasSamples());
+    AudioSystem silent(AudioSystemConfig::silent());
+    EXPECT_FALSE(loadSynthFile(path).hasSamples());
+  }
 
   // A bad description still fails when it loads, not when it first plays.
   auto bad = std::filesystem::path(MP_BINARY_DIR) / "synth_test_bad.json";
