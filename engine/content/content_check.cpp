@@ -72,7 +72,7 @@ std::vector<ContentError> checkAllContent(Engine& e) {
       continue;
     }
     try {
-      (void)Assets::load(kind->second, rel);
+      Assets::verify(kind->second, Assets::load(kind->second, rel));
     } catch (std::exception& err) {
       AssetError a = Assets::explain(err, rel);
       report(ContentError(a.file, a.pointer, a.message));

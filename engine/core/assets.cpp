@@ -28,6 +28,11 @@ std::unordered_map<std::type_index, Assets::Loader>& Assets::loaders() {
   return l;
 }
 
+std::unordered_map<std::type_index, std::function<void(void*)>>& Assets::verifiers() {
+  static std::unordered_map<std::type_index, std::function<void(void*)>> v;
+  return v;
+}
+
 std::unordered_map<std::string, std::type_index>& Assets::folders() {
   static std::unordered_map<std::string, std::type_index> f;
   return f;

@@ -42,6 +42,15 @@ class Assets {
   static void registerLoader(std::function<std::shared_ptr<T>(const std::string&)> f) {
     loaders()[std::type_index(typeid(T))] = [f](const std::string& p) { return std::static_pointer_cast<void>(f(p)); };
   }
+  /// A deeper check of a loaded asset for the content check (work a load may
+  /// leave for first use, such as decoding an image); throws on a fault.
+  template <class T>
+  static void registerVerifier(std::function<void(T&)> f) {
+    verifiers()[std::type_index(typeid(T))] = [f](void* a) { f(*static_cast<T*>(a)); };
+  }
+  static void verify(std::type_index t, const std::shared_ptr<void>& asset) {
+    if (auto it = verifiers().find(t); it != verifiers().end() && asset) it->second(asset.get());
+  }
   static const Loader* loader(std::type_index t) {
     auto it = loaders().find(t);
     return it == loaders().end() ? nullptr : &it->second;
@@ -67,6 +76,7 @@ class Assets {
   }
   /// Folders of assets, by folder name.
   static std::unordered_map<std::string, std::type_index>& folders();
+  static std::unordered_map<std::type_index, std::function<void(void*)>>& verifiers();
 
  private:
   static std::unordered_map<std::type_index, Loader>& loaders();

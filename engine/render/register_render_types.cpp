@@ -104,6 +104,7 @@ void registerRenderTypes() {
 
   Assets::registerLoader<Material>([](const std::string& p) { return Material::load(p); });
   Assets::registerLoader<Texture>([](const std::string& p) { return Texture::load(p); });
+  Assets::registerVerifier<Texture>([](Texture& t) { t.verify(); });
   Assets::registerLoader<Sprite>([](const std::string& p) { return Sprite::load(p); });
   Assets::registerLoader<Mesh>([](const std::string& p) { return Mesh::load(p); });
 }

@@ -68,6 +68,7 @@ void Texture::decodeNow() const {
   } else {
     pixels_.resize(bytes);
     const char* why = data ? "its size changed" : stbi_failure_reason();
+    decodeError_ = why ? why : "unknown reason";
     Log::errorf("texture \"{}\": the image cannot be decoded ({}); drawn magenta", path_, why ? why : "unknown reason");
     for (size_t i = 0; i < pixels_.size(); i += 4) {
       pixels_[i] = pixels_[i + 2] = pixels_[i + 3] = 255;
@@ -77,6 +78,12 @@ void Texture::decodeNow() const {
   stbi_image_free(data);
   std::vector<uint8_t>().swap(encoded_);
   decoded_ = true;
+}
+
+void Texture::verify() const {
+  decode();
+  if (!decodeError_.empty())
+    throw std::runtime_error("texture \"" + path_ + "\": the image cannot be decoded (" + decodeError_ + ")");
 }
 
 const std::shared_ptr<Texture>& Texture::white() {

@@ -47,6 +47,9 @@ class Texture {
     decode();
     return pixels_;
   }
+  /// Decodes now, and throws std::runtime_error naming the file and the reason
+  /// if the image is damaged (the content check; play draws it magenta).
+  void verify() const;
   /// Whether the pixels are in memory yet (a loaded image decodes on first use).
   bool decoded() const { return decoded_; }
   /// Call after writing pixels() directly, so the GPU copy is refreshed.
@@ -67,6 +70,7 @@ class Texture {
   int width_, height_;
   mutable std::vector<uint8_t> pixels_;
   mutable std::vector<uint8_t> encoded_;  ///< the file's bytes until decoded
+  mutable std::string decodeError_;       ///< why decoding failed, if it did
   mutable std::once_flag decodeOnce_;
   mutable std::atomic<bool> decoded_{true};
   std::string path_;

@@ -129,6 +129,14 @@ TEST_F(ContentFiles, ATextureIsCheckedOnLoadAndDecodedOnFirstUse) {
   auto d = Assets::load<Texture>("textures/damaged.png");
   EXPECT_EQ(d->width(), 3);
   EXPECT_EQ(d->pixel(1, 1), Color(1, 0, 1, 1));
+  // The content check decodes what play leaves for later, and names the file.
+  EXPECT_NO_THROW(t->verify());
+  try {
+    Assets::verify(typeid(Texture), d);
+    ADD_FAILURE() << "a damaged image passes the content check";
+  } catch (std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("damaged.png"), std::string::npos) << e.what();
+  }
 
   write("textures/text.png", "not an image at all");
   for (const char* bad : {"textures/text.png", "textures/missing.png"}) {
