@@ -193,6 +193,7 @@ Component* SceneObject::attach(std::unique_ptr<Component> c, const TypeInfo& typ
   raw->type_ = &type;
   raw->handle_ = e.allocHandle(raw);
   components_.push_back(std::move(c));
+  componentHooks_ |= type.hooks;
   if (inScene_ && activeInHierarchy_ && !destroying_) {
     raw->awoken_ = true;
     e.registerComponent(*raw);

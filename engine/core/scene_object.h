@@ -94,6 +94,9 @@ class SceneObject final : public Entity {
   /// Adds a component made by the type registry (content, copies).
   Component* addComponent(const TypeInfo& type);
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  /// The hooks (kHook...) of any of its components' types, so a per-frame
+  /// question such as "does anything here listen for visibility" is one test.
+  uint32_t componentHooks() const { return componentHooks_; }
   template <class T> T* getComponent() const;
   template <class T> std::vector<T*> getComponents() const;
   template <class T> T* getComponentInChildren(bool includeInactive = false) const;
@@ -118,6 +121,7 @@ class SceneObject final : public Entity {
   bool destroying_ = false;
   bool template_ = false;
   bool survivor_ = false;
+  uint32_t componentHooks_ = 0;  ///< may keep a removed component's bits: a superset
   bool inScene_ = false;  ///< attached to the running scene (not staged, not a template)
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;

@@ -58,11 +58,7 @@ void notify(SceneObject& o, bool visible, std::vector<Ref<Behaviour>>& list) {
 
 // Whether any behaviour on the object would hear of a change in visibility:
 // read from the type's hook mask, since headless frames ask it of every renderer.
-bool hasListener(const SceneObject& o) {
-  for (auto& c : o.components())
-    if (c->type().hooks & kHookVisibility) return true;
-  return false;
-}
+bool hasListener(const SceneObject& o) { return o.componentHooks() & kHookVisibility; }
 
 }  // namespace
 

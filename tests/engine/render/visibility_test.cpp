@@ -70,6 +70,11 @@ TEST_F(VisibilityTest, HeadlessFramesThatDrawNothingSkipRenderersNobodyListensTo
   EXPECT_EQ(renderer.stats().visible, 1) << "only the renderer with a behaviour is tested";
   EXPECT_EQ(w->shown, 1);
   EXPECT_FALSE(quiet->isVisible());
+  // A listener that joins later is heard from the next frame.
+  auto* late = quiet->object().addComponent<Watcher>();
+  engine.frame(1.0 / 60);
+  EXPECT_EQ(late->shown, 1);
+  EXPECT_EQ(renderer.stats().visible, 2);
 }
 
 TEST_F(VisibilityTest, CullingMaskAndLayerDistanceHideFromACamera) {
