@@ -15,16 +15,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-#include <btBulletDynamicsCommon.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
 
 #include "app/registration.h"
+#include "bench/support/bare_level.h"
 #include "bench/support/step_timer.h"
 #include "engine/audio/audio_system.h"
 #include "engine/content/scene_manager.h"
@@ -50,9 +47,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using mp::Vec3;
+using mp::bench::BareLevel;
 
 constexpr double kFrame = 1.0 / 60.0;
-constexpr float kStep = 0.02f;
 
 struct Case {
   const char* scene;
@@ -141,144 +138,46 @@ void BM_BusLevelHeadlessPlay(benchmark::State& state) {
 }
 BENCHMARK(BM_BusLevelHeadlessPlay)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+/// The bus's ray wheels in the bare world: drive on the rear ones.
+constexpr mp::bench::BareWheels kBusWheels{0.8f, 180000, 8400.0f, 2, SIZE_MAX, 11000};
+
 /// The running level's colliders rebuilt directly in Bullet.
-class BareLevel {
- public:
-  explicit BareLevel(mp::Engine& e) {
-    world_.setGravity(btVector3(0, -9.81f, 0));
-    world_.setForceUpdateAllAabbs(false);
-    e.forEachObject(
-        [&](mp::SceneObject& o) {
-          if (!o.activeInHierarchy() || o.getComponentInParent<mp::Rigidbody>()) return;
-          for (auto* b : o.getComponents<mp::BoxCollider>()) fixed(boxShape(b, o), o, b->center(), b->isTrigger());
-          for (auto* s : o.getComponents<mp::SphereCollider>()) fixed(sphereShape(s, o), o, s->center(), s->isTrigger());
-          if (auto* t = o.getComponent<game::TerrainSurface>()) terrain(*t, o);
-        },
-        false);
-    e.forEachObject(
-        [&](mp::SceneObject& o) {
-          auto* rb = o.getComponent<mp::Rigidbody>();
-          if (!rb || !o.activeInHierarchy()) return;
-          auto compound = std::make_unique<btCompoundShape>();
-          for (auto* b : o.getComponentsInChildren<mp::BoxCollider>()) {
-            if (b->isTrigger()) continue;
-            Vec3 at = o.inverseTransformPoint(b->object().transformPoint(b->center()));
-            compound->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(at.x, at.y, at.z)), boxShape(b, b->object()));
-          }
-          for (auto* s : o.getComponents<mp::SphereCollider>()) {
-            btTransform local(btQuaternion::getIdentity(), btVector3(s->center().x, s->center().y, s->center().z));
-            compound->addChildShape(local, sphereShape(s, o));
-          }
-          btRigidBody* body = dynamicBody(compound.get(), o, rb->mass(), rb->useGravity());
-          shapes_.push_back(std::move(compound));
-          if (o.compareTag("Player")) {
-            bus_ = body;
-            for (auto* w : o.getComponentsInChildren<mp::WheelCollider>()) wheels_.push_back(o.inverseTransformPoint(w->object().position()));
-            // The boarding volume rides along as a kinematic trigger.
-            for (auto* b : o.getComponentsInChildren<mp::BoxCollider>())
-              if (b->isTrigger()) fixed(boxShape(b, b->object()), b->object(), b->center(), true);
-          }
-        },
-        false);
-  }
-  ~BareLevel() {
-    for (auto& b : bodies_) world_.removeRigidBody(b.get());
-    for (auto& o : objects_) world_.removeCollisionObject(o.get());
-  }
-
-  void step() {
-    if (bus_) {
-      // The wheels as the engine has them: a ray each, spring and damper, drive on the rear ones, side grip.
-      btTransform t = bus_->getWorldTransform();
-      btVector3 down = t.getBasis() * btVector3(0, -1, 0), fwd = t.getBasis() * btVector3(0, 0, 1),
-                side = t.getBasis() * btVector3(1, 0, 0);
-      for (size_t i = 0; i < wheels_.size(); ++i) {
-        btVector3 top = t * btVector3(wheels_[i].x, wheels_[i].y, wheels_[i].z);
-        btVector3 to = top + down * 0.8f;
-        btCollisionWorld::ClosestRayResultCallback ray(top, to);
-        ray.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-        world_.rayTest(top, to, ray);
-        if (!ray.hasHit() || ray.m_collisionObject == bus_) continue;
-        float compression = 0.8f * (1 - ray.m_closestHitFraction);
-        btVector3 rel = ray.m_hitPointWorld - bus_->getCenterOfMassPosition();
-        float vLat = bus_->getVelocityInLocalPoint(rel).dot(side);
-        bus_->applyForce(-down * (180000 * compression), top - bus_->getCenterOfMassPosition());
-        bus_->applyForce(fwd * (i >= 2 ? 8400.0f : 0.0f) - side * (vLat / kStep * 11000 / float(wheels_.size())), rel);
-      }
-    }
-    world_.stepSimulation(kStep, 0, kStep);
-  }
-
- private:
-  btTransform pose(mp::SceneObject& o, Vec3 center) {
-    Vec3 p = o.transformPoint(center);
-    mp::Quat q = o.rotation();
-    return btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z));
-  }
-  btBoxShape* boxShape(mp::BoxCollider* b, mp::SceneObject& o) {
-    Vec3 h = b->size() * o.lossyScale() * 0.5f;
-    shapes_.push_back(std::make_unique<btBoxShape>(btVector3(h.x, h.y, h.z)));
-    return static_cast<btBoxShape*>(shapes_.back().get());
-  }
-  btSphereShape* sphereShape(mp::SphereCollider* s, mp::SceneObject& o) {
-    Vec3 sc = o.lossyScale();
-    shapes_.push_back(std::make_unique<btSphereShape>(s->radius() * std::max({sc.x, sc.y, sc.z})));
-    return static_cast<btSphereShape*>(shapes_.back().get());
-  }
-  void fixed(btCollisionShape* shape, mp::SceneObject& o, Vec3 center, bool trigger) {
-    auto obj = std::make_unique<btCollisionObject>();
-    obj->setCollisionShape(shape);
-    obj->setWorldTransform(pose(o, center));
-    int flags = btCollisionObject::CF_STATIC_OBJECT;
-    if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    obj->setCollisionFlags(flags);
-    world_.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter,
-                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-    obj->forceActivationState(trigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
-    objects_.push_back(std::move(obj));
-  }
-  btRigidBody* dynamicBody(btCollisionShape* shape, mp::SceneObject& o, float mass, bool gravity) {
-    btVector3 inertia;
-    shape->calculateLocalInertia(mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-    info.m_startWorldTransform = pose(o, Vec3(0));
-    bodies_.push_back(std::make_unique<btRigidBody>(info));
-    bodies_.back()->setSleepingThresholds(0.05f, 0.05f);
-    world_.addRigidBody(bodies_.back().get());
-    if (!gravity) bodies_.back()->setGravity(btVector3(0, 0, 0));
-    return bodies_.back().get();
-  }
-  void terrain(const game::TerrainSurface& t, mp::SceneObject& o) {
-    int n = t.resolution;
-    heights_.push_back(t.heights);
-    const std::vector<float>& h = heights_.back();
-    float top = *std::max_element(h.begin(), h.end());
-    auto field = std::make_unique<btHeightfieldTerrainShape>(n, n, h.data(), 1.0f, 0.0f, top, 1, PHY_FLOAT, false);
-    field->setLocalScaling(btVector3(t.cellSize, 1, t.cellSize));
-    auto obj = std::make_unique<btCollisionObject>();
-    obj->setCollisionShape(field.get());
-    // Bullet centres a height field on its bounds; the grid's corner is at the object's origin.
-    float half = t.cellSize * float(n - 1) * 0.5f;
-    Vec3 c = o.position();
-    obj->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(c.x + half, top * 0.5f, c.z + half)));
-    obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-    world_.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-    shapes_.push_back(std::move(field));
-    objects_.push_back(std::move(obj));
-  }
-
-  btDefaultCollisionConfiguration config_;
-  btCollisionDispatcher dispatcher_{&config_};
-  btDbvtBroadphase broadphase_;
-  btSequentialImpulseConstraintSolver solver_;
-  btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
-  std::vector<std::vector<float>> heights_;
-  std::vector<std::unique_ptr<btCollisionShape>> shapes_;
-  std::vector<std::unique_ptr<btCollisionObject>> objects_;
-  std::vector<std::unique_ptr<btRigidBody>> bodies_;
-  btRigidBody* bus_ = nullptr;
-  std::vector<Vec3> wheels_;
-};
+void buildBareLevel(BareLevel& bare, mp::Engine& e) {
+  e.forEachObject(
+      [&](mp::SceneObject& o) {
+        if (!o.activeInHierarchy() || o.getComponentInParent<mp::Rigidbody>()) return;
+        for (auto* b : o.getComponents<mp::BoxCollider>()) bare.fixed(bare.boxShape(b, o), o, b->center(), b->isTrigger());
+        for (auto* s : o.getComponents<mp::SphereCollider>()) bare.fixed(bare.sphereShape(s, o), o, s->center(), s->isTrigger());
+        if (auto* t = o.getComponent<game::TerrainSurface>())
+          bare.heightField(t->heights, t->resolution, t->resolution, t->cellSize, o.position().x, o.position().z);
+      },
+      false);
+  e.forEachObject(
+      [&](mp::SceneObject& o) {
+        auto* rb = o.getComponent<mp::Rigidbody>();
+        if (!rb || !o.activeInHierarchy()) return;
+        auto* compound = bare.own(std::make_unique<btCompoundShape>());
+        for (auto* b : o.getComponentsInChildren<mp::BoxCollider>()) {
+          if (b->isTrigger()) continue;
+          Vec3 at = o.inverseTransformPoint(b->object().transformPoint(b->center()));
+          compound->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(at.x, at.y, at.z)), bare.boxShape(b, b->object()));
+        }
+        for (auto* s : o.getComponents<mp::SphereCollider>()) {
+          btTransform local(btQuaternion::getIdentity(), btVector3(s->center().x, s->center().y, s->center().z));
+          compound->addChildShape(local, bare.sphereShape(s, o));
+        }
+        btRigidBody* body = bare.dynamicBody(compound, o, rb->mass(), rb->useGravity());
+        if (o.compareTag("Player")) {
+          std::vector<Vec3> wheels;
+          for (auto* w : o.getComponentsInChildren<mp::WheelCollider>()) wheels.push_back(o.inverseTransformPoint(w->object().position()));
+          bare.setVehicle(body, std::move(wheels));
+          // The boarding volume rides along as a kinematic trigger.
+          for (auto* b : o.getComponentsInChildren<mp::BoxCollider>())
+            if (b->isTrigger()) bare.fixed(bare.boxShape(b, b->object()), b->object(), b->center(), true);
+        }
+      },
+      false);
+}
 
 void BM_BusLevelPhysicsVsBareBullet(benchmark::State& state) {
   setUp();
@@ -288,7 +187,8 @@ void BM_BusLevelPhysicsVsBareBullet(benchmark::State& state) {
   for (auto _ : state) {
     LevelRun run(c);
     for (int i = 0; i < 3; ++i) run.engine->frame(kFrame);  // the bus is spawned and awake
-    BareLevel bare(*run.engine);
+    BareLevel bare(kBusWheels);
+    buildBareLevel(bare, *run.engine);
     long before = run.physics.stepCount();
     run.timer.total = {};
     while (run.physics.stepCount() - before < steps) run.engine->frame(kFrame);

@@ -13,10 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-#include <btBulletDynamicsCommon.h>
-
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -25,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/registration.h"
+#include "bench/support/bare_level.h"
 #include "bench/support/step_timer.h"
 #include "engine/audio/audio_system.h"
 #include "engine/content/scene_manager.h"
@@ -49,8 +46,8 @@ using Clock = std::chrono::steady_clock;
 using mp::Vec3;
 
 constexpr double kFrame = 1.0 / 60.0;
-constexpr float kStep = 0.02f;
 
+using mp::bench::BareLevel;
 using mp::bench::StepTimer;
 
 /// A headless run of the level: the systems of the game's headless runs, in their order.
@@ -118,147 +115,57 @@ void BM_TruckLevelHeadlessPlay(benchmark::State& state) {
 }
 BENCHMARK(BM_TruckLevelHeadlessPlay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+/// The truck's ray wheels in the bare world: drive on the second axle.
+constexpr mp::bench::BareWheels kTruckWheels{0.85f, 90000, 4000.0f, 2, 4, 3200};
+
+/// Level 0's ground, from the scene file the run loaded.
+void bareTerrain(BareLevel& bare) {
+  std::ifstream in(std::string(MP_CONTENT_DIR) + "/scenes/MainLevel.json");
+  nlohmann::json scene = nlohmann::json::parse(in);
+  const nlohmann::json* found = nullptr;
+  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
+    if (found) return;
+    if (o.contains("components"))
+      for (auto& c : o["components"])
+        if (c["type"] == "TerrainCollider") found = &c;
+    if (o.contains("children"))
+      for (auto& ch : o["children"]) walk(ch);
+  };
+  for (auto& o : scene["objects"]) walk(o);
+  if (!found) std::abort();
+  // The level's corner is at (-192, 0, -192).
+  bare.heightField((*found)["heights"].get<std::vector<float>>(), (*found)["resolutionX"], (*found)["resolutionZ"],
+                   (*found)["cellSize"], -192, -192);
+}
+
 /// The running level's colliders rebuilt directly in Bullet.
-class BareLevel {
- public:
-  explicit BareLevel(mp::Engine& e) {
-    world_.setGravity(btVector3(0, -9.81f, 0));
-    world_.setForceUpdateAllAabbs(false);
-    terrain();
-    e.forEachObject(
-        [&](mp::SceneObject& o) {
-          if (!o.activeInHierarchy() || o.getComponent<mp::Rigidbody>()) return;
-          for (auto* b : o.getComponents<mp::BoxCollider>()) fixed(boxShape(b, o), o, b->center(), b->isTrigger());
-          for (auto* s : o.getComponents<mp::SphereCollider>()) {
-            float r = s->radius() * std::max({o.lossyScale().x, o.lossyScale().y, o.lossyScale().z});
-            shapes_.push_back(std::make_unique<btSphereShape>(r));
-            fixed(shapes_.back().get(), o, s->center(), s->isTrigger());
-          }
-        },
-        false);
-    e.forEachObject(
-        [&](mp::SceneObject& o) {
-          auto* rb = o.getComponent<mp::Rigidbody>();
-          if (!rb || !o.activeInHierarchy()) return;
-          auto compound = std::make_unique<btCompoundShape>();
-          for (auto* b : o.getComponents<mp::BoxCollider>()) {
-            btTransform local(btQuaternion::getIdentity(), btVector3(b->center().x, b->center().y, b->center().z));
-            compound->addChildShape(local, boxShape(b, o));
-          }
-          btRigidBody* body = dynamicBody(compound.get(), o, rb->mass());
-          shapes_.push_back(std::move(compound));
-          if (o.compareTag("Player")) {
-            truck_ = body;
-            for (auto* w : o.getComponentsInChildren<mp::WheelCollider>()) wheels_.push_back(o.inverseTransformPoint(w->object().position()));
-          }
-        },
-        false);
-  }
-  ~BareLevel() {
-    for (auto& b : bodies_) world_.removeRigidBody(b.get());
-    for (auto& o : objects_) world_.removeCollisionObject(o.get());
-  }
-
-  void step() {
-    if (truck_) {
-      // The wheels as the engine has them: a ray each, spring and damper, drive on the rear ones, side grip.
-      btTransform t = truck_->getWorldTransform();
-      btVector3 down = t.getBasis() * btVector3(0, -1, 0), fwd = t.getBasis() * btVector3(0, 0, 1),
-                side = t.getBasis() * btVector3(1, 0, 0);
-      for (size_t i = 0; i < wheels_.size(); ++i) {
-        btVector3 top = t * btVector3(wheels_[i].x, wheels_[i].y, wheels_[i].z);
-        btVector3 to = top + down * 0.85f;
-        btCollisionWorld::ClosestRayResultCallback ray(top, to);
-        ray.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-        world_.rayTest(top, to, ray);
-        if (!ray.hasHit() || ray.m_collisionObject == truck_) continue;
-        float compression = 0.85f * (1 - ray.m_closestHitFraction);
-        btVector3 rel = ray.m_hitPointWorld - truck_->getCenterOfMassPosition();
-        float vLat = truck_->getVelocityInLocalPoint(rel).dot(side);
-        truck_->applyForce(-down * (90000 * compression), top - truck_->getCenterOfMassPosition());
-        truck_->applyForce(fwd * (i >= 2 && i < 4 ? 4000.0f : 0.0f) - side * (vLat / kStep * 3200 / float(wheels_.size())), rel);
-      }
-    }
-    world_.stepSimulation(kStep, 0, kStep);
-  }
-
- private:
-  btTransform pose(mp::SceneObject& o, Vec3 center) {
-    Vec3 p = o.transformPoint(center);
-    mp::Quat q = o.rotation();
-    return btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z));
-  }
-  btBoxShape* boxShape(mp::BoxCollider* b, mp::SceneObject& o) {
-    Vec3 h = b->size() * o.lossyScale() * 0.5f;
-    shapes_.push_back(std::make_unique<btBoxShape>(btVector3(h.x, h.y, h.z)));
-    return static_cast<btBoxShape*>(shapes_.back().get());
-  }
-  void fixed(btCollisionShape* shape, mp::SceneObject& o, Vec3 center, bool trigger) {
-    auto obj = std::make_unique<btCollisionObject>();
-    obj->setCollisionShape(shape);
-    obj->setWorldTransform(pose(o, center));
-    int flags = btCollisionObject::CF_STATIC_OBJECT;
-    if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    obj->setCollisionFlags(flags);
-    world_.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter,
-                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-    obj->forceActivationState(trigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
-    objects_.push_back(std::move(obj));
-  }
-  btRigidBody* dynamicBody(btCollisionShape* shape, mp::SceneObject& o, float mass) {
-    btVector3 inertia;
-    shape->calculateLocalInertia(mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-    info.m_startWorldTransform = pose(o, Vec3(0));
-    bodies_.push_back(std::make_unique<btRigidBody>(info));
-    bodies_.back()->setSleepingThresholds(0.05f, 0.05f);
-    world_.addRigidBody(bodies_.back().get());
-    return bodies_.back().get();
-  }
-  /// Level 0's ground, from the scene file the run loaded.
-  void terrain() {
-    std::ifstream in(std::string(MP_CONTENT_DIR) + "/scenes/MainLevel.json");
-    nlohmann::json scene = nlohmann::json::parse(in);
-    const nlohmann::json* found = nullptr;
-    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
-      if (found) return;
-      if (o.contains("components"))
-        for (auto& c : o["components"])
-          if (c["type"] == "TerrainCollider") found = &c;
-      if (o.contains("children"))
-        for (auto& ch : o["children"]) walk(ch);
-    };
-    for (auto& o : scene["objects"]) walk(o);
-    if (!found) std::abort();
-    int nx = (*found)["resolutionX"], nz = (*found)["resolutionZ"];
-    float cell = (*found)["cellSize"];
-    heights_ = (*found)["heights"].get<std::vector<float>>();
-    float top = *std::max_element(heights_.begin(), heights_.end());
-    auto field = std::make_unique<btHeightfieldTerrainShape>(nx, nz, heights_.data(), 1.0f, 0.0f, top, 1, PHY_FLOAT, false);
-    field->setLocalScaling(btVector3(cell, 1, cell));
-    auto obj = std::make_unique<btCollisionObject>();
-    obj->setCollisionShape(field.get());
-    // Bullet centres a height field on its bounds; the level's corner is at (-192, 0, -192).
-    float half = cell * float(nx - 1) * 0.5f;
-    obj->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(-192 + half, top * 0.5f, -192 + half)));
-    obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-    world_.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-    shapes_.push_back(std::move(field));
-    objects_.push_back(std::move(obj));
-  }
-
-  btDefaultCollisionConfiguration config_;
-  btCollisionDispatcher dispatcher_{&config_};
-  btDbvtBroadphase broadphase_;
-  btSequentialImpulseConstraintSolver solver_;
-  btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
-  std::vector<float> heights_;
-  std::vector<std::unique_ptr<btCollisionShape>> shapes_;
-  std::vector<std::unique_ptr<btCollisionObject>> objects_;
-  std::vector<std::unique_ptr<btRigidBody>> bodies_;
-  btRigidBody* truck_ = nullptr;
-  std::vector<Vec3> wheels_;
-};
+void buildBareLevel(BareLevel& bare, mp::Engine& e) {
+  bareTerrain(bare);
+  e.forEachObject(
+      [&](mp::SceneObject& o) {
+        if (!o.activeInHierarchy() || o.getComponent<mp::Rigidbody>()) return;
+        for (auto* b : o.getComponents<mp::BoxCollider>()) bare.fixed(bare.boxShape(b, o), o, b->center(), b->isTrigger());
+        for (auto* s : o.getComponents<mp::SphereCollider>()) bare.fixed(bare.sphereShape(s, o), o, s->center(), s->isTrigger());
+      },
+      false);
+  e.forEachObject(
+      [&](mp::SceneObject& o) {
+        auto* rb = o.getComponent<mp::Rigidbody>();
+        if (!rb || !o.activeInHierarchy()) return;
+        auto* compound = bare.own(std::make_unique<btCompoundShape>());
+        for (auto* b : o.getComponents<mp::BoxCollider>()) {
+          btTransform local(btQuaternion::getIdentity(), btVector3(b->center().x, b->center().y, b->center().z));
+          compound->addChildShape(local, bare.boxShape(b, o));
+        }
+        btRigidBody* body = bare.dynamicBody(compound, o, rb->mass());
+        if (o.compareTag("Player")) {
+          std::vector<Vec3> wheels;
+          for (auto* w : o.getComponentsInChildren<mp::WheelCollider>()) wheels.push_back(o.inverseTransformPoint(w->object().position()));
+          bare.setVehicle(body, std::move(wheels));
+        }
+      },
+      false);
+}
 
 void BM_TruckLevelPhysicsVsBareBullet(benchmark::State& state) {
   setUp();
@@ -267,7 +174,8 @@ void BM_TruckLevelPhysicsVsBareBullet(benchmark::State& state) {
   for (auto _ : state) {
     LevelRun run;
     run.engine->frame(kFrame);  // the truck is spawned and awake
-    BareLevel bare(*run.engine);
+    BareLevel bare(kTruckWheels);
+    buildBareLevel(bare, *run.engine);
     long before = run.physics.stepCount();
     run.timer.total = {};
     while (run.physics.stepCount() - before < steps) run.engine->frame(kFrame);
