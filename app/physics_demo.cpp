@@ -79,13 +79,19 @@ void DemoCamera::lateUpdate() {
 void DemoGate::registerType() { TypeRegistry::global().add<DemoGate>("DemoGate"); }
 
 namespace {
-std::string bodyName(Collider& c) {
+const std::string& bodyName(Collider& c) {
   Rigidbody* b = c.attachedRigidbody();
   return b ? b->object().name() : c.object().name();
 }
+/// Logs `what` and the name, through one buffer that keeps its memory between passes.
+void logPass(std::string_view what, Collider& c) {
+  static std::string line;
+  line.assign(what).append(bodyName(c));
+  Log::game(line);
+}
 }  // namespace
 
-void DemoGate::onTriggerEnter(Collider& other) { Log::game("Trigger enter: " + bodyName(other)); }
-void DemoGate::onTriggerExit(Collider& other) { Log::game("Trigger leave: " + bodyName(other)); }
+void DemoGate::onTriggerEnter(Collider& other) { logPass("Trigger enter: ", other); }
+void DemoGate::onTriggerExit(Collider& other) { logPass("Trigger leave: ", other); }
 
 }  // namespace mp::app

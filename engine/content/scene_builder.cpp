@@ -6,6 +6,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
+#include "engine/core/entity_arena.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/text.h"
@@ -298,6 +299,9 @@ Templates& templates() {
 }  // namespace
 
 StagedScene SceneBuilder::buildScene(const std::string& file, const Json& doc) {
+  // The scene's objects and components share a few blocks, so it unloads by blocks.
+  EntityArena arena;
+  EntityArenaScope into(&arena);
   FileScope scope(engine_, file, false);
   StagedScene staged;
   try {
@@ -353,6 +357,7 @@ SceneObject* TemplateCache::get(Engine& e, const std::string& path) {
   }
   if (t.building.count(path)) throw ContentError(path, "", "template includes itself");
   t.building.insert(path);
+  EntityArenaScope heap(nullptr);  // templates outlive the scene that first used them
   struct Done {
     std::string p;
     ~Done() { templates().building.erase(p); }

@@ -180,7 +180,12 @@ constexpr float kTouchDistance = 0.0f;
 constexpr Quat kIdentity{1, 0, 0, 0};
 }  // namespace
 
+namespace detail {
+bool bulletMemoryInstalled();
+}
+
 PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<detail::BulletParts>()) {
+  (void)detail::bulletMemoryInstalled();
   layerMasks_.fill(kAllLayers);
   bt_->filter.world = this;
   bt_->terrainUnderBox.m_swapped = true;
@@ -873,6 +878,13 @@ Collider* PhysicsWorld::colliderOf(const btCollisionObject* o, const btPersisten
   return colliderFromObject(o, side == 0 ? pt.m_index0 : pt.m_index1);
 }
 
+namespace {
+/// Grows a per-step list ahead of need, so that steady steps reuse its memory.
+template <class V> void keepRoom(V& list, size_t need) {
+  if (list.capacity() < need) list.reserve(std::max<size_t>(2 * need, 16));
+}
+}  // namespace
+
 void PhysicsWorld::collectPairs() {
   candidates_.clear();
   auto known = [&](uint64_t key) {
@@ -880,6 +892,7 @@ void PhysicsWorld::collectPairs() {
     return it != pairs_.end() && it->key == key;
   };
   int count = bt_->dispatcher.getNumManifolds();
+  keepRoom(candidates_, size_t(count));
   for (int i = 0; i < count; ++i) {
     const btPersistentManifold* m = bt_->dispatcher.getManifoldByIndexInternal(i);
     int points = m->getNumContacts();
@@ -900,13 +913,17 @@ void PhysicsWorld::collectPairs() {
     bool present = trigger ? overlapping : (touching || known(key));
     if (!present) continue;
     bool zeroFirst = c0->id_ < c1->id_;
-    candidates_.push_back({key, zeroFirst ? c0 : c1, zeroFirst ? c1 : c0, trigger, m, zeroFirst});
+    candidates_.push_back({key, zeroFirst ? c0 : c1, zeroFirst ? c1 : c0, trigger, m, zeroFirst, i});
   }
-  std::stable_sort(candidates_.begin(), candidates_.end(),
-                   [](const Candidate& x, const Candidate& y) { return x.key < y.key; });
+  // The order of a stable sort by key, without the buffer stable_sort allocates.
+  std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& x, const Candidate& y) {
+    return x.key != y.key ? x.key < y.key : x.order < y.order;
+  });
 
   events_.clear();
   nextPairs_.clear();
+  keepRoom(nextPairs_, candidates_.size());
+  keepRoom(events_, candidates_.size() + pairs_.size());
   for (size_t i = 0; i < candidates_.size(); ++i) {
     const Candidate& c = candidates_[i];
     if (i > 0 && candidates_[i - 1].key == c.key) continue;
@@ -953,6 +970,7 @@ void PhysicsWorld::dispatchEvents() {
 void PhysicsWorld::deliver(Collider& receiver, Collider& other, EventKind kind, const Collision* collision) {
   receivers_.clear();
   auto gather = [&](SceneObject& o) {
+    keepRoom(receivers_, receivers_.size() + o.components().size());
     for (auto& comp : o.components())
       if (dynamic_cast<Behaviour*>(comp.get())) receivers_.emplace_back(comp.get());
   };
