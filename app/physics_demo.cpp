@@ -83,13 +83,12 @@ const std::string& bodyName(Collider& c) {
   Rigidbody* b = c.attachedRigidbody();
   return b ? b->object().name() : c.object().name();
 }
-/// Logs `what` and the name, through one buffer that keeps its memory between passes.
-void logPass(std::string_view what, Collider& c) {
-  static std::string line;
-  line.assign(what).append(bodyName(c));
-  Log::game(line);
-}
 }  // namespace
+
+void DemoGate::logPass(std::string_view what, Collider& other) {
+  line_.assign(what).append(bodyName(other));
+  Log::game(line_);
+}
 
 void DemoGate::onTriggerEnter(Collider& other) { logPass("Trigger enter: ", other); }
 void DemoGate::onTriggerExit(Collider& other) { logPass("Trigger leave: ", other); }

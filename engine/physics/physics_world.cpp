@@ -178,6 +178,11 @@ constexpr float kBareInertiaRadius = 0.5f;
 /// Largest separation, metres, at which a solid pair already counts as touching.
 constexpr float kTouchDistance = 0.0f;
 constexpr Quat kIdentity{1, 0, 0, 0};
+
+/// Grows a per-step list ahead of need, so that steady steps reuse its memory.
+template <class V> void keepRoom(V& list, size_t need) {
+  if (list.capacity() < need) list.reserve(std::max<size_t>(2 * need, 16));
+}
 }  // namespace
 
 namespace detail {
@@ -186,6 +191,7 @@ bool bulletMemoryInstalled();
 
 PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<detail::BulletParts>()) {
   (void)detail::bulletMemoryInstalled();
+  receivers_.reserve(16);
   layerMasks_.fill(kAllLayers);
   bt_->filter.world = this;
   bt_->terrainUnderBox.m_swapped = true;
@@ -302,6 +308,12 @@ void PhysicsWorld::addCollider(Collider& c) {
   c.worldSlot_ = colliders_.size();
   colliders_.push_back(&c);
   structureDirty_ = true;
+  // Room for a contact per collider, made as the scene loads, so the first
+  // touches of a running scene do not grow the per-step lists.
+  keepRoom(candidates_, colliders_.size());
+  keepRoom(pairs_, colliders_.size());
+  keepRoom(nextPairs_, colliders_.size());
+  keepRoom(events_, colliders_.size() / 4);
 }
 
 void PhysicsWorld::removeCollider(Collider& c) {
@@ -877,13 +889,6 @@ Collider* PhysicsWorld::colliderOf(const btCollisionObject* o, const btPersisten
   const btManifoldPoint& pt = m.getContactPoint(0);
   return colliderFromObject(o, side == 0 ? pt.m_index0 : pt.m_index1);
 }
-
-namespace {
-/// Grows a per-step list ahead of need, so that steady steps reuse its memory.
-template <class V> void keepRoom(V& list, size_t need) {
-  if (list.capacity() < need) list.reserve(std::max<size_t>(2 * need, 16));
-}
-}  // namespace
 
 void PhysicsWorld::collectPairs() {
   candidates_.clear();

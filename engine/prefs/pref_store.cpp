@@ -1,6 +1,7 @@
 #include "engine/prefs/pref_store.h"
 
 #include "engine/prefs/prefs.h"
+#include "engine/prefs/sqlite_memory.h"
 
 #include <sqlite3.h>
 #include <pwd.h>
@@ -263,6 +264,7 @@ PrefStore::OpenOutcome PrefStore::openDatabase(const std::string& name, bool inM
   needsMigration_ = false;
   openError_.clear();
   constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  detail::recycleSqliteMemory();
   if (const int rc = sqlite3_open_v2(name.c_str(), &db_, kFlags, nullptr); rc != SQLITE_OK) {
     return classify(rc, "opening");
   }
