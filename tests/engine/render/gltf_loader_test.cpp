@@ -1,8 +1,8 @@
-// glTF models: embedded (base64) buffers load to the same mesh as the same bytes
-// in a file next to the model, and bad buffers say which file, where and what.
+// glTF models: a binary model, its JSON with the buffer embedded (base64) and
+// with the buffer in a file next to it load to the same mesh, and bad buffers
+// say which file, where and what.
 
 #include <gtest/gtest.h>
-#include <tiny_gltf.h>
 
 #include <cstring>
 #include <filesystem>
@@ -63,47 +63,75 @@ class GltfFiles : public ::testing::Test {
 // Three vertices (0,0,0) (1,0,0) (0,1,0) as little-endian floats, in base64.
 const std::string kTriangle64 = "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA";
 
-TEST_F(GltfFiles, EmbeddedBuffersLoadAsTheSameBytesInAFileWould) {
-  for (const char* model : {"truck_cab.gltf", "passenger.gltf", "coin.gltf", "bus_body.gltf"}) {
-    SCOPED_TRACE(model);
-    fs::path original = fs::path(MP_CONTENT_DIR) / "models" / model;
-    // The reference bytes come from the parser's own data-URI decoder.
-    tinygltf::TinyGLTF parser;
-    tinygltf::Model ref;
-    std::string err, warn;
-    ASSERT_TRUE(parser.LoadASCIIFromFile(&ref, &err, &warn, original.string())) << err;
-    Json j = Json::parse(slurp(original));
-    ASSERT_EQ(j["buffers"].size(), ref.buffers.size());
-    for (size_t i = 0; i < ref.buffers.size(); ++i) {
-      std::string bin = "external_" + std::to_string(i) + ".bin";
-      std::ofstream(dir / bin, std::ios::binary)
-          .write(reinterpret_cast<const char*>(ref.buffers[i].data.data()), std::streamsize(ref.buffers[i].data.size()));
-      j["buffers"][i]["uri"] = bin;
-    }
-    auto external = GltfLoader::load(write("external.gltf", j));
-    auto embedded = GltfLoader::load(original.string());
+// RFC 4648 with padding, for writing a model's buffer into a data URI.
+std::string base64(const std::string& in) {
+  const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < in.size(); i += 3) {
+    uint32_t acc = uint32_t(uint8_t(in[i])) << 16;
+    if (i + 1 < in.size()) acc |= uint32_t(uint8_t(in[i + 1])) << 8;
+    if (i + 2 < in.size()) acc |= uint32_t(uint8_t(in[i + 2]));
+    out += abc[acc >> 18 & 63];
+    out += abc[acc >> 12 & 63];
+    out += i + 1 < in.size() ? abc[acc >> 6 & 63] : '=';
+    out += i + 2 < in.size() ? abc[acc & 63] : '=';
+  }
+  return out;
+}
 
-    ASSERT_EQ(embedded->vertices().size(), external->vertices().size());
-    for (size_t i = 0; i < embedded->vertices().size(); ++i) {
-      const Vertex &a = embedded->vertices()[i], &b = external->vertices()[i];
-      ASSERT_TRUE(a.position == b.position && a.normal == b.normal && a.uv == b.uv && a.color == b.color) << "vertex " << i;
+void expectSameMesh(const Mesh& a, const Mesh& b) {
+  EXPECT_EQ(a.bounds().min, b.bounds().min);
+  EXPECT_EQ(a.bounds().max, b.bounds().max);
+  ASSERT_EQ(a.vertices().size(), b.vertices().size());
+  EXPECT_EQ(std::memcmp(a.vertices().data(), b.vertices().data(), a.vertices().size() * sizeof(Vertex)), 0);
+  EXPECT_EQ(a.indices(), b.indices());
+  ASSERT_EQ(a.submeshCount(), b.submeshCount());
+  for (int s = 0; s < a.submeshCount(); ++s) {
+    EXPECT_EQ(a.submesh(s).firstIndex, b.submesh(s).firstIndex);
+    EXPECT_EQ(a.submesh(s).indexCount, b.submesh(s).indexCount);
+  }
+  ASSERT_EQ(a.nodes.size(), b.nodes.size());
+  for (size_t n = 0; n < a.nodes.size(); ++n) {
+    EXPECT_EQ(a.nodes[n].name, b.nodes[n].name);
+    EXPECT_EQ(a.nodes[n].parent, b.nodes[n].parent);
+    EXPECT_EQ(a.nodes[n].position, b.nodes[n].position);
+  }
+  ASSERT_EQ(a.materials.size(), b.materials.size());
+  for (size_t m = 0; m < a.materials.size(); ++m) EXPECT_EQ(a.materials[m]->color(), b.materials[m]->color());
+}
+
+TEST_F(GltfFiles, ABinaryModelLoadsAsItsJsonWithEmbeddedOrExternalBuffersWould) {
+  for (const char* model : {"truck_cab.glb", "passenger.glb", "coin.glb", "bus_body.glb"}) {
+    SCOPED_TRACE(model);
+    // A .glb: a 12-byte header, then the JSON chunk and the buffer's chunk, each
+    // with its length and type first.
+    std::string glb = slurp(fs::path(MP_CONTENT_DIR) / "models" / model);
+    ASSERT_GT(glb.size(), 28u);
+    uint32_t jsonLength = 0, binLength = 0;
+    std::memcpy(&jsonLength, &glb[12], 4);
+    ASSERT_LT(20 + jsonLength + 8, glb.size());
+    std::memcpy(&binLength, &glb[20 + jsonLength], 4);
+    ASSERT_EQ(28 + jsonLength + binLength, glb.size());
+    Json j = Json::parse(glb.substr(20, jsonLength));
+    std::string bin = glb.substr(28 + jsonLength);
+    ASSERT_EQ(j["buffers"].size(), 1u);
+    bin.resize(j["buffers"][0]["byteLength"].get<size_t>());  // the chunk is padded to 4 bytes
+
+    std::ofstream(dir / "external.bin", std::ios::binary) << bin;
+    j["buffers"][0]["uri"] = "external.bin";
+    auto external = GltfLoader::load(write("external.gltf", j));
+    j["buffers"][0]["uri"] = "data:application/octet-stream;base64," + base64(bin);
+    auto embedded = GltfLoader::load(write("embedded.gltf", j));
+    auto binary = GltfLoader::load((fs::path(MP_CONTENT_DIR) / "models" / model).string());
+    {
+      SCOPED_TRACE("external buffer");
+      expectSameMesh(*binary, *external);
     }
-    EXPECT_EQ(embedded->indices(), external->indices());
-    ASSERT_EQ(embedded->submeshCount(), external->submeshCount());
-    for (int s = 0; s < embedded->submeshCount(); ++s) {
-      EXPECT_EQ(embedded->submesh(s).firstIndex, external->submesh(s).firstIndex);
-      EXPECT_EQ(embedded->submesh(s).indexCount, external->submesh(s).indexCount);
+    {
+      SCOPED_TRACE("embedded buffer");
+      expectSameMesh(*binary, *embedded);
     }
-    ASSERT_EQ(embedded->nodes.size(), external->nodes.size());
-    for (size_t n = 0; n < embedded->nodes.size(); ++n) {
-      EXPECT_EQ(embedded->nodes[n].name, external->nodes[n].name);
-      EXPECT_EQ(embedded->nodes[n].parent, external->nodes[n].parent);
-      EXPECT_EQ(embedded->nodes[n].position, external->nodes[n].position);
-    }
-    ASSERT_EQ(embedded->materials.size(), external->materials.size());
-    for (size_t m = 0; m < embedded->materials.size(); ++m)
-      EXPECT_EQ(embedded->materials[m]->color(), external->materials[m]->color());
-    EXPECT_GT(embedded->vertices().size(), 100u) << "a real model, not an empty one";
+    EXPECT_GT(binary->vertices().size(), 100u) << "a real model, not an empty one";
   }
 }
 
