@@ -57,7 +57,7 @@ struct Builder {
   }
 };
 
-const char* kBuildings[] = {"models/building_apartment.gltf", "models/building_shop.gltf", "models/building_office.gltf"};
+const char* kBuildings[] = {"models/building_apartment.glb", "models/building_shop.glb", "models/building_office.glb"};
 const float kBuildingDepth[] = {10, 8, 14};
 
 }  // namespace
@@ -107,9 +107,9 @@ StreetInfo buildStreet(Engine& e, const StreetOptions& opt) {
   cam->setEulerAngles({12, 4, 0});
 
   // The bus on the road ahead of the camera, headlights on at night.
-  SceneObject* bus = b.model("models/bus_body.gltf", {-1.8f, 0, 0});
+  SceneObject* bus = b.model("models/bus_body.glb", {-1.8f, 0, 0});
   for (float z : {3.9f, -2.6f})
-    for (float s : {-1.0f, 1.0f}) b.model("models/bus_wheel.gltf", {s * 1.12f, 0.5f, z}, 0, bus, Vec3(s, 1, 1));
+    for (float s : {-1.0f, 1.0f}) b.model("models/bus_wheel.glb", {s * 1.12f, 0.5f, z}, 0, bus, Vec3(s, 1, 1));
   if (night)
     for (float s : {-1.0f, 1.0f}) b.light(bus, {s * 0.95f, 0.85f, 6.2f}, {8, 0, 0}, LightType::Spot, Color(1, 0.95f, 0.85f, 1), 4.0f, 45, 50);
 
@@ -134,20 +134,20 @@ StreetInfo buildStreet(Engine& e, const StreetOptions& opt) {
       // Lamps every 20 m, staggered from side to side, arm over the road.
       for (int k = 0; k < 2; ++k) {
         float z = z0 + 5 + float(k) * 20 + (side > 0 ? 10 : 0);
-        SceneObject* lamp = b.model("models/street_lamp.gltf", {s * 6.6f, 0, z}, side < 0 ? 90.0f : -90.0f);
+        SceneObject* lamp = b.model("models/street_lamp.glb", {s * 6.6f, 0, z}, side < 0 ? 90.0f : -90.0f);
         if (night) b.light(lamp, {0, 5.7f, 1.45f}, {90, 0, 0}, LightType::Point, Color(1, 0.82f, 0.6f, 1), 6.0f, 18);
       }
-      for (int k = 0; k < 4; ++k) b.model(k % 2 ? "models/tree_broadleaf.gltf" : "models/tree_conifer.gltf", {s * 9.6f, 0.14f, z0 + 2 + float(k) * 10});
-      b.model("models/parked_car.gltf", {s * 4.6f, 0, z0 + 14 + float(block % 2) * 8}, side > 0 ? 180.0f : 0.0f);
-      for (int k = 0; k < 10; ++k) b.model("models/fence.gltf", {s * 11.0f, 0.14f, z0 + 1 + float(k) * 2.0f}, 90);
+      for (int k = 0; k < 4; ++k) b.model(k % 2 ? "models/tree_broadleaf.glb" : "models/tree_conifer.glb", {s * 9.6f, 0.14f, z0 + 2 + float(k) * 10});
+      b.model("models/parked_car.glb", {s * 4.6f, 0, z0 + 14 + float(block % 2) * 8}, side > 0 ? 180.0f : 0.0f);
+      for (int k = 0; k < 10; ++k) b.model("models/fence.glb", {s * 11.0f, 0.14f, z0 + 1 + float(k) * 2.0f}, 90);
     }
-    b.model("models/bus_stop.gltf", {8.0f, 0.14f, z0 + 30}, 180);
-    for (int k = 0; k < 6; ++k) b.model("models/traffic_cone.gltf", {3.2f + float(k % 2) * 0.4f, 0, z0 + 24 + float(k) * 1.5f});
+    b.model("models/bus_stop.glb", {8.0f, 0.14f, z0 + 30}, 180);
+    for (int k = 0; k < 6; ++k) b.model("models/traffic_cone.glb", {3.2f + float(k % 2) * 0.4f, 0, z0 + 24 + float(k) * 1.5f});
     if (block > 0)  // not in the camera's face
-      for (int k = 0; k < 8; ++k) b.model("models/coin.gltf", {-1.8f, 1.2f, z0 + 12 + float(k) * 3});
+      for (int k = 0; k < 8; ++k) b.model("models/coin.glb", {-1.8f, 1.2f, z0 + 12 + float(k) * 3});
     // Filler clutter up to the block's share: barriers and rocks off the road.
     for (int k = 0; k < 150 && b.info.renderers < opt.objects; ++k)
-      b.model(k % 3 ? "models/barrier.gltf" : "models/rock.gltf", {(k % 2 ? 1.0f : -1.0f) * (26.0f + float(k % 7) * 2.5f), 0,
+      b.model(k % 3 ? "models/barrier.glb" : "models/rock.glb", {(k % 2 ? 1.0f : -1.0f) * (26.0f + float(k % 7) * 2.5f), 0,
                                                                    z0 + float(k / 2 % 20) * 2.0f},
               float(k * 37 % 360), nullptr, k % 3 ? Vec3(1) : Vec3(0.6f));
     ++block;

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     float x = 0, span = 0;
     std::vector<std::pair<std::string, float>> placed;
     for (auto& name : rows[row]) {
-      auto mesh = mp::Assets::load<mp::Mesh>("models/" + name + ".gltf");
+      auto mesh = mp::Assets::load<mp::Mesh>("models/" + name + ".glb");
       float w = mesh->bounds().max.x - mesh->bounds().min.x;
       placed.push_back({name, x + w * 0.5f});
       x += w + 1.0f;
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
       o->setPosition({px - x * 0.5f, 0, 0});
       o->setEulerAngles({0, 200, 0});
       auto* r = o->addComponent<mp::MeshRenderer>();
-      r->mesh = {"models/" + name + ".gltf", mp::Assets::load<mp::Mesh>("models/" + name + ".gltf")};
+      r->mesh = {"models/" + name + ".glb", mp::Assets::load<mp::Mesh>("models/" + name + ".glb")};
     }
     auto* cam = engine.createObject("Main Camera");
     cam->setTag("MainCamera");

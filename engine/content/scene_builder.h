@@ -51,16 +51,25 @@ struct StagedScene {
   std::vector<std::function<void()>> settings;
 };
 
+/// What a successful build read from a parsed scene file, so that the same
+/// parse builds again without reading its keys, types and placements anew.
+/// It points into that parse: keep the two together.
+struct ScenePlan;
+
 class SceneBuilder {
  public:
   explicit SceneBuilder(Engine& e) : engine_(e) {}
   /// Builds a parsed scene file; on error discards what it made and throws.
   [[nodiscard]] StagedScene buildScene(const std::string& file, const Json& doc);
+  /// The same, following `plan` when it was made from `doc`; else building as
+  /// above and, on success, leaving in `plan` what this build read.
+  [[nodiscard]] StagedScene buildScene(const std::string& file, const Json& doc, std::shared_ptr<ScenePlan>& plan);
   /// Attaches a staged scene to the running one and applies its settings.
   void attach(StagedScene& s);
   void discard(StagedScene& s);
 
  private:
+  StagedScene build(const std::string& file, const Json& doc, std::shared_ptr<ScenePlan>& plan, bool keep);
   Engine& engine_;
 };
 

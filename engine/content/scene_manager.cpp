@@ -51,7 +51,8 @@ bool SceneManager::switchTo(const std::string& name, std::shared_ptr<const Json>
   // Build staged now, so an error leaves the running scene untouched.
   StagedScene staged;
   try {
-    staged = SceneBuilder(e).buildScene(scenePath(name), *parsed);
+    if (parsed == lastParsed_.doc) staged = SceneBuilder(e).buildScene(scenePath(name), *parsed, lastParsed_.plan);
+    else staged = SceneBuilder(e).buildScene(scenePath(name), *parsed);
   } catch (ContentError& err) {
     Log::errorf("scene \"{}\" not loaded: {}", name, err.what());
     if (op) op->failed = true, op->done = true;
@@ -91,7 +92,7 @@ std::shared_ptr<const Json> SceneManager::parseScene(const std::string& name) {
     return lastParsed_.doc;
   auto doc = std::make_shared<const Json>(readContentJson(rel));
   if (ec) lastParsed_ = {};
-  else lastParsed_ = {path, written, size, doc};
+  else lastParsed_ = {path, written, size, doc, nullptr};
   return doc;
 }
 

@@ -20,6 +20,7 @@
 namespace mp {
 
 class Engine;
+struct ScenePlan;
 
 /// Progress of a background load, for loading panels.
 struct SceneLoad {
@@ -64,6 +65,7 @@ class SceneManager : public System {
     std::filesystem::file_time_type written{};
     std::uintmax_t size = 0;
     std::shared_ptr<const nlohmann::json> doc;
+    std::shared_ptr<ScenePlan> plan;  ///< how doc built last time
   } lastParsed_;
 };
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
+#include <numeric>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -272,53 +274,67 @@ class Reader {
  public:
   Reader(const std::string& path, const tinygltf::Model& model) : path_(path), m_(model) {}
 
-  // Reads `comps` numbers per element of an accessor as floats (normalised
-  // integers scaled to 0..1), checking every range against the buffers.
-  std::vector<float> floats(int accessor, int comps) const {
+  // Checks that an accessor holds `comps` numbers per element that floats()
+  // can read, all inside the buffers; returns its element count.
+  size_t check(int accessor, int comps) const {
     std::string at = "/accessors/" + std::to_string(accessor);
-    if (accessor < 0 || size_t(accessor) >= m_.accessors.size()) fail(path_, at, "no such accessor");
-    const auto& a = m_.accessors[size_t(accessor)];
+    const auto& a = accessorOf(accessor, at);
     int have = tinygltf::GetNumComponentsInType(uint32_t(a.type));
     if (have < comps || have > 4) fail(path_, at + "/type", "expected " + std::to_string(comps) + " components");
     int size = tinygltf::GetComponentSizeInBytes(uint32_t(a.componentType));
     if (size <= 0) fail(path_, at + "/componentType", "unknown component type");
+    (void)bytes(a, size_t(have * size), at);
+    if (a.count && a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT &&
+        a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT)
+      fail(path_, at + "/componentType", "expected floats or normalised unsigned bytes or shorts");
+    return a.count;
+  }
+
+  // Reads `comps` numbers per element of an accessor as floats (normalised
+  // integers scaled to 0..1), checking every range against the buffers.
+  std::vector<float> floats(int accessor, int comps) const {
+    std::string at = "/accessors/" + std::to_string(accessor);
+    check(accessor, comps);
+    const auto& a = m_.accessors[size_t(accessor)];
+    int have = tinygltf::GetNumComponentsInType(uint32_t(a.type));
+    int size = tinygltf::GetComponentSizeInBytes(uint32_t(a.componentType));
     const unsigned char* data = bytes(a, size_t(have * size), at);
     size_t stride = strideOf(a, size_t(have * size));
     std::vector<float> out(a.count * size_t(comps));
     if (a.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
-      for (size_t i = 0; i < a.count; ++i) std::memcpy(&out[i * size_t(comps)], data + i * stride, size_t(comps) * 4);
+      if (stride == size_t(comps) * 4) std::memcpy(out.data(), data, out.size() * 4);
+      else
+        for (size_t i = 0; i < a.count; ++i) std::memcpy(&out[i * size_t(comps)], data + i * stride, size_t(comps) * 4);
       return out;
     }
     for (size_t i = 0; i < a.count; ++i)
       for (int c = 0; c < comps; ++c) {
         const unsigned char* p = data + i * stride + size_t(c * size);
         float v = 0;
-        switch (a.componentType) {
-          case TINYGLTF_COMPONENT_TYPE_FLOAT: std::memcpy(&v, p, 4); break;
-          case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: v = float(*p) / (a.normalized ? 255.0f : 1.0f); break;
-          case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-            uint16_t u;
-            std::memcpy(&u, p, 2);
-            v = float(u) / (a.normalized ? 65535.0f : 1.0f);
-            break;
-          }
-          default: fail(path_, at + "/componentType", "expected floats or normalised unsigned bytes or shorts");
+        if (a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
+          v = float(*p) / (a.normalized ? 255.0f : 1.0f);
+        } else {
+          uint16_t u;
+          std::memcpy(&u, p, 2);
+          v = float(u) / (a.normalized ? 65535.0f : 1.0f);
         }
         out[i * size_t(comps) + size_t(c)] = v;
       }
     return out;
   }
 
-  std::vector<uint32_t> indices(int accessor, size_t vertexCount) const {
+  // Calls f with each index of an accessor, checking that it addresses one of `vertexCount` vertices.
+  template <class F>
+  void eachIndex(int accessor, size_t vertexCount, F&& f) const {
     std::string at = "/accessors/" + std::to_string(accessor);
-    if (accessor < 0 || size_t(accessor) >= m_.accessors.size()) fail(path_, at, "no such accessor");
-    const auto& a = m_.accessors[size_t(accessor)];
+    const auto& a = accessorOf(accessor, at);
     int size = tinygltf::GetComponentSizeInBytes(uint32_t(a.componentType));
-    if (a.type != TINYGLTF_TYPE_SCALAR || (size != 1 && size != 2 && size != 4))
+    if (a.type != TINYGLTF_TYPE_SCALAR ||
+        (a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+         a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT && a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT))
       fail(path_, at, "indices must be unsigned scalars");
     const unsigned char* data = bytes(a, size_t(size), at);
     size_t stride = strideOf(a, size_t(size));
-    std::vector<uint32_t> out(a.count);
     for (size_t i = 0; i < a.count; ++i) {
       const unsigned char* p = data + i * stride;
       uint32_t v = 0;
@@ -329,12 +345,22 @@ class Reader {
         v = u;
       } else std::memcpy(&v, p, 4);
       if (v >= vertexCount) fail(path_, at, "index " + std::to_string(v) + " addresses no vertex");
-      out[i] = v;
+      f(v);
     }
+  }
+
+  std::vector<uint32_t> indices(int accessor, size_t vertexCount) const {
+    std::vector<uint32_t> out;
+    if (accessor >= 0 && size_t(accessor) < m_.accessors.size()) out.reserve(m_.accessors[size_t(accessor)].count);
+    eachIndex(accessor, vertexCount, [&](uint32_t v) { out.push_back(v); });
     return out;
   }
 
  private:
+  const tinygltf::Accessor& accessorOf(int accessor, const std::string& at) const {
+    if (accessor < 0 || size_t(accessor) >= m_.accessors.size()) fail(path_, at, "no such accessor");
+    return m_.accessors[size_t(accessor)];
+  }
   size_t strideOf(const tinygltf::Accessor& a, size_t element) const {
     const auto& v = m_.bufferViews[size_t(a.bufferView)];
     return v.byteStride ? v.byteStride : element;
@@ -353,6 +379,101 @@ class Reader {
   const std::string& path_;
   const tinygltf::Model& m_;
 };
+
+// A primitive as the node walk placed it: what it draws with, and how much.
+struct Part {
+  int node = -1;
+  const tinygltf::Primitive* primitive = nullptr;
+  Mat4 world{1};
+  size_t slot = 0;
+  int position = -1, normal = -1, texcoord = -1, color = -1;  // accessors, -1 for none
+  int colorComps = 4;
+  size_t vertices = 0, indices = 0;  // indices: whole triangles only
+};
+
+// Where a vertex lies in the model's space (X mirrored into the engine's axes).
+Vec3 placed(const Mat4& world, const float* p) { return Vec3(world * Vec4(Vec3(-p[0], p[1], p[2]), 1)); }
+
+// The vertices and indices of the parts, each slot's indices in one run, in slot order.
+void buildGeometry(const std::string& file, const tinygltf::Model& model, const std::vector<Part>& parts, size_t slots,
+                   std::vector<Vertex>& vertices, std::vector<uint32_t>& all) {
+  Reader read(file, model);
+  size_t vertexCount = 0;
+  std::vector<size_t> slotIndices(slots, 0);
+  for (const Part& part : parts) {
+    vertexCount += part.vertices;
+    slotIndices[part.slot] += part.indices;
+  }
+  vertices.reserve(vertexCount);
+  std::vector<std::vector<uint32_t>> bySlot(slots);
+  for (size_t s = 0; s < slots; ++s) bySlot[s].reserve(slotIndices[s]);
+  // Primitives of one node that read the same attributes (a part split by
+  // material) get the same vertices: built once, copied after.
+  std::map<std::array<int, 5>, uint32_t> builtAt;
+  for (const Part& part : parts) {
+    const auto& prim = *part.primitive;
+    size_t count = part.vertices;
+    uint32_t base = uint32_t(vertices.size());
+    std::array<int, 5> key{part.node, part.position, part.normal, part.texcoord, part.color};
+    auto same = part.normal >= 0 ? builtAt.find(key) : builtAt.end();
+    if (same != builtAt.end()) {
+      for (size_t i = 0; i < count; ++i) vertices.push_back(vertices[same->second + i]);
+    } else {
+      if (part.normal >= 0) builtAt.emplace(key, base);
+      glm::mat3 normalM = glm::transpose(glm::inverse(glm::mat3(part.world)));
+      auto P = read.floats(part.position, 3);
+      std::vector<float> N, T, C;
+      if (part.normal >= 0) N = read.floats(part.normal, 3);
+      if (part.texcoord >= 0) T = read.floats(part.texcoord, 2);
+      if (part.color >= 0) C = read.floats(part.color, part.colorComps);
+      if (P.size() != count * 3 || (!N.empty() && N.size() != count * 3) || (!T.empty() && T.size() != count * 2) ||
+          (!C.empty() && C.size() != count * size_t(part.colorComps)))
+        fail(file, "/accessors", "attributes differ in length from when the model loaded");
+      SrgbMemo srgb[3];
+      for (size_t i = 0; i < count; ++i) {
+        Vertex v;
+        v.position = placed(part.world, &P[i * 3]);
+        if (!N.empty()) {
+          Vec3 ln = normalM * Vec3(-N[i * 3], N[i * 3 + 1], N[i * 3 + 2]);
+          float l = glm::length(ln);
+          v.normal = l > 0 ? ln / l : Vec3(0, 1, 0);
+        }
+        if (!T.empty()) v.uv = Vec2(T[i * 2], 1.0f - T[i * 2 + 1]);  // glTF's V runs down the image
+        if (!C.empty()) {
+          const float* c = &C[i * size_t(part.colorComps)];
+          // Vertex colours are linear in glTF; materials here take sRGB.
+          v.color = Color(srgb[0](c[0]), srgb[1](c[1]), srgb[2](c[2]), part.colorComps == 4 ? c[3] : 1.0f);
+        }
+        vertices.push_back(v);
+      }
+    }
+    std::vector<uint32_t> idx;
+    if (prim.indices >= 0) idx = read.indices(prim.indices, count);
+    else
+      for (uint32_t i = 0; i < count; ++i) idx.push_back(i);
+    idx.resize(idx.size() / 3 * 3);
+    // Mirroring X turns glTF's counter-clockwise fronts into back faces here,
+    // unless the node mirrors them once more.
+    bool flip = glm::determinant(glm::mat3(part.world)) >= 0;
+    if (part.normal < 0) {  // flat normals from the faces
+      for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+        Vertex &a = vertices[base + idx[t]], &b = vertices[base + idx[t + 1]], &c = vertices[base + idx[t + 2]];
+        Vec3 fn = glm::cross(b.position - a.position, c.position - a.position);
+        if (flip) fn = -fn;
+        float l = glm::length(fn);
+        if (l > 0) a.normal = b.normal = c.normal = fn / l;
+      }
+    }
+    auto& out = bySlot[part.slot];
+    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+      if (flip) out.insert(out.end(), {base + idx[t], base + idx[t + 2], base + idx[t + 1]});
+      else out.insert(out.end(), {base + idx[t], base + idx[t + 1], base + idx[t + 2]});
+    }
+  }
+  all.clear();
+  all.reserve(std::accumulate(slotIndices.begin(), slotIndices.end(), size_t(0)));
+  for (auto& s : bySlot) all.insert(all.end(), s.begin(), s.end());
+}
 
 std::shared_ptr<Texture> textureOf(const std::string& file, const tinygltf::Model& m, int index, const std::string& at) {
   if (index < 0) return nullptr;
@@ -416,50 +537,50 @@ std::shared_ptr<Mesh> GltfLoader::load(const std::string& path) {
   auto slash = file.find_last_of('/');
   files.dir = slash == std::string::npos ? "" : file.substr(0, slash + 1);
   parser.SetFsCallbacks({filesExist, filesExpand, filesRead, filesWrite, &files});
-  tinygltf::Model model;
+  auto model = std::make_shared<tinygltf::Model>();
   std::string err, warn;
   bool ok = false;
   if (endsWith(file, ".glb")) {
-    ok = parser.LoadBinaryFromFile(&model, &err, &warn, file);
+    ok = parser.LoadBinaryFromFile(model.get(), &err, &warn, file);
   } else {
     std::string text = prepareGltf(file, files);
-    ok = parser.LoadASCIIFromString(&model, &err, &warn, text.data(), unsigned(text.size()), files.dir);
+    ok = parser.LoadASCIIFromString(model.get(), &err, &warn, text.data(), unsigned(text.size()), files.dir);
   }
   if (!ok) throw std::runtime_error("mesh \"" + file + "\": " + (err.empty() ? "cannot be read" : err));
 
   // Roots: the default scene's (or the first scene's, or every parentless node).
   std::vector<int> roots;
-  int scene = model.defaultScene >= 0 ? model.defaultScene : (model.scenes.empty() ? -1 : 0);
-  if (scene >= 0 && size_t(scene) < model.scenes.size()) roots = model.scenes[size_t(scene)].nodes;
+  int scene = model->defaultScene >= 0 ? model->defaultScene : (model->scenes.empty() ? -1 : 0);
+  if (scene >= 0 && size_t(scene) < model->scenes.size()) roots = model->scenes[size_t(scene)].nodes;
   if (roots.empty()) {
-    std::vector<char> child(model.nodes.size(), 0);
-    for (auto& n : model.nodes)
+    std::vector<char> child(model->nodes.size(), 0);
+    for (auto& n : model->nodes)
       for (int c : n.children)
         if (c >= 0 && size_t(c) < child.size()) child[size_t(c)] = 1;
-    for (size_t i = 0; i < model.nodes.size(); ++i)
+    for (size_t i = 0; i < model->nodes.size(); ++i)
       if (!child[i]) roots.push_back(int(i));
   }
   if (!only.empty()) {
     int found = -1;
-    for (size_t i = 0; i < model.nodes.size(); ++i)
-      if (model.nodes[i].name == only) found = int(i);
+    for (size_t i = 0; i < model->nodes.size(); ++i)
+      if (model->nodes[i].name == only) found = int(i);
     if (found < 0) fail(file, "/nodes", "no node is named \"" + only + "\"");
     roots = {found};
   }
 
   auto mesh = std::make_shared<Mesh>();
-  size_t slots = model.materials.size() + 1;  // the last slot: primitives without a material
-  std::vector<std::vector<uint32_t>> bySlot(slots);
-  std::vector<Vertex> vertices;
-  Reader read(file, model);
-  std::vector<char> visited(model.nodes.size(), 0);
+  size_t slots = model->materials.size() + 1;  // the last slot: primitives without a material
+  std::vector<Part> parts;
+  Reader read(file, *model);
+  std::vector<char> visited(model->nodes.size(), 0);
 
+  // The walk checks everything the build will read, so a model that loads builds.
   std::function<void(int, const Mat4&, int, bool)> walk = [&](int index, const Mat4& parentM, int parentNode, bool isRoot) {
     std::string at = "/nodes/" + std::to_string(index);
-    if (index < 0 || size_t(index) >= model.nodes.size()) fail(file, at, "no such node");
+    if (index < 0 || size_t(index) >= model->nodes.size()) fail(file, at, "no such node");
     if (visited[size_t(index)]) fail(file, at, "the node is reached twice (a cycle or a shared child)");
     visited[size_t(index)] = 1;
-    const auto& n = model.nodes[size_t(index)];
+    const auto& n = model->nodes[size_t(index)];
     MeshNode info = nodeOf(n, parentNode);
     // A selected node is the origin of what is loaded.
     Mat4 local = isRoot && !only.empty() ? Mat4(1) : localMatrix(n);
@@ -468,91 +589,84 @@ std::shared_ptr<Mesh> GltfLoader::load(const std::string& path) {
     mesh->nodes.push_back(info);
     int me = int(mesh->nodes.size()) - 1;
     if (n.mesh >= 0) {
-      if (size_t(n.mesh) >= model.meshes.size()) fail(file, at + "/mesh", "no such mesh");
-      glm::mat3 normalM = glm::transpose(glm::inverse(glm::mat3(world)));
-      // Mirroring X turns glTF's counter-clockwise fronts into back faces here,
-      // unless the node mirrors them once more.
-      bool flip = glm::determinant(glm::mat3(world)) >= 0;
-      const auto& gm = model.meshes[size_t(n.mesh)];
+      if (size_t(n.mesh) >= model->meshes.size()) fail(file, at + "/mesh", "no such mesh");
+      const auto& gm = model->meshes[size_t(n.mesh)];
       for (size_t p = 0; p < gm.primitives.size(); ++p) {
         const auto& prim = gm.primitives[p];
         std::string pat = "/meshes/" + std::to_string(n.mesh) + "/primitives/" + std::to_string(p);
         if (prim.mode != -1 && prim.mode != TINYGLTF_MODE_TRIANGLES) fail(file, pat + "/mode", "only triangles are drawn");
-        auto pos = prim.attributes.find("POSITION");
-        if (pos == prim.attributes.end()) fail(file, pat + "/attributes", "POSITION is missing");
-        auto P = read.floats(pos->second, 3);
-        size_t count = P.size() / 3;
-        std::vector<float> N, T, C;
-        int colorComps = 4;
-        if (auto a = prim.attributes.find("NORMAL"); a != prim.attributes.end()) N = read.floats(a->second, 3);
-        if (auto a = prim.attributes.find("TEXCOORD_0"); a != prim.attributes.end()) T = read.floats(a->second, 2);
-        if (auto a = prim.attributes.find("COLOR_0"); a != prim.attributes.end()) {
-          const auto& acc = model.accessors[size_t(std::clamp(a->second, 0, int(model.accessors.size()) - 1))];
-          colorComps = acc.type == TINYGLTF_TYPE_VEC3 ? 3 : 4;
-          C = read.floats(a->second, colorComps);
+        Part part;
+        part.node = index;
+        part.primitive = &prim;
+        part.world = world;
+        auto attribute = [&](const char* name) {
+          auto a = prim.attributes.find(name);
+          return a == prim.attributes.end() ? -1 : a->second;
+        };
+        if (!prim.attributes.count("POSITION")) fail(file, pat + "/attributes", "POSITION is missing");
+        part.position = attribute("POSITION");
+        part.normal = attribute("NORMAL");
+        part.texcoord = attribute("TEXCOORD_0");
+        part.color = attribute("COLOR_0");
+        size_t count = read.check(part.position, 3);
+        bool differ = false;
+        if (prim.attributes.count("NORMAL")) differ |= read.check(part.normal, 3) != count;
+        if (prim.attributes.count("TEXCOORD_0")) differ |= read.check(part.texcoord, 2) != count;
+        if (prim.attributes.count("COLOR_0")) {
+          const auto& acc = model->accessors[size_t(std::clamp(part.color, 0, int(model->accessors.size()) - 1))];
+          part.colorComps = acc.type == TINYGLTF_TYPE_VEC3 ? 3 : 4;
+          differ |= read.check(part.color, part.colorComps) != count;
         }
-        if ((!N.empty() && N.size() / 3 != count) || (!T.empty() && T.size() / 2 != count) ||
-            (!C.empty() && C.size() / size_t(colorComps) != count))
-          fail(file, pat + "/attributes", "attributes differ in length");
-        uint32_t base = uint32_t(vertices.size());
-        if (vertices.capacity() < vertices.size() + count)
-          vertices.reserve(std::max(vertices.size() + count, vertices.capacity() * 2));
-        SrgbMemo srgb[3];
-        for (size_t i = 0; i < count; ++i) {
-          Vertex v;
-          Vec3 lp(-P[i * 3], P[i * 3 + 1], P[i * 3 + 2]);
-          v.position = Vec3(world * Vec4(lp, 1));
-          if (!N.empty()) {
-            Vec3 ln = normalM * Vec3(-N[i * 3], N[i * 3 + 1], N[i * 3 + 2]);
-            float l = glm::length(ln);
-            v.normal = l > 0 ? ln / l : Vec3(0, 1, 0);
-          }
-          if (!T.empty()) v.uv = Vec2(T[i * 2], 1.0f - T[i * 2 + 1]);  // glTF's V runs down the image
-          if (!C.empty()) {
-            const float* c = &C[i * size_t(colorComps)];
-            // Vertex colours are linear in glTF; materials here take sRGB.
-            v.color = Color(srgb[0](c[0]), srgb[1](c[1]), srgb[2](c[2]), colorComps == 4 ? c[3] : 1.0f);
-          }
-          vertices.push_back(v);
+        if (differ) fail(file, pat + "/attributes", "attributes differ in length");
+        part.vertices = count;
+        size_t indices = count;
+        if (prim.indices >= 0) {
+          indices = 0;
+          read.eachIndex(prim.indices, count, [&](uint32_t) { ++indices; });
         }
-        std::vector<uint32_t> idx;
-        if (prim.indices >= 0) idx = read.indices(prim.indices, count);
-        else
-          for (uint32_t i = 0; i < count; ++i) idx.push_back(i);
-        idx.resize(idx.size() / 3 * 3);
-        if (N.empty()) {  // flat normals from the faces
-          for (size_t t = 0; t + 2 < idx.size(); t += 3) {
-            Vertex &a = vertices[base + idx[t]], &b = vertices[base + idx[t + 1]], &c = vertices[base + idx[t + 2]];
-            Vec3 fn = glm::cross(b.position - a.position, c.position - a.position);
-            if (flip) fn = -fn;
-            float l = glm::length(fn);
-            if (l > 0) a.normal = b.normal = c.normal = fn / l;
-          }
-        }
+        part.indices = indices / 3 * 3;
         int mat = prim.material;
-        if (mat >= int(model.materials.size())) fail(file, pat + "/material", "no such material");
-        auto& out = bySlot[mat < 0 ? slots - 1 : size_t(mat)];
-        for (size_t t = 0; t + 2 < idx.size(); t += 3) {
-          if (flip) out.insert(out.end(), {base + idx[t], base + idx[t + 2], base + idx[t + 1]});
-          else out.insert(out.end(), {base + idx[t], base + idx[t + 1], base + idx[t + 2]});
-        }
+        if (mat >= int(model->materials.size())) fail(file, pat + "/material", "no such material");
+        part.slot = mat < 0 ? slots - 1 : size_t(mat);
+        parts.push_back(part);
       }
     }
     for (int c : n.children) walk(c, world, me, false);
   };
   for (int r : roots) walk(r, Mat4(1), -1, true);
-  if (vertices.empty()) fail(file, only.empty() ? "/nodes" : "/nodes/" + only, "no triangles to draw");
 
-  std::vector<uint32_t> all;
-  std::vector<SubMesh> subs;
-  for (auto& s : bySlot) {
-    subs.push_back({uint32_t(all.size()), uint32_t(s.size())});
-    all.insert(all.end(), s.begin(), s.end());
+  // Bounds now: visibility and placement need them before anything is drawn.
+  size_t vertexCount = 0;
+  Bounds bounds;
+  std::set<std::pair<int, int>> bounded;  // (node, positions) already counted
+  for (const Part& part : parts) {
+    vertexCount += part.vertices;
+    if (!part.vertices || !bounded.insert({part.node, part.position}).second) continue;
+    auto P = read.floats(part.position, 3);
+    for (size_t i = 0; i < part.vertices; ++i) {
+      Vec3 v = placed(part.world, &P[i * 3]);
+      if (bounded.size() == 1 && i == 0) bounds.min = bounds.max = v;
+      bounds.min = glm::min(bounds.min, v);
+      bounds.max = glm::max(bounds.max, v);
+    }
   }
-  if (!mesh->set(std::move(vertices), std::move(all)) || !mesh->setSubmeshes(std::move(subs)))
-    fail(file, "/meshes", "indices out of range");
-  for (size_t i = 0; i < model.materials.size(); ++i) mesh->materials.push_back(materialOf(file, model, i));
+  if (vertexCount == 0) fail(file, only.empty() ? "/nodes" : "/nodes/" + only, "no triangles to draw");
+
+  std::vector<size_t> slotIndices(slots, 0);
+  for (const Part& part : parts) slotIndices[part.slot] += part.indices;
+  std::vector<SubMesh> subs;
+  size_t first = 0;
+  for (size_t n : slotIndices) {
+    if (first + n > UINT32_MAX) fail(file, "/meshes", "too many indices");
+    subs.push_back({uint32_t(first), uint32_t(n)});
+    first += n;
+  }
+  for (size_t i = 0; i < model->materials.size(); ++i) mesh->materials.push_back(materialOf(file, *model, i));
   mesh->materials.push_back(std::make_shared<Material>(MaterialKind::Lit));
+  mesh->setDeferred(file, bounds, vertexCount, std::move(subs),
+                    [file, model = std::shared_ptr<const tinygltf::Model>(std::move(model)), parts = std::move(parts), slots](std::vector<Vertex>& v, std::vector<uint32_t>& idx) {
+                      buildGeometry(file, *model, parts, slots, v, idx);
+                    });
   return mesh;
 }
 

@@ -41,6 +41,11 @@ Mesh::~Mesh() {
 }
 
 bool Mesh::set(std::vector<Vertex> vertices, std::vector<uint32_t> indices) {
+  {
+    std::lock_guard lock(buildMutex_);
+    builder_ = nullptr;  // new geometry replaces any still to be built
+    built_ = true;
+  }
   for (uint32_t i : indices)
     if (i >= vertices.size()) {
       vertices_.clear();
@@ -64,6 +69,7 @@ SubMesh Mesh::submesh(int i) const {
 }
 
 bool Mesh::setSubmeshes(std::vector<SubMesh> submeshes) {
+  build();
   for (const SubMesh& s : submeshes)
     if (uint64_t(s.firstIndex) + s.indexCount > indices_.size() || s.indexCount % 3) return false;
   submeshes_ = std::move(submeshes);
@@ -72,6 +78,7 @@ bool Mesh::setSubmeshes(std::vector<SubMesh> submeshes) {
 }
 
 void Mesh::recalculateNormals() {
+  build();
   for (auto& v : vertices_) v.normal = Vec3(0);
   for (size_t i = 0; i + 2 < indices_.size(); i += 3) {
     Vertex &a = vertices_[indices_[i]], &b = vertices_[indices_[i + 1]], &c = vertices_[indices_[i + 2]];
@@ -87,6 +94,56 @@ void Mesh::recalculateNormals() {
     v.normal = l > 0 ? v.normal / l : Vec3(0, 1, 0);
   }
   ++version_;
+}
+
+void Mesh::setDeferred(std::string source, Bounds bounds, size_t vertexCount, std::vector<SubMesh> submeshes,
+                       Builder builder) {
+  std::lock_guard lock(buildMutex_);
+  source_ = std::move(source);
+  vertices_.clear();
+  indices_.clear();
+  bounds_ = bounds;
+  submeshes_ = std::move(submeshes);
+  deferredVertices_ = vertexCount;
+  buildError_.clear();
+  builder_ = std::move(builder);
+  built_ = !builder_;
+  ++version_;
+}
+
+void Mesh::buildNow() const {
+  std::vector<Vertex> v;
+  std::vector<uint32_t> idx;
+  try {
+    builder_(v, idx);
+    uint64_t covered = 0;
+    for (const SubMesh& s : submeshes_) covered = std::max(covered, uint64_t(s.firstIndex) + s.indexCount);
+    if (v.size() != deferredVertices_ || idx.size() != covered)
+      throw std::runtime_error("made " + std::to_string(v.size()) + " vertices and " + std::to_string(idx.size()) +
+                               " indices where its load found " + std::to_string(deferredVertices_) + " and " +
+                               std::to_string(covered));
+    for (uint32_t i : idx)
+      if (i >= v.size()) throw std::runtime_error("index " + std::to_string(i) + " addresses no vertex");
+    for (const Vertex& p : v)
+      if (glm::any(glm::lessThan(p.position, bounds_.min)) || glm::any(glm::greaterThan(p.position, bounds_.max)))
+        throw std::runtime_error("a vertex lies outside the bounds found at load");
+    vertices_ = std::move(v);
+    indices_ = std::move(idx);
+  } catch (std::exception& e) {
+    buildError_ = e.what();
+    if (buildError_.find(source_) == std::string::npos) buildError_ = "mesh \"" + source_ + "\": " + buildError_;
+    Log::errorf("{}; drawn as nothing", buildError_);
+    vertices_.clear();
+    indices_.clear();
+    submeshes_.clear();
+  }
+  builder_ = nullptr;  // frees what the build read from
+  built_ = true;
+}
+
+void Mesh::verify() const {
+  build();
+  if (!buildError_.empty()) throw std::runtime_error(buildError_);
 }
 
 void Mesh::computeBounds() {

@@ -3,13 +3,19 @@
 // colours per vertex, 32-bit indices, and its bounds. Uploaded to the GPU on
 // first draw. Submeshes split the indices by material slot; a mesh from a model
 // file carries its own materials (slot i draws submesh i) and the node tree it
-// was flattened from.
+// was flattened from. A model file's vertices and indices are built on first
+// use (a draw or a read of them; Assets::verify for the content check), so a
+// headless run that draws nothing builds nothing; its bounds, submeshes, nodes
+// and materials are there from the load.
 // Files: JSON with "positions", optional "normals", "uvs" and "indices", a
 // generated primitive {"primitive": "box", ...} (see Primitives), or a glTF
-// model (.gltf/.glb, see GltfLoader): "models/bus.gltf" is the whole model in
-// its own space, "models/bus.gltf#Node" that node's subtree in the node's space.
+// model (.gltf/.glb, see GltfLoader): "models/bus.glb" is the whole model in
+// its own space, "models/bus.glb#Node" that node's subtree in the node's space.
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,11 +68,30 @@ class Mesh {
   /// Loads a mesh file; throws std::runtime_error naming the file, the JSON pointer and the fault.
   static std::shared_ptr<Mesh> load(const std::string& path);
 
-  const std::vector<Vertex>& vertices() const { return vertices_; }
-  const std::vector<uint32_t>& indices() const { return indices_; }
+  const std::vector<Vertex>& vertices() const {
+    build();
+    return vertices_;
+  }
+  const std::vector<uint32_t>& indices() const {
+    build();
+    return indices_;
+  }
   /// Replaces the geometry; indices must address existing vertices (checked).
   [[nodiscard]] bool set(std::vector<Vertex> vertices, std::vector<uint32_t> indices);
   void recalculateNormals();
+
+  /// Fills a mesh's vertices and indices; throws std::runtime_error saying what is wrong.
+  using Builder = std::function<void(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices)>;
+  /// Geometry built on first use: the bounds and submeshes are known now, and the
+  /// builder must make `vertexCount` vertices and the indices the submeshes cover,
+  /// within those bounds. A build that throws or breaks that is logged as an error
+  /// naming `source` (the file) and leaves the mesh empty (drawn as nothing).
+  void setDeferred(std::string source, Bounds bounds, size_t vertexCount, std::vector<SubMesh> submeshes,
+                   Builder builder);
+  /// Whether the vertices and indices are in memory yet.
+  bool built() const { return built_; }
+  /// Builds deferred geometry now (the content check); throws when it cannot be built.
+  void verify() const;
   const Bounds& bounds() const { return bounds_; }
   uint32_t version() const { return version_; }
 
@@ -85,11 +110,23 @@ class Mesh {
 
  private:
   void computeBounds();
-  std::vector<Vertex> vertices_;
-  std::vector<uint32_t> indices_;
-  std::vector<SubMesh> submeshes_;
+  void build() const {
+    if (built_) return;
+    std::lock_guard lock(buildMutex_);
+    if (!built_) buildNow();
+  }
+  void buildNow() const;
+  mutable std::vector<Vertex> vertices_;
+  mutable std::vector<uint32_t> indices_;
+  mutable std::vector<SubMesh> submeshes_;
   Bounds bounds_;
   uint32_t version_ = 1;
+  mutable Builder builder_;
+  size_t deferredVertices_ = 0;
+  std::string source_;
+  mutable std::string buildError_;  ///< why the deferred build failed, if it did
+  mutable std::mutex buildMutex_;
+  mutable std::atomic<bool> built_{true};
 };
 
 }  // namespace mp

@@ -107,6 +107,7 @@ void registerRenderTypes() {
   Assets::registerVerifier<Texture>([](Texture& t) { t.verify(); });
   Assets::registerLoader<Sprite>([](const std::string& p) { return Sprite::load(p); });
   Assets::registerLoader<Mesh>([](const std::string& p) { return Mesh::load(p); });
+  Assets::registerVerifier<Mesh>([](Mesh& m) { m.verify(); });
 }
 
 }  // namespace mp

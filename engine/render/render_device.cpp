@@ -14,6 +14,7 @@
 #include "engine/render/image_effect.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/mip_chain.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/render_settings.h"
@@ -384,6 +385,24 @@ void RenderDevice::bindMesh(const Mesh& m) {
   }
 }
 
+namespace {
+// The levels below the bound texture's first, made here rather than by
+// glGenerateMipmap (see mip_chain.h).
+void uploadMipChain(const Texture& t) {
+  static std::vector<uint8_t> levels[2];
+  int w = t.width(), h = t.height();
+  const uint8_t* src = t.pixels().data();
+  for (int level = 1; w > 1 || h > 1; ++level) {
+    std::vector<uint8_t>& dst = levels[level & 1];
+    halveRgba8(src, w, h, dst);
+    w = std::max(1, w / 2);
+    h = std::max(1, h / 2);
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, dst.data());
+    src = dst.data();
+  }
+}
+}  // namespace
+
 void bindTextureTo(const Texture& t, int unit, bool allowMips) {
   uint64_t ctx = currentContextSerial();
   if (t.gpu.context != ctx) t.gpu = {};
@@ -397,7 +416,7 @@ void bindTextureTo(const Texture& t, int unit, bool allowMips) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
     bool mips = allowMips && t.filter == TextureFilter::Linear && t.wrap == TextureWrap::Repeat;
-    if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+    if (mips) uploadMipChain(t);
     GLint mag = t.filter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mips ? GL_LINEAR_MIPMAP_LINEAR : mag);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);

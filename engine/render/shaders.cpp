@@ -191,13 +191,17 @@ void main() { frag = texture(uTex, vUv) * vColor * uColor; })";
 // Edge smoothing after the frame is finished: where luma changes sharply,
 // blend along the edge (a small form of fast approximate anti-aliasing).
 const char* const kEdgeAaFs = R"(#version 330 core
-in vec2 vNdc; uniform sampler2D uTex; uniform vec2 uTexel; out vec4 frag;
+uniform sampler2D uTex; uniform vec2 uTexel; out vec4 frag;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-  vec2 uv = vNdc * 0.5 + 0.5;
-  vec3 m = texture(uTex, uv).rgb;
-  vec3 nw = texture(uTex, uv + vec2(-1.0, 1.0) * uTexel).rgb, ne = texture(uTex, uv + vec2(1.0, 1.0) * uTexel).rgb;
-  vec3 sw = texture(uTex, uv + vec2(-1.0, -1.0) * uTexel).rgb, se = texture(uTex, uv + vec2(1.0, -1.0) * uTexel).rgb;
+  // The neighbourhood lies on texel centres, so it is fetched, not filtered (clamped
+  // at the border as the sampler was): far cheaper on software GL. Placed by the
+  // pixel's position, with no inputs, so this pass and the resolve share one setup.
+  ivec2 p = ivec2(gl_FragCoord.xy), last = textureSize(uTex, 0) - 1;
+  vec2 uv = gl_FragCoord.xy * uTexel;
+  vec3 m = texelFetch(uTex, p, 0).rgb;
+  vec3 nw = texelFetch(uTex, clamp(p + ivec2(-1, 1), ivec2(0), last), 0).rgb, ne = texelFetch(uTex, clamp(p + ivec2(1, 1), ivec2(0), last), 0).rgb;
+  vec3 sw = texelFetch(uTex, clamp(p + ivec2(-1, -1), ivec2(0), last), 0).rgb, se = texelFetch(uTex, clamp(p + ivec2(1, -1), ivec2(0), last), 0).rgb;
   float lm = luma(m), lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se);
   float lo = min(lm, min(min(lnw, lne), min(lsw, lse))), hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
   if (hi - lo < max(0.0312, hi * 0.125)) { frag = vec4(m, 1.0); return; }

@@ -1,6 +1,9 @@
 #include "engine/render/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <epoxy/gl.h>
 #include <malloc.h>
 
@@ -29,6 +32,35 @@ void keepHeapTopForSoftwareGl() {
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   mallopt(M_TOP_PAD, 16 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);  // fixed once the others are set: keep large outputs on the heap too
+}
+
+// Whether a full-screen switch can happen. On X11 it is the window manager that
+// grants it, and SDL waits up to 100 ms for the answer, on entering and again
+// on leaving at exit; with no manager running (a bare X server, a virtual
+// display) nobody answers and the window stays as it was. A manager announces
+// itself with a _NET_SUPPORTING_WM_CHECK window on the root.
+bool canGoFullScreen(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* d = info.info.x11.display;
+  Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  auto managerWindow = [&](::Window of) -> ::Window {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window w = 0;
+    if (XGetWindowProperty(d, of, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1 && data)
+      w = *reinterpret_cast<::Window*>(data);
+    if (data) XFree(data);
+    return w;
+  };
+  // A manager that has gone leaves the root's property behind: its own window says so only while it runs.
+  ::Window wm = managerWindow(DefaultRootWindow(d));
+  return wm != 0 && managerWindow(wm) == wm;
 }
 
 bool hasDisplay() {
@@ -138,7 +170,7 @@ void Window::applyScreenRequests() {
   Screen::Request r;
   if (!Screen::takeRequest(r)) return;
   // Full screen keeps the desktop mode and draws the requested resolution scaled to it.
-  SDL_SetWindowFullscreen(window_, r.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!r.fullScreen || canGoFullScreen(window_)) SDL_SetWindowFullscreen(window_, r.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   if (!r.fullScreen) SDL_SetWindowSize(window_, r.width, r.height);
   Screen::setActualSize(r.width, r.height, r.fullScreen);
 }

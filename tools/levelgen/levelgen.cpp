@@ -580,7 +580,7 @@ ordered part(const std::string& name, const std::string& prim, V3 pos, V3 size, 
 /// A part drawn by one of the shared models (content/models), with its own materials.
 ordered model(const std::string& name, const std::string& file, V3 pos = {}, V3 euler = {}, V3 scale = {1, 1, 1}) {
   ordered o = object(name, pos, euler, scale);
-  comp(o, {{"type", "MeshRenderer"}, {"mesh", "models/" + file + ".gltf"}});
+  comp(o, {{"type", "MeshRenderer"}, {"mesh", "models/" + file + ".glb"}});
   return o;
 }
 ordered instance(const std::string& templ, const std::string& name, V3 pos, double yaw = 0) {

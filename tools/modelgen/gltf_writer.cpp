@@ -47,7 +47,7 @@ struct Packer {
 
 }  // namespace
 
-std::string writeGltf(const Model& model) {
+std::string writeGlb(const Model& model) {
   tinygltf::Model m;
   m.asset.version = "2.0";
   m.asset.generator = "motorpool modelgen";
@@ -142,7 +142,7 @@ std::string writeGltf(const Model& model) {
   m.defaultScene = 0;
   tinygltf::TinyGLTF writer;
   std::ostringstream out;
-  writer.WriteGltfSceneToStream(&m, out, true, false);
+  writer.WriteGltfSceneToStream(&m, out, false, true);
   return out.str();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Writes a model as one self-contained glTF 2.0 file (buffers embedded), in
-// glTF's axes (X mirrored back, triangles turned around; see GltfLoader), with
+// Writes a model as one binary glTF 2.0 file (.glb: the JSON and its one buffer,
+// so loading decodes no text into bytes), in glTF's axes (X mirrored back, triangles turned around; see GltfLoader), with
 // positions rounded to 1/4096 m so the same build writes the same bytes.
 
 #include <memory>
@@ -21,12 +21,12 @@ struct ModelNode {
 };
 
 struct Model {
-  std::string name;  ///< file stem: "bus_body" gives bus_body.gltf
+  std::string name;  ///< file stem: "bus_body" gives bus_body.glb
   std::vector<mp::Material> materials;
   std::vector<ModelNode> nodes;
 };
 
-/// The glTF text of a model.
-std::string writeGltf(const Model& model);
+/// The bytes of a model's .glb file.
+std::string writeGlb(const Model& model);
 
 }  // namespace modelgen

@@ -1,4 +1,4 @@
-// modelgen: writes the game's model set as glTF files.
+// modelgen: writes the game's model set as binary glTF (.glb) files.
 //   modelgen CONTENT          write the models into CONTENT/models and the ground
 //                             textures into CONTENT/textures (CONTENT is content/)
 //   modelgen --check CONTENT  exit 1 when a file differs from what would be written

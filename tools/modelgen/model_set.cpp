@@ -680,7 +680,7 @@ std::vector<GeneratedFile> generateTextures() {
 
 std::vector<GeneratedFile> generateFiles() {
   std::vector<GeneratedFile> out;
-  for (const Model& m : buildModelSet()) out.push_back({m.name + ".gltf", writeGltf(m)});
+  for (const Model& m : buildModelSet()) out.push_back({m.name + ".glb", writeGlb(m)});
   return out;
 }
 

@@ -85,10 +85,10 @@ Json meshPart(const std::string& name, const std::string& primitive, const std::
   return o;
 }
 void add(Json& parent, Json child) { parent["children"].push_back(std::move(child)); }
-/// A part drawn by one of the shared models (content/models/*.gltf) with its own materials.
+/// A part drawn by one of the shared models (content/models/*.glb) with its own materials.
 Json modelPart(const std::string& name, const std::string& model, Json pos, Json rot = nullptr, Json scale = nullptr) {
   Json o = object(name, pos, rot, scale);
-  o["components"].push_back({{"type", "MeshRenderer"}, {"mesh", "models/" + model + ".gltf"}});
+  o["components"].push_back({{"type", "MeshRenderer"}, {"mesh", "models/" + model + ".glb"}});
   return o;
 }
 

@@ -706,16 +706,16 @@ Json splash() {
   Json turn = {{"name", "Turntable"}, {"position", vec(0, 0, 0)}};
   turn["components"] = Json::array({{{"type", "Turntable"}, {"degreesPerSecond", 20}}});
   Json cab = {{"name", "Truck Cab"}, {"position", vec(0, 0, 0)}};
-  cab["components"] = Json::array({{{"type", "MeshRenderer"}, {"mesh", "models/truck_cab.gltf"}}});
+  cab["components"] = Json::array({{{"type", "MeshRenderer"}, {"mesh", "models/truck_cab.glb"}}});
   Json body = {{"name", "Truck Box"}, {"position", vec(0, 0, 0)}};
-  body["components"] = Json::array({{{"type", "MeshRenderer"}, {"mesh", "models/truck_box.gltf"}}});
+  body["components"] = Json::array({{{"type", "MeshRenderer"}, {"mesh", "models/truck_box.glb"}}});
   add(turn, cab);
   add(turn, body);
   // Wheels at the cab's fit points; the left ones mirrored so their outer face points out.
   for (double z : {3.6, -1.6, -2.9})
     for (double side : {-1.0, 1.0}) {
       Json wheel = {{"name", "Wheel"}, {"position", vec(1.05 * side, 0.52, z)}, {"scale", vec(side, 1, 1)}};
-      wheel["components"] = Json::array({{{"type", "MeshRenderer"}, {"mesh", "models/truck_wheel.gltf"}}});
+      wheel["components"] = Json::array({{{"type", "MeshRenderer"}, {"mesh", "models/truck_wheel.glb"}}});
       add(turn, wheel);
     }
   objects.push_back(turn);

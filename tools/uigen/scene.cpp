@@ -150,13 +150,13 @@ J busModel(const BusLook& b, const std::string& id, bool active) {
   float top = 3.21f * tall;
   J parts = J::array();
   J body = {{"name", "Body"}, {"scale", v3(1, tall, 1)},
-            {"components", J::array({{{"type", "MeshRenderer"}, {"mesh", "models/bus_body.gltf"},
+            {"components", J::array({{{"type", "MeshRenderer"}, {"mesh", "models/bus_body.glb"},
                                       {"materials", J::array({m + b.paint})}}})}};
   parts.push_back(body);
   for (float x : {-1.32f, 1.32f})
     for (float z : {3.6f, -1.6f, -2.9f})
       parts.push_back({{"name", "Wheel"}, {"position", v3(x, 0.5f, z)}, {"rotation", v3(0, x < 0 ? 180.0f : 0.0f, 0)},
-                       {"components", J::array({{{"type", "MeshRenderer"}, {"mesh", "models/bus_wheel.gltf"}}})}});
+                       {"components", J::array({{{"type", "MeshRenderer"}, {"mesh", "models/bus_wheel.glb"}}})}});
   parts.push_back(part("Mast", v3(-0.9f, top + 0.5f, -5.4f), v3(0.06f, 0.5f, 0.06f), "Cylinder", m + "trim.json"));
   parts.push_back(part("Back Flag", v3(-0.9f, top + 0.8f, -5.95f), v3(1.0f, 0.62f, 1), "Quad", m + "flag_sunrise.json",
                        v3(0, 90, 0), id + "Flag"));

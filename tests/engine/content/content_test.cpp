@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "engine/content/content_check.h"
 #include "engine/content/scene_builder.h"
@@ -205,6 +206,103 @@ TEST_F(ContentTest, BadFilesNameTheFileThePlaceAndTheFault) {
     EXPECT_FALSE(sm.loadScene("Bad")) << "a bad scene is never switched in";
     e.frame(1.0 / 60);
     EXPECT_TRUE(e.roots().empty()) << "nothing half-loaded runs";
+  }
+}
+
+/// Everything content sets on a staged tree, references by path.
+std::string describe(const SceneObject& o) {
+  std::ostringstream out;
+  auto v3 = [&](Vec3 v) { out << v.x << "," << v.y << "," << v.z << " "; };
+  auto at = [](const SceneObject* x) { return x ? x->path() : std::string("-"); };
+  out << "[" << o.name() << " tag=" << o.tag() << " layer=" << o.layer() << " active=" << o.activeSelf()
+      << " template=" << o.isTemplate() << " ";
+  v3(o.localPosition());
+  v3(o.localScale());
+  Quat q = o.localRotation();
+  out << q.w << "," << q.x << "," << q.y << "," << q.z;
+  for (auto& c : o.components()) {
+    out << " " << c->type().name;
+    if (auto* g = dynamic_cast<const Gadget*>(c.get())) {
+      out << "(" << g->count << " " << g->speed << " " << g->label << " " << int(g->mood) << " " << g->points.size()
+          << " " << g->tint.r << " " << at(g->target.get()) << " " << (g->buddy ? at(&g->buddy->object()) : "-") << " "
+          << (g->prefab ? g->prefab.get()->name() : "-") << " " << g->options.size() << ")";
+    }
+  }
+  for (auto* ch : o.children()) out << describe(*ch);
+  out << "]";
+  return out.str();
+}
+
+TEST_F(ContentTest, AKeptParseBuildsAgainAsItFirstBuilt) {
+  // Plain objects named by name, by id and by neither; instances with
+  // overrides, children and a scalar scale; references before and after
+  // their target; inactive parents of inactive children.
+  write("scenes/Twice.json", R"({"objects": [
+    {"id": "a", "components": [{"type": "Gadget", "count": 1, "target": {"ref": "late"}, "buddy": {"ref": "inst"}}]},
+    {"components": [{"type": "Spare"}, {"type": "Gadget", "label": "x", "points": [[1, 2, 3]]}]},
+    {"name": "Outer", "active": false, "tag": "Finish", "layer": 7, "rotation": [0, 45, 0], "scale": [1, 2, 3],
+     "children": [{"id": "late", "name": "Inner", "active": false, "position": [0, 1, 0],
+                   "children": [{"name": "Leaf", "components": [{"type": "Gadget", "mood": "Angry"}]}]}]},
+    {"template": "templates/bus.json", "id": "inst", "name": "Copy", "tag": "Untagged", "scale": 2,
+     "position": [5, 0, 0], "rotation": [0, 0, 0, 1], "fields": {"Gadget": {"count": 7, "label": "over"}},
+     "children": [{"name": "Extra", "components": [{"type": "Gadget", "target": {"ref": "a"}}]}]},
+    {"template": "templates/bus.json", "active": false}
+  ], "settings": {}})");
+  Engine e;
+  auto doc = readContentJson("scenes/Twice.json");
+  auto build = [&](std::shared_ptr<ScenePlan>* plan, const Json& from) {
+    StagedScene s = plan ? SceneBuilder(e).buildScene("scenes/Twice.json", from, *plan)
+                         : SceneBuilder(e).buildScene("scenes/Twice.json", from);
+    std::string text;
+    for (auto* r : s.roots) text += describe(*r) + "\n";
+    SceneBuilder(e).discard(s);
+    return text;
+  };
+  const std::string plain = build(nullptr, doc);
+  ASSERT_NE(plain.find("Copy"), std::string::npos);
+  std::shared_ptr<ScenePlan> plan;
+  EXPECT_EQ(build(&plan, doc), plain) << "the build that records";
+  ASSERT_TRUE(plan);
+  auto* kept = plan.get();
+  EXPECT_EQ(build(&plan, doc), plain) << "the build that follows the record";
+  EXPECT_EQ(build(&plan, doc), plain);
+  EXPECT_EQ(plan.get(), kept);
+
+  // A record is followed only for the parse it came from.
+  Json other = doc;
+  other["objects"][0]["components"][0]["count"] = 2;
+  std::string changed = build(&plan, other);
+  EXPECT_NE(changed, plain);
+  EXPECT_NE(plan.get(), kept);
+  EXPECT_EQ(build(&plan, other), changed);
+
+  // A build that fails keeps no record, and one it had stays untouched.
+  Json bad = doc;
+  bad["objects"][1]["components"][1]["count"] = "many";
+  std::shared_ptr<ScenePlan> none;
+  EXPECT_THROW(build(&none, bad), ContentError);
+  EXPECT_FALSE(none);
+}
+
+TEST_F(ContentTest, ALevelReloadedFromItsKeptParseMatchesItsFirstLoad) {
+  Engine e;
+  SceneManager sm;
+  e.addSystem(&sm);
+  std::string first;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(sm.loadScene("Good"));
+    e.frame(1.0 / 60);
+    std::string now;
+    for (auto* r : e.roots()) now += describe(*r) + "\n";
+    if (i == 0) first = now;
+    else EXPECT_EQ(now, first) << "load " << i;
+    SceneObject* mgr = e.find("Manager");
+    ASSERT_NE(mgr, nullptr);
+    auto* g = mgr->getComponent<Gadget>();
+    g->onClick.invoke();
+    EXPECT_EQ(g->total, 5) << "bindings resolve to this load's objects";
+    EXPECT_EQ(g->options.at(0).preview.get(), g->target.get());
+    EXPECT_EQ(e.find("Bus Two")->getComponent<Gadget>()->target.get(), e.find("Bus Two")->find("Back Flag"));
   }
 }
 

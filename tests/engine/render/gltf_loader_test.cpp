@@ -1,11 +1,13 @@
-// glTF models: embedded (base64) buffers load to the same mesh as the same bytes
-// in a file next to the model, and bad buffers say which file, where and what.
+// glTF models: a binary model, its JSON with the buffer embedded (base64) and
+// with the buffer in a file next to it load to the same mesh, and bad buffers
+// say which file, where and what.
 
 #include <gtest/gtest.h>
-#include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -63,48 +65,237 @@ class GltfFiles : public ::testing::Test {
 // Three vertices (0,0,0) (1,0,0) (0,1,0) as little-endian floats, in base64.
 const std::string kTriangle64 = "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA";
 
-TEST_F(GltfFiles, EmbeddedBuffersLoadAsTheSameBytesInAFileWould) {
-  for (const char* model : {"truck_cab.gltf", "passenger.gltf", "coin.gltf", "bus_body.gltf"}) {
-    SCOPED_TRACE(model);
-    fs::path original = fs::path(MP_CONTENT_DIR) / "models" / model;
-    // The reference bytes come from the parser's own data-URI decoder.
-    tinygltf::TinyGLTF parser;
-    tinygltf::Model ref;
-    std::string err, warn;
-    ASSERT_TRUE(parser.LoadASCIIFromFile(&ref, &err, &warn, original.string())) << err;
-    Json j = Json::parse(slurp(original));
-    ASSERT_EQ(j["buffers"].size(), ref.buffers.size());
-    for (size_t i = 0; i < ref.buffers.size(); ++i) {
-      std::string bin = "external_" + std::to_string(i) + ".bin";
-      std::ofstream(dir / bin, std::ios::binary)
-          .write(reinterpret_cast<const char*>(ref.buffers[i].data.data()), std::streamsize(ref.buffers[i].data.size()));
-      j["buffers"][i]["uri"] = bin;
-    }
-    auto external = GltfLoader::load(write("external.gltf", j));
-    auto embedded = GltfLoader::load(original.string());
-
-    ASSERT_EQ(embedded->vertices().size(), external->vertices().size());
-    for (size_t i = 0; i < embedded->vertices().size(); ++i) {
-      const Vertex &a = embedded->vertices()[i], &b = external->vertices()[i];
-      ASSERT_TRUE(a.position == b.position && a.normal == b.normal && a.uv == b.uv && a.color == b.color) << "vertex " << i;
-    }
-    EXPECT_EQ(embedded->indices(), external->indices());
-    ASSERT_EQ(embedded->submeshCount(), external->submeshCount());
-    for (int s = 0; s < embedded->submeshCount(); ++s) {
-      EXPECT_EQ(embedded->submesh(s).firstIndex, external->submesh(s).firstIndex);
-      EXPECT_EQ(embedded->submesh(s).indexCount, external->submesh(s).indexCount);
-    }
-    ASSERT_EQ(embedded->nodes.size(), external->nodes.size());
-    for (size_t n = 0; n < embedded->nodes.size(); ++n) {
-      EXPECT_EQ(embedded->nodes[n].name, external->nodes[n].name);
-      EXPECT_EQ(embedded->nodes[n].parent, external->nodes[n].parent);
-      EXPECT_EQ(embedded->nodes[n].position, external->nodes[n].position);
-    }
-    ASSERT_EQ(embedded->materials.size(), external->materials.size());
-    for (size_t m = 0; m < embedded->materials.size(); ++m)
-      EXPECT_EQ(embedded->materials[m]->color(), external->materials[m]->color());
-    EXPECT_GT(embedded->vertices().size(), 100u) << "a real model, not an empty one";
+// RFC 4648 with padding, for writing a model's buffer into a data URI.
+std::string base64(const std::string& in) {
+  const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < in.size(); i += 3) {
+    uint32_t acc = uint32_t(uint8_t(in[i])) << 16;
+    if (i + 1 < in.size()) acc |= uint32_t(uint8_t(in[i + 1])) << 8;
+    if (i + 2 < in.size()) acc |= uint32_t(uint8_t(in[i + 2]));
+    out += abc[acc >> 18 & 63];
+    out += abc[acc >> 12 & 63];
+    out += i + 1 < in.size() ? abc[acc >> 6 & 63] : '=';
+    out += i + 2 < in.size() ? abc[acc & 63] : '=';
   }
+  return out;
+}
+
+// A .glb: a 12-byte header, then the JSON chunk and the buffer's chunk, each
+// with its length and type first.
+void readGlb(const fs::path& path, Json& json, std::string& bin) {
+  std::string glb = slurp(path);
+  ASSERT_GT(glb.size(), 28u);
+  uint32_t jsonLength = 0, binLength = 0;
+  std::memcpy(&jsonLength, &glb[12], 4);
+  ASSERT_LT(20 + jsonLength + 8, glb.size());
+  std::memcpy(&binLength, &glb[20 + jsonLength], 4);
+  ASSERT_EQ(28 + jsonLength + binLength, glb.size());
+  json = Json::parse(glb.substr(20, jsonLength));
+  bin = glb.substr(28 + jsonLength);
+  ASSERT_EQ(json["buffers"].size(), 1u);
+  bin.resize(json["buffers"][0]["byteLength"].get<size_t>());  // the chunk is padded to 4 bytes
+}
+
+void expectSameMesh(const Mesh& a, const Mesh& b) {
+  EXPECT_EQ(a.bounds().min, b.bounds().min);
+  EXPECT_EQ(a.bounds().max, b.bounds().max);
+  ASSERT_EQ(a.vertices().size(), b.vertices().size());
+  EXPECT_EQ(std::memcmp(a.vertices().data(), b.vertices().data(), a.vertices().size() * sizeof(Vertex)), 0);
+  EXPECT_EQ(a.indices(), b.indices());
+  ASSERT_EQ(a.submeshCount(), b.submeshCount());
+  for (int s = 0; s < a.submeshCount(); ++s) {
+    EXPECT_EQ(a.submesh(s).firstIndex, b.submesh(s).firstIndex);
+    EXPECT_EQ(a.submesh(s).indexCount, b.submesh(s).indexCount);
+  }
+  ASSERT_EQ(a.nodes.size(), b.nodes.size());
+  for (size_t n = 0; n < a.nodes.size(); ++n) {
+    EXPECT_EQ(a.nodes[n].name, b.nodes[n].name);
+    EXPECT_EQ(a.nodes[n].parent, b.nodes[n].parent);
+    EXPECT_EQ(a.nodes[n].position, b.nodes[n].position);
+  }
+  ASSERT_EQ(a.materials.size(), b.materials.size());
+  for (size_t m = 0; m < a.materials.size(); ++m) EXPECT_EQ(a.materials[m]->color(), b.materials[m]->color());
+}
+
+TEST_F(GltfFiles, ABinaryModelLoadsAsItsJsonWithEmbeddedOrExternalBuffersWould) {
+  for (const char* model : {"truck_cab.glb", "passenger.glb", "coin.glb", "bus_body.glb"}) {
+    SCOPED_TRACE(model);
+    Json j;
+    std::string bin;
+    ASSERT_NO_FATAL_FAILURE(readGlb(fs::path(MP_CONTENT_DIR) / "models" / model, j, bin));
+    std::ofstream(dir / "external.bin", std::ios::binary) << bin;
+    j["buffers"][0]["uri"] = "external.bin";
+    auto external = GltfLoader::load(write("external.gltf", j));
+    j["buffers"][0]["uri"] = "data:application/octet-stream;base64," + base64(bin);
+    auto embedded = GltfLoader::load(write("embedded.gltf", j));
+    auto binary = GltfLoader::load((fs::path(MP_CONTENT_DIR) / "models" / model).string());
+    {
+      SCOPED_TRACE("external buffer");
+      expectSameMesh(*binary, *external);
+    }
+    {
+      SCOPED_TRACE("embedded buffer");
+      expectSameMesh(*binary, *embedded);
+    }
+    EXPECT_GT(binary->vertices().size(), 100u) << "a real model, not an empty one";
+  }
+}
+
+TEST_F(GltfFiles, ContentModelsKnowTheirBoundsAtLoadAndBuildTheirGeometryOnFirstUse) {
+  int models = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(MP_CONTENT_DIR) / "models")) {
+    if (entry.path().extension() != ".glb") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ++models;
+    auto mesh = GltfLoader::load(entry.path().string());
+    EXPECT_FALSE(mesh->built()) << "a load that draws nothing builds nothing";
+    const Bounds atLoad = mesh->bounds();
+    uint32_t covered = 0;
+    for (int s = 0; s < mesh->submeshCount(); ++s) covered = std::max(covered, mesh->submesh(s).firstIndex + mesh->submesh(s).indexCount);
+    ASSERT_FALSE(mesh->vertices().empty());
+    EXPECT_TRUE(mesh->built());
+    EXPECT_EQ(mesh->indices().size(), covered);
+    Bounds built{mesh->vertices()[0].position, mesh->vertices()[0].position};
+    for (const Vertex& v : mesh->vertices()) built = {glm::min(built.min, v.position), glm::max(built.max, v.position)};
+    EXPECT_EQ(atLoad.min, built.min);
+    EXPECT_EQ(atLoad.max, built.max);
+    EXPECT_NO_THROW(mesh->verify());
+  }
+  EXPECT_GE(models, 20);
+}
+
+TEST_F(GltfFiles, PartsSplitByMaterialGetTheVerticesTheirOwnAccessorsWould) {
+  // The cab's primitives share one set of attribute accessors; give each
+  // primitive after the first its own copies, read from the same bytes.
+  Json j;
+  std::string bin;
+  ASSERT_NO_FATAL_FAILURE(readGlb(fs::path(MP_CONTENT_DIR) / "models" / "truck_cab.glb", j, bin));
+  std::ofstream(dir / "cab.bin", std::ios::binary) << bin;
+  j["buffers"][0]["uri"] = "cab.bin";
+  auto shared = GltfLoader::load(write("shared.gltf", j));
+  auto& prims = j["meshes"][0]["primitives"];
+  ASSERT_GT(prims.size(), 2u);
+  for (size_t p = 1; p < prims.size(); ++p)
+    for (auto& [name, accessor] : prims[p]["attributes"].items()) {
+      j["accessors"].push_back(j["accessors"][accessor.get<size_t>()]);
+      accessor = j["accessors"].size() - 1;
+    }
+  auto own = GltfLoader::load(write("own.gltf", j));
+  expectSameMesh(*shared, *own);
+}
+
+TEST_F(GltfFiles, DamagedGeometryIsAnErrorAtLoadNamingTheFileAndThePlace) {
+  // The triangle with normals and indices, in a buffer file next to it.
+  std::string bytes(36 + 36 + 12, '\0');
+  auto put = [&](size_t at, float v) { std::memcpy(&bytes[at], &v, 4); };
+  put(12, 1), put(28, 1), put(44, 1), put(56, 1), put(68, 1);  // positions, then normals all +Z
+  uint32_t idx[3] = {0, 1, 2};
+  std::memcpy(&bytes[72], idx, 12);
+  std::ofstream(dir / "tri.bin", std::ios::binary) << bytes;
+  auto good = [] {
+    return Json{{"asset", {{"version", "2.0"}}},
+                {"scenes", {{{"nodes", {0}}}}},
+                {"nodes", {{{"mesh", 0}}}},
+                {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}}}, {"indices", 2}}}}}}},
+                {"accessors",
+                 {{{"bufferView", 0}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}},
+                  {{"bufferView", 0}, {"byteOffset", 36}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}},
+                  {{"bufferView", 1}, {"componentType", 5125}, {"count", 3}, {"type", "SCALAR"}}}},
+                {"bufferViews", {{{"buffer", 0}, {"byteLength", 72}}, {{"buffer", 0}, {"byteOffset", 72}, {"byteLength", 12}}}},
+                {"buffers", {{{"uri", "tri.bin"}, {"byteLength", 84}}}}};
+  };
+  auto mesh = GltfLoader::load(write("good.gltf", good()));
+  EXPECT_EQ(mesh->indices().size(), 3u) << "the fixture itself loads";
+
+  struct Case {
+    const char* what;
+    std::function<void(Json&)> damage;
+    std::string at, says;
+  };
+  const Case cases[] = {
+      {"an index past the vertices",
+       [](Json& j) {
+         j["accessors"][0]["count"] = 2;
+         j["accessors"][1]["count"] = 2;
+       },
+       "/accessors/2", "index 2 addresses no vertex"},
+      {"fewer normals than positions", [](Json& j) { j["accessors"][1]["count"] = 2; },
+       "/meshes/0/primitives/0/attributes", "attributes differ in length"},
+      {"positions past the buffer", [](Json& j) { j["accessors"][0]["byteOffset"] = 40; }, "/accessors/0",
+       "reaches past the end of its buffer"},
+      {"positions as integers", [](Json& j) { j["accessors"][0]["componentType"] = 5125; },
+       "/accessors/0/componentType", "expected floats or normalised unsigned bytes or shorts"},
+      {"no positions", [](Json& j) { j["meshes"][0]["primitives"][0]["attributes"].erase("POSITION"); },
+       "/meshes/0/primitives/0/attributes", "POSITION is missing"},
+      {"indices as floats", [](Json& j) { j["accessors"][2]["componentType"] = 5126; }, "/accessors/2",
+       "indices must be unsigned scalars"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json j = good();
+    c.damage(j);
+    std::string path = write("damaged.gltf", j);
+    std::string e = errorOf(path);
+    EXPECT_NE(e.find(path), std::string::npos) << e;
+    EXPECT_NE(e.find("\"" + c.at + "\""), std::string::npos) << e;
+    EXPECT_NE(e.find(c.says), std::string::npos) << e;
+  }
+}
+
+TEST(DeferredMesh, ABuildThatFailsIsLoggedAndLeavesNothingToDraw) {
+  const Bounds box{Vec3(-1), Vec3(1)};
+  struct Case {
+    const char* what;
+    Mesh::Builder build;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"the builder throws", [](auto&, auto&) { throw std::runtime_error("mesh \"models/x.glb\": torn buffer"); },
+       "torn buffer"},
+      {"too few vertices", [](auto& v, auto& i) { v.resize(2), i = {0, 1, 1}; }, "made 2 vertices and 3 indices"},
+      {"an index past the vertices", [](auto& v, auto& i) { v.resize(3), i = {0, 1, 5}; }, "index 5 addresses no vertex"},
+      {"a vertex outside the bounds",
+       [](auto& v, auto& i) {
+         v.resize(3), i = {0, 1, 2};
+         v[2].position = Vec3(0, 3, 0);
+       },
+       "outside the bounds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Mesh m;
+    m.setDeferred("models/x.glb", box, 3, {{0, 3}}, c.build);
+    EXPECT_FALSE(m.built());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(m.vertices().empty());
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("error"), std::string::npos) << log;
+    EXPECT_NE(log.find("models/x.glb"), std::string::npos) << log;
+    EXPECT_NE(log.find(c.says), std::string::npos) << log;
+    EXPECT_TRUE(m.indices().empty());
+    EXPECT_EQ(m.submeshCount(), 1);
+    EXPECT_EQ(m.submesh(0).indexCount, 0u) << "no run reaches into the missing indices";
+    EXPECT_EQ(m.bounds().max, box.max) << "placement and visibility keep the load's bounds";
+    try {
+      m.verify();
+      ADD_FAILURE() << "the content check passes a mesh that cannot be built";
+    } catch (std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("models/x.glb"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
+  // Geometry set before the first use replaces what was still to be built.
+  Mesh m;
+  m.setDeferred("models/x.glb", box, 3, {{0, 3}}, [](auto&, auto&) { throw std::runtime_error("never run"); });
+  ASSERT_TRUE(m.set(std::vector<Vertex>(3), {0, 1, 2}));
+  EXPECT_EQ(m.indices().size(), 3u);
+  EXPECT_NO_THROW(m.verify());
+  // And a mesh once built can be deferred again.
+  m.setDeferred("models/x.glb", box, 4, {{0, 6}}, [](auto& v, auto& i) { v.resize(4), i = {0, 1, 2, 2, 1, 3}; });
+  EXPECT_FALSE(m.built());
+  EXPECT_EQ(m.indices().size(), 6u);
+  EXPECT_EQ(m.vertices().size(), 4u);
 }
 
 TEST_F(GltfFiles, TheSmallestModelLoadsWithAndWithoutPadding) {

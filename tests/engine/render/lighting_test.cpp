@@ -284,7 +284,7 @@ TEST_F(LightingTest, AThousandRepeatedMeshesCostAFewDozenDraws) {
   SceneObject* sunObj = engine.createObject("Sun");
   sunObj->setEulerAngles({50, 20, 0});
   sunObj->addComponent<Light>()->shadows = LightShadows::Soft;
-  auto cone = Assets::load<Mesh>("models/traffic_cone.gltf");
+  auto cone = Assets::load<Mesh>("models/traffic_cone.glb");
   auto place = [&](int count) {
     for (int i = 0; i < count; ++i) {
       SceneObject* o = engine.createObject("Cone");

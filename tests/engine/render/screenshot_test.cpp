@@ -139,7 +139,7 @@ TEST_F(ScreenshotTest, GltfModelDrawsWithItsOwnMaterials) {
   bus->setPosition({0, -1.6f, 16});
   bus->setEulerAngles({0, 90, 0});  // front to the right: its door side (+X) faces the camera
   auto* r = bus->addComponent<MeshRenderer>();
-  r->setMesh(Mesh::load(std::string(MP_CONTENT_DIR) + "/models/bus_body.gltf"));
+  r->setMesh(Mesh::load(std::string(MP_CONTENT_DIR) + "/models/bus_body.glb"));
   ASSERT_TRUE(drawFrame());
   Color paint = atWorld(*cam, {-1.0f, -0.6f, 14.7f});  // lower body, between the doors
   Color glass = atWorld(*cam, {-1.0f, 0.7f, 14.7f});   // the window band above it

@@ -47,13 +47,13 @@ struct SizeCase {
 
 TEST(ModelSet, ModelsHaveTheSizesContentPlacesThemBy) {
   const SizeCase cases[] = {
-      {"bus_body.gltf", {3.3f, 2.88f, 12.2f}, 0.15f, 0.32f},    // 0.32..3.2 m; mirrors out to 3.3 m, bumpers past 12 m
-      {"bus_wheel.gltf", {0.3f, 1.0f, 1.0f}, 0.03f, -0.5f},      // radius 0.5 about X
-      {"truck_wheel.gltf", {0.36f, 1.04f, 1.04f}, 0.03f, -0.52f},
-      {"passenger.gltf", {0.65f, 1.8f, 0.3f}, 0.12f, 0.0f},
-      {"street_lamp.gltf", {0.32f, 6.01f, 1.87f}, 0.1f, 0.0f},
-      {"traffic_cone.gltf", {0.4f, 0.72f, 0.4f}, 0.02f, 0.0f},
-      {"coin.gltf", {1.0f, 1.0f, 0.14f}, 0.02f, -0.5f},
+      {"bus_body.glb", {3.3f, 2.88f, 12.2f}, 0.15f, 0.32f},    // 0.32..3.2 m; mirrors out to 3.3 m, bumpers past 12 m
+      {"bus_wheel.glb", {0.3f, 1.0f, 1.0f}, 0.03f, -0.5f},      // radius 0.5 about X
+      {"truck_wheel.glb", {0.36f, 1.04f, 1.04f}, 0.03f, -0.52f},
+      {"passenger.glb", {0.65f, 1.8f, 0.3f}, 0.12f, 0.0f},
+      {"street_lamp.glb", {0.32f, 6.01f, 1.87f}, 0.1f, 0.0f},
+      {"traffic_cone.glb", {0.4f, 0.72f, 0.4f}, 0.02f, 0.0f},
+      {"coin.glb", {1.0f, 1.0f, 0.14f}, 0.02f, -0.5f},
   };
   for (const auto& c : cases) {
     auto mesh = mp::GltfLoader::load((kModels / c.file).string());
@@ -67,7 +67,7 @@ TEST(ModelSet, ModelsHaveTheSizesContentPlacesThemBy) {
 }
 
 TEST(ModelSet, BusHasItsOwnMaterialsWithGlowingLightsAndFacesForward) {
-  auto bus = mp::GltfLoader::load((kModels / "bus_body.gltf").string());
+  auto bus = mp::GltfLoader::load((kModels / "bus_body.glb").string());
   ASSERT_GE(bus->submeshCount(), 6);
   bool head = false, glass = false;
   for (auto& m : bus->materials) {
@@ -98,19 +98,19 @@ TEST(ModelSet, BusHasItsOwnMaterialsWithGlowingLightsAndFacesForward) {
 }
 
 TEST(ModelSet, PassengerLegsLoadAloneAboutTheirHips) {
-  auto whole = mp::GltfLoader::load((kModels / "passenger.gltf").string());
+  auto whole = mp::GltfLoader::load((kModels / "passenger.glb").string());
   std::vector<std::string> names;
   for (auto& n : whole->nodes) names.push_back(n.name);
   for (const char* part : {"Torso", "ArmL", "ArmR", "LegL", "LegR"})
     EXPECT_NE(std::find(names.begin(), names.end(), part), names.end()) << part;
-  auto leg = mp::GltfLoader::load((kModels / "passenger.gltf#LegL").string());
+  auto leg = mp::GltfLoader::load((kModels / "passenger.glb#LegL").string());
   EXPECT_NEAR(leg->bounds().max.y, 0, 0.02f) << "the leg hangs from its hip";
   EXPECT_NEAR(leg->bounds().min.y, -0.95f, 0.02f);
   EXPECT_LT(leg->vertices().size(), whole->vertices().size());
   auto node = std::find_if(whole->nodes.begin(), whole->nodes.end(), [](auto& n) { return n.name == "LegL"; });
   EXPECT_NEAR(node->position.x, -0.1f, 1e-3f) << "left is -X";
   EXPECT_NEAR(node->position.y, 0.95f, 1e-3f);
-  EXPECT_THROW(mp::GltfLoader::load((kModels / "passenger.gltf#Tail").string()), std::runtime_error);
+  EXPECT_THROW(mp::GltfLoader::load((kModels / "passenger.glb#Tail").string()), std::runtime_error);
 }
 
 }  // namespace
