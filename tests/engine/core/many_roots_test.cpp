@@ -94,5 +94,71 @@ TEST(ManyRoots, AHookThatDestroysALaterLeavingRootLeavesNothingDangling) {
   EXPECT_TRUE(e.roots().empty());
 }
 
+struct Counter : Behaviour {
+  int updates = 0;
+  void update() override { ++updates; }
+};
+
+/// Leaving hooks that look at every root and make new objects while the trees
+/// before them are already gone.
+struct Looker : Behaviour {
+  test::Recorder* rec = nullptr;
+  bool spawn = false;
+  void onDestroy() override {
+    int leaving = 0, named = 0;
+    for (SceneObject* r : engine().roots()) {
+      if (r->destroying()) ++leaving;
+      else if (!r->name().empty()) ++named;
+    }
+    rec->add(object().name(), std::to_string(leaving) + " leaving, " + std::to_string(named) + " staying");
+    engine().forEachObject([&](SceneObject& o) { EXPECT_FALSE(o.destroying()); });
+    if (engine().findObjectOfType<Counter>(true)) rec->add(object().name(), "counter found");
+    if (spawn) engine().createObject("Spawned")->addComponent<Counter>();
+  }
+};
+
+TEST(ManyRoots, HooksOfLaterTreesSeeEarlierOnesGoneAndWhatTheySpawnStays) {
+  Engine e;
+  test::Recorder rec;
+  for (int i = 0; i < 4; ++i) {
+    auto* root = e.createObject("L" + std::to_string(i));
+    auto* looker = e.createObject("Eye", root)->addComponent<Looker>();
+    looker->rec = &rec;
+    looker->spawn = i == 1;
+    root->addComponent<Counter>();
+  }
+  auto* keeper = e.createObject("Keeper");
+  e.dontDestroyOnLoad(keeper);
+  test::runFrames(e, 1);
+  e.requestSceneSwitch("Next", [](Engine&) { return true; });
+  e.frame(test::kFrame);
+  // Each tree sees the earlier ones and itself as leaving entries, and the
+  // later ones (and, from the third on, the spawned one) staying.
+  EXPECT_EQ(rec.take(), (std::vector<std::string>{"Eye.1 leaving, 4 staying", "Eye.counter found",
+                                                  "Eye.2 leaving, 3 staying", "Eye.counter found",
+                                                  "Eye.3 leaving, 3 staying", "Eye.counter found",
+                                                  "Eye.4 leaving, 2 staying", "Eye.counter found"}));
+  ASSERT_EQ(e.roots().size(), 2u);
+  EXPECT_EQ(e.roots()[0], keeper);
+  SceneObject* spawned = e.roots()[1];
+  EXPECT_EQ(spawned->name(), "Spawned");
+  test::runFrames(e, 2);
+  EXPECT_EQ(spawned->getComponent<Counter>()->updates, 3);  // its hook survived the clean-up
+}
+
+TEST(ManyRoots, DestroyedChildrenLeaveTheirParentsChildListInOrder) {
+  Engine e;
+  auto* parent = e.createObject("P");
+  std::vector<SceneObject*> kids;
+  for (int i = 0; i < 6; ++i) kids.push_back(e.createObject("K" + std::to_string(i), parent));
+  for (int i : {0, 2, 3, 5}) e.destroy(kids[size_t(i)]);
+  test::runFrames(e, 1);
+  ASSERT_EQ(parent->childCount(), 2u);
+  EXPECT_EQ(parent->child(0), kids[1]);
+  EXPECT_EQ(parent->child(1), kids[4]);
+  EXPECT_EQ(e.find("P/K2"), nullptr);
+  EXPECT_EQ(e.find("P/K4"), kids[4]);
+}
+
 }  // namespace
 }  // namespace mp
