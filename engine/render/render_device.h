@@ -85,6 +85,14 @@ struct Target {
   [[nodiscard]] bool make(int w, int h, int samples, bool withDepth);
 };
 
+/// Uniform locations of a lit program.
+struct LitLocs {
+  int colorLinear, specPower, specNorm, viewProj, shadowViewProj, spotShadowViewProj, uvTransform, worldUv, shadowNormalOffset, color, tex, emissionTex,
+      emission, smoothness, metallic, ambient, sunDir, sunColor, skyColor, horizonColor,
+      groundColor, lightCount, lightPos, lightColor, lightDir, cameraPos, exposure, fogColor, fogParams,
+      shadowMap, shadowTexel, spotShadowMap, spotShadowTexel;
+};
+
 class RenderDevice {
  public:
   RenderDevice();
@@ -164,10 +172,19 @@ class RenderDevice {
   void resolve();
   /// Builds a program on first use (start-up compiles only what a frame needs).
   bool ready(Program& p, const char* vs, const char* fs, const char* name);
-  bool litReady();
+  struct LitProgram {
+    uint32_t key = 0;  ///< the switches it is built with
+    Program program;
+    LitLocs locs{};
+    uint64_t cameraPass = 0;  ///< the camera pass whose uniforms it holds
+  };
+  /// The lit program built for `key`, built on first use; null if it fails.
+  LitProgram* litProgram(uint32_t key);
   bool shadowTarget(Target& t, int size);
 
-  Program lit_, sky_, depth_, particle_, edgeAa_, resolve_;
+  std::vector<std::unique_ptr<LitProgram>> lit_;
+  uint64_t cameraPass_ = 0;
+  Program sky_, depth_, particle_, edgeAa_, resolve_;
   Target ms_, scene_, post_, shadow_, spotShadow_;
   Target* final_ = &scene_;
   unsigned emptyVao_ = 0, particleVao_ = 0;
