@@ -1039,10 +1039,22 @@ void RenderDevice::edgeSmoothing() {
 }
 
 void RenderDevice::present(int w, int h) {
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, final_->fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, frameW_, frameH_, 0, 0, w, h, GL_COLOR_BUFFER_BIT, w == frameW_ && h == frameH_ ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!ready(present_, kFullscreenVs, kPresentFs, "present")) return;
+  glViewport(0, 0, w, h);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  present_.use();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, final_->color);
+  glUniform1i(present_.loc("uTex"), 0);
+  glUniform1i(present_.loc("uScaled"), w == frameW_ && h == frameH_ ? 0 : 1);
+  glUniform2f(present_.loc("uInvSize"), 1.0f / float(std::max(w, 1)), 1.0f / float(std::max(h, 1)));
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
 }
 
 }  // namespace mp::detail

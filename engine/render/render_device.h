@@ -184,7 +184,7 @@ class RenderDevice {
 
   std::vector<std::unique_ptr<LitProgram>> lit_;
   uint64_t cameraPass_ = 0;
-  Program sky_, depth_, particle_, edgeAa_, resolve_;
+  Program sky_, depth_, particle_, edgeAa_, resolve_, present_;
   Target ms_, scene_, post_, shadow_, spotShadow_;
   Target* final_ = &scene_;
   unsigned emptyVao_ = 0, particleVao_ = 0;

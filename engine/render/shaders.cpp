@@ -228,6 +228,16 @@ void main() {
   frag = vec4((lb < lo || lb > hi) ? a : b, 1.0);
 })";
 
+// The finished frame shown in the window, drawn rather than blitted: on software
+// GL the driver's blit compiles a pipeline of its own, 40 to 50 ms at the first
+// frame. Same size: each pixel as it is; scaled: filtered, as a linear blit is.
+const char* const kPresentFs = R"(#version 330 core
+uniform sampler2D uTex; uniform vec2 uInvSize; uniform int uScaled; out vec4 frag;
+void main() {
+  if (uScaled == 1) frag = texture(uTex, gl_FragCoord.xy * uInvSize);
+  else frag = texelFetch(uTex, ivec2(gl_FragCoord.xy), 0);
+})";
+
 // The mean of a multisampled pixel's samples: what a resolving blit gives.
 const char* const kResolveFs = R"(#version 330 core
 uniform sampler2DMS uTex; uniform int uSamples; out vec4 frag;
