@@ -3,7 +3,9 @@
 // file and of every .json file it names, transitively: templates, materials).
 // The load is what the game does: SceneManager::loadScene (read, parse with the
 // content rules, build staged, check every field and reference) and the frame
-// that switches it in (wake, awake, physics bodies, first-frame hooks).
+// that switches it in (wake, awake, physics bodies, first-frame hooks). That
+// frame draws nothing, so what the game leaves for the first draw (decoding
+// texture pixels, building model vertices) is not in the figure.
 //  - first load: a fresh engine, with the template and asset caches emptied;
 //  - cached: the same scene loaded again in the same engine (templates and
 //    assets cached; the scene file is read and parsed again).

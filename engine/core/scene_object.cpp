@@ -186,6 +186,12 @@ void SceneObject::lookAt(Vec3 target, Vec3 worldUp) {
   setRotation(glm::quatLookAtLH(dir, up));
 }
 
+namespace {
+uint64_t hookGrowthCount = 0;
+}  // namespace
+
+uint64_t SceneObject::hookGrowth() { return hookGrowthCount; }
+
 Component* SceneObject::attach(std::unique_ptr<Component> c, const TypeInfo& type) {
   Engine& e = Engine::current();
   Component* raw = c.get();
@@ -193,6 +199,7 @@ Component* SceneObject::attach(std::unique_ptr<Component> c, const TypeInfo& typ
   raw->type_ = &type;
   raw->handle_ = e.allocHandle(raw);
   components_.push_back(std::move(c));
+  if (type.hooks & ~componentHooks_) ++hookGrowthCount;
   componentHooks_ |= type.hooks;
   if (inScene_ && activeInHierarchy_ && !destroying_) {
     raw->awoken_ = true;

@@ -97,6 +97,9 @@ class SceneObject final : public Entity {
   /// The hooks (kHook...) of any of its components' types, so a per-frame
   /// question such as "does anything here listen for visibility" is one test.
   uint32_t componentHooks() const { return componentHooks_; }
+  /// Counts the times any object's componentHooks() gained a bit (they never
+  /// lose one), so an answer kept from them knows when to ask again.
+  static uint64_t hookGrowth();
   template <class T> T* getComponent() const;
   template <class T> std::vector<T*> getComponents() const;
   template <class T> T* getComponentInChildren(bool includeInactive = false) const;

@@ -351,7 +351,7 @@ class Reader {
 
   std::vector<uint32_t> indices(int accessor, size_t vertexCount) const {
     std::vector<uint32_t> out;
-    out.reserve(m_.accessors[size_t(std::max(accessor, 0)) % std::max<size_t>(m_.accessors.size(), 1)].count);
+    if (accessor >= 0 && size_t(accessor) < m_.accessors.size()) out.reserve(m_.accessors[size_t(accessor)].count);
     eachIndex(accessor, vertexCount, [&](uint32_t v) { out.push_back(v); });
     return out;
   }

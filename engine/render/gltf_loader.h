@@ -12,6 +12,10 @@
 // engine is left-handed with +X to the right. X is mirrored on load (and on
 // write by the model tool) and triangles are turned around, so fronts stay fronts.
 // Textures are image files next to the model; embedded images are not read.
+//
+// A load checks everything the mesh will be built from and sets its bounds,
+// submeshes, nodes and materials; the vertices and indices are built on first
+// use (Mesh::setDeferred), from the parsed file kept until then.
 
 #include <memory>
 #include <string>

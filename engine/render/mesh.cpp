@@ -41,8 +41,11 @@ Mesh::~Mesh() {
 }
 
 bool Mesh::set(std::vector<Vertex> vertices, std::vector<uint32_t> indices) {
-  builder_ = nullptr;  // new geometry replaces any still to be built
-  built_ = true;
+  {
+    std::lock_guard lock(buildMutex_);
+    builder_ = nullptr;  // new geometry replaces any still to be built
+    built_ = true;
+  }
   for (uint32_t i : indices)
     if (i >= vertices.size()) {
       vertices_.clear();
@@ -95,6 +98,7 @@ void Mesh::recalculateNormals() {
 
 void Mesh::setDeferred(std::string source, Bounds bounds, size_t vertexCount, std::vector<SubMesh> submeshes,
                        Builder builder) {
+  std::lock_guard lock(buildMutex_);
   source_ = std::move(source);
   vertices_.clear();
   indices_.clear();

@@ -1,16 +1,16 @@
 #pragma once
 // A triangle mesh on the CPU: positions, normals, texture coordinates and
 // colours per vertex, 32-bit indices, and its bounds. Uploaded to the GPU on
-// first draw. A model file's vertices and indices are built on first use (the
-// first draw or read of them; Assets::verify for the content check), so a
-// headless run that draws nothing builds nothing; its bounds, submeshes, nodes
-// and materials are there from the load. Submeshes split the indices by material slot; a mesh from a model
+// first draw. Submeshes split the indices by material slot; a mesh from a model
 // file carries its own materials (slot i draws submesh i) and the node tree it
-// was flattened from.
+// was flattened from. A model file's vertices and indices are built on first
+// use (a draw or a read of them; Assets::verify for the content check), so a
+// headless run that draws nothing builds nothing; its bounds, submeshes, nodes
+// and materials are there from the load.
 // Files: JSON with "positions", optional "normals", "uvs" and "indices", a
 // generated primitive {"primitive": "box", ...} (see Primitives), or a glTF
-// model (.gltf/.glb, see GltfLoader): "models/bus.gltf" is the whole model in
-// its own space, "models/bus.gltf#Node" that node's subtree in the node's space.
+// model (.gltf/.glb, see GltfLoader): "models/bus.glb" is the whole model in
+// its own space, "models/bus.glb#Node" that node's subtree in the node's space.
 
 #include <atomic>
 #include <functional>
@@ -111,7 +111,9 @@ class Mesh {
  private:
   void computeBounds();
   void build() const {
-    if (!built_) std::call_once(buildOnce_, [this] { buildNow(); });
+    if (built_) return;
+    std::lock_guard lock(buildMutex_);
+    if (!built_) buildNow();
   }
   void buildNow() const;
   mutable std::vector<Vertex> vertices_;
@@ -123,7 +125,7 @@ class Mesh {
   size_t deferredVertices_ = 0;
   std::string source_;
   mutable std::string buildError_;  ///< why the deferred build failed, if it did
-  mutable std::once_flag buildOnce_;
+  mutable std::mutex buildMutex_;
   mutable std::atomic<bool> built_{true};
 };
 

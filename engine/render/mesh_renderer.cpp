@@ -15,6 +15,7 @@ bool& liveGaps() {
   static bool gaps = false;
   return gaps;
 }
+uint64_t liveChangeCount = 0;
 // Renderers switched off while seen: they still owe their behaviours an
 // onBecameInvisible, delivered in the next render step.
 std::vector<Ref<MeshRenderer>>& hidden() {
@@ -96,13 +97,17 @@ std::vector<MeshRenderer*> MeshRenderer::allRenderers() {
   return out;
 }
 
+uint64_t MeshRenderer::liveChanges() { return liveChangeCount; }
+
 void MeshRenderer::onEnable() {
+  ++liveChangeCount;
   liveSlot_ = live().size();
   live().emplace_back(this);
 }
 
 // A scene unload disables every renderer: a search per renderer would make that quadratic.
 void MeshRenderer::onDisable() {
+  ++liveChangeCount;
   auto& v = live();
   if (liveSlot_ < v.size() && v[liveSlot_].handle() == handle()) v[liveSlot_].reset();
   else std::erase_if(v, [this](const Ref<MeshRenderer>& r) { return r.handle() == handle(); });

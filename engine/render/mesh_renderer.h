@@ -51,6 +51,8 @@ class MeshRenderer : public Component {
   static std::vector<MeshRenderer*> allRenderers();
   /// Live renderers without copying (entries may be stale handles): the render path.
   static const std::vector<Ref<MeshRenderer>>& liveRenderers();
+  /// Changes whenever a renderer joins or leaves the live list.
+  static uint64_t liveChanges();
   void onEnable() override;
   void onDisable() override;
 

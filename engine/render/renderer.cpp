@@ -119,9 +119,21 @@ void Renderer::removeOverlay(RenderOverlay* o) { std::erase(overlays_, o); }
 void Renderer::updateVisibility(bool drawing) {
   Camera::collectCameras(cameras_);
   renderers_.clear();
-  // Nothing is drawn: only the renderers somebody listens to have anything to find out.
-  for (auto& r : MeshRenderer::liveRenderers())
-    if (MeshRenderer* m = r.get(); m && (drawing || hasListener(m->object()))) renderers_.push_back(m);
+  if (drawing) {
+    for (auto& r : MeshRenderer::liveRenderers())
+      if (MeshRenderer* m = r.get()) renderers_.push_back(m);
+  } else {
+    // Nothing is drawn: only the renderers somebody listens to have anything to find out.
+    if (listenedLive_ != MeshRenderer::liveChanges() || listenedHooks_ != SceneObject::hookGrowth()) {
+      listened_.clear();
+      for (auto& r : MeshRenderer::liveRenderers())
+        if (MeshRenderer* m = r.get(); m && hasListener(m->object())) listened_.push_back(r);
+      listenedLive_ = MeshRenderer::liveChanges();
+      listenedHooks_ = SceneObject::hookGrowth();
+    }
+    for (auto& r : listened_)
+      if (MeshRenderer* m = r.get()) renderers_.push_back(m);
+  }
   seen_.assign(renderers_.size(), 0);
   if (views_.size() < cameras_.size()) views_.resize(cameras_.size());
   viewCount_ = cameras_.size();

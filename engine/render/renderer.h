@@ -102,6 +102,10 @@ class Renderer : public System {
   std::vector<ParticleSystem*> particles_;
   std::vector<Ref<MeshRenderer>> hiddenScratch_;
   std::vector<Ref<Behaviour>> listeners_;
+  // The live renderers somebody listens to, in live order, while neither the
+  // live list nor any object's hooks have changed since they were found.
+  std::vector<Ref<MeshRenderer>> listened_;
+  uint64_t listenedLive_ = ~uint64_t(0), listenedHooks_ = ~uint64_t(0);
 
   RendererConfig config_;
   std::unique_ptr<Window> window_;

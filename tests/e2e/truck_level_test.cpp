@@ -1,6 +1,8 @@
 // The truck level through the real executable and content: the demo driver
 // finishes every level, best times land under each level's keys, and the
-// screenshots by day and at night show what a player expects.
+// screenshots by day and at night show what a player expects; fingers on the
+// touch controls (pointer events, as a touch arrives) drive the truck in a run
+// played in this process.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,7 +17,19 @@
 #include <stb/stb_image.h>
 
 #include "../support/process_run.h"
+#include "app/registration.h"
+#include "engine/audio/audio_system.h"
+#include "engine/content/scene_manager.h"
+#include "engine/core/application.h"
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics_world.h"
 #include "engine/prefs/pref_store.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_system.h"
+#include "kits/truckkit/steering_wheel.h"
 
 namespace {
 
@@ -82,6 +96,8 @@ struct Shot {
 Shot load(const fs::path& p) {
   Shot s;
   int n = 0;
+  // Top row first: the decoder's flip is process-wide, and an engine run in this process turns it on.
+  stbi_set_flip_vertically_on_load(0);
   unsigned char* data = stbi_load(p.c_str(), &s.w, &s.h, &n, 3);
   if (data) {
     s.rgb.assign(data, data + size_t(s.w * s.h * 3));
@@ -171,6 +187,174 @@ TEST(TruckLevel, TheTouchLayoutShowsArrowsAWheelOrNeitherByTheControlScheme) {
   EXPECT_NEAR(rightArrow(tilt), rightArrow(keyboard), 3) << "scheme 2 steers by tilt: no arrows";
   EXPECT_NEAR(wheelTop(tilt), wheelTop(keyboard), 3) << "and no wheel";
   for (const Shot* s : {&arrows, &wheel, &tilt}) EXPECT_GT(go(*s), go(keyboard) + 20) << "the pedals show with every scheme";
+}
+
+/// The touch "MainLevel" played in this process, headless, with the systems of
+/// a game run, so a test can put fingers on the on-screen controls (pointer
+/// events at a widget, as a player's touch arrives) and watch the truck itself.
+class TouchRun {
+ public:
+  TouchRun(const fs::path& content, int scheme) {
+    static bool registered = false;
+    if (!registered) mp::app::registerAllTypes(), registered = true;
+    mp::Assets::setContentRoot(content.string());
+    mp::Prefs::bind(store_.get());
+    // Level 1, the kit truck that InputSystem drives; no reload, no demo driver.
+    for (auto [key, value] : {std::pair{"Loaded", 3}, {"LevelID", 1}, {"TruckID", 1}, {"Controll", scheme}})
+      mp::Prefs::setInt(key, value);
+    mp::Application::setDemo(false);
+    engine_ = std::make_unique<mp::Engine>(mp::EngineConfig{true});
+    for (mp::System* s :
+         std::initializer_list<mp::System*>{&input_, &bridge_, &ui_, &physics_, &scenes_, &renderer_, &audio_})
+      engine_->addSystem(s);
+    ok_ = scenes_.loadScene("MainLevel");
+  }
+  ~TouchRun() {
+    engine_->shutdown();
+    engine_.reset();
+    mp::Prefs::bind(nullptr);
+    mp::Assets::setContentRoot(MP_CONTENT_DIR);
+  }
+  bool loaded() const { return ok_; }
+  mp::Engine& engine() { return *engine_; }
+  void seconds(double s) {
+    for (int i = 0; i < int(s * 60 + 0.5); ++i) engine_->frame(1.0 / 60);
+  }
+  /// The centre of a widget on screen, found by its scene path.
+  mp::Vec2 centre(const std::string& path) {
+    mp::SceneObject* o = engine_->find(path);
+    mp::Rect r;
+    EXPECT_TRUE(o && o->activeInHierarchy() && mp::screenRectOf(*o, r)) << path << " is not on screen";
+    return r.center();
+  }
+  void down(int finger, mp::Vec2 at) { input_.state().pointerEvent(finger, at, true); }
+  void move(int finger, mp::Vec2 to) { input_.state().pointerMove(finger, to); }
+  void up(int finger, mp::Vec2 at) { input_.state().pointerEvent(finger, at, false); }
+
+ private:
+  /// The frame's pointer events to the user interface, in order, as the game hands them on.
+  class Bridge : public mp::System {
+   public:
+    Bridge(mp::InputSystem& in, mp::UiSystem& ui) : in_(in), ui_(ui) {}
+    void pollInput(mp::Engine&) override {
+      for (const mp::PointerRecord& p : in_.state().pointerEvents()) {
+        if (p.kind == mp::PointerRecord::Move) ui_.pointerMove(p.id, p.position);
+        else ui_.pointer(p.id, p.position, p.kind == mp::PointerRecord::Down);
+      }
+    }
+
+   private:
+    mp::InputSystem& in_;
+    mp::UiSystem& ui_;
+  };
+
+  std::unique_ptr<mp::PrefStore> store_ = mp::PrefStore::openInMemory();
+  mp::Renderer renderer_{mp::RendererConfig{true}};
+  mp::InputSystem input_;
+  mp::UiSystem ui_{&renderer_};
+  Bridge bridge_{input_, ui_};
+  mp::PhysicsWorld physics_;
+  mp::SceneManager scenes_;
+  mp::AudioSystem audio_{mp::AudioSystemConfig::silent()};
+  std::unique_ptr<mp::Engine> engine_;
+  bool ok_ = false;
+};
+
+/// Where the truck is and which way it faces (degrees, clockwise from above: right turns add).
+struct TruckPose {
+  mp::Vec3 at{0}, forward{0, 0, 1};
+  float heading = 0;
+};
+TruckPose poseOf(mp::Engine& e) {
+  mp::SceneObject* t = e.findWithTag("Player");
+  EXPECT_NE(t, nullptr) << "a truck is spawned";
+  if (!t) return {};
+  mp::Vec3 f = t->forward();
+  return {t->position(), f, glm::degrees(std::atan2(f.x, f.z))};
+}
+float turned(const TruckPose& from, const TruckPose& to) {
+  float d = to.heading - from.heading;
+  while (d > 180) d -= 360;
+  while (d < -180) d += 360;
+  return d;
+}
+float ahead(const TruckPose& from, const TruckPose& to) { return glm::dot(to.at - from.at, from.forward); }
+
+TEST(TruckLevel, FingersOnTheArrowsAndPedalsDriveTheTruck) {
+  fs::path content = touchContent();
+  {
+    TouchRun run(content, 0);
+    ASSERT_TRUE(run.loaded());
+    run.seconds(1);  // spawned, settled on its wheels
+    const std::string pad = "Canvas/Touch Controls/";
+    mp::Vec2 throttle = run.centre(pad + "Throttle"), left = run.centre(pad + "Arrow Keys/Left"),
+             right = run.centre(pad + "Arrow Keys/Right");
+    TruckPose start = poseOf(run.engine());
+    run.seconds(1);
+    EXPECT_LT(glm::length(poseOf(run.engine()).at - start.at), 0.3f) << "untouched, the truck stands";
+
+    run.down(1, throttle);
+    run.seconds(3);
+    TruckPose rolling = poseOf(run.engine());
+    EXPECT_GT(ahead(start, rolling), 6) << "the held throttle drives it forward";
+    EXPECT_LT(std::abs(turned(start, rolling)), 2) << "and straight";
+
+    run.down(2, right);  // a second finger, the throttle still held
+    run.seconds(1.5);
+    TruckPose afterRight = poseOf(run.engine());
+    EXPECT_GT(turned(rolling, afterRight), 20) << "the right arrow turns it right";
+    run.up(2, right);
+    run.down(3, left);
+    run.seconds(2);
+    TruckPose afterLeft = poseOf(run.engine());
+    EXPECT_LT(turned(afterRight, afterLeft), -20) << "the left arrow turns it left";
+    EXPECT_GT(ahead(rolling, afterLeft), 10) << "driving on all the while";
+    run.up(3, left);
+
+    run.up(1, throttle);
+    run.down(4, run.centre(pad + "Brake"));
+    run.seconds(4);
+    TruckPose braked = poseOf(run.engine());
+    run.seconds(1);
+    EXPECT_LT(glm::length(poseOf(run.engine()).at - braked.at), 0.3f) << "off the throttle and on the brake, it stops";
+  }
+  fs::remove_all(content);
+}
+
+TEST(TruckLevel, DraggingTheOnScreenWheelSteersAndItSpringsBack) {
+  fs::path content = touchContent();
+  {
+    TouchRun run(content, 1);
+    ASSERT_TRUE(run.loaded());
+    run.seconds(1);
+    const std::string pad = "Canvas/Touch Controls/";
+    auto* wheel = run.engine().find(pad + "Steering Wheel Panel/Steering Wheel")->getComponent<mp::SteeringWheel>();
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(run.engine().find(pad + "Arrow Keys"), nullptr) << "scheme 1 hides the arrows";
+    mp::Vec2 hub = run.centre(pad + "Steering Wheel Panel/Steering Wheel");
+    run.down(1, run.centre(pad + "Throttle"));
+    run.seconds(2);
+    TruckPose straight = poseOf(run.engine());
+
+    // A finger on the rim's top, dragged a quarter turn clockwise and held there.
+    run.down(2, hub + mp::Vec2(0, 60));
+    run.seconds(1.0 / 60);
+    run.move(2, hub + mp::Vec2(42, 42));
+    run.seconds(1.0 / 60);
+    run.move(2, hub + mp::Vec2(60, 0));
+    run.seconds(1.0 / 60);
+    EXPECT_NEAR(wheel->angle(), 90, 1) << "the wheel follows the finger";
+    run.seconds(1.5);
+    TruckPose turnedRight = poseOf(run.engine());
+    EXPECT_GT(turned(straight, turnedRight), 10) << "the wheel turned right steers right";
+    EXPECT_GT(ahead(straight, turnedRight), 5);
+
+    run.up(2, hub + mp::Vec2(60, 0));
+    run.seconds(0.5);
+    EXPECT_EQ(wheel->angle(), 0) << "let go, it springs back";
+    run.up(1, run.centre(pad + "Throttle"));
+  }
+  fs::remove_all(content);
 }
 
 }  // namespace

@@ -291,6 +291,11 @@ TEST(DeferredMesh, ABuildThatFailsIsLoggedAndLeavesNothingToDraw) {
   ASSERT_TRUE(m.set(std::vector<Vertex>(3), {0, 1, 2}));
   EXPECT_EQ(m.indices().size(), 3u);
   EXPECT_NO_THROW(m.verify());
+  // And a mesh once built can be deferred again.
+  m.setDeferred("models/x.glb", box, 4, {{0, 6}}, [](auto& v, auto& i) { v.resize(4), i = {0, 1, 2, 2, 1, 3}; });
+  EXPECT_FALSE(m.built());
+  EXPECT_EQ(m.indices().size(), 6u);
+  EXPECT_EQ(m.vertices().size(), 4u);
 }
 
 TEST_F(GltfFiles, TheSmallestModelLoadsWithAndWithoutPadding) {

@@ -75,6 +75,23 @@ TEST_F(VisibilityTest, HeadlessFramesThatDrawNothingSkipRenderersNobodyListensTo
   engine.frame(1.0 / 60);
   EXPECT_EQ(late->shown, 1);
   EXPECT_EQ(renderer.stats().visible, 2);
+  // Steady frames keep the list they found; joining, leaving and dying renderers change it.
+  engine.frame(1.0 / 60);
+  EXPECT_EQ(renderer.stats().visible, 2);
+  MeshRenderer* added = box({-2, 0, 10}, Color(1, 1, 1, 1));
+  auto* third = added->object().addComponent<Watcher>();
+  engine.frame(1.0 / 60);
+  EXPECT_EQ(third->shown, 1);
+  EXPECT_EQ(renderer.stats().visible, 3);
+  quiet->setEnabled(false);
+  engine.frame(1.0 / 60);
+  EXPECT_EQ(late->hidden, 1);
+  EXPECT_EQ(renderer.stats().visible, 2);
+  engine.destroy(&heard->object());
+  engine.frame(1.0 / 60);
+  engine.frame(1.0 / 60);
+  EXPECT_EQ(renderer.stats().visible, 1);
+  EXPECT_EQ(third->shown, 1);
 }
 
 TEST_F(VisibilityTest, CullingMaskAndLayerDistanceHideFromACamera) {
