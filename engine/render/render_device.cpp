@@ -35,7 +35,8 @@ LitLocs L;  // of the lit program in use
 
 // What a lit program is built for (the switches of kLitFs), as bits.
 constexpr uint32_t kLitTextured = 1, kLitLit = 2, kLitShadow = 4, kLitSoftShadow = 8, kLitSpotShadow = 16,
-                   kLitEmissionMap = 32, kLitFogShift = 6;
+                   kLitEmissionMap = 32, kLitLights = 64, kLitFogShift = 7;
+static_assert(kMaxLights == RenderDevice::kLightSlots);
 
 Vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
 Vec3 linear(Color c) { return glm::pow(glm::max(rgb(c), Vec3(0)), Vec3(2.2f)); }
@@ -308,9 +309,9 @@ RenderDevice::LitProgram* RenderDevice::litProgram(uint32_t key) {
   auto on = [&](uint32_t bit) { return key & bit ? "1" : "0"; };
   std::string fs = fmt::format(
       "#version 330 core\n#define TEXTURED {}\n#define LIT {}\n#define SHADOW {}\n#define SOFT_SHADOW {}\n"
-      "#define SPOT_SHADOW {}\n#define EMISSION_MAP {}\n#define FOG_MODE {}\n",
-      on(kLitTextured), on(kLitLit), on(kLitShadow), on(kLitSoftShadow), on(kLitSpotShadow), on(kLitEmissionMap),
-      key >> kLitFogShift);
+      "#define LIGHTS {}\n#define SPOT_SHADOW {}\n#define EMISSION_MAP {}\n#define FOG_MODE {}\n",
+      on(kLitTextured), on(kLitLit), on(kLitShadow), on(kLitSoftShadow), on(kLitLights), on(kLitSpotShadow),
+      on(kLitEmissionMap), key >> kLitFogShift);
   fs += kLitFs;
   if (!ready(p->program, kLitVs, fs.c_str(), "lit")) return nullptr;
   auto u = [&](const char* n) { return p->program.loc(n); };
@@ -634,10 +635,12 @@ void RenderDevice::collectViewLights(const Camera& cam, const Mat4& viewProj) {
   for (auto& [s, l] : lightScores_) viewLights_.push_back(l);
 }
 
-void RenderDevice::setLights(const Bounds& b, bool large) {
+int RenderDevice::chooseLights(const Bounds& b, bool large) {
   int budget = std::clamp(QualitySettings::current().pixelLights, 0, QualitySettings::kMaxPixelLights);
   if (large && budget > 0) budget = kMaxLights;
-  Vec4 pos[kMaxLights], col[kMaxLights], dir[kMaxLights];
+  Vec4* pos = lightPos_.data();
+  Vec4* col = lightColor_.data();
+  Vec4* dir = lightDir_.data();
   lightScores_.clear();
   for (Light* l : viewLights_) {
     Vec3 d = glm::normalize(l->object().forward());
@@ -654,11 +657,15 @@ void RenderDevice::setLights(const Bounds& b, bool large) {
     col[i] = Vec4(linear(l->color) * l->intensity, kind);
     dir[i] = Vec4(glm::normalize(l->object().forward()), std::cos(glm::radians(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f)));
   }
+  return n;
+}
+
+void RenderDevice::uploadLights(int n) {
   glUniform1i(L.lightCount, n);
   if (n) {
-    glUniform4fv(L.lightPos, n, glm::value_ptr(pos[0]));
-    glUniform4fv(L.lightColor, n, glm::value_ptr(col[0]));
-    glUniform4fv(L.lightDir, n, glm::value_ptr(dir[0]));
+    glUniform4fv(L.lightPos, n, glm::value_ptr(lightPos_[0]));
+    glUniform4fv(L.lightColor, n, glm::value_ptr(lightColor_[0]));
+    glUniform4fv(L.lightDir, n, glm::value_ptr(lightDir_[0]));
   }
 }
 
@@ -888,10 +895,12 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     const Material& m = *p.material;
     uint32_t key = uint32_t(fogMode) << kLitFogShift;
     if (m.mainTexture()) key |= kLitTextured;
+    int lights = 0;
     if (m.kind == MaterialKind::Lit || m.kind == MaterialKind::Transparent) {  // unlit kinds take nothing else
       key |= kLitLit;
       if (shadows && p.renderer->receiveShadows && !blend) key |= kLitShadow | (softShadows ? kLitSoftShadow : 0);
-      if (shadowSpot_) key |= kLitSpotShadow;
+      lights = chooseLights(b.bounds, p.large);
+      if (lights > 0) key |= kLitLights | (shadowSpot_ ? kLitSpotShadow : 0);
       if (m.emissionMap()) key |= kLitEmissionMap;
     }
     if (!bound || bound->key != key) {
@@ -911,7 +920,7 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
       boundMat = p.material;
       boundVersion = p.material->version();
     }
-    setLights(b.bounds, p.large);
+    uploadLights(lights);
     bindMesh(*p.mesh);
     // A mirrored object turns its triangles around; front faces wind clockwise in the left-handed world.
     glFrontFace(p.mirrored ? GL_CCW : GL_CW);

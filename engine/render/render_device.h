@@ -8,6 +8,7 @@
 // batch takes the lights with the most effect on it (the level's budget, more
 // for large objects such as roads and terrain), lit per pixel.
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -95,6 +96,7 @@ struct LitLocs {
 
 class RenderDevice {
  public:
+  static constexpr int kLightSlots = 16;  ///< the most lights one draw takes
   RenderDevice();
   ~RenderDevice();
   [[nodiscard]] bool init(std::string& error);
@@ -158,7 +160,10 @@ class RenderDevice {
   void drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj);
   void drawParticles(const Camera& cam, const Mat4& viewProj, const std::vector<ParticleSystem*>& systems);
   void collectViewLights(const Camera& cam, const Mat4& viewProj);
-  void setLights(const Bounds& b, bool large);
+  /// Picks the lights with the most effect on `b` into the light slots; returns how many.
+  int chooseLights(const Bounds& b, bool large);
+  /// Hands the first `n` light slots to the lit program in use.
+  void uploadLights(int n);
   void setMaterial(const Material& m);
   /// The model matrices and fades of parts_[first, first + count) into instanceData_.
   void fillInstances(size_t first, size_t count);
@@ -183,6 +188,7 @@ class RenderDevice {
   bool shadowTarget(Target& t, int size);
 
   std::vector<std::unique_ptr<LitProgram>> lit_;
+  std::array<Vec4, kLightSlots> lightPos_{}, lightColor_{}, lightDir_{};
   uint64_t cameraPass_ = 0;
   Program sky_, depth_, particle_, edgeAa_, resolve_, present_;
   Target ms_, scene_, post_, shadow_, spotShadow_;

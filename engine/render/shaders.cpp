@@ -27,7 +27,8 @@ void main() {
 // Linear light: colours are decoded from sRGB, lit, exposed, mapped with a soft
 // shoulder and encoded again. Unlit kinds keep their colour as painted.
 // Without its #version line: each program puts its switches before it (TEXTURED,
-// LIT, SHADOW, SOFT_SHADOW, SPOT_SHADOW, EMISSION_MAP: 0 or 1; FOG_MODE: 0..3).
+// LIT, SHADOW, SOFT_SHADOW, LIGHTS, SPOT_SHADOW, EMISSION_MAP: 0 or 1; FOG_MODE:
+// 0..3).
 // Software GL runs both sides of every branch a pixel takes, so what a draw does
 // not use is compiled out rather than switched off by uniforms.
 const char* const kLitFs = R"(
@@ -126,6 +127,7 @@ void main() {
     c += (diffuse * nl + f0 * norm * pow(max(dot(n, h), 0.0), power) * nl) * uSunColor * sh;
   }
   // Point and spot lights chosen for this object.
+#if LIGHTS
   for (int i = 0; i < uLightCount; ++i) {
     vec3 toL = uLightPos[i].xyz - vWorld; float dist = length(toL);
     float r = uLightPos[i].w;
@@ -143,6 +145,7 @@ void main() {
     vec3 h = normalize(li + v);
     c += (diffuse * ndl + f0 * norm * pow(max(dot(n, h), 0.0), power) * ndl) * uLightColor[i].rgb * att;
   }
+#endif
   // A cheap reflection of the sky, strongest at grazing angles on polished surfaces.
   vec3 rdir = reflect(-v, n);
   c += skyAlong(rdir) * fres * uSmoothness;
