@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/physics/box_terrain_contact.h"
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/collider.h"
@@ -976,8 +977,9 @@ void PhysicsWorld::deliver(Collider& receiver, Collider& other, EventKind kind, 
   receivers_.clear();
   auto gather = [&](SceneObject& o) {
     keepRoom(receivers_, receivers_.size() + o.components().size());
+    // The registered kind, not a dynamic_cast: across libraries that compares type names.
     for (auto& comp : o.components())
-      if (dynamic_cast<Behaviour*>(comp.get())) receivers_.emplace_back(comp.get());
+      if (comp->type().isBehaviour) receivers_.emplace_back(comp.get());
   };
   gather(receiver.object());
   Rigidbody* body = receiver.owner_;
