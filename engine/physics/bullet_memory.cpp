@@ -3,7 +3,8 @@
 // makes the same small blocks over and over (a body that stops or starts moving
 // changes broadphase trees, which keep one spare node each), so it reuses them
 // instead of asking the heap every few steps. Blocks up to kLargest bytes are
-// kept for the life of the process; larger ones go back to the heap.
+// kept for the life of the process; larger ones go back to the heap. Sizes up
+// to 512 bytes come in 4 KiB slabs, so the first block of a size brings spares.
 //
 // Installed when this library loads, before anything can make a Bullet object,
 // so every block Bullet frees came from here.
@@ -29,6 +30,8 @@ namespace {
 constexpr std::size_t kGranule = 16;
 constexpr std::size_t kClasses = 257;  ///< class c holds blocks of c * kGranule bytes
 constexpr std::size_t kLargest = (kClasses - 1) * kGranule;
+constexpr std::size_t kSlabBytes = 4096;
+constexpr std::size_t kSlabClasses = 32;  ///< sizes up to 512 bytes come in slabs
 
 struct Header {
   std::size_t sizeClass;  ///< 0: a large block, freed to the heap
@@ -47,6 +50,24 @@ Recycler& recycler() {
   return *r;
 }
 
+void release(void* p);
+
+/// A small size comes in slabs of kSlabBytes: the first block of a size brings
+/// spares, so an array that reaches a new length mid-run finds one waiting.
+void* fromNewSlab(std::size_t sizeClass) {
+  const std::size_t stride = sizeof(Header) + sizeClass * kGranule;
+  const std::size_t count = kSlabBytes / stride;
+  auto* slab = static_cast<char*>(std::malloc(count * stride));
+  if (!slab) return nullptr;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto* h = reinterpret_cast<Header*>(slab + i * stride);
+    h->sizeClass = sizeClass;
+    h->next = nullptr;
+    if (i > 0) release(h + 1);  // the rest wait on the free list
+  }
+  return reinterpret_cast<Header*>(slab) + 1;
+}
+
 void* allocate(std::size_t bytes) {
   const std::size_t sizeClass = bytes <= kLargest ? (bytes + kGranule - 1) / kGranule : 0;
   if (sizeClass) {
@@ -58,6 +79,7 @@ void* allocate(std::size_t bytes) {
       return h + 1;
     }
   }
+  if (sizeClass && sizeClass <= kSlabClasses) return fromNewSlab(sizeClass);
   const std::size_t payload = sizeClass ? sizeClass * kGranule : bytes;
   auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + payload));
   if (!h) return nullptr;  // Bullet checks
