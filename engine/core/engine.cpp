@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 
-#include "engine/core/entity_arena.h"
 #include "engine/core/log.h"
 
 namespace mp {
@@ -26,8 +25,6 @@ Engine::Engine(EngineConfig config) : config_(config), serial_(++gSerial), sched
   // engine does not name an object of the next one.
   baseGeneration_ = uint32_t(serial_ * 2654435761u) | 1u;
   slots_.push_back({});  // index 0 is never used, so a zero handle is always null
-  tombstone_ = new SceneObject();
-  tombstone_->destroying_ = true;
   updates_.reserve(256);
   fixedUpdates_.reserve(256);
   lateUpdates_.reserve(64);
@@ -40,7 +37,6 @@ Engine::~Engine() {
   removeTrees(roots, true);
   auto detached = detached_;
   removeTrees(detached, false);
-  delete tombstone_;
   if (gCurrent == this) gCurrent = nullptr;
 }
 
@@ -275,27 +271,17 @@ void Engine::removeNow(SceneObject* o, bool callHooks) { removeTrees(std::span<S
 void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
   // One tree at a time, as if each were removed alone: mark it, end its
   // routines, disable the whole tree, then tell every component it is
-  // destroyed, free its handles, take it out of its list and delete it while
-  // its memory is still in the cache. In its list a stand-in takes its place,
-  // destroying and empty, so every finder the later trees' hooks call skips it;
-  // the stand-ins and the hook lists are cleaned once at the end, by address,
-  // since cleaning them per tree is quadratic in a scene of many roots. The
-  // hold keeps the deleted entities' memory until then, so no entity made by a
-  // hook can take the address of one removed here.
+  // destroyed, then free its handles. The hook lists, the root lists and the
+  // memory are cleaned once at the end, since cleaning them per tree is
+  // quadratic in a scene of many roots; until then every finder skips the
+  // removed objects (they are marked destroying) and no pointer dangles.
   // The lists are the engine's, kept with their capacity: freeing a list of a
   // large scene's objects (64 KiB and more) would make the allocator merge
   // every small free block of the heap inside this frame.
-  EntityReleaseHold hold;
   std::vector<SceneObject*> all = std::move(removeScratch_.all);
-  std::vector<SceneObject*> parents = std::move(removeScratch_.parents);
-  std::vector<Component*> listed = std::move(removeScratch_.listed);
-  all.clear(), parents.clear(), listed.clear();
-  // Room at once for every live entity: growing these lists step by step
-  // frees ever larger buffers, and each large free or request makes glibc
-  // consolidate its small free blocks again.
-  const size_t live = slots_.size() - freeSlots_.size();
-  all.reserve(live);
-  freeSlots_.reserve(slots_.size());
+  std::vector<size_t> begins = std::move(removeScratch_.begins);
+  std::vector<SceneObject*> sorted = std::move(removeScratch_.sorted);
+  all.clear(), begins.clear(), sorted.clear();
   std::function<void(SceneObject*)> collect = [&](SceneObject* x) {
     all.push_back(x);
     x->destroying_ = true;
@@ -306,22 +292,9 @@ void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
     Entity* e = resolve(h);
     return e && static_cast<SceneObject*>(e)->destroying_;
   };
-  // Leaving roots come in their list's order: the search resumes where it stopped.
-  size_t rootCursor = 0, detachedCursor = 0;
-  bool inRoots = false, inDetached = false;
-  const auto standIn = [this](std::vector<SceneObject*>& list, size_t& cursor, SceneObject* x) {
-    for (size_t n = 0, size = list.size(); n < size; ++n) {
-      const size_t i = cursor + n < size ? cursor + n : cursor + n - size;
-      if (list[i] == x) {
-        list[i] = tombstone_;
-        cursor = i + 1;
-        return true;
-      }
-    }
-    return false;
-  };
   for (SceneObject* top : tops) {
     const size_t begin = all.size();
+    begins.push_back(begin);
     collect(top);
     const std::span<SceneObject*> tree(all.begin() + long(begin), all.end());
     scheduler_.stopAllOfObjects(goneObject);
@@ -333,52 +306,41 @@ void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
           if (c->awoken_) c->onDestroy();
     }
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
-      for (auto& c : (*it)->components_) {
-        freeHandle(c->handle_);
-        if (c->type_->isBehaviour) listed.push_back(c.get());
-      }
+      for (auto& c : (*it)->components_) freeHandle(c->handle_);
       freeHandle((*it)->handle_);
     }
-    if (SceneObject* p = top->parent_) {
-      if (auto at = std::find(p->children_.begin(), p->children_.end(), top); at != p->children_.end()) {
-        *at = tombstone_;
-        parents.push_back(p);
-      }
-    } else if (standIn(roots_, rootCursor, top)) {
-      inRoots = true;
-    } else if (standIn(detached_, detachedCursor, top)) {
-      inDetached = true;
-    }
-    // Component removals a hook queued here go with their objects.
-    if (!componentDestroyQueue_.empty())
-      std::erase_if(componentDestroyQueue_, [](Component* c) { return c->object_->destroying_; });
-    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
-      (*it)->children_.clear();
-      delete *it;
-    }
   }
-  std::sort(listed.begin(), listed.end());
-  auto gone = [&listed](Behaviour* b) {
-    return std::binary_search(listed.begin(), listed.end(), static_cast<Component*>(b));
-  };
+  auto gone = [](Behaviour* b) { return b->destroying_ && b->object_->destroying_; };
   std::erase_if(updates_, gone);
   std::erase_if(fixedUpdates_, gone);
   std::erase_if(lateUpdates_, gone);
   std::erase_if(guis_, gone);
   std::erase_if(starts_, gone);
-  std::sort(parents.begin(), parents.end());
-  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
-  for (SceneObject* p : parents) std::erase(p->children_, tombstone_);
-  if (inRoots) std::erase(roots_, tombstone_);
-  if (inDetached) std::erase(detached_, tombstone_);
+  sorted.assign(tops.begin(), tops.end());
+  std::sort(sorted.begin(), sorted.end());
+  auto isTop = [&sorted](SceneObject* o) { return std::binary_search(sorted.begin(), sorted.end(), o); };
+  for (SceneObject* top : tops)
+    if (top->parent_) std::erase(top->parent_->children_, top);
+  std::erase_if(roots_, isTop);
+  std::erase_if(detached_, isTop);
   // A hook may have queued for destruction what was removed here.
-  if (!destroyQueue_.empty()) {
-    std::sort(all.begin(), all.end());
-    std::erase_if(destroyQueue_, [&all](SceneObject* o) { return std::binary_search(all.begin(), all.end(), o); });
+  if (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+    sorted.assign(all.begin(), all.end());
+    std::sort(sorted.begin(), sorted.end());
+    auto isRemoved = [&sorted](SceneObject* o) { return std::binary_search(sorted.begin(), sorted.end(), o); };
+    std::erase_if(destroyQueue_, isRemoved);
+    std::erase_if(componentDestroyQueue_, [&](Component* c) { return isRemoved(c->object_); });
+  }
+  for (size_t t = 0; t < begins.size(); ++t) {
+    const size_t end = t + 1 < begins.size() ? begins[t + 1] : all.size();
+    for (size_t i = end; i-- > begins[t];) {
+      all[i]->children_.clear();
+      delete all[i];
+    }
   }
   removeScratch_.all = std::move(all);
-  removeScratch_.parents = std::move(parents);
-  removeScratch_.listed = std::move(listed);
+  removeScratch_.begins = std::move(begins);
+  removeScratch_.sorted = std::move(sorted);
 }
 
 void Engine::removeDestroyed() {

@@ -182,10 +182,9 @@ class Engine {
   std::vector<Component*> componentDestroyQueue_;
   std::vector<SceneObject*> destroySorted_;  ///< reused by removeDestroyed
   struct RemoveScratch {
-    std::vector<SceneObject*> all, parents;
-    std::vector<Component*> listed;
+    std::vector<SceneObject*> all, sorted;
+    std::vector<size_t> begins;
   } removeScratch_;                          ///< reused by removeTrees
-  SceneObject* tombstone_ = nullptr;          ///< stands in for a removed tree in its list until removeTrees ends
   std::vector<SceneObject*> leavingScratch_;  ///< reused by applySceneSwitch
   RoutineScheduler scheduler_;
   std::string sceneName_;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <vector>
 
 #include "engine/core/handle.h"
 
@@ -32,17 +31,6 @@ static_assert(sizeof(Header) == kAlign);
 constexpr std::size_t roundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
 thread_local EntityArena* tCurrent = nullptr;
-thread_local int tHolds = 0;
-
-/// What the holds on this thread keep: each arena entity's block, each heap entity's memory.
-struct Held {
-  std::vector<EntityArena::Block*> blocks;
-  std::vector<void*> heap;
-};
-Held& held() {
-  thread_local Held h;  // keeps its capacity: a large scene's list is not freed every unload
-  return h;
-}
 
 }  // namespace
 
@@ -84,17 +72,6 @@ void* EntityArena::allocate(std::size_t bytes) {
   return at + sizeof(Header);
 }
 
-EntityReleaseHold::EntityReleaseHold() { ++tHolds; }
-
-EntityReleaseHold::~EntityReleaseHold() {
-  if (--tHolds > 0) return;
-  Held& h = held();
-  for (EntityArena::Block* b : h.blocks) b->release();
-  for (void* p : h.heap) std::free(p);
-  h.blocks.clear();
-  h.heap.clear();
-}
-
 EntityArenaScope::EntityArenaScope(EntityArena* arena) : previous_(tCurrent) { tCurrent = arena; }
 EntityArenaScope::~EntityArenaScope() { tCurrent = previous_; }
 EntityArena* EntityArenaScope::current() { return tCurrent; }
@@ -121,10 +98,7 @@ void freeEntity(void* p, std::size_t bytes) noexcept {
   auto* h = reinterpret_cast<Header*>(static_cast<char*>(p) - sizeof(Header));
   if (EntityArena::Block* block = h->block) {
     MP_POISON(h, sizeof(Header) + roundUp(bytes, kAlign));
-    if (tHolds > 0) held().blocks.push_back(block);
-    else block->release();
-  } else if (tHolds > 0) {
-    held().heap.push_back(h->base);
+    block->release();
   } else {
     std::free(h->base);
   }

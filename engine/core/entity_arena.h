@@ -55,19 +55,6 @@ class EntityArenaScope {
   EntityArena* previous_;
 };
 
-/// While alive, the memory of entities deleted on this thread is kept (and
-/// poisoned under the address sanitiser), so no entity made meanwhile can take
-/// the address of one deleted: the engine deletes leaving trees as it goes and
-/// cleans its lists by address afterwards. Holds nest; the outermost gives the
-/// memory back.
-class EntityReleaseHold {
- public:
-  EntityReleaseHold();
-  ~EntityReleaseHold();
-  EntityReleaseHold(const EntityReleaseHold&) = delete;
-  EntityReleaseHold& operator=(const EntityReleaseHold&) = delete;
-};
-
 namespace detail {
 void* allocateEntity(std::size_t bytes, std::size_t alignment);
 void freeEntity(void* p, std::size_t bytes) noexcept;
