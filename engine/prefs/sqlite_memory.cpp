@@ -11,81 +11,40 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "engine/memory/size_recycler.h"
 
 namespace mp::detail {
 
 namespace {
 
-constexpr std::size_t kGranule = 16;
-constexpr std::size_t kClasses = 577;  ///< class c holds blocks of c * kGranule bytes, up to 9 KiB
-constexpr std::size_t kLargest = (kClasses - 1) * kGranule;
+using memory::SizeRecycler;
 
-struct Header {
-  std::size_t bytes;  ///< usable size; recycled when at most kLargest
-  Header* next;       ///< while on a free list
-};
-static_assert(sizeof(Header) == kGranule);
-
-struct Recycler {
-  std::mutex mutex;
-  Header* lists[kClasses] = {};
-};
-
-Recycler& recycler() {
-  static Recycler* r = new Recycler;  // never destroyed: SQLite may free during exit
+SizeRecycler& recycler() {
+  static auto* r = new SizeRecycler(9216);  // never destroyed: SQLite may free during exit
   return *r;
 }
 
-std::size_t roundUp(std::size_t n) { return (n + kGranule - 1) / kGranule * kGranule; }
+std::size_t asSize(int n) { return n > 0 ? std::size_t(n) : 0; }
 
-void* allocate(int n) {
-  const std::size_t bytes = roundUp(n > 0 ? std::size_t(n) : 1);
-  if (bytes <= kLargest) {
-    Recycler& r = recycler();
-    std::lock_guard lock(r.mutex);
-    if (Header* h = r.lists[bytes / kGranule]) {
-      r.lists[bytes / kGranule] = h->next;
-      return h + 1;
-    }
-  }
-  auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + bytes));
-  if (!h) return nullptr;
-  h->bytes = bytes;
-  h->next = nullptr;
-  return h + 1;
-}
-
-void release(void* p) {
-  if (!p) return;
-  Header* h = static_cast<Header*>(p) - 1;
-  if (h->bytes > kLargest) {
-    std::free(h);
-    return;
-  }
-  Recycler& r = recycler();
-  std::lock_guard lock(r.mutex);
-  h->next = r.lists[h->bytes / kGranule];
-  r.lists[h->bytes / kGranule] = h;
-}
-
-int sizeOf(void* p) { return p ? int((static_cast<Header*>(p) - 1)->bytes) : 0; }
+void* allocate(int n) { return recycler().allocate(asSize(n)); }
+void release(void* p) { recycler().release(p); }
+int sizeOf(void* p) { return int(SizeRecycler::usable(p)); }
 
 void* resize(void* p, int n) {
   if (!p) return allocate(n);
-  const std::size_t have = (static_cast<Header*>(p) - 1)->bytes;
-  if (n > 0 && roundUp(std::size_t(n)) == have) return p;
+  const std::size_t have = SizeRecycler::usable(p), want = SizeRecycler::roundUp(asSize(n));
+  if (want == have) return p;
   void* q = allocate(n);
   if (!q) return nullptr;
-  std::memcpy(q, p, std::min(have, roundUp(n > 0 ? std::size_t(n) : 1)));
+  std::memcpy(q, p, std::min(have, want));
   release(p);
   return q;
 }
 
-int roundUpRequest(int n) { return int(roundUp(n > 0 ? std::size_t(n) : 1)); }
+int roundUpRequest(int n) { return int(SizeRecycler::roundUp(asSize(n))); }
 int init(void*) { return SQLITE_OK; }
 void shutdown(void*) {}
 
