@@ -117,6 +117,7 @@ size_t SceneObject::siblingIndex() const {
 void SceneObject::markPoseChanged() {
   worldDirty_ = true;
   rotationDirty_ = true;
+  inverseDirty_ = true;
   ++poseVersion_;
   for (auto* c : children_) c->markPoseChanged();
 }
@@ -134,7 +135,13 @@ const Mat4& SceneObject::localToWorld() const {
   return world_;
 }
 
-Mat4 SceneObject::worldToLocal() const { return glm::inverse(localToWorld()); }
+Mat4 SceneObject::worldToLocal() const {
+  if (inverseDirty_) {
+    worldInverse_ = glm::inverse(localToWorld());
+    inverseDirty_ = false;
+  }
+  return worldInverse_;
+}
 
 Vec3 SceneObject::position() const { return Vec3(localToWorld()[3]); }
 Quat SceneObject::rotation() const {
