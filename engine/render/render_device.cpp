@@ -31,12 +31,12 @@ constexpr float kLocalLights = 100;    ///< metres from the camera within which 
 constexpr int kInstanceFloats = 20;    ///< model matrix, fade, padding
 constexpr int kSpotShadowSize = 512;   ///< texels
 
-struct LitLocs {
-  int colorLinear, textured, specPower, specNorm, viewProj, shadowViewProj, spotShadowViewProj, uvTransform, worldUv, shadowNormalOffset, color, tex, emissionTex,
-      emissionMapped, lit, emission, smoothness, metallic, ambient, sunDir, sunColor, skyColor, horizonColor,
-      groundColor, lightCount, lightPos, lightColor, lightDir, cameraPos, exposure, fogMode, fogColor, fogParams, shadow,
-      shadowMap, shadowTexel, shadowSoft, spotShadow, spotShadowMap, spotShadowTexel;
-} L;
+LitLocs L;  // of the lit program in use
+
+// What a lit program is built for (the switches of kLitFs), as bits.
+constexpr uint32_t kLitTextured = 1, kLitLit = 2, kLitShadow = 4, kLitSoftShadow = 8, kLitSpotShadow = 16,
+                   kLitEmissionMap = 32, kLitLights = 64, kLitFogShift = 7;
+static_assert(kMaxLights == RenderDevice::kLightSlots);
 
 Vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
 Vec3 linear(Color c) { return glm::pow(glm::max(rgb(c), Vec3(0)), Vec3(2.2f)); }
@@ -300,17 +300,29 @@ bool RenderDevice::ready(Program& p, const char* vs, const char* fs, const char*
   return true;
 }
 
-bool RenderDevice::litReady() {
-  if (lit_.built()) return true;
-  if (!ready(lit_, kLitVs, kLitFs, "lit")) return false;
-  auto u = [&](const char* n) { return lit_.loc(n); };
-  L = {u("uColorLinear"), u("uTextured"), u("uSpecPower"), u("uSpecNorm"), u("uViewProj"), u("uShadowViewProj"), u("uSpotShadowViewProj"), u("uUvTransform"), u("uWorldUv"),
-       u("uShadowNormalOffset"), u("uColor"), u("uTex"), u("uEmissionTex"), u("uEmissionMapped"), u("uLit"),
-       u("uEmission"), u("uSmoothness"), u("uMetallic"), u("uAmbient"), u("uSunDir"), u("uSunColor"), u("uSkyColor"),
-       u("uHorizonColor"), u("uGroundColor"), u("uLightCount"), u("uLightPos"), u("uLightColor"), u("uLightDir"),
-       u("uCameraPos"), u("uExposure"), u("uFogMode"), u("uFogColor"), u("uFogParams"), u("uShadow"), u("uShadowMap"),
-       u("uShadowTexel"), u("uShadowSoft"), u("uSpotShadow"), u("uSpotShadowMap"), u("uSpotShadowTexel")};
-  return true;
+RenderDevice::LitProgram* RenderDevice::litProgram(uint32_t key) {
+  for (auto& p : lit_)
+    if (p->key == key) return p.get();
+  if (failed_) return nullptr;
+  auto p = std::make_unique<LitProgram>();
+  p->key = key;
+  auto on = [&](uint32_t bit) { return key & bit ? "1" : "0"; };
+  std::string fs = fmt::format(
+      "#version 330 core\n#define TEXTURED {}\n#define LIT {}\n#define SHADOW {}\n#define SOFT_SHADOW {}\n"
+      "#define LIGHTS {}\n#define SPOT_SHADOW {}\n#define EMISSION_MAP {}\n#define FOG_MODE {}\n",
+      on(kLitTextured), on(kLitLit), on(kLitShadow), on(kLitSoftShadow), on(kLitLights), on(kLitSpotShadow),
+      on(kLitEmissionMap), key >> kLitFogShift);
+  fs += kLitFs;
+  if (!ready(p->program, kLitVs, fs.c_str(), "lit")) return nullptr;
+  auto u = [&](const char* n) { return p->program.loc(n); };
+  p->locs = {u("uColorLinear"), u("uSpecPower"), u("uSpecNorm"), u("uViewProj"), u("uShadowViewProj"), u("uSpotShadowViewProj"), u("uUvTransform"), u("uWorldUv"),
+             u("uShadowNormalOffset"), u("uColor"), u("uTex"), u("uEmissionTex"),
+             u("uEmission"), u("uSmoothness"), u("uMetallic"), u("uAmbient"), u("uSunDir"), u("uSunColor"), u("uSkyColor"),
+             u("uHorizonColor"), u("uGroundColor"), u("uLightCount"), u("uLightPos"), u("uLightColor"), u("uLightDir"),
+             u("uCameraPos"), u("uExposure"), u("uFogColor"), u("uFogParams"), u("uShadowMap"),
+             u("uShadowTexel"), u("uSpotShadowMap"), u("uSpotShadowTexel")};
+  lit_.push_back(std::move(p));
+  return lit_.back().get();
 }
 
 bool RenderDevice::init(std::string& error) {
@@ -623,10 +635,12 @@ void RenderDevice::collectViewLights(const Camera& cam, const Mat4& viewProj) {
   for (auto& [s, l] : lightScores_) viewLights_.push_back(l);
 }
 
-void RenderDevice::setLights(const Bounds& b, bool large) {
+int RenderDevice::chooseLights(const Bounds& b, bool large) {
   int budget = std::clamp(QualitySettings::current().pixelLights, 0, QualitySettings::kMaxPixelLights);
   if (large && budget > 0) budget = kMaxLights;
-  Vec4 pos[kMaxLights], col[kMaxLights], dir[kMaxLights];
+  Vec4* pos = lightPos_.data();
+  Vec4* col = lightColor_.data();
+  Vec4* dir = lightDir_.data();
   lightScores_.clear();
   for (Light* l : viewLights_) {
     Vec3 d = glm::normalize(l->object().forward());
@@ -643,11 +657,15 @@ void RenderDevice::setLights(const Bounds& b, bool large) {
     col[i] = Vec4(linear(l->color) * l->intensity, kind);
     dir[i] = Vec4(glm::normalize(l->object().forward()), std::cos(glm::radians(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f)));
   }
+  return n;
+}
+
+void RenderDevice::uploadLights(int n) {
   glUniform1i(L.lightCount, n);
   if (n) {
-    glUniform4fv(L.lightPos, n, glm::value_ptr(pos[0]));
-    glUniform4fv(L.lightColor, n, glm::value_ptr(col[0]));
-    glUniform4fv(L.lightDir, n, glm::value_ptr(dir[0]));
+    glUniform4fv(L.lightPos, n, glm::value_ptr(lightPos_[0]));
+    glUniform4fv(L.lightColor, n, glm::value_ptr(lightColor_[0]));
+    glUniform4fv(L.lightDir, n, glm::value_ptr(lightDir_[0]));
   }
 }
 
@@ -656,20 +674,16 @@ void RenderDevice::setMaterial(const Material& m) {
   Color c = m.color();
   glUniform4f(L.color, c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a);
   glUniform3fv(L.colorLinear, 1, glm::value_ptr(linear(Color(c.r * tint.r, c.g * tint.g, c.b * tint.b, 1))));
-  glUniform1i(L.textured, m.mainTexture() ? 1 : 0);
   // Blinn-Phong lobe from smoothness: sharper and, normalised, brighter on polished surfaces.
   float power = std::exp2(10 * std::clamp(m.smoothness, 0.0f, 1.0f) + 1);
   glUniform1f(L.specPower, power);
   glUniform1f(L.specNorm, (power + 8) / 25);
-  bool lit = m.kind == MaterialKind::Lit || m.kind == MaterialKind::Transparent;
-  glUniform1i(L.lit, lit ? 1 : 0);
   glUniform3fv(L.emission, 1, glm::value_ptr(m.emission()));
   glUniform1f(L.smoothness, std::clamp(m.smoothness, 0.0f, 1.0f));
   glUniform1f(L.metallic, std::clamp(m.metallic, 0.0f, 1.0f));
   glUniform4f(L.uvTransform, m.tiling.x, m.tiling.y, m.offset.x, m.offset.y);
   glUniform1i(L.worldUv, m.worldSpaceUv ? 1 : 0);
   bindTexture(m.mainTexture() ? *m.mainTexture() : *Texture::white(), 0);
-  glUniform1i(L.emissionMapped, m.emissionMap() ? 1 : 0);
   if (m.emissionMap()) bindTexture(*m.emissionMap(), 2);
 }
 
@@ -766,7 +780,7 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
       (m->blended() ? blended_ : parts_).push_back(p);
     });
   }
-  if ((parts_.empty() && blended_.empty()) || !litReady()) {
+  if (parts_.empty() && blended_.empty()) {
     drawParticles(cam, viewProj, particles);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -811,53 +825,53 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     parts_.push_back(p);
   }
 
-  lit_.use();
   fillInstances(0, parts_.size());
   size_t instanceBase = streamInstances();
-  glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniformMatrix4fv(L.shadowViewProj, 1, GL_FALSE, glm::value_ptr(shadowViewProj));
-  glUniformMatrix4fv(L.spotShadowViewProj, 1, GL_FALSE, glm::value_ptr(spotViewProj));
-  glUniform3fv(L.cameraPos, 1, glm::value_ptr(camPos));
-  glUniform3fv(L.ambient, 1, glm::value_ptr(linear(RenderSettings::ambientLight)));
-  glUniform1f(L.exposure, std::clamp(RenderSettings::exposure, 0.1f, 8.0f));
+  // What every lit program takes from this camera, set as each is first used in it.
+  ++cameraPass_;
+  const QualityLevel& q = QualitySettings::current();
   Light* sun = Light::sun();
-  Vec3 sunDir = sun ? glm::normalize(sun->object().forward()) : Vec3(0, -1, 0);
-  Vec3 sunCol = sun ? linear(sun->color) * sun->intensity : Vec3(0);
-  glUniform3fv(L.sunDir, 1, glm::value_ptr(sunDir));
-  glUniform3fv(L.sunColor, 1, glm::value_ptr(sunCol));
-  // What polished surfaces reflect: the sky's colours, or the ambient light without a sky.
-  Material* sky = RenderSettings::skybox.get();
-  Color amb = RenderSettings::ambientLight;
-  Color skyC = sky ? sky->getColor("_SkyColor", sky->color()) : amb;
-  Color ground = sky ? sky->getColor("_GroundColor", Color(0.37f, 0.35f, 0.33f, 1)) : amb;
-  Color horizon = sky ? sky->getColor("_HorizonColor", Color((skyC.r + ground.r) * 0.5f + 0.2f, (skyC.g + ground.g) * 0.5f + 0.2f,
-                                                             (skyC.b + ground.b) * 0.5f + 0.2f, 1))
-                      : amb;
-  glUniform3fv(L.skyColor, 1, glm::value_ptr(linear(skyC)));
-  glUniform3fv(L.horizonColor, 1, glm::value_ptr(linear(horizon)));
-  glUniform3fv(L.groundColor, 1, glm::value_ptr(linear(ground)));
   int fogMode = !RenderSettings::fog ? 0 : RenderSettings::fogMode == FogMode::Linear ? 1
                 : RenderSettings::fogMode == FogMode::Exponential ? 2 : 3;
-  glUniform1i(L.fogMode, fogMode);
-  glUniform3fv(L.fogColor, 1, glm::value_ptr(rgb(RenderSettings::fogColor)));
-  glUniform3f(L.fogParams, RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
-  glUniform1i(L.tex, 0);
-  glUniform1i(L.shadowMap, 1);
-  glUniform1i(L.emissionTex, 2);
-  glUniform1i(L.spotShadowMap, 3);
-  glUniform1i(L.shadow, 0);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, shadow_.depth);  // a sampler of each kind is always bound
-  glActiveTexture(GL_TEXTURE3);
-  glBindTexture(GL_TEXTURE_2D, spotShadow_.depth ? spotShadow_.depth : shadow_.depth);
-  float sunTexel = shadow_.width ? 1.0f / float(shadow_.width) : 0;
-  glUniform1f(L.shadowTexel, sunTexel);
-  const QualityLevel& q = QualitySettings::current();
-  glUniform1i(L.shadowSoft, q.softShadows && sun && sun->shadows == LightShadows::Soft ? 1 : 0);
-  // Normal offset of about two texels of the sun's map, in metres.
-  glUniform1f(L.shadowNormalOffset, shadows ? q.shadowDistance / float(std::max(q.shadowMapSize, 1)) * 1.5f : 0.0f);
-  glUniform1i(L.spotShadow, shadowSpot_ ? 1 : 0);
-  glUniform1f(L.spotShadowTexel, 1.0f / float(kSpotShadowSize));
+  bool softShadows = q.softShadows && sun && sun->shadows == LightShadows::Soft;
+  auto cameraUniforms = [&] {
+    glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniformMatrix4fv(L.shadowViewProj, 1, GL_FALSE, glm::value_ptr(shadowViewProj));
+    glUniformMatrix4fv(L.spotShadowViewProj, 1, GL_FALSE, glm::value_ptr(spotViewProj));
+    glUniform3fv(L.cameraPos, 1, glm::value_ptr(camPos));
+    glUniform3fv(L.ambient, 1, glm::value_ptr(linear(RenderSettings::ambientLight)));
+    glUniform1f(L.exposure, std::clamp(RenderSettings::exposure, 0.1f, 8.0f));
+    Vec3 sunDir = sun ? glm::normalize(sun->object().forward()) : Vec3(0, -1, 0);
+    Vec3 sunCol = sun ? linear(sun->color) * sun->intensity : Vec3(0);
+    glUniform3fv(L.sunDir, 1, glm::value_ptr(sunDir));
+    glUniform3fv(L.sunColor, 1, glm::value_ptr(sunCol));
+    // What polished surfaces reflect: the sky's colours, or the ambient light without a sky.
+    Material* sky = RenderSettings::skybox.get();
+    Color amb = RenderSettings::ambientLight;
+    Color skyC = sky ? sky->getColor("_SkyColor", sky->color()) : amb;
+    Color ground = sky ? sky->getColor("_GroundColor", Color(0.37f, 0.35f, 0.33f, 1)) : amb;
+    Color horizon = sky ? sky->getColor("_HorizonColor", Color((skyC.r + ground.r) * 0.5f + 0.2f, (skyC.g + ground.g) * 0.5f + 0.2f,
+                                                               (skyC.b + ground.b) * 0.5f + 0.2f, 1))
+                        : amb;
+    glUniform3fv(L.skyColor, 1, glm::value_ptr(linear(skyC)));
+    glUniform3fv(L.horizonColor, 1, glm::value_ptr(linear(horizon)));
+    glUniform3fv(L.groundColor, 1, glm::value_ptr(linear(ground)));
+    glUniform3fv(L.fogColor, 1, glm::value_ptr(rgb(RenderSettings::fogColor)));
+    glUniform3f(L.fogParams, RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
+    glUniform1i(L.tex, 0);
+    glUniform1i(L.shadowMap, 1);
+    glUniform1i(L.emissionTex, 2);
+    glUniform1i(L.spotShadowMap, 3);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadow_.depth);  // a sampler of each kind is always bound
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, spotShadow_.depth ? spotShadow_.depth : shadow_.depth);
+    float sunTexel = shadow_.width ? 1.0f / float(shadow_.width) : 0;
+    glUniform1f(L.shadowTexel, sunTexel);
+    // Normal offset of about two texels of the sun's map, in metres.
+    glUniform1f(L.shadowNormalOffset, shadows ? q.shadowDistance / float(std::max(q.shadowMapSize, 1)) * 1.5f : 0.0f);
+    glUniform1f(L.spotShadowTexel, 1.0f / float(kSpotShadowSize));
+  };
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -868,6 +882,7 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
 
   const Material* boundMat = nullptr;
   uint32_t boundVersion = 0;
+  LitProgram* bound = nullptr;
   for (size_t bi = 0; bi < batches_.size(); ++bi) {
     const Batch& b = batches_[bi];
     const Part& p = parts_[b.first];
@@ -877,14 +892,35 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
       glEnable(GL_BLEND);
       boundMat = nullptr;
     }
+    const Material& m = *p.material;
+    uint32_t key = uint32_t(fogMode) << kLitFogShift;
+    if (m.mainTexture()) key |= kLitTextured;
+    int lights = 0;
+    if (m.kind == MaterialKind::Lit || m.kind == MaterialKind::Transparent) {  // unlit kinds take nothing else
+      key |= kLitLit;
+      if (shadows && p.renderer->receiveShadows && !blend) key |= kLitShadow | (softShadows ? kLitSoftShadow : 0);
+      lights = chooseLights(b.bounds, p.large);
+      if (lights > 0) key |= kLitLights | (shadowSpot_ ? kLitSpotShadow : 0);
+      if (m.emissionMap()) key |= kLitEmissionMap;
+    }
+    if (!bound || bound->key != key) {
+      bound = litProgram(key);
+      if (!bound) break;
+      bound->program.use();
+      L = bound->locs;
+      if (bound->cameraPass != cameraPass_) {
+        bound->cameraPass = cameraPass_;
+        cameraUniforms();
+      }
+      boundMat = nullptr;  // the material's uniforms are the program's own
+    }
     if (p.material != boundMat || p.material->version() != boundVersion) {
       setMaterial(*p.material);
       if (blend) glBlendFunc(GL_SRC_ALPHA, p.material->additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
       boundMat = p.material;
       boundVersion = p.material->version();
     }
-    glUniform1i(L.shadow, shadows && p.renderer->receiveShadows && !blend ? 1 : 0);
-    setLights(b.bounds, p.large);
+    uploadLights(lights);
     bindMesh(*p.mesh);
     // A mirrored object turns its triangles around; front faces wind clockwise in the left-handed world.
     glFrontFace(p.mirrored ? GL_CCW : GL_CW);
@@ -1012,10 +1048,22 @@ void RenderDevice::edgeSmoothing() {
 }
 
 void RenderDevice::present(int w, int h) {
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, final_->fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, frameW_, frameH_, 0, 0, w, h, GL_COLOR_BUFFER_BIT, w == frameW_ && h == frameH_ ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!ready(present_, kFullscreenVs, kPresentFs, "present")) return;
+  glViewport(0, 0, w, h);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  present_.use();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, final_->color);
+  glUniform1i(present_.loc("uTex"), 0);
+  glUniform1i(present_.loc("uScaled"), w == frameW_ && h == frameH_ ? 0 : 1);
+  glUniform2f(present_.loc("uInvSize"), 1.0f / float(std::max(w, 1)), 1.0f / float(std::max(h, 1)));
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
 }
 
 }  // namespace mp::detail

@@ -8,6 +8,7 @@
 // batch takes the lights with the most effect on it (the level's budget, more
 // for large objects such as roads and terrain), lit per pixel.
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -85,8 +86,17 @@ struct Target {
   [[nodiscard]] bool make(int w, int h, int samples, bool withDepth);
 };
 
+/// Uniform locations of a lit program.
+struct LitLocs {
+  int colorLinear, specPower, specNorm, viewProj, shadowViewProj, spotShadowViewProj, uvTransform, worldUv, shadowNormalOffset, color, tex, emissionTex,
+      emission, smoothness, metallic, ambient, sunDir, sunColor, skyColor, horizonColor,
+      groundColor, lightCount, lightPos, lightColor, lightDir, cameraPos, exposure, fogColor, fogParams,
+      shadowMap, shadowTexel, spotShadowMap, spotShadowTexel;
+};
+
 class RenderDevice {
  public:
+  static constexpr int kLightSlots = 16;  ///< the most lights one draw takes
   RenderDevice();
   ~RenderDevice();
   [[nodiscard]] bool init(std::string& error);
@@ -150,7 +160,10 @@ class RenderDevice {
   void drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj);
   void drawParticles(const Camera& cam, const Mat4& viewProj, const std::vector<ParticleSystem*>& systems);
   void collectViewLights(const Camera& cam, const Mat4& viewProj);
-  void setLights(const Bounds& b, bool large);
+  /// Picks the lights with the most effect on `b` into the light slots; returns how many.
+  int chooseLights(const Bounds& b, bool large);
+  /// Hands the first `n` light slots to the lit program in use.
+  void uploadLights(int n);
   void setMaterial(const Material& m);
   /// The model matrices and fades of parts_[first, first + count) into instanceData_.
   void fillInstances(size_t first, size_t count);
@@ -164,10 +177,20 @@ class RenderDevice {
   void resolve();
   /// Builds a program on first use (start-up compiles only what a frame needs).
   bool ready(Program& p, const char* vs, const char* fs, const char* name);
-  bool litReady();
+  struct LitProgram {
+    uint32_t key = 0;  ///< the switches it is built with
+    Program program;
+    LitLocs locs{};
+    uint64_t cameraPass = 0;  ///< the camera pass whose uniforms it holds
+  };
+  /// The lit program built for `key`, built on first use; null if it fails.
+  LitProgram* litProgram(uint32_t key);
   bool shadowTarget(Target& t, int size);
 
-  Program lit_, sky_, depth_, particle_, edgeAa_, resolve_;
+  std::vector<std::unique_ptr<LitProgram>> lit_;
+  std::array<Vec4, kLightSlots> lightPos_{}, lightColor_{}, lightDir_{};
+  uint64_t cameraPass_ = 0;
+  Program sky_, depth_, particle_, edgeAa_, resolve_, present_;
   Target ms_, scene_, post_, shadow_, spotShadow_;
   Target* final_ = &scene_;
   unsigned emptyVao_ = 0, particleVao_ = 0;

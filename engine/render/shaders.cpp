@@ -26,19 +26,24 @@ void main() {
 
 // Linear light: colours are decoded from sRGB, lit, exposed, mapped with a soft
 // shoulder and encoded again. Unlit kinds keep their colour as painted.
-const char* const kLitFs = R"(#version 330 core
+// Without its #version line: each program puts its switches before it (TEXTURED,
+// LIT, SHADOW, SOFT_SHADOW, LIGHTS, SPOT_SHADOW, EMISSION_MAP: 0 or 1; FOG_MODE:
+// 0..3).
+// Software GL runs both sides of every branch a pixel takes, so what a draw does
+// not use is compiled out rather than switched off by uniforms.
+const char* const kLitFs = R"(
 in vec3 vWorld; in vec3 vNormal; in vec2 vUv; in vec4 vShadow; in vec4 vSpotShadow; in vec4 vColor; in vec3 vColorLinear;
 in float vFade;
-uniform vec4 uColor; uniform vec3 uColorLinear; uniform int uTextured; uniform float uSpecPower; uniform float uSpecNorm;
-uniform sampler2D uTex; uniform sampler2D uEmissionTex; uniform int uEmissionMapped;
-uniform int uLit; uniform vec3 uEmission; uniform float uSmoothness; uniform float uMetallic;
+uniform vec4 uColor; uniform vec3 uColorLinear; uniform float uSpecPower; uniform float uSpecNorm;
+uniform sampler2D uTex; uniform sampler2D uEmissionTex;
+uniform vec3 uEmission; uniform float uSmoothness; uniform float uMetallic;
 uniform vec3 uAmbient; uniform vec3 uSunDir; uniform vec3 uSunColor;
 uniform vec3 uSkyColor; uniform vec3 uHorizonColor; uniform vec3 uGroundColor;
 uniform int uLightCount; uniform vec4 uLightPos[16]; uniform vec4 uLightColor[16]; uniform vec4 uLightDir[16];
 uniform vec3 uCameraPos; uniform float uExposure;
-uniform int uFogMode; uniform vec3 uFogColor; uniform vec3 uFogParams;
-uniform int uShadow; uniform sampler2DShadow uShadowMap; uniform float uShadowTexel; uniform int uShadowSoft;
-uniform int uSpotShadow; uniform sampler2DShadow uSpotShadowMap; uniform float uSpotShadowTexel;
+uniform vec3 uFogColor; uniform vec3 uFogParams;
+uniform sampler2DShadow uShadowMap; uniform float uShadowTexel;
+uniform sampler2DShadow uSpotShadowMap; uniform float uSpotShadowTexel;
 out vec4 frag;
 vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 float pcf(sampler2DShadow map, vec3 p, float texel, int soft) {
@@ -50,7 +55,7 @@ float pcf(sampler2DShadow map, vec3 p, float texel, int soft) {
 float sunShadow() {
   vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float s = pcf(uShadowMap, p, uShadowTexel, uShadowSoft);
+  float s = pcf(uShadowMap, p, uShadowTexel, SOFT_SHADOW);
   // Fade out at the edge of the shadowed area instead of cutting off.
   vec2 e = min(p.xy, 1.0 - p.xy);
   return mix(1.0, s, clamp(min(e.x, e.y) * 20.0, 0.0, 1.0));
@@ -80,22 +85,28 @@ void main() {
   }
   // Untextured surfaces skip the sample: on a software rasteriser it is the dearest step.
   vec4 tex = vec4(1.0);
-  if (uTextured == 1) tex = texture(uTex, vUv);
+#if TEXTURED
+  tex = texture(uTex, vUv);
+#endif
   vec4 base = uColor * vColor * tex;
   float d = length(vWorld - uCameraPos);
-  if (uLit == 0) {
+#if !LIT
+  {
     vec3 c = base.rgb;
-    if (uFogMode > 0) {
-      float f = uFogMode == 1 ? clamp((uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0)
-              : uFogMode == 2 ? exp(-uFogParams.x * d) : exp(-(uFogParams.x * d) * (uFogParams.x * d));
+    if (FOG_MODE > 0) {
+      float f = FOG_MODE == 1 ? clamp((uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0)
+              : FOG_MODE == 2 ? exp(-uFogParams.x * d) : exp(-(uFogParams.x * d) * (uFogParams.x * d));
       c = mix(pow(uFogColor, vec3(1.0 / 2.2)), c, f);
     }
     frag = vec4(c, base.a);
     return;
   }
+#else
   // Linear colour: the material's and the vertices' are decoded before the pixel, the texture only if there is one.
   vec3 albedo = uColorLinear * vColorLinear;
-  if (uTextured == 1) albedo *= toLinear(tex.rgb);
+#if TEXTURED
+  albedo *= toLinear(tex.rgb);
+#endif
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   vec3 v = (uCameraPos - vWorld) / max(d, 1e-4);
@@ -111,11 +122,12 @@ void main() {
   vec3 l = -uSunDir;
   float nl = max(dot(n, l), 0.0);
   if (nl > 0.0) {
-    float sh = uShadow == 1 ? sunShadow() : 1.0;
+    float sh = SHADOW == 1 ? sunShadow() : 1.0;
     vec3 h = normalize(l + v);
     c += (diffuse * nl + f0 * norm * pow(max(dot(n, h), 0.0), power) * nl) * uSunColor * sh;
   }
   // Point and spot lights chosen for this object.
+#if LIGHTS
   for (int i = 0; i < uLightCount; ++i) {
     vec3 toL = uLightPos[i].xyz - vWorld; float dist = length(toL);
     float r = uLightPos[i].w;
@@ -126,26 +138,30 @@ void main() {
     if (uLightColor[i].w > 1.5) {
       float inner = mix(uLightDir[i].w, 1.0, 0.25);
       att *= smoothstep(uLightDir[i].w, inner, dot(-li, uLightDir[i].xyz));
-      if (uSpotShadow == 1 && uLightColor[i].w > 2.5) att *= spotShadow();
+      if (SPOT_SHADOW == 1 && uLightColor[i].w > 2.5) att *= spotShadow();
     }
     float ndl = max(dot(n, li), 0.0);
     if (att <= 0.0 || ndl <= 0.0) continue;
     vec3 h = normalize(li + v);
     c += (diffuse * ndl + f0 * norm * pow(max(dot(n, h), 0.0), power) * ndl) * uLightColor[i].rgb * att;
   }
+#endif
   // A cheap reflection of the sky, strongest at grazing angles on polished surfaces.
   vec3 rdir = reflect(-v, n);
   c += skyAlong(rdir) * fres * uSmoothness;
   vec3 em = uEmission;
-  if (uEmissionMapped == 1) em *= toLinear(texture(uEmissionTex, vUv).rgb);
+#if EMISSION_MAP
+  em *= toLinear(texture(uEmissionTex, vUv).rgb);
+#endif
   c += em;
-  if (uFogMode > 0) {
-    float f = uFogMode == 1 ? clamp((uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0)
-            : uFogMode == 2 ? exp(-uFogParams.x * d) : exp(-(uFogParams.x * d) * (uFogParams.x * d));
+  if (FOG_MODE > 0) {
+    float f = FOG_MODE == 1 ? clamp((uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0)
+            : FOG_MODE == 2 ? exp(-uFogParams.x * d) : exp(-(uFogParams.x * d) * (uFogParams.x * d));
     c = mix(toLinear(uFogColor) / max(uExposure, 1e-3), c, f);
   }
   c = tone(c * uExposure);
   frag = vec4(pow(c, vec3(1.0 / 2.2)), base.a);
+#endif
 })";
 
 const char* const kFullscreenVs = R"(#version 330 core
@@ -213,6 +229,16 @@ void main() {
   vec3 b = a * 0.5 + 0.25 * (texture(uTex, uv - dir * 0.5).rgb + texture(uTex, uv + dir * 0.5).rgb);
   float lb = luma(b);
   frag = vec4((lb < lo || lb > hi) ? a : b, 1.0);
+})";
+
+// The finished frame shown in the window, drawn rather than blitted: on software
+// GL the driver's blit compiles a pipeline of its own, 40 to 50 ms at the first
+// frame. Same size: each pixel as it is; scaled: filtered, as a linear blit is.
+const char* const kPresentFs = R"(#version 330 core
+uniform sampler2D uTex; uniform vec2 uInvSize; uniform int uScaled; out vec4 frag;
+void main() {
+  if (uScaled == 1) frag = texture(uTex, gl_FragCoord.xy * uInvSize);
+  else frag = texelFetch(uTex, ivec2(gl_FragCoord.xy), 0);
 })";
 
 // The mean of a multisampled pixel's samples: what a resolving blit gives.

@@ -13,5 +13,6 @@ extern const char* const kParticleVs;
 extern const char* const kParticleFs;
 extern const char* const kEdgeAaFs;
 extern const char* const kResolveFs;
+extern const char* const kPresentFs;
 
 }  // namespace mp::detail

@@ -276,6 +276,48 @@ TEST_F(LightingTest, EmissionMapGlowsWhereItIsBrightWithoutAnyLight) {
   EXPECT_LT(off.r, 0.05f);
 }
 
+// Each kind of surface is drawn by a program made for it; a frame that switches
+// between them gives each one the camera's lights, fog and shadows all the same.
+TEST_F(LightingTest, SurfacesOfEveryKindInOneFrameLookAsTheyDoAlone) {
+  MP_REQUIRE_GL();
+  Camera* cam = camera(Color(0, 0, 0, 1));
+  cam->object().setPosition({0, 3, -2});
+  cam->object().setEulerAngles({20, 0, 0});
+  light({0, 0, 0}, LightType::Directional, Color(1, 0.9f, 0.8f, 1), 1, 0, {50, 30, 0})->shadows = LightShadows::Soft;
+  light({0, 2, 8}, LightType::Point, Color(0.3f, 0.6f, 1, 1), 2, 6);
+  RenderSettings::ambientLight = Color(0.2f, 0.2f, 0.25f, 1);
+  RenderSettings::fog = true;
+  RenderSettings::fogMode = FogMode::Linear;
+  RenderSettings::fogStartDistance = 4;
+  RenderSettings::fogEndDistance = 30;
+  RenderSettings::fogColor = Color(0.5f, 0.5f, 0.6f, 1);
+  auto tinted = std::make_shared<Texture>(2, 2, Color(0.9f, 0.6f, 0.3f, 1));
+  auto glowing = std::make_shared<Texture>(2, 2, Color(0.4f, 0.2f, 0.1f, 1));
+  std::vector<MeshRenderer*> boxes;
+  for (int i = 0; i < 5; ++i) boxes.push_back(box({float(i) * 1.6f - 3.2f, 0.5f, 7}, Color(0.7f, 0.7f, 0.7f, 1), MaterialKind::Lit));
+  boxes[1]->sharedMaterial()->setMainTexture(tinted);
+  boxes[2]->setSharedMaterial(std::make_shared<Material>(MaterialKind::Unlit, Color(0.2f, 0.8f, 0.3f, 1)));
+  boxes[3]->sharedMaterial()->setEmissionMap(glowing);
+  boxes[4]->receiveShadows = false;
+  SceneObject* ground = engine.createObject("Ground");
+  ground->setLocalScale({3, 1, 3});
+  auto* g = ground->addComponent<MeshRenderer>();
+  g->primitive = PrimitiveType::Plane;
+  g->setSharedMaterial(std::make_shared<Material>(MaterialKind::Lit, Color(0.6f, 0.6f, 0.6f, 1)));
+  auto centre = [&](MeshRenderer* r) { return atWorld(*cam, r->object().position() + Vec3(0, 0, -0.5f)); };
+  std::vector<Color> alone;
+  for (MeshRenderer* shown : boxes) {
+    for (MeshRenderer* r : boxes) r->object().setActive(r == shown);
+    ASSERT_TRUE(drawFrame());
+    alone.push_back(centre(shown));
+  }
+  for (MeshRenderer* r : boxes) r->object().setActive(true);
+  ASSERT_TRUE(drawFrame());
+  for (size_t i = 0; i < boxes.size(); ++i) expectColor(centre(boxes[i]), alone[i], "box " + std::to_string(i), 0.02f);
+  EXPECT_GT(alone[2].g, alone[2].r + 0.3f) << "the unlit box keeps its green";
+  EXPECT_GT(alone[1].r, alone[1].b + 0.1f) << "the textured box takes its texture's warm colour";
+}
+
 TEST_F(LightingTest, AThousandRepeatedMeshesCostAFewDozenDraws) {
   MP_REQUIRE_GL();
   Assets::setContentRoot(MP_CONTENT_DIR);

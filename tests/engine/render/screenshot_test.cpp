@@ -1,12 +1,15 @@
 // What a frame shows: colours where objects are, culling by layer distance,
 // lighting, the canvas and labels over the scene, and the PNG written.
 
+#include <epoxy/gl.h>
+
 #include <filesystem>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
 
 #include "engine/render/light.h"
+#include "engine/render/render_device.h"
 #include "engine/render/texture.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/gui.h"
@@ -57,6 +60,52 @@ TEST_F(ScreenshotTest, AScreenshotLeavesTheImageWriterAsItFoundIt) {
   EXPECT_EQ(back[0], 255) << "the first row written is still the top row";
   EXPECT_EQ(back[5], 255);
   stbi_image_free(back);
+}
+
+// What the window shows: the finished frame pixel for pixel at its own size, and
+// at half the size each pixel taken from the 2 x 2 block it covers.
+TEST_F(ScreenshotTest, PresentShowsTheFrameAsItIsOrScaled) {
+  MP_REQUIRE_GL();
+  detail::RenderDevice dev;
+  std::string error;
+  ASSERT_TRUE(dev.init(error)) << error;
+  ASSERT_TRUE(dev.beginFrame(kWidth, kHeight));
+  // Columns of 2 pixels alternating red and green, rows of 2 alternating blue on and off.
+  glBindFramebuffer(GL_FRAMEBUFFER, dev.finalTarget().fbo);
+  glEnable(GL_SCISSOR_TEST);
+  for (int y = 0; y < kHeight; y += 2)
+    for (int x = 0; x < kWidth; x += 2) {
+      glScissor(x, y, 2, 2);
+      glClearColor((x / 2) % 2 ? 0.0f : 1.0f, (x / 2) % 2 ? 1.0f : 0.0f, (y / 2) % 2 ? 0.8f : 0.0f, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+  glScissor(0, 0, 1, 1);
+  glClearColor(0.2f, 0.4f, 0.6f, 1);  // one odd pixel: nothing is blurred at full size
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  std::vector<uint8_t> frame(size_t(kWidth) * kHeight * 4), shown(frame.size());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+  auto readWindow = [&](int w, int h) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+  };
+  dev.present(kWidth, kHeight);
+  readWindow(kWidth, kHeight);
+  int worst = 0;
+  for (size_t i = 0; i < frame.size(); ++i)
+    if (i % 4 != 3) worst = std::max(worst, std::abs(int(frame[i]) - int(shown[i])));
+  EXPECT_EQ(worst, 0) << "at its own size the window shows the frame exactly";
+  dev.present(kWidth / 2, kHeight / 2);
+  readWindow(kWidth / 2, kHeight / 2);
+  const uint8_t* p = &shown[(size_t(10) * (kWidth / 2) + 20) * 4];  // covers frame pixels 40..41 x 20..21
+  EXPECT_NEAR(p[0], 255, 2);
+  EXPECT_NEAR(p[1], 0, 2);
+  EXPECT_NEAR(p[2], 0, 2);
+  const uint8_t* q = &shown[(size_t(11) * (kWidth / 2) + 21) * 4];  // frame pixels 42..43 x 22..23
+  EXPECT_NEAR(q[1], 255, 2);
+  EXPECT_NEAR(q[2], 204, 2);
 }
 
 TEST_F(ScreenshotTest, ObjectBeyondItsLayersCullDistanceIsNotDrawn) {
