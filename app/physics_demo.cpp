@@ -79,13 +79,18 @@ void DemoCamera::lateUpdate() {
 void DemoGate::registerType() { TypeRegistry::global().add<DemoGate>("DemoGate"); }
 
 namespace {
-std::string bodyName(Collider& c) {
+const std::string& bodyName(Collider& c) {
   Rigidbody* b = c.attachedRigidbody();
   return b ? b->object().name() : c.object().name();
 }
 }  // namespace
 
-void DemoGate::onTriggerEnter(Collider& other) { Log::game("Trigger enter: " + bodyName(other)); }
-void DemoGate::onTriggerExit(Collider& other) { Log::game("Trigger leave: " + bodyName(other)); }
+void DemoGate::logPass(std::string_view what, Collider& other) {
+  line_.assign(what).append(bodyName(other));
+  Log::game(line_);
+}
+
+void DemoGate::onTriggerEnter(Collider& other) { logPass("Trigger enter: ", other); }
+void DemoGate::onTriggerExit(Collider& other) { logPass("Trigger leave: ", other); }
 
 }  // namespace mp::app

@@ -4,6 +4,7 @@
 // physics service at work in a headless run.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -52,9 +53,14 @@ class DemoCamera : public Behaviour {
 /// Logs "Trigger enter: NAME" and "Trigger leave: NAME" for objects passing through it.
 class DemoGate : public Behaviour {
  public:
+  void awake() override { line_.reserve(96); }
   void onTriggerEnter(Collider& other) override;
   void onTriggerExit(Collider& other) override;
   static void registerType();
+
+ private:
+  void logPass(std::string_view what, Collider& other);
+  std::string line_;  ///< the log line, built without a new string per pass
 };
 
 }  // namespace mp::app

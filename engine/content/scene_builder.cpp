@@ -10,6 +10,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
+#include "engine/core/entity_arena.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/text.h"
@@ -414,6 +415,9 @@ StagedScene SceneBuilder::buildScene(const std::string& file, const Json& doc, s
 }
 
 StagedScene SceneBuilder::build(const std::string& file, const Json& doc, std::shared_ptr<ScenePlan>& plan, bool keep) {
+  // The scene's objects and components share a few blocks, so it unloads by blocks.
+  EntityArena arena;
+  EntityArenaScope into(&arena);
   const bool replay = plan && plan->doc == &doc;
   auto recorded = replay || !keep ? nullptr : std::make_shared<ScenePlan>();
   FileScope scope(engine_, file, false, recorded.get(), replay ? plan.get() : recorded.get());
@@ -479,6 +483,7 @@ SceneObject* TemplateCache::get(Engine& e, const std::string& path) {
   }
   if (t.building.count(path)) throw ContentError(path, "", "template includes itself");
   t.building.insert(path);
+  EntityArenaScope heap(nullptr);  // templates outlive the scene that first used them
   struct Done {
     std::string p;
     ~Done() { templates().building.erase(p); }

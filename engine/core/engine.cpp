@@ -275,8 +275,13 @@ void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
   // memory are cleaned once at the end, since cleaning them per tree is
   // quadratic in a scene of many roots; until then every finder skips the
   // removed objects (they are marked destroying) and no pointer dangles.
-  std::vector<SceneObject*> all;
-  std::vector<size_t> begins;
+  // The lists are the engine's, kept with their capacity: freeing a list of a
+  // large scene's objects (64 KiB and more) would make the allocator merge
+  // every small free block of the heap inside this frame.
+  std::vector<SceneObject*> all = std::move(removeScratch_.all);
+  std::vector<size_t> begins = std::move(removeScratch_.begins);
+  std::vector<SceneObject*> sorted = std::move(removeScratch_.sorted);
+  all.clear(), begins.clear(), sorted.clear();
   std::function<void(SceneObject*)> collect = [&](SceneObject* x) {
     all.push_back(x);
     x->destroying_ = true;
@@ -311,7 +316,7 @@ void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
   std::erase_if(lateUpdates_, gone);
   std::erase_if(guis_, gone);
   std::erase_if(starts_, gone);
-  std::vector<SceneObject*> sorted(tops.begin(), tops.end());
+  sorted.assign(tops.begin(), tops.end());
   std::sort(sorted.begin(), sorted.end());
   auto isTop = [&sorted](SceneObject* o) { return std::binary_search(sorted.begin(), sorted.end(), o); };
   for (SceneObject* top : tops)
@@ -320,9 +325,9 @@ void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
   std::erase_if(detached_, isTop);
   // A hook may have queued for destruction what was removed here.
   if (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
-    std::vector<SceneObject*> removed(all);
-    std::sort(removed.begin(), removed.end());
-    auto isRemoved = [&removed](SceneObject* o) { return std::binary_search(removed.begin(), removed.end(), o); };
+    sorted.assign(all.begin(), all.end());
+    std::sort(sorted.begin(), sorted.end());
+    auto isRemoved = [&sorted](SceneObject* o) { return std::binary_search(sorted.begin(), sorted.end(), o); };
     std::erase_if(destroyQueue_, isRemoved);
     std::erase_if(componentDestroyQueue_, [&](Component* c) { return isRemoved(c->object_); });
   }
@@ -333,6 +338,9 @@ void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
       delete all[i];
     }
   }
+  removeScratch_.all = std::move(all);
+  removeScratch_.begins = std::move(begins);
+  removeScratch_.sorted = std::move(sorted);
 }
 
 void Engine::removeDestroyed() {
@@ -495,10 +503,12 @@ void Engine::applySceneSwitch() {
   pendingBuild_ = nullptr;
   for (auto* s : systems_) s->sceneUnloading(*this);
   removeDestroyed();
-  std::vector<SceneObject*> leaving;
+  std::vector<SceneObject*> leaving = std::move(leavingScratch_);
+  leaving.clear();
   for (auto* r : roots_)
     if (!r->survivor_) leaving.push_back(r);
   removeTrees(leaving, true);
+  leavingScratch_ = std::move(leaving);
   sceneName_ = pendingName_;
   if (!build(*this)) Log::errorf("scene \"{}\" did not build", sceneName_);
   for (auto* s : systems_) s->sceneLoaded(*this);

@@ -181,6 +181,11 @@ class Engine {
   std::vector<SceneObject*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
   std::vector<SceneObject*> destroySorted_;  ///< reused by removeDestroyed
+  struct RemoveScratch {
+    std::vector<SceneObject*> all, sorted;
+    std::vector<size_t> begins;
+  } removeScratch_;                          ///< reused by removeTrees
+  std::vector<SceneObject*> leavingScratch_;  ///< reused by applySceneSwitch
   RoutineScheduler scheduler_;
   std::string sceneName_;
   std::string pendingName_;

@@ -3,8 +3,10 @@
 // the engine's handle table; destroying it bumps the slot's generation, so a
 // stale handle is detected instead of dereferenced.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 
 namespace mp {
 
@@ -30,6 +32,12 @@ class Entity {
   Entity& operator=(const Entity&) = delete;
   virtual ~Entity() = default;
   Handle handle() const { return handle_; }
+
+  // Placed in the building scene's blocks when there is one (entity_arena.h).
+  static void* operator new(std::size_t bytes);
+  static void* operator new(std::size_t bytes, std::align_val_t alignment);
+  static void operator delete(void* p, std::size_t bytes) noexcept;
+  static void operator delete(void* p, std::size_t bytes, std::align_val_t alignment) noexcept;
 
  private:
   friend class Engine;

@@ -179,9 +179,20 @@ constexpr float kBareInertiaRadius = 0.5f;
 /// Largest separation, metres, at which a solid pair already counts as touching.
 constexpr float kTouchDistance = 0.0f;
 constexpr Quat kIdentity{1, 0, 0, 0};
+
+/// Grows a per-step list ahead of need, so that steady steps reuse its memory.
+template <class V> void keepRoom(V& list, size_t need) {
+  if (list.capacity() < need) list.reserve(std::max<size_t>(2 * need, 16));
+}
 }  // namespace
 
+namespace detail {
+bool bulletMemoryInstalled();
+}
+
 PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<detail::BulletParts>()) {
+  (void)detail::bulletMemoryInstalled();
+  receivers_.reserve(16);
   layerMasks_.fill(kAllLayers);
   bt_->filter.world = this;
   bt_->terrainUnderBox.m_swapped = true;
@@ -298,6 +309,12 @@ void PhysicsWorld::addCollider(Collider& c) {
   c.worldSlot_ = colliders_.size();
   colliders_.push_back(&c);
   structureDirty_ = true;
+  // Room for a contact per collider, made as the scene loads, so the first
+  // touches of a running scene do not grow the per-step lists.
+  keepRoom(candidates_, colliders_.size());
+  keepRoom(pairs_, colliders_.size());
+  keepRoom(nextPairs_, colliders_.size());
+  keepRoom(events_, colliders_.size() / 4);
 }
 
 void PhysicsWorld::removeCollider(Collider& c) {
@@ -881,6 +898,7 @@ void PhysicsWorld::collectPairs() {
     return it != pairs_.end() && it->key == key;
   };
   int count = bt_->dispatcher.getNumManifolds();
+  keepRoom(candidates_, size_t(count));
   for (int i = 0; i < count; ++i) {
     const btPersistentManifold* m = bt_->dispatcher.getManifoldByIndexInternal(i);
     int points = m->getNumContacts();
@@ -901,13 +919,17 @@ void PhysicsWorld::collectPairs() {
     bool present = trigger ? overlapping : (touching || known(key));
     if (!present) continue;
     bool zeroFirst = c0->id_ < c1->id_;
-    candidates_.push_back({key, zeroFirst ? c0 : c1, zeroFirst ? c1 : c0, trigger, m, zeroFirst});
+    candidates_.push_back({key, zeroFirst ? c0 : c1, zeroFirst ? c1 : c0, trigger, m, zeroFirst, i});
   }
-  std::stable_sort(candidates_.begin(), candidates_.end(),
-                   [](const Candidate& x, const Candidate& y) { return x.key < y.key; });
+  // The order of a stable sort by key, without the buffer stable_sort allocates.
+  std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& x, const Candidate& y) {
+    return x.key != y.key ? x.key < y.key : x.order < y.order;
+  });
 
   events_.clear();
   nextPairs_.clear();
+  keepRoom(nextPairs_, candidates_.size());
+  keepRoom(events_, candidates_.size() + pairs_.size());
   for (size_t i = 0; i < candidates_.size(); ++i) {
     const Candidate& c = candidates_[i];
     if (i > 0 && candidates_[i - 1].key == c.key) continue;
@@ -954,6 +976,7 @@ void PhysicsWorld::dispatchEvents() {
 void PhysicsWorld::deliver(Collider& receiver, Collider& other, EventKind kind, const Collision* collision) {
   receivers_.clear();
   auto gather = [&](SceneObject& o) {
+    keepRoom(receivers_, receivers_.size() + o.components().size());
     // The registered kind, not a dynamic_cast: across libraries that compares type names.
     for (auto& comp : o.components())
       if (comp->type().isBehaviour) receivers_.emplace_back(comp.get());

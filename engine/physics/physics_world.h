@@ -110,6 +110,7 @@ class PhysicsWorld final : public System {
     bool trigger;
     const btPersistentManifold* manifold;
     bool aIsBody0;
+    int order;  ///< manifold index: ties keep Bullet's order
   };
   struct Event {
     EventKind kind;

@@ -1,6 +1,7 @@
 #include "engine/prefs/pref_store.h"
 
 #include "engine/prefs/prefs.h"
+#include "engine/prefs/sqlite_memory.h"
 
 #include <sqlite3.h>
 #include <pwd.h>
@@ -263,6 +264,7 @@ PrefStore::OpenOutcome PrefStore::openDatabase(const std::string& name, bool inM
   needsMigration_ = false;
   openError_.clear();
   constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  detail::recycleSqliteMemory();
   if (const int rc = sqlite3_open_v2(name.c_str(), &db_, kFlags, nullptr); rc != SQLITE_OK) {
     return classify(rc, "opening");
   }
@@ -392,6 +394,32 @@ PrefStore::OpenOutcome PrefStore::migrateTable() {
   return OpenOutcome::Ready;
 }
 
+namespace {
+constexpr std::size_t kSpareNodes = 16;
+constexpr std::size_t kSpareKeyChars = 47;  ///< longer keys still allocate their text
+}  // namespace
+
+PrefStore::PrefStore() {
+  dirtyKeys_.reserve(kSpareNodes);
+  spareNodes_.reserve(kSpareNodes);
+  std::string key;
+  key.reserve(kSpareKeyChars);
+  for (std::size_t i = 0; i < kSpareNodes; ++i) {
+    key.assign(1, char(i));  // the map is empty: these never meet a real key
+    spareNodes_.push_back(entries_.extract(entries_.emplace(key, detail::PrefEntry{}).first));
+    spareNodes_.back().key().reserve(kSpareKeyChars);
+  }
+}
+
+PrefStore::EntryMap::iterator PrefStore::newEntry(std::string_view key) {
+  if (spareNodes_.empty()) return entries_.emplace(std::string(key), detail::PrefEntry{}).first;
+  EntryMap::node_type node = std::move(spareNodes_.back());
+  spareNodes_.pop_back();
+  node.key().assign(key);
+  node.mapped() = detail::PrefEntry{};
+  return entries_.insert(std::move(node)).position;
+}
+
 PrefStore::OpenOutcome PrefStore::loadRows() {
   ScopedStatement rows(db_, "SELECT key, kind, value FROM prefs");
   if (rows.prepareResult() != SQLITE_OK) return classify(rows.prepareResult(), "reading the values");
@@ -427,6 +455,7 @@ PrefStore::OpenOutcome PrefStore::loadRows() {
     entries_.emplace(std::move(key), entry);
   }
   if (rc != SQLITE_DONE) return classify(rc, "reading the values");
+  entries_.reserve(entries_.size() + spareNodes_.size());  // the spare nodes' keys will need buckets
   return OpenOutcome::Ready;
 }
 
@@ -517,7 +546,7 @@ bool PrefStore::hasKey(std::string_view key) const { return entries_.find(key) !
 void PrefStore::setInt(std::string_view key, std::int32_t value) {
   auto it = entries_.find(key);
   if (it == entries_.end()) {
-    it = entries_.emplace(std::string(key), detail::PrefEntry{}).first;
+    it = newEntry(key);
   } else if (it->second.kind == PrefKind::Int && it->second.intValue == value) {
     return;  // unchanged: nothing to save
   }
@@ -536,7 +565,7 @@ void PrefStore::setFloat(std::string_view key, float value) {
   }
   auto it = entries_.find(key);
   if (it == entries_.end()) {
-    it = entries_.emplace(std::string(key), detail::PrefEntry{}).first;
+    it = newEntry(key);
   } else if (it->second.kind == PrefKind::Float &&
              std::bit_cast<std::uint32_t>(it->second.floatValue) == std::bit_cast<std::uint32_t>(value)) {
     return;  // unchanged (bit for bit, so 0.0 and -0.0 stay apart)

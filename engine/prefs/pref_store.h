@@ -136,7 +136,7 @@ class PrefStore {
 
   enum class OpenOutcome : std::uint8_t { Ready, Damaged, Unusable };
 
-  PrefStore() = default;
+  PrefStore();
 
   void openFileOrFallback(const std::filesystem::path& file);
   [[nodiscard]] OpenOutcome openDatabase(const std::string& name, bool inMemory);
@@ -150,6 +150,9 @@ class PrefStore {
   void fallBackToMemory();
   void closeDatabase();
 
+  /// The entry of a key not held yet, in a spare node while there is one.
+  EntryMap::iterator newEntry(std::string_view key);
+
   [[nodiscard]] bool commitChanges();
   void markDirty(EntryNode& node);
   void markClean();
@@ -158,6 +161,9 @@ class PrefStore {
   [[nodiscard]] bool failCommit(std::string_view during);
 
   EntryMap entries_;
+  /// Nodes made with the store, so that a key first written while the game
+  /// runs (a level's first coin count) allocates nothing.
+  std::vector<EntryMap::node_type> spareNodes_;
   std::vector<EntryNode*> dirtyKeys_;  ///< nodes are stable in an unordered_map
   bool clearPending_ = false;
   bool failing_ = false;     ///< the last flush failed and has warned

@@ -45,5 +45,23 @@ TEST(PrefStoreAllocation, ASteadyFrameOfWritesAndAFlushAllocatesNothing) {
   EXPECT_EQ(store->getFloat(keys[19]), static_cast<float>(10 + 19) * 0.25f);
 }
 
+TEST(PrefStoreAllocation, AKeyFirstWrittenWhileRunningTakesASpareEntry) {
+  test::TempDir dir;
+  auto store = PrefStore::openFile(dir / "prefs.db");
+  store->setInt("warm", 1);
+  ASSERT_EQ(store->flush(), FlushResult::Saved);
+  const std::string longKey(40, 'k');
+  const long before = allocations.load();
+  store->setInt("Coins", 250);  // a level's first coin count
+  store->setFloat(longKey, 0.5f);
+  ASSERT_EQ(store->flush(), FlushResult::Saved);
+  EXPECT_EQ(allocations.load() - before, 0);
+  store.reset();
+  auto reopened = PrefStore::openFile(dir / "prefs.db");
+  EXPECT_EQ(reopened->getInt("Coins"), 250);
+  EXPECT_EQ(reopened->getFloat(longKey), 0.5f);
+  EXPECT_EQ(reopened->size(), 3u);
+}
+
 }  // namespace
 }  // namespace mp
