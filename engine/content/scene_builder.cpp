@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -100,6 +101,8 @@ struct ScenePlan {
   std::deque<Object> objects;
   std::deque<Part> parts;
   std::vector<int> inactive;  ///< objects switched off once built, in this order
+  /// Values read once from nodes of the file (LoadContext::keptValue).
+  std::map<std::pair<const Json*, std::type_index>, std::shared_ptr<const void>> kept;
 };
 
 namespace {
@@ -107,8 +110,8 @@ namespace {
 class FileScope : public LoadContext {
  public:
   /// Builds record what they read into `record` (or a plan of their own).
-  FileScope(Engine& e, std::string file, bool isTemplate, ScenePlan* record = nullptr)
-      : e_(e), file_(std::move(file)), template_(isTemplate), record_(record ? record : &own_) {}
+  FileScope(Engine& e, std::string file, bool isTemplate, ScenePlan* record = nullptr, ScenePlan* keep = nullptr)
+      : e_(e), file_(std::move(file)), template_(isTemplate), record_(record ? record : &own_), keep_(keep) {}
 
   [[noreturn]] void fail(const std::string& ptr, const std::string& msg) const { throw ContentError(file_, ptr, msg); }
 
@@ -124,6 +127,9 @@ class FileScope : public LoadContext {
     throw FieldError("", "object \"" + id + "\" has no " + type.name);
   }
   SceneObject* templateRoot(const std::string& path) override { return TemplateCache::get(e_, path); }
+  std::shared_ptr<const void>* keptValue(const Json& node, std::type_index type) override {
+    return keep_ ? &keep_->kept[{&node, type}] : nullptr;
+  }
   std::shared_ptr<void> asset(std::type_index type, const std::string& path) override {
     try {
       return Assets::load(type, path);
@@ -378,6 +384,7 @@ class FileScope : public LoadContext {
   bool template_;
   ScenePlan own_;
   ScenePlan* record_;
+  ScenePlan* keep_;  ///< the plan kept with the parsed file, if any
   // Ids point into the parsed file, which outlives the build.
   std::unordered_map<std::string_view, Ref<SceneObject>> ids_;
   std::vector<PendingFields> pending_;
@@ -413,7 +420,7 @@ StagedScene SceneBuilder::build(const std::string& file, const Json& doc, std::s
   EntityArenaScope into(&arena);
   const bool replay = plan && plan->doc == &doc;
   auto recorded = replay || !keep ? nullptr : std::make_shared<ScenePlan>();
-  FileScope scope(engine_, file, false, recorded.get());
+  FileScope scope(engine_, file, false, recorded.get(), replay ? plan.get() : recorded.get());
   StagedScene staged;
   try {
     if (replay) {

@@ -45,6 +45,9 @@ class LoadContext {
   virtual Component* component(const std::string& id, const TypeInfo& type) = 0;
   virtual SceneObject* templateRoot(const std::string& path) = 0;
   virtual std::shared_ptr<void> asset(std::type_index type, const std::string& path) = 0;
+  /// Where a value of `type` read from `node` is kept while the parsed file is
+  /// (a scene rebuilt from its record reads it once); nullptr: nothing is kept.
+  virtual std::shared_ptr<const void>* keptValue(const Json& /*node*/, std::type_index /*type*/) { return nullptr; }
 };
 
 enum class FieldKind {
@@ -157,6 +160,8 @@ class TypeBuilder {
   TypeBuilder& limit(FieldLimits l);
   TypeInfo& info_;
   std::string last_;  ///< the field added last
+  /// The limits its loader checks, set by range() and the like after the field.
+  std::shared_ptr<std::optional<FieldLimits>> lastLimits_;
   /// Operations this registration added, to tell a clash from a re-registration.
   std::vector<std::pair<std::string, ArgKind>> added_;
 };

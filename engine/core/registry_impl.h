@@ -205,7 +205,26 @@ struct FieldTraits<std::vector<E>> {
   static std::string typeName() { return "List<" + ET::typeName() + ">"; }
   static void load(std::vector<E>& v, const Json& j, LoadContext& ctx) {
     if (!j.is_array()) detail::fieldFail("a list", j);
-    std::vector<E> out(j.size());
+    // Long lists of numbers (terrain heights) are read once per kept parse.
+    if constexpr (std::is_arithmetic_v<E>) {
+      if (j.size() >= 64) {
+        if (auto* kept = ctx.keptValue(j, typeid(std::vector<E>))) {
+          if (!*kept) {
+            std::vector<E> out;
+            readAll(out, j, ctx);
+            *kept = std::make_shared<const std::vector<E>>(std::move(out));
+          }
+          v = *static_cast<const std::vector<E>*>(kept->get());
+          return;
+        }
+      }
+    }
+    std::vector<E> out;
+    readAll(out, j, ctx);
+    v = std::move(out);
+  }
+  static void readAll(std::vector<E>& out, const Json& j, LoadContext& ctx) {
+    out.resize(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
       try {
         ET::load(out[i], j[i], ctx);
@@ -213,7 +232,6 @@ struct FieldTraits<std::vector<E>> {
         throw FieldError("/" + std::to_string(i) + e.pointer, e.what());
       }
     }
-    v = std::move(out);
   }
   static void copy(std::vector<E>& d, const std::vector<E>& s, const Remap& r) {
     d.resize(s.size());
@@ -352,10 +370,10 @@ TypeBuilder<T>& TypeBuilder<T>::addField(std::string name, M T::*member, bool ru
   f.kind = FT::kind;
   f.typeName = FT::typeName();
   f.runtime = runtime;
-  f.load = [member, name = f.name, info = &info_](Component& c, const Json& j, LoadContext& ctx) {
-    // Looked up at each load: limits are declared after the field.
-    for (auto& fi : info->fields)
-      if (fi.name == name && fi.limits) detail::checkLimits(j, *fi.limits);
+  // Shared with limit(): limits are declared after the field.
+  auto limits = std::make_shared<std::optional<FieldLimits>>();
+  f.load = [member, limits](Component& c, const Json& j, LoadContext& ctx) {
+    if (*limits) detail::checkLimits(j, **limits);
     FT::load(static_cast<T&>(c).*member, j, ctx);
   };
   f.copy = [member](Component& d, const Component& s, const Remap& r) {
@@ -372,6 +390,7 @@ TypeBuilder<T>& TypeBuilder<T>::addField(std::string name, M T::*member, bool ru
   };
   std::erase_if(info_.fields, [&](const FieldInfo& o) { return o.name == f.name; });
   last_ = f.name;
+  lastLimits_ = std::move(limits);
   info_.fields.push_back(std::move(f));
   return *this;
 }
@@ -381,6 +400,7 @@ TypeBuilder<T>& TypeBuilder<T>::limit(FieldLimits l) {
   for (auto& f : info_.fields)
     if (f.name == last_) f.limits = l;
   assert(!last_.empty() && "a range follows the field it limits");
+  if (lastLimits_) *lastLimits_ = l;
   return *this;
 }
 template <class T>

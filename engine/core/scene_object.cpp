@@ -116,6 +116,8 @@ size_t SceneObject::siblingIndex() const {
 
 void SceneObject::markPoseChanged() {
   worldDirty_ = true;
+  rotationDirty_ = true;
+  inverseDirty_ = true;
   ++poseVersion_;
   for (auto* c : children_) c->markPoseChanged();
 }
@@ -133,11 +135,22 @@ const Mat4& SceneObject::localToWorld() const {
   return world_;
 }
 
-Mat4 SceneObject::worldToLocal() const { return glm::inverse(localToWorld()); }
+Mat4 SceneObject::worldToLocal() const {
+  if (inverseDirty_) {
+    worldInverse_ = glm::inverse(localToWorld());
+    inverseDirty_ = false;
+  }
+  return worldInverse_;
+}
 
 Vec3 SceneObject::position() const { return Vec3(localToWorld()[3]); }
 Quat SceneObject::rotation() const {
-  return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+  if (!parent_) return localRotation_;
+  if (rotationDirty_) {
+    worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+    rotationDirty_ = false;
+  }
+  return worldRotation_;
 }
 Vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 

@@ -134,6 +134,10 @@ class SceneObject final : public Entity {
   Vec3 localScale_{1};
   mutable Mat4 world_{1};
   mutable bool worldDirty_ = true;
+  mutable Quat worldRotation_{1, 0, 0, 0};  ///< rotation() of a child, kept until a pose above changes
+  mutable bool rotationDirty_ = true;
+  mutable Mat4 worldInverse_{1};  ///< worldToLocal(), kept the same way (children placed in world space ask it)
+  mutable bool inverseDirty_ = true;
   uint32_t poseVersion_ = 0;
 };
 

@@ -257,7 +257,12 @@ void Renderer::writeScreenshots() {
     screenshots_.clear();
     return;
   }
-  stbi_flip_vertically_on_write(1);  // GL rows are bottom-up, PNG rows top-down
+  // GL rows are bottom-up, PNG rows top-down: turned here, as the writer's own
+  // flip flag is process-wide.
+  size_t row = size_t(w) * 4;
+  for (size_t y = 0; y < size_t(h) / 2; ++y)
+    std::swap_ranges(px.begin() + std::ptrdiff_t(y * row), px.begin() + std::ptrdiff_t((y + 1) * row),
+                     px.begin() + std::ptrdiff_t((size_t(h) - 1 - y) * row));
   for (auto& path : screenshots_) {
     // Written through our own file, so a full device or a failed close is seen.
     FILE* f = std::fopen(path.c_str(), "wb");

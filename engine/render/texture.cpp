@@ -60,11 +60,15 @@ std::shared_ptr<Texture> Texture::load(const std::string& path) {
 
 void Texture::decodeNow() const {
   int w = 0, h = 0, n = 0;
-  stbi_set_flip_vertically_on_load(1);  // row 0 at the bottom, as GL samples it
   stbi_uc* data = stbi_load_from_memory(encoded_.data(), int(encoded_.size()), &w, &h, &n, 4);
   size_t bytes = size_t(width_) * size_t(height_) * 4;
   if (data && w == width_ && h == height_) {
-    pixels_.assign(data, data + bytes);  // straight from the decoder, no fill to overwrite
+    // Row 0 at the bottom, as GL samples it. Flipped here rather than by the
+    // decoder's flag, which is process-wide and would turn every later decode.
+    size_t row = size_t(width_) * 4;
+    pixels_.resize(bytes);
+    for (size_t y = 0; y < size_t(height_); ++y)
+      std::memcpy(&pixels_[(size_t(height_) - 1 - y) * row], data + y * row, row);
   } else {
     pixels_.resize(bytes);
     const char* why = data ? "its size changed" : stbi_failure_reason();

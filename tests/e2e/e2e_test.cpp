@@ -66,8 +66,6 @@ struct Png {
 Png readPng(const fs::path& path) {
   Png img;
   int n = 0;
-  // Top row first: the decoder's flip is process-wide, and an engine run in this process turns it on.
-  stbi_set_flip_vertically_on_load(0);
   unsigned char* data = stbi_load(path.c_str(), &img.w, &img.h, &n, 3);
   if (!data) return img;
   img.rgb.assign(data, data + size_t(img.w * img.h * 3));

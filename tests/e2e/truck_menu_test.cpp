@@ -55,8 +55,6 @@ struct Shot {
 Shot load(const fs::path& p) {
   Shot s;
   int n = 0;
-  // Top row first: the decoder's flip is process-wide, and an engine run in this process turns it on.
-  stbi_set_flip_vertically_on_load(0);
   if (unsigned char* data = stbi_load(p.c_str(), &s.w, &s.h, &n, 3)) {
     s.rgb.assign(data, data + size_t(s.w * s.h * 3));
     stbi_image_free(data);

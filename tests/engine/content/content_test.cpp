@@ -36,6 +36,7 @@ struct Gadget : Behaviour {
   std::string label;
   Mood mood = Mood::Calm;
   std::vector<Vec3> points;
+  std::vector<float> heights;
   Color tint;
   Quat turn{1, 0, 0, 0};
   Ref<SceneObject> target;
@@ -64,6 +65,7 @@ class ContentTest : public ::testing::Test {
         .field("label", &Gadget::label)
         .field("mood", &Gadget::mood)
         .field("points", &Gadget::points)
+        .field("heights", &Gadget::heights).range(-100, 100)
         .field("tint", &Gadget::tint)
         .field("turn", &Gadget::turn)
         .field("target", &Gadget::target)
@@ -282,6 +284,41 @@ TEST_F(ContentTest, AKeptParseBuildsAgainAsItFirstBuilt) {
   std::shared_ptr<ScenePlan> none;
   EXPECT_THROW(build(&none, bad), ContentError);
   EXPECT_FALSE(none);
+}
+
+TEST_F(ContentTest, ALongListOfNumbersIsReadOncePerKeptParseAndEachBuildOwnsItsCopy) {
+  Json heights = Json::array();
+  for (int i = 0; i < 100; ++i) heights.push_back(i * 0.5);
+  Json doc = {{"objects", {{{"name", "Ground"}, {"components", {{{"type", "Gadget"}, {"heights", heights}}}}}}}};
+  Engine e;
+  std::shared_ptr<ScenePlan> plan;
+  auto build = [&](const Json& from) {
+    StagedScene s = SceneBuilder(e).buildScene("scenes/Ground.json", from, plan);
+    std::vector<float> got = s.roots.at(0)->getComponent<Gadget>()->heights;
+    s.roots.at(0)->getComponent<Gadget>()->heights[3] = -1;  // a component's own copy
+    SceneBuilder(e).discard(s);
+    return got;
+  };
+  const std::vector<float> expected = heights.get<std::vector<float>>();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(build(doc), expected) << "build " << i;
+
+  Json other = doc;
+  other["objects"][0]["components"][0]["heights"][5] = 9;
+  std::vector<float> changed = build(other);
+  EXPECT_EQ(changed[5], 9.0f) << "another parse is read anew";
+  EXPECT_EQ(build(other), changed);
+
+  // Checked as ever, element by element and against the field's range, on every parse.
+  for (auto [bad, where] : {std::pair<Json, std::string>{"x", "/heights/70"}, {500, "/heights/70"}}) {
+    Json broken = doc;
+    broken["objects"][0]["components"][0]["heights"][70] = bad;
+    try {
+      (void)build(broken);
+      ADD_FAILURE() << where << ": a bad list loads";
+    } catch (ContentError& err) {
+      EXPECT_NE(err.pointer.find(where), std::string::npos) << err.what();
+    }
+  }
 }
 
 TEST_F(ContentTest, ALevelReloadedFromItsKeptParseMatchesItsFirstLoad) {

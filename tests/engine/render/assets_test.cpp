@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include "engine/core/assets.h"
@@ -115,6 +116,15 @@ TEST_F(ContentFiles, ATextureIsCheckedOnLoadAndDecodedOnFirstUse) {
   EXPECT_EQ(t->pixel(2, 0), Color(1, 0, 0, 1));
   EXPECT_TRUE(t->decoded());
   EXPECT_EQ(t->pixels().size(), 3u * 2 * 4);
+  {
+    // The engine's decode turned its rows without turning the decoder for anyone else.
+    int w = 0, h = 0, n = 0;
+    stbi_uc* plain = stbi_load(good.c_str(), &w, &h, &n, 4);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain[1], 255) << "a later plain decode reads the top row first";
+    EXPECT_EQ(plain[size_t(3 * 4) + 1], 0);
+    stbi_image_free(plain);
+  }
 
   // An intact header over damaged data loads, and reads as magenta once decoded.
   std::string bytes;

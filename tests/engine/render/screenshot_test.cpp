@@ -5,6 +5,9 @@
 
 #include <filesystem>
 
+#include <stb_image.h>
+#include <stb_image_write.h>
+
 #include "engine/render/light.h"
 #include "engine/render/render_device.h"
 #include "engine/render/texture.h"
@@ -38,6 +41,25 @@ TEST_F(ScreenshotTest, PngShowsEachObjectsColourWhereItIs) {
   expectColor(png->pixel(int(left.x), int(left.y)), Color(1, 0, 0), "left box");
   expectColor(png->pixel(int(right.x), int(right.y)), Color(0, 1, 0), "right box");
   expectColor(png->pixel(2, kHeight - 3), Color(0, 0, 1), "background, top-left corner");
+}
+
+TEST_F(ScreenshotTest, AScreenshotLeavesTheImageWriterAsItFoundIt) {
+  MP_REQUIRE_GL();
+  box({0, 0, 6}, Color(1, 0, 0, 1));
+  auto shot = std::filesystem::path(MP_BINARY_DIR) / "render_test_writer_shot.png";
+  renderer.requestScreenshot(shot.string());
+  engine.frame(1.0 / 60);
+  ASSERT_TRUE(std::filesystem::exists(shot));
+  // A 1 x 2 image written afterwards, red over green, keeps red on top.
+  const uint8_t rows[] = {255, 0, 0, 255, 0, 255, 0, 255};
+  auto path = std::filesystem::path(MP_BINARY_DIR) / "render_test_writer_after.png";
+  ASSERT_TRUE(stbi_write_png(path.c_str(), 1, 2, 4, rows, 4));
+  int w = 0, h = 0, n = 0;
+  stbi_uc* back = stbi_load(path.c_str(), &w, &h, &n, 4);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back[0], 255) << "the first row written is still the top row";
+  EXPECT_EQ(back[5], 255);
+  stbi_image_free(back);
 }
 
 // What the window shows: the finished frame pixel for pixel at its own size, and
