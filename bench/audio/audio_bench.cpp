@@ -87,6 +87,7 @@ void BM_FrameWith32SourcesVsAudioOff(benchmark::State& state) {
   state.counters["off_us"] = offNs / n / 1000;
   state.counters["extra_us"] = (onNs - offNs) / n / 1000;
   state.counters["ratio"] = offNs > 0 ? onNs / offNs : 0;
+  state.SetLabel("frame with 32 playing sources mixed (no device) vs the same frame with audio off; 1 thread");
   e.removeSystem(&audio);
 }
 BENCHMARK(BM_FrameWith32SourcesVsAudioOff)->MinTime(2.0);

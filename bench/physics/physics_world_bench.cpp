@@ -229,6 +229,7 @@ void BM_SceneStepsThroughEngineVsBareBullet(benchmark::State& state) {
   state.counters["bare_us_per_step"] = bareNs / steps / 1000.0;
   state.counters["ratio"] = engineNs / bareNs;
   state.counters["bare_ray_hit_share"] = double(bareHits) / double(std::max(bareRays, 1L));
+  state.SetLabel("physics step of the demo scene through the engine vs the same bodies and wheels in bare Bullet; 1 thread");
 }
 BENCHMARK(BM_SceneStepsThroughEngineVsBareBullet)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -273,7 +274,9 @@ void BM_WheelCastOnLargeGroundBox(benchmark::State& state) {
   }
   bare.removeCollisionObject(&ground);
   state.counters["hit_share"] = double(hits) / double(std::max(n, 1L));
-  state.SetLabel(kind == 0 ? "engine closed-form cast" : kind == 1 ? "Bullet convex-cast ray (old wheels)" : "Bullet default ray");
+  state.SetLabel(kind == 0   ? "one wheel cast, engine closed-form cast; 1 thread"
+                 : kind == 1 ? "one wheel cast, Bullet convex-cast ray (old wheels); 1 thread"
+                             : "one wheel cast, Bullet default ray; 1 thread");
 }
 BENCHMARK(BM_WheelCastOnLargeGroundBox)->Arg(0)->Arg(1)->Arg(2);
 
@@ -449,7 +452,7 @@ void BM_HeavyVehiclesEngineVsBareBullet(benchmark::State& state) {
   state.counters["bare_us_per_step"] = bareUs;
   state.counters["ratio"] = engineUs / bareUs;
   state.counters["bare_ray_hit_share"] = double(bareHits) / double(std::max(bareRays, 1L));
-  state.SetLabel(fmt::format("{} bus{}, {}", count, count > 1 ? "es" : "", terrain ? "height field" : "flat box"));
+  state.SetLabel(fmt::format("physics step, {} bus{} on a {} through the engine vs bare Bullet; 1 thread", count, count > 1 ? "es" : "", terrain ? "height field" : "flat box"));
 }
 BENCHMARK(BM_HeavyVehiclesEngineVsBareBullet)
     ->Args({1, 0})->Args({20, 0})->Args({1, 1})->Args({20, 1})

@@ -20,6 +20,7 @@
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <epoxy/gl.h>
 #include <sched.h>
 
@@ -231,6 +232,7 @@ void BM_StreetFrameAgainstBareMergedGl(benchmark::State& state) {
   state.counters["draws"] = renderer.stats().drawCalls;
   state.counters["baseline_draws"] = double(bare.merged.size());
   state.counters["cores"] = cores();
+  state.SetLabel(fmt::format("offscreen street frame vs bare GL drawing the same scene merged; driver on {} cores", cores()));
   bare.target.release();
 }
 BENCHMARK(BM_StreetFrameAgainstBareMergedGl)
@@ -298,6 +300,7 @@ void BM_BloomAgainstTheSameFrameWithout(benchmark::State& state) {
   state.counters["bloom_ms"] = (with - without) * 1e3;
   state.counters["ratio"] = with / without;
   state.counters["cores"] = cores();
+  state.SetLabel(fmt::format("offscreen level frame with bloom vs the same frame without; driver on {} cores", cores()));
   QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
 }
 BENCHMARK(BM_BloomAgainstTheSameFrameWithout)
@@ -400,6 +403,8 @@ void main() { frag = vec4(uColor.rgb * (0.2 + max(dot(normalize(vN), -uSun), 0.0
   if (!moving) state.counters["goal"] = 1.5;
   state.counters["draws"] = renderer.stats().drawCalls;
   state.counters["cores"] = cores();
+  state.SetLabel(fmt::format("offscreen frame of 500 lit objects{} vs bare GL drawing them; driver on {} cores",
+                             moving ? ", camera moving every frame" : "", cores()));
   target.release();
   QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
 }
@@ -433,8 +438,12 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
     ++frames;
   }
   state.counters["allocs"] = double(allocs) / double(frames);
+  state.counters["value"] = double(allocs) / double(frames);
   state.counters["goal"] = 0;
   state.counters["cores"] = cores();
+  state.SetLabel(fmt::format("operator new calls of a steady street frame, {} (the GL driver's mallocs are not counted here; "
+                             "bench/frame counts them); driver on {} cores",
+                             drawn ? "drawn offscreen" : "headless", cores()));
 }
 BENCHMARK(BM_SteadyFrameAllocations)->ArgName("drawn")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -488,6 +497,8 @@ void BM_StartToFirstFrameAgainstBareSdl(benchmark::State& state) {
   state.counters["ratio"] = engineTime / bareTime;
   state.counters["goal"] = 3;
   state.counters["cores"] = cores();
+  state.SetLabel(fmt::format("start to first frame in-process (window, context, shaders, a lit scene) vs bare SDL2 + GL; "
+                             "alternated; driver on {} cores", cores()));
   QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
 }
 BENCHMARK(BM_StartToFirstFrameAgainstBareSdl)

@@ -190,6 +190,8 @@ void BM_TruckLevelPhysicsVsBareBullet(benchmark::State& state) {
   state.counters["engine_us_per_step"] = engineNs / n / 1000;
   state.counters["bare_us_per_step"] = bareNs / n / 1000;
   state.counters["ratio"] = engineNs / bareNs;
+  state.counters["goal"] = 1.10;
+  state.SetLabel("physics step, MainLevel level 0 vs the same colliders in bare Bullet; 1 thread");
 }
 BENCHMARK(BM_TruckLevelPhysicsVsBareBullet)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
