@@ -14,10 +14,22 @@ SizeRecycler::SizeRecycler(std::size_t largest, std::size_t slabLargest)
     : largest_(roundUp(largest)), slabLargest_(slabLargest ? roundUp(slabLargest) : 0),
       lists_(largest_ / kGranule + 1, nullptr) {}
 
+SizeRecycler::~SizeRecycler() {
+  for (Header* h : lists_)
+    while (h) {
+      MP_UNPOISON(h + 1, h->bytes & ~kInSlab);
+      Header* next = h->next;
+      if (!(h->bytes & kInSlab)) std::free(h);
+      h = next;
+    }
+  for (void* slab : slabs_) std::free(slab);
+}
+
 void SizeRecycler::push(Header* h) {
-  MP_POISON(h + 1, h->bytes);
-  h->next = lists_[h->bytes / kGranule];
-  lists_[h->bytes / kGranule] = h;
+  const std::size_t bytes = h->bytes & ~kInSlab;
+  MP_POISON(h + 1, bytes);
+  h->next = lists_[bytes / kGranule];
+  lists_[bytes / kGranule] = h;
 }
 
 void* SizeRecycler::fromNewSlab(std::size_t bytes) {
@@ -25,9 +37,10 @@ void* SizeRecycler::fromNewSlab(std::size_t bytes) {
   const std::size_t count = kSlabBytes / stride;
   auto* slab = static_cast<char*>(std::malloc(count * stride));
   if (!slab) return nullptr;
+  slabs_.push_back(slab);
   for (std::size_t i = 0; i < count; ++i) {
     auto* h = reinterpret_cast<Header*>(slab + i * stride);
-    h->bytes = bytes;
+    h->bytes = bytes | kInSlab;
     h->next = nullptr;
     if (i > 0) push(h);  // the rest wait on the free list
   }
@@ -55,14 +68,12 @@ void* SizeRecycler::allocate(std::size_t request) {
 void SizeRecycler::release(void* p) {
   if (!p) return;
   Header* h = static_cast<Header*>(p) - 1;
-  if (h->bytes > largest_) {
+  if ((h->bytes & ~kInSlab) > largest_) {
     std::free(h);
     return;
   }
   std::lock_guard lock(mutex_);
   push(h);
 }
-
-std::size_t SizeRecycler::usable(const void* p) { return p ? (static_cast<const Header*>(p) - 1)->bytes : 0; }
 
 }  // namespace mp::memory

@@ -18,6 +18,8 @@ class SizeRecycler {
   static constexpr std::size_t kGranule = 16;  ///< sizes are rounded up to this; blocks align to it
 
   SizeRecycler(std::size_t largest, std::size_t slabLargest = 0);
+  /// Gives back to the heap every block it keeps (blocks still handed out are the caller's).
+  ~SizeRecycler();
   SizeRecycler(const SizeRecycler&) = delete;
   SizeRecycler& operator=(const SizeRecycler&) = delete;
 
@@ -26,13 +28,15 @@ class SizeRecycler {
   /// Takes back a block of this recycler (nullptr is ignored).
   void release(void* p);
   /// What a block of this recycler can hold.
-  static std::size_t usable(const void* p);
+  static std::size_t usable(const void* p) { return p ? (static_cast<const Header*>(p) - 1)->bytes & ~kInSlab : 0; }
   /// What a request of `bytes` is rounded up to.
   static std::size_t roundUp(std::size_t bytes) { return (bytes ? (bytes + kGranule - 1) / kGranule : 1) * kGranule; }
 
  private:
+  static constexpr std::size_t kInSlab = 1;  ///< in `bytes`: the block lies in a slab, freed with it
+
   struct Header {
-    std::size_t bytes;  ///< usable size
+    std::size_t bytes;  ///< usable size, a multiple of kGranule, or'ed with kInSlab
     Header* next;       ///< while on a free list
   };
   static_assert(sizeof(Header) == kGranule);
@@ -43,6 +47,7 @@ class SizeRecycler {
   const std::size_t largest_, slabLargest_;
   std::mutex mutex_;
   std::vector<Header*> lists_;  ///< list c holds blocks of c * kGranule bytes
+  std::vector<void*> slabs_;
 };
 
 }  // namespace mp::memory

@@ -55,7 +55,11 @@ TEST(SizeRecycler, ASmallSizeComesInASlabOfDistinctAlignedBlocks) {
     blocks.push_back(p);
   }
   for (void* p : blocks) r.release(p);
-  for (int i = 0; i < 200; ++i) EXPECT_TRUE(seen.count(r.allocate(40))) << "the spares are used again";
+  for (void*& p : blocks) {
+    p = r.allocate(40);
+    EXPECT_TRUE(seen.count(p)) << "the spares are used again";
+  }
+  for (void* p : blocks) r.release(p);
 }
 
 TEST(SizeRecycler, ThreadsNeverGetTheSameBlockAtOnce) {
