@@ -59,8 +59,14 @@ bool canGoFullScreen(SDL_Window* window) {
     return w;
   };
   // A manager that has gone leaves the root's property behind: its own window says so only while it runs.
+  // Asking a window that no longer exists is an X error, which by default ends the process: ignore it here.
+  XSync(d, False);
+  auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   ::Window wm = managerWindow(DefaultRootWindow(d));
-  return wm != 0 && managerWindow(wm) == wm;
+  const bool running = wm != 0 && managerWindow(wm) == wm;
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  return running;
 }
 
 bool hasDisplay() {
