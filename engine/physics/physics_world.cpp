@@ -41,9 +41,15 @@ struct BulletParts {
     }
   };
 
+  /// Knows its world, for the near callback.
+  struct Dispatcher final : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    PhysicsWorld* world = nullptr;
+  };
+
   btDefaultCollisionConfiguration config;
   BoxTerrainAlgorithm::CreateFunc boxOnTerrain, terrainUnderBox;  ///< outlive the dispatcher that holds them
-  btCollisionDispatcher dispatcher{&config};
+  Dispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   World world{&dispatcher, &broadphase, &solver, &config};
@@ -85,6 +91,26 @@ bool BulletParts::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroad
   if (!world->layersCollide(a.layer, b.layer)) return false;
   if (a.trigger || b.trigger) return a.body || b.body;
   return a.dynamic || b.dynamic;
+}
+
+/// A trigger never sleeps, so Bullet would test it against a body asleep inside
+/// it on every step. Neither moves, so the pair's last manifold still holds
+/// (and its stays go on): the test runs again once the body wakes or the
+/// trigger is moved.
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+  if (pair.m_algorithm) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    auto* p0 = static_cast<const Proxy*>(o0->getUserPointer());
+    auto* p1 = static_cast<const Proxy*>(o1->getUserPointer());
+    auto still = [&](const btCollisionObject* trigger, const Proxy* tp, const btCollisionObject* other, const Proxy* op) {
+      return tp && tp->collider && tp->collider->isTrigger() && op && op->body && !other->isActive() &&
+             tp->collider->movedAtStep_ != static_cast<const BulletParts::Dispatcher&>(d).world->stepCount() &&
+             trigger != other;
+    };
+    if (still(o0, p0, o1, p1) || still(o1, p1, o0, p0)) return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, d, info);
 }
 
 float dampingFromDrag(float drag, float dt) {
@@ -195,6 +221,8 @@ PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<detail::BulletParts>()) {
   receivers_.reserve(16);
   layerMasks_.fill(kAllLayers);
   bt_->filter.world = this;
+  bt_->dispatcher.world = this;
+  bt_->dispatcher.setNearCallback(&detail::nearCallback);
   bt_->terrainUnderBox.m_swapped = true;
   bt_->dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, TERRAIN_SHAPE_PROXYTYPE, &bt_->boxOnTerrain);
   bt_->dispatcher.registerCollisionCreateFunc(TERRAIN_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &bt_->terrainUnderBox);
@@ -421,6 +449,7 @@ void PhysicsWorld::attachStandalone(Collider& c) {
     world = detail::scenePose(c.object()) * local;
   }
   obj->setWorldTransform(toBt(world));
+  c.movedAtStep_ = steps_;
   bt_->world.addCollisionObject(obj.get());
   // Triggers stay awake so a sleeping body inside one keeps getting stays.
   obj->forceActivationState(c.isTrigger_ ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
@@ -535,6 +564,7 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
   b.setDamping(detail::dampingFromDrag(rb.drag_, Clock::kFixedDeltaTime),
                detail::dampingFromDrag(rb.angularDrag_, Clock::kFixedDeltaTime));
   b.setSleepingThresholds(kSleepLinearSpeed, kSleepAngularSpeed);
+  b.setFriction(rb.friction_);
 
   // Keep the object where it is; the body's origin is its centre of mass.
   Pose bodyPose = objectPose * Pose{com, kIdentity};
@@ -699,10 +729,12 @@ void PhysicsWorld::pushPoses() {
       Pose body = detail::physicsObjectPose(*rb.body_, rb.appliedCenterOfMass_);
       Pose local = detail::shapeLocal(*c, detail::absScale(o), c->shape_.offset);
       c->standalone_->setWorldTransform(toBt(body * detail::relativePose(rb.object(), o) * local));
+      c->movedAtStep_ = steps_;
       c->syncedPoseVersion_ = o.poseVersion();
     } else if (o.poseVersion() != c->syncedPoseVersion_) {
       Pose local = detail::shapeLocal(*c, detail::absScale(o), c->shape_.offset);
       c->standalone_->setWorldTransform(toBt(detail::scenePose(o) * local));
+      c->movedAtStep_ = steps_;
       bt_->world.updateSingleAabb(c->standalone_.get());
       c->syncedPoseVersion_ = o.poseVersion();
     }
@@ -791,6 +823,14 @@ void PhysicsWorld::writeDisplayPose(Rigidbody& rb, float alpha) {
   rb.syncedPoseVersion_ = rb.object().poseVersion();
 }
 
+/// Bullet has one delay for every body: a body that wants a shorter one has
+/// its time at rest moved ahead once, on the first step it rests.
+void PhysicsWorld::shortenSleepDelay(Rigidbody& rb) {
+  float ahead = gDeactivationTime - std::min(rb.sleepDelay_, Rigidbody::kLongestSleepDelay);
+  float rested = rb.body_->getDeactivationTime();
+  if (ahead > 0 && rested > 0 && rested < ahead) rb.body_->setDeactivationTime(rested + ahead);
+}
+
 void PhysicsWorld::syncPoses(Engine&) {
   float alpha = interpolationAlpha();
   for (auto* rb : bodies_) {
@@ -807,6 +847,7 @@ void PhysicsWorld::syncPoses(Engine&) {
       continue;
     }
     if (!rb->activeAtStepStart_ && !rb->body_->isActive()) continue;
+    shortenSleepDelay(*rb);
     Pose p = detail::physicsObjectPose(*rb->body_, rb->appliedCenterOfMass_);
     rb->currentPosition_ = p.position;
     rb->currentRotation_ = p.rotation;

@@ -147,6 +147,7 @@ class PhysicsWorld final : public System {
   /// outside the removals themselves runs after this.
   void closeGaps();
   void syncPoses(Engine& engine);
+  void shortenSleepDelay(Rigidbody& rb);
   void collectPairs();
   void dispatchEvents();
   void deliver(Collider& receiver, Collider& other, EventKind kind, const Collision* collision);

@@ -372,7 +372,9 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   Json root = object(t.name);
   root["id"] = "truck";
   root["tag"] = "Player";
-  root["components"].push_back({{"type", "Rigidbody"}, {"mass", 3200}, {"angularDrag", 0.4}, {"drag", 0.05}, {"interpolate", true}});
+  // The body's smooth steel (0.25) lets a crate it pushes slide off the bumper as it turns.
+  root["components"].push_back({{"type", "Rigidbody"}, {"mass", 3200}, {"angularDrag", 0.4}, {"drag", 0.05}, {"interpolate", true},
+                                {"friction", 0.25}});
   root["components"].push_back({{"type", "BoxCollider"}, {"size", vec(2.5, 0.9, 9.2)}, {"center", vec(0, 0.0, -0.1)}});
   root["components"].push_back({{"type", "BoxCollider"}, {"size", vec(2.6, 2.2, 2.6)}, {"center", vec(0, 1.6, 3.1)}});
   root["components"].push_back({{"type", "AudioSource"}, {"playOnAwake", false}, {"loop", true}, {"volume", 0.8}, {"spatialBlend", 0.6},
@@ -704,7 +706,10 @@ void crates(LevelCtx& c, Json& root, double crateAt, double zoneAt) {
     Json crate = meshPart("Crate", "Box", c.m.crate, vec(q.x, 0.6, q.z), vec(1.2, 1.2, 1.2), vec(0, yaw + 10 * i, 0));
     crate["tag"] = "Item";
     crate["components"].push_back({{"type", "BoxCollider"}, {"size", vec(1, 1, 1)}});
-    crate["components"].push_back({{"type", "Rigidbody"}, {"mass", 60}, {"startAsleep", true}});
+    // Wood on the ground grips (1.0 against the ground's 0.5); a crate that stops rests
+    // 0.5 s before it sleeps, so it is still again soon after the truck has passed.
+    crate["components"].push_back({{"type", "Rigidbody"}, {"mass", 60}, {"startAsleep", true}, {"friction", 1.0},
+                                   {"sleepDelay", 0.5}});
     crate["components"].push_back({{"type", "Item"}, {"score", 25}});
     add(root, crate);
   }
