@@ -375,8 +375,7 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   // The body's smooth steel (0.25) lets a crate it pushes slide off the bumper as it turns.
   root["components"].push_back({{"type", "Rigidbody"}, {"mass", 3200}, {"angularDrag", 0.4}, {"drag", 0.05}, {"interpolate", true},
                                 {"friction", 0.25}});
-  root["components"].push_back({{"type", "BoxCollider"}, {"size", vec(2.5, 0.9, 9.2)}, {"center", vec(0, 0.0, -0.1)}});
-  root["components"].push_back({{"type", "BoxCollider"}, {"size", vec(2.6, 2.2, 2.6)}, {"center", vec(0, 1.6, 3.1)}});
+  root["components"].push_back({{"type", "BoxCollider"}, {"size", vec(2.6, 3.15, 9.2)}, {"center", vec(0, 1.125, -0.1)}});
   root["components"].push_back({{"type", "AudioSource"}, {"playOnAwake", false}, {"loop", true}, {"volume", 0.8}, {"spatialBlend", 0.6},
                    {"minDistance", 6}});
 
@@ -459,9 +458,9 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
     wc["components"].push_back({{"type", "WheelCollider"}, {"radius", 0.52}, {"suspensionDistance", 0.3}, {"spring", 90000},
                                 {"damper", 8000}, {"mass", 60}, {"forwardFriction", 1.2}, {"sidewaysFriction", 1.3}});
     add(root, wc);
-    Json model = object(std::string("Wheel Model ") + w.name, vec(w.x, -0.53, w.z));
+    // The drive poses this object every step: it draws the wheel itself, with no children to carry along.
+    Json model = modelPart(std::string("Wheel Model ") + w.name, "truck_wheel", vec(w.x, -0.53, w.z), nullptr, vec(w.x < 0 ? -1 : 1, 1, 1));
     model["id"] = mid;
-    add(model, modelPart("Wheel", "truck_wheel", vec(0, 0, 0), nullptr, vec(w.x < 0 ? -1 : 1, 1, 1)));
     add(root, model);
     wcRefs.push_back(refTo(id));
     wtRefs.push_back(refTo(mid));
