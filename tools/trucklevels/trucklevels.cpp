@@ -733,9 +733,9 @@ void coin(LevelCtx& c, Json& root, double f, int n) {
   Json award = trigger("Coin", vec(q.x, 1.4, q.z), yaw, vec(2.4, 2.4, 2.4));
   award["components"].push_back({{"type", "AwardTrigger"}, {"itemType", "CoinAward"}, {"awardScore", 100}, {"playAudio", true},
                                  {"awardAudioSource", refTo("coinSound")}});
-  Json spin = object("Spin");
+  // The coin turns itself: no child to carry along each frame.
+  Json spin = modelPart("Coin Model", "coin", vec(0, 0, 0), nullptr, vec(1.3, 1.3, 1.3));
   spin["components"].push_back({{"type", "Turntable"}, {"degreesPerSecond", 120}});
-  add(spin, modelPart("Coin Model", "coin", vec(0, 0, 0), nullptr, vec(1.3, 1.3, 1.3)));
   add(award, spin);
   add(root, award);
 }
