@@ -798,9 +798,9 @@ void crates(LevelCtx& c, Json& root, double crateAt, double zoneAt) {
     crate["tag"] = "Item";
     crate["components"].push_back({{"type", "BoxCollider"}, {"size", vec(1, 1, 1)}});
     // Wood on the ground grips (1.0 against the ground's 0.5); a crate that stops rests
-    // 0.5 s before it sleeps, so it is still again soon after the truck has passed.
+    // a quarter second before it sleeps, so it is still again soon after the truck has passed.
     crate["components"].push_back({{"type", "Rigidbody"}, {"mass", 60}, {"startAsleep", true}, {"friction", 1.0},
-                                   {"sleepDelay", 0.5}});
+                                   {"sleepDelay", 0.25}});
     crate["components"].push_back({{"type", "Item"}, {"score", 25}});
     add(root, crate);
   }
