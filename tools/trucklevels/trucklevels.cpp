@@ -1,8 +1,9 @@
 // trucklevels: expands the truck game's compact description (truck_levels.json)
 // into content: the level scene "MainLevel" and its night twin, the truck
-// templates, their materials, the terrain meshes and height maps, the HUD
-// sprites. Every file it writes is committed; a test runs it again and
-// compares, so the description and the content never drift apart.
+// templates, their materials, the terrain meshes and height maps, each level's
+// merged fences and rocks (read from content/models), the HUD sprites. Every
+// file it writes is committed; a test runs it again and compares, so the
+// description and the content never drift apart.
 //
 //   trucklevels DESCRIPTION CONTENT_DIR      writes the files
 //   trucklevels --list                        names the files it writes
