@@ -48,6 +48,27 @@ struct BulletParts {
   btSequentialImpulseConstraintSolver solver;
   World world{&dispatcher, &broadphase, &solver, &config};
   Filter filter;
+
+  // Scratch of the wheel rays, kept from step to step.
+  struct WheelRay {
+    btVector3 from, to;
+    bool cast = false;
+  };
+  /// The rays of one body's wheels: one broadphase walk by their common bounds.
+  struct WheelBatch {
+    Rigidbody* body;
+    btVector3 lo, hi;
+    size_t first, count;  ///< in batchOrder
+  };
+  /// An object under a batch's bounds, with the tree volume it was found by.
+  struct Found {
+    const btCollisionObject* object;
+    const btDbvtVolume* volume;
+  };
+  std::vector<WheelRay> wheelRays;  ///< by wheel index
+  std::vector<WheelBatch> wheelBatches;
+  std::vector<size_t> batchOrder;  ///< wheel indices, batch by batch, each in wheel order
+  std::vector<Found> found;
 };
 
 namespace {
@@ -148,6 +169,36 @@ struct RayBoundsCallback final : btBroadphaseAabbCallback {
     return true;
   }
 };
+
+/// Every object under a batch's bounds that passes the filter, in the tree's
+/// order; a wheel then keeps those whose tree volume meets its own ray's bounds,
+/// which are the objects (and the order) its own walk would have met.
+struct FoundCallback final : btBroadphaseAabbCallback {
+  CastFilter filter;
+  std::vector<BulletParts::Found>* found = nullptr;
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (filter.accepts(o)) found->push_back({o, &static_cast<const btDbvtProxy*>(proxy)->leaf->volume});
+    return true;
+  }
+};
+
+/// The ray's ends, as every cast takes them; false for no ray.
+bool rayEnds(Vec3 origin, Vec3 direction, float maxDistance, btVector3& from, btVector3& to) {
+  float len = glm::length(direction);
+  if (len < 1e-9f || !(maxDistance > 0)) return false;
+  Vec3 dir = direction / len;
+  from = toBt(origin);
+  to = toBt(origin + dir * maxDistance);
+  return true;
+}
+
+void rayBounds(const btVector3& from, const btVector3& to, btVector3& lo, btVector3& hi) {
+  lo = from;
+  hi = from;
+  lo.setMin(to);
+  hi.setMax(to);
+}
 
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   CastFilter filter;
@@ -747,10 +798,9 @@ void PhysicsWorld::runWheels(float dt) {
     rb->suspensionPush_ = Vec3(0);
   }
   wheelBodies_.clear();
-  for (auto* w : wheels_) {
-    wheelBodies_.push_back(w->castSuspension(*this, dt));
-    w->computeLoad(dt);
-  }
+  for (auto* w : wheels_) wheelBodies_.push_back(w->placeSuspension());
+  castWheelRays();
+  for (auto* w : wheels_) w->computeLoad(dt);
   // Anti-roll bars move load between the two wheels of an axle, once each bar.
   for (size_t i = 0; i < wheels_.size(); ++i) {
     WheelCollider* a = wheels_[i];
@@ -1023,20 +1073,91 @@ bool PhysicsWorld::fillHit(Collider* c, const btVector3& point, const btVector3&
 
 bool PhysicsWorld::castRay(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, bool hitTriggers,
                            const Rigidbody* exclude, RaycastHit& hit) {
-  float len = glm::length(direction);
-  if (len < 1e-9f || !(maxDistance > 0)) return false;
-  Vec3 dir = direction / len;
-  btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
+  btVector3 from, to, lo, hi;
+  if (!detail::rayEnds(origin, direction, maxDistance, from, to)) return false;
   detail::RayBoundsCallback cb(from, to);
   cb.filter = {layerMask, hitTriggers, exclude};
-  btVector3 lo = from, hi = from;
-  lo.setMin(to);
-  hi.setMax(to);
+  detail::rayBounds(from, to, lo, hi);
   bt_->broadphase.aabbTest(lo, hi, cb);
-  if (!cb.best.hit) return false;
-  float t = float(cb.best.fraction);
-  return fillHit(colliderFromObject(cb.best.object, cb.best.child), from.lerp(to, t), cb.best.normal,
-                 t * maxDistance, hit);
+  return rayHit(cb.best, from, to, maxDistance, hit);
+}
+
+bool PhysicsWorld::rayHit(const detail::CastResult& best, const btVector3& from, const btVector3& to,
+                          float maxDistance, RaycastHit& hit) {
+  if (!best.hit) return false;
+  float t = float(best.fraction);
+  return fillHit(colliderFromObject(best.object, best.child), from.lerp(to, t), best.normal, t * maxDistance, hit);
+}
+
+void PhysicsWorld::castWheelRays() {
+  auto& rays = bt_->wheelRays;
+  auto& batches = bt_->wheelBatches;
+  auto& order = bt_->batchOrder;
+  auto& found = bt_->found;
+  keepRoom(rays, wheels_.size());
+  keepRoom(order, wheels_.size());
+  rays.resize(wheels_.size());
+  batches.clear();
+  keepRoom(batches, wheels_.size());
+  for (size_t i = 0; i < wheels_.size(); ++i) {
+    WheelCollider& w = *wheels_[i];
+    Rigidbody* rb = wheelBodies_[i];
+    auto& ray = rays[i];
+    ray.cast = rb && detail::rayEnds(w.hardPoint_, -w.up_, w.reach(), ray.from, ray.to);
+    if (!ray.cast) {
+      if (rb) w.landSuspension(nullptr);
+      continue;
+    }
+    if (rb->wheelBatch_ < 0) {
+      rb->wheelBatch_ = int(batches.size());
+      batches.push_back({rb, ray.from, ray.from, 0, 0});
+    }
+    auto& batch = batches[size_t(rb->wheelBatch_)];
+    btVector3 lo, hi;
+    detail::rayBounds(ray.from, ray.to, lo, hi);
+    batch.lo.setMin(lo);
+    batch.hi.setMax(hi);
+    ++batch.count;
+  }
+  size_t at = 0;
+  for (auto& batch : batches) {
+    batch.first = at;
+    at += batch.count;
+    batch.count = 0;
+  }
+  order.resize(at);
+  for (size_t i = 0; i < wheels_.size(); ++i) {
+    if (!rays[i].cast) continue;
+    auto& batch = batches[size_t(wheelBodies_[i]->wheelBatch_)];
+    order[batch.first + batch.count++] = i;
+  }
+
+  for (auto& batch : batches) {
+    Rigidbody& rb = *batch.body;
+    rb.wheelBatch_ = -1;
+    int layer = rb.object().layer();
+    uint32_t mask = layer >= 0 && layer < kLayerCount ? layerMasks_[size_t(layer)] : 0;
+    found.clear();
+    detail::FoundCallback cb;
+    cb.filter = {mask, false, &rb};
+    cb.found = &found;
+    bt_->broadphase.aabbTest(batch.lo, batch.hi, cb);
+    for (size_t k = 0; k < batch.count; ++k) {
+      size_t i = order[batch.first + k];
+      const auto& ray = rays[i];
+      btVector3 lo, hi;
+      detail::rayBounds(ray.from, ray.to, lo, hi);
+      const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+      detail::CastResult best;
+      for (const auto& f : found)
+        if (Intersect(*f.volume, bounds))
+          detail::castAgainstShape(*f.object, *f.object->getCollisionShape(), f.object->getWorldTransform(), ray.from,
+                                   ray.to, 0, -1, best);
+      WheelCollider& w = *wheels_[i];
+      RaycastHit h;
+      w.landSuspension(rayHit(best, ray.from, ray.to, w.reach(), h) ? &h : nullptr);
+    }
+  }
 }
 
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,

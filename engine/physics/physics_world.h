@@ -54,6 +54,7 @@ class ConfigurableJoint;
 
 namespace detail {
 struct BulletParts;
+struct CastResult;
 }
 
 class PhysicsWorld final : public System {
@@ -157,6 +158,11 @@ class PhysicsWorld final : public System {
   static Collider* colliderFromObject(const btCollisionObject* o, int index);
   bool castRay(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, bool hitTriggers,
                const Rigidbody* exclude, RaycastHit& hit);
+  /// The suspension rays of every wheel placed this step, one broadphase walk per body.
+  void castWheelRays();
+  /// Fills `hit` from a ray's nearest hit; false for none.
+  static bool rayHit(const detail::CastResult& best, const btVector3& from, const btVector3& to, float maxDistance,
+                     RaycastHit& hit);
   /// Fills `hit` from a cast's result; false when no collider stands behind it.
   static bool fillHit(Collider* c, const btVector3& point, const btVector3& normal, float distance, RaycastHit& hit);
   Collider* colliderOf(const btCollisionObject* o, const btPersistentManifold& m, int side) const;

@@ -167,6 +167,7 @@ class Rigidbody final : public Component {
   float wheelLoad_ = 0;   ///< newtons on the grounded wheels
   float brakedLoad_ = 0;  ///< newtons on the grounded, braked wheels
   Vec3 suspensionPush_{0};  ///< the wheels' suspension forces together, world
+  int wheelBatch_ = -1;     ///< index of this body's batch of wheel rays, -1 outside the cast
 };
 
 }  // namespace mp
