@@ -792,17 +792,49 @@ void PhysicsWorld::compactWheels() {
 void PhysicsWorld::runWheels(float dt) {
   compactWheels();
   if (wheels_.empty()) return;
-  for (auto* rb : bodies_) {
-    rb->groundedWheels_ = rb->brakedWheels_ = 0;
-    rb->wheelLoad_ = rb->brakedLoad_ = 0;
-    rb->suspensionPush_ = Vec3(0);
-  }
+  // The body each wheel acts on, and whether each body's wheels stand together in the list.
+  ++wheelPass_;
   wheelBodies_.clear();
-  for (auto* w : wheels_) wheelBodies_.push_back(w->placeSuspension());
-  castWheelRays();
-  for (auto* w : wheels_) w->computeLoad(dt);
-  // Anti-roll bars move load between the two wheels of an axle, once each bar.
+  bool together = true;
   for (size_t i = 0; i < wheels_.size(); ++i) {
+    Rigidbody* rb = wheels_[i]->attachedRigidbody();
+    wheelBodies_.push_back(rb);
+    if (!rb || (i > 0 && wheelBodies_[i - 1] == rb)) continue;
+    if (rb->wheelPass_ == wheelPass_) together = false;
+    rb->wheelPass_ = wheelPass_;
+  }
+  if (!together) {
+    for (auto* rb : bodies_) resetWheelSums(*rb);
+    for (size_t i = 0; i < wheels_.size(); ++i) wheelBodies_[i] = wheels_[i]->placeSuspension(wheelBodies_[i]);
+    castWheelRays(0, wheels_.size());
+    runWheelForces(0, wheels_.size(), dt);
+    return;
+  }
+  // Every pass a wheel needs touches only its own body and wheels, so each body's
+  // wheels go through them all at once, while their memory is at hand; the forces
+  // still go on in the list's order.
+  for (size_t first = 0; first < wheels_.size();) {
+    Rigidbody* rb = wheelBodies_[first];
+    size_t end = first + 1;
+    while (end < wheels_.size() && wheelBodies_[end] == rb) ++end;
+    if (rb) resetWheelSums(*rb);
+    for (size_t i = first; i < end; ++i) wheelBodies_[i] = wheels_[i]->placeSuspension(rb);
+    castWheelRays(first, end);
+    runWheelForces(first, end, dt);
+    first = end;
+  }
+}
+
+void PhysicsWorld::resetWheelSums(Rigidbody& rb) {
+  rb.groundedWheels_ = rb.brakedWheels_ = 0;
+  rb.wheelLoad_ = rb.brakedLoad_ = 0;
+  rb.suspensionPush_ = Vec3(0);
+}
+
+void PhysicsWorld::runWheelForces(size_t first, size_t end, float dt) {
+  for (size_t i = first; i < end; ++i) wheels_[i]->computeLoad(dt);
+  // Anti-roll bars move load between the two wheels of an axle, once each bar.
+  for (size_t i = first; i < end; ++i) {
     WheelCollider* a = wheels_[i];
     WheelCollider* b = a->antiRollWheel_.get();
     if (!b || b == a || !b->world_ || !(a->antiRollStiffness_ > 0) || !wheelBodies_[i]) continue;
@@ -811,7 +843,7 @@ void PhysicsWorld::runWheels(float dt) {
     if (a->grounded_) a->load_ += push;
     if (b->grounded_) b->load_ -= push;
   }
-  for (size_t i = 0; i < wheels_.size(); ++i) {
+  for (size_t i = first; i < end; ++i) {
     WheelCollider* w = wheels_[i];
     w->load_ = std::max(w->load_, 0.0f);
     Rigidbody* rb = wheelBodies_[i];
@@ -824,7 +856,7 @@ void PhysicsWorld::runWheels(float dt) {
       rb->brakedLoad_ += w->load_;
     }
   }
-  for (size_t i = 0; i < wheels_.size(); ++i)
+  for (size_t i = first; i < end; ++i)
     if (Rigidbody* rb = wheelBodies_[i]) wheels_[i]->applyForces(*rb, dt, gravity_);
 }
 
@@ -1089,17 +1121,17 @@ bool PhysicsWorld::rayHit(const detail::CastResult& best, const btVector3& from,
   return fillHit(colliderFromObject(best.object, best.child), from.lerp(to, t), best.normal, t * maxDistance, hit);
 }
 
-void PhysicsWorld::castWheelRays() {
+void PhysicsWorld::castWheelRays(size_t first, size_t end) {
   auto& rays = bt_->wheelRays;
   auto& batches = bt_->wheelBatches;
   auto& order = bt_->batchOrder;
   auto& found = bt_->found;
   keepRoom(rays, wheels_.size());
   keepRoom(order, wheels_.size());
-  rays.resize(wheels_.size());
+  if (rays.size() < wheels_.size()) rays.resize(wheels_.size());
   batches.clear();
-  keepRoom(batches, wheels_.size());
-  for (size_t i = 0; i < wheels_.size(); ++i) {
+  keepRoom(batches, end - first);
+  for (size_t i = first; i < end; ++i) {
     WheelCollider& w = *wheels_[i];
     Rigidbody* rb = wheelBodies_[i];
     auto& ray = rays[i];
@@ -1126,7 +1158,7 @@ void PhysicsWorld::castWheelRays() {
     batch.count = 0;
   }
   order.resize(at);
-  for (size_t i = 0; i < wheels_.size(); ++i) {
+  for (size_t i = first; i < end; ++i) {
     if (!rays[i].cast) continue;
     auto& batch = batches[size_t(wheelBodies_[i]->wheelBatch_)];
     order[batch.first + batch.count++] = i;

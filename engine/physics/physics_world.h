@@ -158,8 +158,12 @@ class PhysicsWorld final : public System {
   static Collider* colliderFromObject(const btCollisionObject* o, int index);
   bool castRay(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, bool hitTriggers,
                const Rigidbody* exclude, RaycastHit& hit);
-  /// The suspension rays of every wheel placed this step, one broadphase walk per body.
-  void castWheelRays();
+  /// The suspension rays of wheels [first, end), placed this step: one broadphase walk per body.
+  void castWheelRays(size_t first, size_t end);
+  /// Loads, anti-roll bars and forces of wheels [first, end), whose rays are cast; each
+  /// anti-roll pair and every wheel of a body lies inside the range.
+  void runWheelForces(size_t first, size_t end, float dt);
+  static void resetWheelSums(Rigidbody& rb);
   /// Fills `hit` from a ray's nearest hit; false for none.
   static bool rayHit(const detail::CastResult& best, const btVector3& from, const btVector3& to, float maxDistance,
                      RaycastHit& hit);
@@ -193,6 +197,7 @@ class PhysicsWorld final : public System {
   std::vector<Candidate> candidates_;
   std::vector<Event> events_;
   std::vector<Rigidbody*> wheelBodies_;
+  uint64_t wheelPass_ = 0;  ///< counts wheel passes, to find a body met twice in one
   std::vector<Ref<Component>> receivers_;
 };
 

@@ -118,8 +118,7 @@ Rigidbody* WheelCollider::attachedRigidbody() const {
   return rb && rb->inWorld() ? rb : nullptr;
 }
 
-Rigidbody* WheelCollider::placeSuspension() {
-  Rigidbody* rb = attachedRigidbody();
+Rigidbody* WheelCollider::placeSuspension(Rigidbody* rb) {
   previousCompression_ = compression_;
   if (!rb || !rb->body_ || !(radius_ > 0)) {
     landSuspension(nullptr);

@@ -180,8 +180,9 @@ class WheelCollider final : public Component {
   friend class PhysicsWorld;
 
   /// Pass 1: the suspension ray's start (hardPoint_) and direction (-up_) this
-  /// step. Returns the body it acts on; without one the wheel is left airborne.
-  Rigidbody* placeSuspension();
+  /// step on `rb`, the attachedRigidbody(). Returns the body it acts on; without
+  /// one the wheel is left airborne.
+  Rigidbody* placeSuspension(Rigidbody* rb);
   /// Length of the suspension ray, metres.
   float reach() const { return std::max(suspensionDistance_, 0.0f) + radius_; }
   /// The ray's result (the world casts the rays of one body together); nullptr: airborne.
