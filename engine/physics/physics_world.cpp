@@ -65,7 +65,7 @@ struct BulletParts {
     const btCollisionObject* object;
     const btDbvtVolume* volume;
   };
-  std::vector<WheelRay> wheelRays;  ///< by wheel index
+  std::vector<WheelRay> wheelRays;  ///< by wheel index from the first wheel cast together
   std::vector<WheelBatch> wheelBatches;
   std::vector<size_t> batchOrder;  ///< wheel indices, batch by batch, each in wheel order
   std::vector<Found> found;
@@ -384,6 +384,7 @@ void PhysicsWorld::addWheel(WheelCollider& w) {
   w.world_ = this;
   w.worldSlot_ = wheels_.size();
   wheels_.push_back(&w);
+  ++wheelLayout_;
 }
 
 // A scene unload removes every wheel: a search per wheel would make that quadratic.
@@ -391,6 +392,7 @@ void PhysicsWorld::removeWheel(WheelCollider& w) {
   if (w.worldSlot_ < wheels_.size() && wheels_[w.worldSlot_] == &w) wheels_[w.worldSlot_] = nullptr;
   else std::replace(wheels_.begin(), wheels_.end(), &w, static_cast<WheelCollider*>(nullptr));
   wheelGaps_ = true;
+  ++wheelLayout_;
   w.world_ = nullptr;
   w.grounded_ = false;
   w.ground_.reset();
@@ -792,31 +794,43 @@ void PhysicsWorld::compactWheels() {
 void PhysicsWorld::runWheels(float dt) {
   compactWheels();
   if (wheels_.empty()) return;
-  // The body each wheel acts on, and whether each body's wheels stand together in the list.
-  ++wheelPass_;
-  wheelBodies_.clear();
-  bool together = true;
-  for (size_t i = 0; i < wheels_.size(); ++i) {
-    Rigidbody* rb = wheels_[i]->attachedRigidbody();
-    wheelBodies_.push_back(rb);
-    if (!rb || (i > 0 && wheelBodies_[i - 1] == rb)) continue;
-    if (rb->wheelPass_ == wheelPass_) together = false;
-    rb->wheelPass_ = wheelPass_;
+  const size_t n = wheels_.size();
+  keepRoom(wheelBodies_, n);
+  wheelBodies_.resize(n);
+  // Whether each body's wheels stand together in the list changes only with the
+  // list, the bodies or a wheel's place in the tree: what attachedRigidbody() follows.
+  const bool checked = checkedWheelLayout_ == wheelLayout_ && checkedBodyVersion_ == bodyVersion_;
+  if (!checked) {
+    ++wheelPass_;
+    wheelsTogether_ = true;
+    for (size_t i = 0; i < n; ++i) {
+      Rigidbody* rb = wheelBodies_[i] = wheels_[i]->attachedRigidbody();
+      if (!rb || (i > 0 && wheelBodies_[i - 1] == rb)) continue;
+      if (rb->wheelPass_ == wheelPass_) wheelsTogether_ = false;
+      rb->wheelPass_ = wheelPass_;
+    }
+    checkedWheelLayout_ = wheelLayout_;
+    checkedBodyVersion_ = bodyVersion_;
   }
-  if (!together) {
+  if (!wheelsTogether_) {
     for (auto* rb : bodies_) resetWheelSums(*rb);
-    for (size_t i = 0; i < wheels_.size(); ++i) wheelBodies_[i] = wheels_[i]->placeSuspension(wheelBodies_[i]);
-    castWheelRays(0, wheels_.size());
-    runWheelForces(0, wheels_.size(), dt);
+    for (size_t i = 0; i < n; ++i) {
+      Rigidbody* rb = checked ? wheels_[i]->attachedRigidbody() : wheelBodies_[i];
+      wheelBodies_[i] = wheels_[i]->placeSuspension(rb);
+    }
+    castWheelRays(0, n);
+    runWheelForces(0, n, dt);
     return;
   }
   // Every pass a wheel needs touches only its own body and wheels, so each body's
   // wheels go through them all at once, while their memory is at hand; the forces
   // still go on in the list's order.
-  for (size_t first = 0; first < wheels_.size();) {
-    Rigidbody* rb = wheelBodies_[first];
+  auto bodyOf = [&](size_t i) { return checked ? wheels_[i]->attachedRigidbody() : wheelBodies_[i]; };
+  Rigidbody* next = bodyOf(0);
+  for (size_t first = 0; first < n;) {
+    Rigidbody* rb = next;
     size_t end = first + 1;
-    while (end < wheels_.size() && wheelBodies_[end] == rb) ++end;
+    while (end < n && (next = bodyOf(end)) == rb) ++end;
     if (rb) resetWheelSums(*rb);
     for (size_t i = first; i < end; ++i) wheelBodies_[i] = wheels_[i]->placeSuspension(rb);
     castWheelRays(first, end);
@@ -1126,15 +1140,16 @@ void PhysicsWorld::castWheelRays(size_t first, size_t end) {
   auto& batches = bt_->wheelBatches;
   auto& order = bt_->batchOrder;
   auto& found = bt_->found;
-  keepRoom(rays, wheels_.size());
-  keepRoom(order, wheels_.size());
-  if (rays.size() < wheels_.size()) rays.resize(wheels_.size());
+  // Indexed from `first`: one body's rays at a time stay in the nearest cache.
+  keepRoom(rays, end - first);
+  keepRoom(order, end - first);
+  rays.resize(end - first);
   batches.clear();
   keepRoom(batches, end - first);
   for (size_t i = first; i < end; ++i) {
     WheelCollider& w = *wheels_[i];
     Rigidbody* rb = wheelBodies_[i];
-    auto& ray = rays[i];
+    auto& ray = rays[i - first];
     ray.cast = rb && detail::rayEnds(w.hardPoint_, -w.up_, w.reach(), ray.from, ray.to);
     if (!ray.cast) {
       if (rb) w.landSuspension(nullptr);
@@ -1159,7 +1174,7 @@ void PhysicsWorld::castWheelRays(size_t first, size_t end) {
   }
   order.resize(at);
   for (size_t i = first; i < end; ++i) {
-    if (!rays[i].cast) continue;
+    if (!rays[i - first].cast) continue;
     auto& batch = batches[size_t(wheelBodies_[i]->wheelBatch_)];
     order[batch.first + batch.count++] = i;
   }
@@ -1176,7 +1191,7 @@ void PhysicsWorld::castWheelRays(size_t first, size_t end) {
     bt_->broadphase.aabbTest(batch.lo, batch.hi, cb);
     for (size_t k = 0; k < batch.count; ++k) {
       size_t i = order[batch.first + k];
-      const auto& ray = rays[i];
+      const auto& ray = rays[i - first];
       btVector3 lo, hi;
       detail::rayBounds(ray.from, ray.to, lo, hi);
       const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);

@@ -129,6 +129,7 @@ class PhysicsWorld final : public System {
   void addJoint(ConfigurableJoint& j);
   void removeJoint(ConfigurableJoint& j);
   void markStructureDirty() { structureDirty_ = true; }
+  void markWheelMoved() { ++wheelLayout_; }
   /// Rebuilds one body's compound and mass at once (a setting changed).
   void rebuildBody(Rigidbody& rb);
 
@@ -197,7 +198,10 @@ class PhysicsWorld final : public System {
   std::vector<Candidate> candidates_;
   std::vector<Event> events_;
   std::vector<Rigidbody*> wheelBodies_;
-  uint64_t wheelPass_ = 0;  ///< counts wheel passes, to find a body met twice in one
+  uint64_t wheelPass_ = 0;  ///< counts checks of the wheel list, to find a body met twice in one
+  uint64_t wheelLayout_ = 1;  ///< changes whenever a wheel enters, leaves or moves in the tree
+  uint64_t checkedWheelLayout_ = 0, checkedBodyVersion_ = 0;  ///< as of the last check
+  bool wheelsTogether_ = false;  ///< at that check: each body's wheels next to each other in wheels_
   std::vector<Ref<Component>> receivers_;
 };
 

@@ -79,6 +79,11 @@ void WheelCollider::onDisable() {
   if (world_) world_->removeWheel(*this);
 }
 
+void WheelCollider::onParentChanged() {
+  bodyVersion_ = 0;
+  if (world_) world_->markWheelMoved();
+}
+
 void WheelCollider::setMotorTorque(float nm) {
   if (nm != motorTorque_) inputChanged_ = true;
   motorTorque_ = nm;

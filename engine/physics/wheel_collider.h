@@ -174,7 +174,7 @@ class WheelCollider final : public Component {
 
   void onEnable() override;
   void onDisable() override;
-  void onParentChanged() override { bodyVersion_ = 0; }
+  void onParentChanged() override;
 
  private:
   friend class PhysicsWorld;
