@@ -797,15 +797,17 @@ void PhysicsWorld::runWheels(float dt) {
   const size_t n = wheels_.size();
   keepRoom(wheelBodies_, n);
   wheelBodies_.resize(n);
-  // Whether each body's wheels stand together in the list changes only with the
-  // list, the bodies or a wheel's place in the tree: what attachedRigidbody() follows.
-  const bool checked = checkedWheelLayout_ == wheelLayout_ && checkedBodyVersion_ == bodyVersion_;
-  if (!checked) {
+  // Each wheel's attachedRigidbody(), and whether each body's wheels stand together
+  // in the list, change only with the list, the bodies or a wheel's place in the tree.
+  if (checkedWheelLayout_ != wheelLayout_ || checkedBodyVersion_ != bodyVersion_) {
     ++wheelPass_;
     wheelsTogether_ = true;
+    wheelOwners_.clear();
+    keepRoom(wheelOwners_, n);
     for (size_t i = 0; i < n; ++i) {
-      Rigidbody* rb = wheelBodies_[i] = wheels_[i]->attachedRigidbody();
-      if (!rb || (i > 0 && wheelBodies_[i - 1] == rb)) continue;
+      Rigidbody* rb = wheels_[i]->attachedRigidbody();
+      wheelOwners_.push_back(rb);
+      if (!rb || (i > 0 && wheelOwners_[i - 1] == rb)) continue;
       if (rb->wheelPass_ == wheelPass_) wheelsTogether_ = false;
       rb->wheelPass_ = wheelPass_;
     }
@@ -814,10 +816,7 @@ void PhysicsWorld::runWheels(float dt) {
   }
   if (!wheelsTogether_) {
     for (auto* rb : bodies_) resetWheelSums(*rb);
-    for (size_t i = 0; i < n; ++i) {
-      Rigidbody* rb = checked ? wheels_[i]->attachedRigidbody() : wheelBodies_[i];
-      wheelBodies_[i] = wheels_[i]->placeSuspension(rb);
-    }
+    for (size_t i = 0; i < n; ++i) wheelBodies_[i] = wheels_[i]->placeSuspension(wheelOwners_[i]);
     castWheelRays(0, n);
     runWheelForces(0, n, dt);
     return;
@@ -825,12 +824,10 @@ void PhysicsWorld::runWheels(float dt) {
   // Every pass a wheel needs touches only its own body and wheels, so each body's
   // wheels go through them all at once, while their memory is at hand; the forces
   // still go on in the list's order.
-  auto bodyOf = [&](size_t i) { return checked ? wheels_[i]->attachedRigidbody() : wheelBodies_[i]; };
-  Rigidbody* next = bodyOf(0);
   for (size_t first = 0; first < n;) {
-    Rigidbody* rb = next;
+    Rigidbody* rb = wheelOwners_[first];
     size_t end = first + 1;
-    while (end < n && (next = bodyOf(end)) == rb) ++end;
+    while (end < n && wheelOwners_[end] == rb) ++end;
     if (rb) resetWheelSums(*rb);
     for (size_t i = first; i < end; ++i) wheelBodies_[i] = wheels_[i]->placeSuspension(rb);
     castWheelRays(first, end);

@@ -202,6 +202,7 @@ class PhysicsWorld final : public System {
   uint64_t wheelLayout_ = 1;  ///< changes whenever a wheel enters, leaves or moves in the tree
   uint64_t checkedWheelLayout_ = 0, checkedBodyVersion_ = 0;  ///< as of the last check
   bool wheelsTogether_ = false;  ///< at that check: each body's wheels next to each other in wheels_
+  std::vector<Rigidbody*> wheelOwners_;  ///< at that check: each wheel's attachedRigidbody()
   std::vector<Ref<Component>> receivers_;
 };
 
