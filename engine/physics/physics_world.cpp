@@ -54,6 +54,27 @@ struct BulletParts {
   btSequentialImpulseConstraintSolver solver;
   World world{&dispatcher, &broadphase, &solver, &config};
   Filter filter;
+
+  // Scratch of the wheel rays, kept from step to step.
+  struct WheelRay {
+    btVector3 from, to;
+    bool cast = false;
+  };
+  /// The rays of one body's wheels: one broadphase walk by their common bounds.
+  struct WheelBatch {
+    Rigidbody* body;
+    btVector3 lo, hi;
+    size_t first, count;  ///< in batchOrder
+  };
+  /// An object under a batch's bounds, with the tree volume it was found by.
+  struct Found {
+    const btCollisionObject* object;
+    const btDbvtVolume* volume;
+  };
+  std::vector<WheelRay> wheelRays;  ///< by wheel index from the first wheel cast together
+  std::vector<WheelBatch> wheelBatches;
+  std::vector<size_t> batchOrder;  ///< wheel indices, batch by batch, each in wheel order
+  std::vector<Found> found;
 };
 
 namespace {
@@ -174,6 +195,36 @@ struct RayBoundsCallback final : btBroadphaseAabbCallback {
     return true;
   }
 };
+
+/// Every object under a batch's bounds that passes the filter, in the tree's
+/// order; a wheel then keeps those whose tree volume meets its own ray's bounds,
+/// which are the objects (and the order) its own walk would have met.
+struct FoundCallback final : btBroadphaseAabbCallback {
+  CastFilter filter;
+  std::vector<BulletParts::Found>* found = nullptr;
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (filter.accepts(o)) found->push_back({o, &static_cast<const btDbvtProxy*>(proxy)->leaf->volume});
+    return true;
+  }
+};
+
+/// The ray's ends, as every cast takes them; false for no ray.
+bool rayEnds(Vec3 origin, Vec3 direction, float maxDistance, btVector3& from, btVector3& to) {
+  float len = glm::length(direction);
+  if (len < 1e-9f || !(maxDistance > 0)) return false;
+  Vec3 dir = direction / len;
+  from = toBt(origin);
+  to = toBt(origin + dir * maxDistance);
+  return true;
+}
+
+void rayBounds(const btVector3& from, const btVector3& to, btVector3& lo, btVector3& hi) {
+  lo = from;
+  hi = from;
+  lo.setMin(to);
+  hi.setMax(to);
+}
 
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   CastFilter filter;
@@ -361,6 +412,7 @@ void PhysicsWorld::addWheel(WheelCollider& w) {
   w.world_ = this;
   w.worldSlot_ = wheels_.size();
   wheels_.push_back(&w);
+  ++wheelLayout_;
 }
 
 // A scene unload removes every wheel: a search per wheel would make that quadratic.
@@ -368,6 +420,7 @@ void PhysicsWorld::removeWheel(WheelCollider& w) {
   if (w.worldSlot_ < wheels_.size() && wheels_[w.worldSlot_] == &w) wheels_[w.worldSlot_] = nullptr;
   else std::replace(wheels_.begin(), wheels_.end(), &w, static_cast<WheelCollider*>(nullptr));
   wheelGaps_ = true;
+  ++wheelLayout_;
   w.world_ = nullptr;
   w.grounded_ = false;
   w.ground_.reset();
@@ -773,18 +826,58 @@ void PhysicsWorld::compactWheels() {
 void PhysicsWorld::runWheels(float dt) {
   compactWheels();
   if (wheels_.empty()) return;
-  for (auto* rb : bodies_) {
-    rb->groundedWheels_ = rb->brakedWheels_ = 0;
-    rb->wheelLoad_ = rb->brakedLoad_ = 0;
-    rb->suspensionPush_ = Vec3(0);
+  const size_t n = wheels_.size();
+  keepRoom(wheelBodies_, n);
+  wheelBodies_.resize(n);
+  // Each wheel's attachedRigidbody(), and whether each body's wheels stand together
+  // in the list, change only with the list, the bodies or a wheel's place in the tree.
+  if (checkedWheelLayout_ != wheelLayout_ || checkedBodyVersion_ != bodyVersion_) {
+    ++wheelPass_;
+    wheelsTogether_ = true;
+    wheelOwners_.clear();
+    keepRoom(wheelOwners_, n);
+    for (size_t i = 0; i < n; ++i) {
+      Rigidbody* rb = wheels_[i]->attachedRigidbody();
+      wheelOwners_.push_back(rb);
+      if (!rb || (i > 0 && wheelOwners_[i - 1] == rb)) continue;
+      if (rb->wheelPass_ == wheelPass_) wheelsTogether_ = false;
+      rb->wheelPass_ = wheelPass_;
+    }
+    checkedWheelLayout_ = wheelLayout_;
+    checkedBodyVersion_ = bodyVersion_;
   }
-  wheelBodies_.clear();
-  for (auto* w : wheels_) {
-    wheelBodies_.push_back(w->castSuspension(*this, dt));
-    w->computeLoad(dt);
+  if (!wheelsTogether_) {
+    for (auto* rb : bodies_) resetWheelSums(*rb);
+    for (size_t i = 0; i < n; ++i) wheelBodies_[i] = wheels_[i]->placeSuspension(wheelOwners_[i]);
+    castWheelRays(0, n);
+    runWheelForces(0, n, dt);
+    return;
   }
+  // Every pass a wheel needs touches only its own body and wheels, so each body's
+  // wheels go through them all at once, while their memory is at hand; the forces
+  // still go on in the list's order.
+  for (size_t first = 0; first < n;) {
+    Rigidbody* rb = wheelOwners_[first];
+    size_t end = first + 1;
+    while (end < n && wheelOwners_[end] == rb) ++end;
+    if (rb) resetWheelSums(*rb);
+    for (size_t i = first; i < end; ++i) wheelBodies_[i] = wheels_[i]->placeSuspension(rb);
+    castWheelRays(first, end);
+    runWheelForces(first, end, dt);
+    first = end;
+  }
+}
+
+void PhysicsWorld::resetWheelSums(Rigidbody& rb) {
+  rb.groundedWheels_ = rb.brakedWheels_ = 0;
+  rb.wheelLoad_ = rb.brakedLoad_ = 0;
+  rb.suspensionPush_ = Vec3(0);
+}
+
+void PhysicsWorld::runWheelForces(size_t first, size_t end, float dt) {
+  for (size_t i = first; i < end; ++i) wheels_[i]->computeLoad(dt);
   // Anti-roll bars move load between the two wheels of an axle, once each bar.
-  for (size_t i = 0; i < wheels_.size(); ++i) {
+  for (size_t i = first; i < end; ++i) {
     WheelCollider* a = wheels_[i];
     WheelCollider* b = a->antiRollWheel_.get();
     if (!b || b == a || !b->world_ || !(a->antiRollStiffness_ > 0) || !wheelBodies_[i]) continue;
@@ -793,7 +886,7 @@ void PhysicsWorld::runWheels(float dt) {
     if (a->grounded_) a->load_ += push;
     if (b->grounded_) b->load_ -= push;
   }
-  for (size_t i = 0; i < wheels_.size(); ++i) {
+  for (size_t i = first; i < end; ++i) {
     WheelCollider* w = wheels_[i];
     w->load_ = std::max(w->load_, 0.0f);
     Rigidbody* rb = wheelBodies_[i];
@@ -806,7 +899,7 @@ void PhysicsWorld::runWheels(float dt) {
       rb->brakedLoad_ += w->load_;
     }
   }
-  for (size_t i = 0; i < wheels_.size(); ++i)
+  for (size_t i = first; i < end; ++i)
     if (Rigidbody* rb = wheelBodies_[i]) wheels_[i]->applyForces(*rb, dt, gravity_);
 }
 
@@ -1064,20 +1157,92 @@ bool PhysicsWorld::fillHit(Collider* c, const btVector3& point, const btVector3&
 
 bool PhysicsWorld::castRay(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, bool hitTriggers,
                            const Rigidbody* exclude, RaycastHit& hit) {
-  float len = glm::length(direction);
-  if (len < 1e-9f || !(maxDistance > 0)) return false;
-  Vec3 dir = direction / len;
-  btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
+  btVector3 from, to, lo, hi;
+  if (!detail::rayEnds(origin, direction, maxDistance, from, to)) return false;
   detail::RayBoundsCallback cb(from, to);
   cb.filter = {layerMask, hitTriggers, exclude};
-  btVector3 lo = from, hi = from;
-  lo.setMin(to);
-  hi.setMax(to);
+  detail::rayBounds(from, to, lo, hi);
   bt_->broadphase.aabbTest(lo, hi, cb);
-  if (!cb.best.hit) return false;
-  float t = float(cb.best.fraction);
-  return fillHit(colliderFromObject(cb.best.object, cb.best.child), from.lerp(to, t), cb.best.normal,
-                 t * maxDistance, hit);
+  return rayHit(cb.best, from, to, maxDistance, hit);
+}
+
+bool PhysicsWorld::rayHit(const detail::CastResult& best, const btVector3& from, const btVector3& to,
+                          float maxDistance, RaycastHit& hit) {
+  if (!best.hit) return false;
+  float t = float(best.fraction);
+  return fillHit(colliderFromObject(best.object, best.child), from.lerp(to, t), best.normal, t * maxDistance, hit);
+}
+
+void PhysicsWorld::castWheelRays(size_t first, size_t end) {
+  auto& rays = bt_->wheelRays;
+  auto& batches = bt_->wheelBatches;
+  auto& order = bt_->batchOrder;
+  auto& found = bt_->found;
+  // Indexed from `first`: one body's rays at a time stay in the nearest cache.
+  keepRoom(rays, end - first);
+  keepRoom(order, end - first);
+  rays.resize(end - first);
+  batches.clear();
+  keepRoom(batches, end - first);
+  for (size_t i = first; i < end; ++i) {
+    WheelCollider& w = *wheels_[i];
+    Rigidbody* rb = wheelBodies_[i];
+    auto& ray = rays[i - first];
+    ray.cast = rb && detail::rayEnds(w.hardPoint_, -w.up_, w.reach(), ray.from, ray.to);
+    if (!ray.cast) {
+      if (rb) w.landSuspension(nullptr);
+      continue;
+    }
+    if (rb->wheelBatch_ < 0) {
+      rb->wheelBatch_ = int(batches.size());
+      batches.push_back({rb, ray.from, ray.from, 0, 0});
+    }
+    auto& batch = batches[size_t(rb->wheelBatch_)];
+    btVector3 lo, hi;
+    detail::rayBounds(ray.from, ray.to, lo, hi);
+    batch.lo.setMin(lo);
+    batch.hi.setMax(hi);
+    ++batch.count;
+  }
+  size_t at = 0;
+  for (auto& batch : batches) {
+    batch.first = at;
+    at += batch.count;
+    batch.count = 0;
+  }
+  order.resize(at);
+  for (size_t i = first; i < end; ++i) {
+    if (!rays[i - first].cast) continue;
+    auto& batch = batches[size_t(wheelBodies_[i]->wheelBatch_)];
+    order[batch.first + batch.count++] = i;
+  }
+
+  for (auto& batch : batches) {
+    Rigidbody& rb = *batch.body;
+    rb.wheelBatch_ = -1;
+    int layer = rb.object().layer();
+    uint32_t mask = layer >= 0 && layer < kLayerCount ? layerMasks_[size_t(layer)] : 0;
+    found.clear();
+    detail::FoundCallback cb;
+    cb.filter = {mask, false, &rb};
+    cb.found = &found;
+    bt_->broadphase.aabbTest(batch.lo, batch.hi, cb);
+    for (size_t k = 0; k < batch.count; ++k) {
+      size_t i = order[batch.first + k];
+      const auto& ray = rays[i - first];
+      btVector3 lo, hi;
+      detail::rayBounds(ray.from, ray.to, lo, hi);
+      const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+      detail::CastResult best;
+      for (const auto& f : found)
+        if (Intersect(*f.volume, bounds))
+          detail::castAgainstShape(*f.object, *f.object->getCollisionShape(), f.object->getWorldTransform(), ray.from,
+                                   ray.to, 0, -1, best);
+      WheelCollider& w = *wheels_[i];
+      RaycastHit h;
+      w.landSuspension(rayHit(best, ray.from, ray.to, w.reach(), h) ? &h : nullptr);
+    }
+  }
 }
 
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,

@@ -178,6 +178,8 @@ class Rigidbody final : public Component {
   float wheelLoad_ = 0;   ///< newtons on the grounded wheels
   float brakedLoad_ = 0;  ///< newtons on the grounded, braked wheels
   Vec3 suspensionPush_{0};  ///< the wheels' suspension forces together, world
+  int wheelBatch_ = -1;     ///< index of this body's batch of wheel rays, -1 outside the cast
+  uint64_t wheelPass_ = 0;  ///< the world's wheel pass that last met this body's wheels
 };
 
 }  // namespace mp
