@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 
 #include "engine/core/log.h"
 
@@ -266,6 +267,34 @@ void Engine::removeComponentNow(Component* c, bool callHooks) {
   if (it != list.end()) list.erase(it);
 }
 
+namespace {
+/// A scene file builds each tree's objects, components and their lists one
+/// after another in the scene's blocks (entity_arena.h), so a root and the next
+/// one bound its tree's memory. A large scene's removal would wait on memory
+/// once per object; instead the next tree's stretch is fetched while this one
+/// is worked on, a few lines per step, since a burst of fetches stalls as long
+/// as waiting would. Only addresses are used: nothing is read through them.
+class TreePrefetch {
+ public:
+  /// Fetches what is left of the last stretch, then starts on tree `top`, which `next` follows.
+  void begin(const SceneObject* top, const SceneObject* next) {
+    step(~uintptr_t(0) / kLine);
+    if (!top) return;
+    constexpr uintptr_t kMostBytes = 32 * 1024, kAloneBytes = 4 * kLine;
+    at_ = reinterpret_cast<uintptr_t>(top) - kEntityHeaderBytes;
+    const uintptr_t to = reinterpret_cast<uintptr_t>(next) - kEntityHeaderBytes;
+    end_ = at_ + (next && to > at_ && to - at_ <= kMostBytes ? to - at_ : kAloneBytes);  // else its object alone
+  }
+  void step(uintptr_t lines) {
+    for (; at_ < end_ && lines > 0; at_ += kLine, --lines) __builtin_prefetch(reinterpret_cast<const void*>(at_));
+  }
+
+ private:
+  static constexpr uintptr_t kLine = 64;
+  uintptr_t at_ = 0, end_ = 0;
+};
+}  // namespace
+
 void Engine::removeNow(SceneObject* o, bool callHooks) { removeTrees(std::span<SceneObject* const>(&o, 1), callHooks); }
 
 void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
@@ -282,7 +311,12 @@ void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
   std::vector<size_t> begins = std::move(removeScratch_.begins);
   std::vector<SceneObject*> sorted = std::move(removeScratch_.sorted);
   all.clear(), begins.clear(), sorted.clear();
+  TreePrefetch ahead;
+  const auto aheadOf = [&tops, &ahead](size_t t) {
+    ahead.begin(t + 1 < tops.size() ? tops[t + 1] : nullptr, t + 2 < tops.size() ? tops[t + 2] : nullptr);
+  };
   std::function<void(SceneObject*)> collect = [&](SceneObject* x) {
+    ahead.step(8);
     all.push_back(x);
     x->destroying_ = true;
     for (auto& c : x->components_) c->markDestroying();
@@ -292,7 +326,9 @@ void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
     Entity* e = resolve(h);
     return e && static_cast<SceneObject*>(e)->destroying_;
   };
-  for (SceneObject* top : tops) {
+  for (size_t t = 0; t < tops.size(); ++t) {
+    SceneObject* top = tops[t];
+    aheadOf(t);
     const size_t begin = all.size();
     begins.push_back(begin);
     collect(top);
@@ -300,7 +336,7 @@ void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
     scheduler_.stopAllOfObjects(goneObject);
     if (callHooks) {
       for (auto* x : tree)
-        for (auto& c : x->components_) setLive(*c, false);
+        for (auto& c : x->components_) setLive(*c, false), ahead.step(4);
       for (auto* x : tree)
         for (auto& c : x->components_)
           if (c->awoken_) c->onDestroy();
@@ -308,6 +344,7 @@ void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
       for (auto& c : (*it)->components_) freeHandle(c->handle_);
       freeHandle((*it)->handle_);
+      ahead.step(4);
     }
   }
   auto gone = [](Behaviour* b) { return b->destroying_ && b->object_->destroying_; };
@@ -332,8 +369,10 @@ void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
     std::erase_if(componentDestroyQueue_, [&](Component* c) { return isRemoved(c->object_); });
   }
   for (size_t t = 0; t < begins.size(); ++t) {
+    aheadOf(t);
     const size_t end = t + 1 < begins.size() ? begins[t + 1] : all.size();
     for (size_t i = end; i-- > begins[t];) {
+      ahead.step(16);
       all[i]->children_.clear();
       delete all[i];
     }

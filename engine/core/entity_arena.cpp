@@ -18,7 +18,7 @@ struct Header {
   EntityArena::Block* block;  ///< nullptr: the entity came from the heap
   void* base;                 ///< heap entities: what to free
 };
-static_assert(sizeof(Header) == kAlign);
+static_assert(sizeof(Header) == kAlign && sizeof(Header) == kEntityHeaderBytes);
 
 constexpr std::size_t roundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 

@@ -19,6 +19,9 @@ namespace mp {
 /// consolidates the whole heap's small free lists.
 inline constexpr std::size_t kEntityBlockBytes = 32 * 1024 - 64;
 
+/// The header in front of every entity (and of every list from SceneAllocator).
+inline constexpr std::size_t kEntityHeaderBytes = 16;
+
 class EntityArena {
  public:
   EntityArena() = default;
@@ -59,5 +62,21 @@ namespace detail {
 void* allocateEntity(std::size_t bytes, std::size_t alignment);
 void freeEntity(void* p, std::size_t bytes) noexcept;
 }  // namespace detail
+
+/// For an entity's own lists (an object's children and components): placed
+/// beside the entities in the building scene's blocks, so an unload walks one
+/// stretch of memory instead of hopping to a heap block per list; otherwise
+/// from the heap, freed alike.
+template <class T>
+struct SceneAllocator {
+  using value_type = T;
+  SceneAllocator() = default;
+  template <class U>
+  SceneAllocator(const SceneAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(detail::allocateEntity(n * sizeof(T), alignof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { detail::freeEntity(p, n * sizeof(T)); }
+  template <class U>
+  friend bool operator==(const SceneAllocator&, const SceneAllocator<U>&) noexcept { return true; }
+};
 
 }  // namespace mp

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/entity_arena.h"
 #include "engine/core/math.h"
 
 namespace mp {
@@ -17,6 +18,9 @@ class TypeInfo;
 
 class SceneObject final : public Entity {
  public:
+  using Children = std::vector<SceneObject*, SceneAllocator<SceneObject*>>;
+  using Components = std::vector<std::unique_ptr<Component>, SceneAllocator<std::unique_ptr<Component>>>;
+
   ~SceneObject() override;
 
   const std::string& name() const { return name_; }
@@ -42,7 +46,7 @@ class SceneObject final : public Entity {
   SceneObject* parent() const { return parent_; }
   /// Reparents; keepWorld keeps the world pose (otherwise the local one).
   void setParent(SceneObject* parent, bool keepWorld = true);
-  const std::vector<SceneObject*>& children() const { return children_; }
+  const Children& children() const { return children_; }
   size_t childCount() const { return children_.size(); }
   SceneObject* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
   /// Child by a path of names, "A/B/C"; nullptr when absent.
@@ -93,7 +97,7 @@ class SceneObject final : public Entity {
   T* addComponent(A&&... args);
   /// Adds a component made by the type registry (content, copies).
   Component* addComponent(const TypeInfo& type);
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const Components& components() const { return components_; }
   /// The hooks (kHook...) of any of its components' types, so a per-frame
   /// question such as "does anything here listen for visibility" is one test.
   uint32_t componentHooks() const { return componentHooks_; }
@@ -127,13 +131,13 @@ class SceneObject final : public Entity {
   uint32_t componentHooks_ = 0;  ///< may keep a removed component's bits: a superset
   bool inScene_ = false;  ///< attached to the running scene (not staged, not a template)
   SceneObject* parent_ = nullptr;
-  std::vector<SceneObject*> children_;
+  Children children_;
   // Next to children_: a moved body marks its whole subtree every step, one cache line an object.
   mutable bool worldDirty_ = true;
   mutable bool rotationDirty_ = true;
   mutable bool inverseDirty_ = true;
   uint32_t poseVersion_ = 0;
-  std::vector<std::unique_ptr<Component>> components_;
+  Components components_;
   Vec3 localPosition_{0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1};

@@ -33,6 +33,36 @@ struct BulletParts {
   /// pushPoses, which refreshes their bounds there: the step skips them.
   struct World final : btDiscreteDynamicsWorld {
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    // Bullet finds a leaving body in its list of moving bodies by a search from
+    // the front, which makes removing a scene's n bodies n^2. Each body keeps
+    // its place in that list (user index 2) instead; the list changes exactly
+    // as Bullet's own removal changes it, so steps keep their order.
+    void addRigidBody(btRigidBody* body) override {
+      btDiscreteDynamicsWorld::addRigidBody(body);
+      notePlace(body);
+    }
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+      btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+      notePlace(body);
+    }
+    void removeRigidBody(btRigidBody* body) override {
+      auto& moving = m_nonStaticRigidBodies;
+      const int i = body->getUserIndex2();
+      if (i >= 0 && i < moving.size() && moving[i] == body) {
+        const int last = moving.size() - 1;
+        moving.swap(i, last);
+        moving.pop_back();
+        if (i < last) moving[i]->setUserIndex2(i);
+      } else if (i >= 0 || !body->isStaticObject()) {
+        moving.remove(body);  // placed by someone else: Bullet's search
+      }
+      body->setUserIndex2(-1);
+      btCollisionWorld::removeCollisionObject(body);
+    }
+    void notePlace(btRigidBody* body) {
+      const int n = m_nonStaticRigidBodies.size();
+      body->setUserIndex2(n > 0 && m_nonStaticRigidBodies[n - 1] == body ? n - 1 : -1);
+    }
     void updateAabbs() override {
       for (int i = 0; i < m_collisionObjects.size(); ++i) {
         btCollisionObject* o = m_collisionObjects[i];

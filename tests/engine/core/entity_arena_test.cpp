@@ -97,6 +97,46 @@ TEST(EntityArena, LargeAlignedAndUnscopedEntitiesComeFromTheHeapAndAreFreedAlike
   EXPECT_EQ(e.roots()[0]->name(), "Loose");
 }
 
+bool withinOneBlockOf(const void* p, const void* q) {
+  const auto a = reinterpret_cast<std::uintptr_t>(p), b = reinterpret_cast<std::uintptr_t>(q);
+  return (a > b ? a - b : b - a) < kEntityBlockBytes;
+}
+
+TEST(EntityArena, AnObjectsListsMadeUnderAScopeLieBesideItAndMayGrowOnTheHeapLater) {
+  Engine e;
+  SceneObject* root;
+  {
+    EntityArena arena;
+    EntityArenaScope into(&arena);
+    root = e.createDetached("Root", nullptr, false);
+    root->addComponent<Tally>();
+    root->addComponent<Aligned>();
+    for (int i = 0; i < 5; ++i) e.createDetached("C" + std::to_string(i), root, false)->addComponent<Tally>();
+    // What an unload walks of the tree is one stretch of one block.
+    EXPECT_EQ(arena.blocksOpened(), 1u);
+    EXPECT_TRUE(withinOneBlockOf(root->children().data(), root));
+    EXPECT_TRUE(withinOneBlockOf(root->components().data(), root));
+    EXPECT_TRUE(withinOneBlockOf(root->child(4)->components().data(), root));
+  }
+  e.attachToScene(root);
+  test::runFrames(e, 1);
+  // Grown after the arena ended: the lists move to the heap, the arena's copies are let go.
+  for (int i = 5; i < 40; ++i) e.createObject("C" + std::to_string(i), root)->addComponent<Tally>();
+  for (int i = 0; i < 20; ++i) root->addComponent<Tally>();
+  ASSERT_EQ(root->childCount(), 40u);
+  for (size_t i = 0; i < 40; ++i) EXPECT_EQ(root->child(i)->name(), "C" + std::to_string(i));
+  root->child(2)->setParent(nullptr);
+  e.destroy(root->child(0));
+  test::runFrames(e, 2);
+  EXPECT_EQ(root->childCount(), 38u);
+  EXPECT_EQ(root->child(0)->name(), "C1");
+  EXPECT_EQ(root->child(1)->name(), "C3");
+  EXPECT_EQ(root->getComponent<Tally>()->updates, 3);
+  e.requestSceneSwitch("Next", [](Engine&) { return true; });
+  e.frame(test::kFrame);
+  EXPECT_TRUE(e.roots().empty());
+}
+
 TEST(EntityArena, EntitiesMadeOnAnotherThreadDoNotUseThisThreadsArena) {
   Engine e;
   EntityArena arena;

@@ -163,6 +163,45 @@ TEST_F(BodyTest, BodiesLeavingTheWorldLeaveTheirCollidersAndTheOthersUntouched) 
   EXPECT_EQ(hit.rigidbody, boxes[1]);
 }
 
+TEST_F(BodyTest, ManyBodiesLeavingInAnyOrderLeaveEveryOtherOneMoving) {
+  // Leaving bodies are taken out of the world's list of moving bodies by their
+  // place in it; a wrong place would drop a staying body from the step.
+  std::vector<Rigidbody*> boxes;
+  for (int i = 0; i < 40; ++i) {
+    boxes.push_back(dynamicBox("box" + std::to_string(i), {3.0f * float(i % 8), 20, 3.0f * float(i / 8)}));
+    if (i % 7 == 3) boxes.back()->setKinematic(true);  // kinematic ones share the list
+  }
+  steps(3);
+  std::vector<bool> gone(boxes.size(), false);
+  auto leave = [&](size_t i, bool byDestroy) {
+    if (byDestroy) engine.destroy(&boxes[i]->object());
+    else boxes[i]->setEnabled(false);
+    gone[i] = true;
+  };
+  for (size_t i : {0u, 39u, 17u, 1u, 38u, 20u, 5u}) leave(i, i % 2 == 0);
+  steps(2);
+  for (size_t i = 7; i < 36; i += 4) leave(i, true);
+  steps(2);
+  boxes[1]->setEnabled(true);  // back in, at the end of the list
+  gone[1] = false;
+  leave(2, false);
+  steps(1);
+  std::vector<float> before;
+  for (auto* b : boxes) before.push_back(b->object().position().y);
+  steps(5);
+  size_t staying = 0;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (gone[i]) continue;
+    ++staying;
+    if (boxes[i]->isKinematic()) EXPECT_FLOAT_EQ(boxes[i]->object().position().y, before[i]) << i;
+    else EXPECT_LT(boxes[i]->object().position().y, before[i] - 0.05f) << i << " stopped moving";
+  }
+  EXPECT_EQ(world.bodyCount(), staying);
+  engine.requestSceneSwitch("Empty", [](Engine&) { return true; });
+  engine.frame(kFrame);
+  EXPECT_EQ(world.bodyCount(), 0u);
+}
+
 TEST_F(BodyTest, InterpolatedBodyIsDrawnBetweenSteps) {
   world.setGravity(Vec3(0));
   Rigidbody* rb = dynamicBox("box", {0, 0, 0});
