@@ -28,8 +28,10 @@ constexpr int kMaxLights = QualitySettings::kMaxLargeObjectLights;
 constexpr float kCellSize = 32;        ///< metres: instances batch within a ground cell
 constexpr float kLargeObject = 24;     ///< metres across the ground: lit from the large-object list
 constexpr float kLocalLights = 100;    ///< metres from the camera within which batches keep to cells
-constexpr int kInstanceFloats = 20;    ///< model matrix, fade, padding
+constexpr int kInstanceFloats = 28;    ///< model matrix, fade, normal matrix, padding
+constexpr int kFadeAt = 16, kNormalAt = 17;
 constexpr int kSpotShadowSize = 512;   ///< texels
+constexpr size_t kFlushIndices = size_t(1) << 16;  ///< software GL: indices drawn between flushes
 
 LitLocs L;  // of the lit program in use
 
@@ -327,6 +329,8 @@ RenderDevice::LitProgram* RenderDevice::litProgram(uint32_t key) {
 
 bool RenderDevice::init(std::string& error) {
   (void)error;  // programs are built when first needed; a failure is logged then
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  softwareGl_ = r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe"));
   glGenVertexArrays(1, &emptyVao_);
   glGenVertexArrays(1, &particleVao_);
   glBindVertexArray(particleVao_);
@@ -353,6 +357,7 @@ bool RenderDevice::beginFrame(int w, int h) {
     }
   }
   final_ = &scene_;
+  unflushed_ = 0;
   glBindFramebuffer(GL_FRAMEBUFFER, ms_.fbo ? ms_.fbo : scene_.fbo);
   glViewport(0, 0, w, h);
   glDisable(GL_SCISSOR_TEST);
@@ -369,12 +374,12 @@ void RenderDevice::bindMesh(const Mesh& m) {
     glGenVertexArrays(1, &m.gpu.id);
     glGenBuffers(2, m.gpu.buffers);
     m.gpu.context = ctx;
-    // Per-instance model matrix and fade, pointed at the instance stream per draw.
+    // Per-instance model matrix, fade and normal matrix, pointed at the instance stream per draw.
     glBindVertexArray(m.gpu.id);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    for (GLuint k = 4; k <= 8; ++k) {
+    for (GLuint k = 4; k <= 11; ++k) {
       glEnableVertexAttribArray(k);
-      glVertexAttribPointer(k, k == 8 ? 1 : 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float), nullptr);
+      glVertexAttribPointer(k, k == 8 ? 1 : k > 8 ? 3 : 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float), nullptr);
       glVertexAttribDivisor(k, 1);
     }
   }
@@ -694,8 +699,11 @@ void RenderDevice::fillInstances(size_t first, size_t count) {
     float* dst = &instanceData_[i * kInstanceFloats];
     const Mat4& m = p.renderer->object().localToWorld();
     std::copy(glm::value_ptr(m), glm::value_ptr(m) + 16, dst);
-    dst[16] = p.fade;
-    dst[17] = dst[18] = dst[19] = 0;
+    dst[kFadeAt] = p.fade;
+    // Made here once per object, not by the vertex shader once per vertex.
+    glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(m)));
+    std::copy(glm::value_ptr(n), glm::value_ptr(n) + 9, dst + kNormalAt);
+    std::fill(dst + kNormalAt + 9, dst + kInstanceFloats, 0.0f);
   }
 }
 
@@ -704,13 +712,28 @@ size_t RenderDevice::streamInstances() { return instances_.write(instanceData_.d
 void RenderDevice::drawInstances(const SubMesh& sub, size_t base, size_t first, size_t count) {
   glBindBuffer(GL_ARRAY_BUFFER, instances_.id());
   const GLsizei stride = kInstanceFloats * sizeof(float);
-  size_t offset = base + first * size_t(stride);
-  for (int k = 0; k < 4; ++k)
-    glVertexAttribPointer(GLuint(4 + k), 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + size_t(k) * 4 * sizeof(float)));
-  glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + 16 * sizeof(float)));
-  glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sub.indexCount), GL_UNSIGNED_INT,
-                          reinterpret_cast<void*>(size_t(sub.firstIndex) * sizeof(uint32_t)), GLsizei(count));
-  ++drawCalls_;
+  // A software rasteriser shades vertices on this thread and rasterises only
+  // what has been flushed: handing over every so many indices lets its threads
+  // fill pixels while this one goes on with the next vertices.
+  size_t chunk = softwareGl_ ? std::clamp<size_t>(kFlushIndices / std::max<size_t>(sub.indexCount, 1), 1, count) : count;
+  for (size_t done = 0; done < count;) {
+    size_t n = std::min(chunk, count - done);
+    size_t offset = base + (first + done) * size_t(stride);
+    for (int k = 0; k < 4; ++k)
+      glVertexAttribPointer(GLuint(4 + k), 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + size_t(k) * 4 * sizeof(float)));
+    glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + kFadeAt * sizeof(float)));
+    for (int k = 0; k < 3; ++k)
+      glVertexAttribPointer(GLuint(9 + k), 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(offset + size_t(kNormalAt + 3 * k) * sizeof(float)));
+    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sub.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(size_t(sub.firstIndex) * sizeof(uint32_t)), GLsizei(n));
+    ++drawCalls_;
+    done += n;
+    if (softwareGl_ && (unflushed_ += size_t(sub.indexCount) * n) >= kFlushIndices) {
+      glFlush();
+      unflushed_ = 0;
+    }
+  }
 }
 
 void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*>& visible,

@@ -201,6 +201,8 @@ class RenderDevice {
   int drawCalls_ = 0;
   int shadowMapsDrawn_ = 0;
   bool failed_ = false;
+  bool softwareGl_ = false;  ///< llvmpipe or softpipe: work is flushed as it goes (drawInstances)
+  size_t unflushed_ = 0;     ///< indices drawn since the last flush
   // Scratch kept between frames, so a steady frame allocates nothing.
   std::vector<float> particleScratch_;
   std::vector<std::pair<float, const void*>> particleOrder_;

@@ -2,19 +2,19 @@
 
 namespace mp::detail {
 
-// Per instance: the model matrix (locations 4..7) and the fade towards the cull
-// distance (8). UVs: the mesh's or world X/Z in metres, then tiling and offset.
+// Per instance: the model matrix (locations 4..7), the fade towards the cull
+// distance (8) and the normal matrix (9..11, made on the CPU). UVs: the mesh's or world X/Z in metres, then tiling and offset.
 const char* const kLitVs = R"(#version 330 core
 layout(location=0) in vec3 aPos; layout(location=1) in vec3 aNormal; layout(location=2) in vec2 aUv;
 layout(location=3) in vec4 aColor; layout(location=4) in mat4 iModel; layout(location=8) in float iFade;
+layout(location=9) in mat3 iNormalMatrix;
 uniform mat4 uViewProj; uniform mat4 uShadowViewProj; uniform mat4 uSpotShadowViewProj;
 uniform vec4 uUvTransform; uniform int uWorldUv; uniform float uShadowNormalOffset;
 out vec3 vWorld; out vec3 vNormal; out vec2 vUv; out vec4 vShadow; out vec4 vSpotShadow; out vec4 vColor; out vec3 vColorLinear;
 out float vFade;
 void main() {
   vec4 w = iModel * vec4(aPos, 1.0);
-  mat3 nm = transpose(inverse(mat3(iModel)));
-  vec3 n = normalize(nm * aNormal);
+  vec3 n = normalize(iNormalMatrix * aNormal);
   vWorld = w.xyz; vNormal = n;
   vUv = (uWorldUv == 1 ? w.xz : aUv) * uUvTransform.xy + uUvTransform.zw;
   // Normal offset: look shadows up a little off the surface, so it never shadows itself.
