@@ -37,7 +37,7 @@ LitLocs L;  // of the lit program in use
 
 // What a lit program is built for (the switches of kLitFs), as bits.
 constexpr uint32_t kLitTextured = 1, kLitLit = 2, kLitShadow = 4, kLitSoftShadow = 8, kLitSpotShadow = 16,
-                   kLitEmissionMap = 32, kLitLights = 64, kLitFogShift = 7;
+                   kLitEmissionMap = 32, kLitLights = 64, kLitFogShift = 7, kLitVertexColor = 512;
 static_assert(kMaxLights == RenderDevice::kLightSlots);
 
 Vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
@@ -290,6 +290,7 @@ RenderDevice::~RenderDevice() {
   }
   glDeleteVertexArrays(1, &emptyVao_);
   glDeleteVertexArrays(1, &particleVao_);
+  if (pointSampler_) glDeleteSamplers(1, &pointSampler_);
 }
 
 bool RenderDevice::ready(Program& p, const char* vs, const char* fs, const char* name) {
@@ -311,11 +312,12 @@ RenderDevice::LitProgram* RenderDevice::litProgram(uint32_t key) {
   auto on = [&](uint32_t bit) { return key & bit ? "1" : "0"; };
   std::string fs = fmt::format(
       "#version 330 core\n#define TEXTURED {}\n#define LIT {}\n#define SHADOW {}\n#define SOFT_SHADOW {}\n"
-      "#define LIGHTS {}\n#define SPOT_SHADOW {}\n#define EMISSION_MAP {}\n#define FOG_MODE {}\n",
+      "#define LIGHTS {}\n#define SPOT_SHADOW {}\n#define EMISSION_MAP {}\n#define FOG_MODE {}\n#define VERTEX_COLOR {}\n",
       on(kLitTextured), on(kLitLit), on(kLitShadow), on(kLitSoftShadow), on(kLitLights), on(kLitSpotShadow),
-      on(kLitEmissionMap), key >> kLitFogShift);
+      on(kLitEmissionMap), (key >> kLitFogShift) & 3, on(kLitVertexColor));
   fs += kLitFs;
-  if (!ready(p->program, kLitVs, fs.c_str(), "lit")) return nullptr;
+  std::string vs = fmt::format("#version 330 core\n#define VERTEX_COLOR {}\n", on(kLitVertexColor)) + kLitVs;
+  if (!ready(p->program, vs.c_str(), fs.c_str(), "lit")) return nullptr;
   auto u = [&](const char* n) { return p->program.loc(n); };
   p->locs = {u("uColorLinear"), u("uSpecPower"), u("uSpecNorm"), u("uViewProj"), u("uShadowViewProj"), u("uSpotShadowViewProj"), u("uUvTransform"), u("uWorldUv"),
              u("uShadowNormalOffset"), u("uColor"), u("uTex"), u("uEmissionTex"),
@@ -387,6 +389,8 @@ void RenderDevice::bindMesh(const Mesh& m) {
   if (m.gpu.version != m.version()) {
     glBindBuffer(GL_ARRAY_BUFFER, m.gpu.buffers[0]);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices().size() * sizeof(Vertex)), m.vertices().data(), GL_STATIC_DRAW);
+    m.gpu.plain = std::all_of(m.vertices().begin(), m.vertices().end(),
+                              [](const Vertex& v) { return v.color.r == 1 && v.color.g == 1 && v.color.b == 1 && v.color.a == 1; });
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.gpu.buffers[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices().size() * sizeof(uint32_t)), m.indices().data(),
                  GL_STATIC_DRAW);
@@ -916,7 +920,9 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
       boundMat = nullptr;
     }
     const Material& m = *p.material;
+    bindMesh(*p.mesh);  // first: it tells whether the mesh has vertex colours
     uint32_t key = uint32_t(fogMode) << kLitFogShift;
+    if (!p.mesh->gpu.plain) key |= kLitVertexColor;
     if (m.mainTexture()) key |= kLitTextured;
     int lights = 0;
     if (m.kind == MaterialKind::Lit || m.kind == MaterialKind::Transparent) {  // unlit kinds take nothing else
@@ -944,7 +950,6 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
       boundVersion = p.material->version();
     }
     uploadLights(lights);
-    bindMesh(*p.mesh);
     // A mirrored object turns its triangles around; front faces wind clockwise in the left-handed world.
     glFrontFace(p.mirrored ? GL_CCW : GL_CW);
     drawInstances(p.sub, instanceBase, b.first, b.count);
@@ -1059,13 +1064,25 @@ void RenderDevice::edgeSmoothing() {
   Target* dst = final_ == &scene_ ? &post_ : &scene_;
   glBindFramebuffer(GL_FRAMEBUFFER, dst->fbo);
   glViewport(0, 0, frameW_, frameH_);
+  if (!pointSampler_) {
+    glGenSamplers(1, &pointSampler_);
+    glSamplerParameteri(pointSampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(pointSampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(pointSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(pointSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
   edgeAa_.use();
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, final_->color);
+  glBindSampler(1, pointSampler_);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, final_->color);
   glUniform1i(edgeAa_.loc("uTex"), 0);
+  glUniform1i(edgeAa_.loc("uPoint"), 1);
   glUniform2f(edgeAa_.loc("uTexel"), 1.0f / float(frameW_), 1.0f / float(frameH_));
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindSampler(1, 0);  // unit 1 is the sun's shadow map for the lit passes
   ++drawCalls_;
   final_ = dst;
 }

@@ -194,6 +194,7 @@ class RenderDevice {
   Target ms_, scene_, post_, shadow_, spotShadow_;
   Target* final_ = &scene_;
   unsigned emptyVao_ = 0, particleVao_ = 0;
+  unsigned pointSampler_ = 0;  ///< nearest, clamped: edge smoothing's neighbourhood
   StreamBuffer instances_, particleStream_;
   CasterCache sunCache_, spotCache_;
   std::vector<CasterKey> casterKeys_;
