@@ -37,7 +37,7 @@ LitLocs L;  // of the lit program in use
 
 // What a lit program is built for (the switches of kLitFs), as bits.
 constexpr uint32_t kLitTextured = 1, kLitLit = 2, kLitShadow = 4, kLitSoftShadow = 8, kLitSpotShadow = 16,
-                   kLitEmissionMap = 32, kLitLights = 64, kLitFogShift = 7, kLitVertexColor = 512;
+                   kLitEmissionMap = 32, kLitLights = 64, kLitFogShift = 7, kLitVertexColor = 512, kLitFade = 1024;
 static_assert(kMaxLights == RenderDevice::kLightSlots);
 
 Vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
@@ -312,9 +312,10 @@ RenderDevice::LitProgram* RenderDevice::litProgram(uint32_t key) {
   auto on = [&](uint32_t bit) { return key & bit ? "1" : "0"; };
   std::string fs = fmt::format(
       "#version 330 core\n#define TEXTURED {}\n#define LIT {}\n#define SHADOW {}\n#define SOFT_SHADOW {}\n"
-      "#define LIGHTS {}\n#define SPOT_SHADOW {}\n#define EMISSION_MAP {}\n#define FOG_MODE {}\n#define VERTEX_COLOR {}\n",
+      "#define LIGHTS {}\n#define SPOT_SHADOW {}\n#define EMISSION_MAP {}\n#define FOG_MODE {}\n#define VERTEX_COLOR {}\n"
+      "#define FADE {}\n",
       on(kLitTextured), on(kLitLit), on(kLitShadow), on(kLitSoftShadow), on(kLitLights), on(kLitSpotShadow),
-      on(kLitEmissionMap), (key >> kLitFogShift) & 3, on(kLitVertexColor));
+      on(kLitEmissionMap), (key >> kLitFogShift) & 3, on(kLitVertexColor), on(kLitFade));
   fs += kLitFs;
   std::string vs = fmt::format("#version 330 core\n#define VERTEX_COLOR {}\n", on(kLitVertexColor)) + kLitVs;
   if (!ready(p->program, vs.c_str(), fs.c_str(), "lit")) return nullptr;
@@ -923,6 +924,11 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     bindMesh(*p.mesh);  // first: it tells whether the mesh has vertex colours
     uint32_t key = uint32_t(fogMode) << kLitFogShift;
     if (!p.mesh->gpu.plain) key |= kLitVertexColor;
+    for (size_t i = b.first; i < b.first + b.count; ++i)
+      if (parts_[i].fade < 0.999f) {  // as the shader tests it
+        key |= kLitFade;
+        break;
+      }
     if (m.mainTexture()) key |= kLitTextured;
     int lights = 0;
     if (m.kind == MaterialKind::Lit || m.kind == MaterialKind::Transparent) {  // unlit kinds take nothing else

@@ -33,8 +33,9 @@ void main() {
 // Linear light: colours are decoded from sRGB, lit, exposed, mapped with a soft
 // shoulder and encoded again. Unlit kinds keep their colour as painted.
 // Without its #version line: each program puts its switches before it (TEXTURED,
-// LIT, SHADOW, SOFT_SHADOW, LIGHTS, SPOT_SHADOW, EMISSION_MAP, VERTEX_COLOR: 0 or
-// 1; FOG_MODE: 0..3).
+// LIT, SHADOW, SOFT_SHADOW, LIGHTS, SPOT_SHADOW, EMISSION_MAP, VERTEX_COLOR, FADE:
+// 0 or 1; FOG_MODE: 0..3). Draws with nothing fading leave the dither out, and
+// with it the discard that keeps software GL from writing depth early.
 // Software GL runs both sides of every branch a pixel takes, so what a draw does
 // not use is compiled out rather than switched off by uniforms.
 const char* const kLitFs = R"(
@@ -79,7 +80,8 @@ float spotShadow() {
   return pcf(uSpotShadowMap, p, uSpotShadowTexel, 1);
 }
 vec3 skyAlong(vec3 d) {
-  return d.y >= 0.0 ? mix(uHorizonColor, uSkyColor, sqrt(d.y)) : mix(uHorizonColor, uGroundColor, sqrt(-d.y));
+  // One mix towards the sky or the ground: software GL would work out both.
+  return mix(uHorizonColor, d.y >= 0.0 ? uSkyColor : uGroundColor, sqrt(abs(d.y)));
 }
 vec3 tone(vec3 x) {
   // Identity up to 0.6, then a shoulder that reaches 1 smoothly (same slope at
@@ -88,6 +90,7 @@ vec3 tone(vec3 x) {
   return min(x, vec3(0.6)) + 0.4 * t / (1.0 + t);
 }
 void main() {
+#if FADE
   if (vFade < 0.999) {
     // Ordered dither: objects dissolve at their cull distance instead of popping.
     ivec2 q = ivec2(gl_FragCoord.xy) & 3;
@@ -95,6 +98,7 @@ void main() {
     float t = (float(((idx * 7) & 15)) + 0.5) / 16.0;
     if (vFade < t) discard;
   }
+#endif
   // Untextured surfaces skip the sample: on a software rasteriser it is the dearest step.
   vec4 tex = vec4(1.0);
 #if TEXTURED
