@@ -2,13 +2,16 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace mp {
 namespace {
 struct LogState {
   std::mutex mutex;
-  std::map<int, Log::Observer> observers;
+  // Copied on change, not per line: a line then allocates nothing, and an
+  // observer that adds or removes observers does not disturb the walk.
+  std::shared_ptr<const std::map<int, Log::Observer>> observers = std::make_shared<std::map<int, Log::Observer>>();
   int nextId = 1;
   bool gameOutput = true;
   bool verbose = false;
@@ -27,13 +30,13 @@ void writeLine(FILE* f, std::string_view prefix, std::string_view line) {
 
 void Log::game(std::string_view line) {
   auto& s = state();
-  std::map<int, Observer> observers;
+  std::shared_ptr<const std::map<int, Observer>> observers;
   {
     std::lock_guard lock(s.mutex);
     if (s.gameOutput) writeLine(stdout, "", line);
     observers = s.observers;
   }
-  for (auto& [id, o] : observers) o(line);
+  for (auto& [id, o] : *observers) o(line);
 }
 void Log::info(std::string_view line) {
   if (state().verbose) writeLine(stderr, "motorpool: ", line);
@@ -45,13 +48,18 @@ int Log::addObserver(Observer o) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
   int id = s.nextId++;
-  s.observers.emplace(id, std::move(o));
+  auto next = std::make_shared<std::map<int, Observer>>(*s.observers);
+  next->emplace(id, std::move(o));
+  s.observers = std::move(next);
   return id;
 }
 void Log::removeObserver(int id) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
-  s.observers.erase(id);
+  if (!s.observers->count(id)) return;
+  auto next = std::make_shared<std::map<int, Observer>>(*s.observers);
+  next->erase(id);
+  s.observers = std::move(next);
 }
 void Log::setGameOutput(bool printed) {
   std::lock_guard lock(state().mutex);

@@ -7,6 +7,7 @@
 
 #include "bench/support/alloc_counter.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 
 namespace mp {
 namespace {
@@ -65,6 +66,22 @@ TEST(FrameAllocations, SteadyFramesOfHooksRoutinesAndTimedCallsAllocateNothing) 
   const auto made = bench::allocCounts() - counts;
   EXPECT_EQ(made.mallocs, 0u) << "operator new: " << made.news;
   EXPECT_GT(busy[0]->work, before + 300 * 5);  // the frames did run the work
+}
+
+TEST(FrameAllocations, AGameLineToObserversAllocatesNothing) {
+  Log::setGameOutput(false);
+  size_t seen = 0;
+  const int a = Log::addObserver([&](std::string_view l) { seen += l.size(); });
+  const int b = Log::addObserver([&](std::string_view) { ++seen; });
+  Log::game("warm");
+  const auto counts = bench::allocCounts();
+  for (int i = 0; i < 100; ++i) Log::game("Trigger enter: Test Car");
+  const auto made = bench::allocCounts() - counts;
+  Log::removeObserver(a);
+  Log::removeObserver(b);
+  Log::setGameOutput(true);
+  EXPECT_EQ(made.mallocs, 0u);
+  EXPECT_EQ(seen, 4u + 1 + 100 * (23 + 1));
 }
 
 TEST(FrameAllocations, CounterSeesMallocAndNew) {
