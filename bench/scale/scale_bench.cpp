@@ -5,7 +5,8 @@
 // not to touch), and load time of 2,000, 20,000 and 200,000 plain objects.
 // A load is what the game does with a scene file's text: parse with the
 // content rules, build staged, attach, and the first frame. A frame is a
-// headless game frame (physics steps, hooks, visibility), averaged over 2 s.
+// headless game frame (physics steps, hooks, visibility), averaged over 120
+// frames, the best of 5 such runs.
 // An unload is the frame that switches from the scene to an empty one.
 //
 // The figure ("ratio") is the cost per unit of work at the largest size over
@@ -83,6 +84,8 @@ std::string plainScene(int n) {
   return Json{{"objects", objects}}.dump();
 }
 
+constexpr int kFrameRuns = 5;
+
 struct Measured {
   double loadS = 0, frameS = 0, unloadS = 0;
 };
@@ -106,9 +109,14 @@ Measured measure(const std::string& text, int repeats, bool frames) {
     m.loadS = std::min(m.loadS, std::chrono::duration<double>(Clock::now() - t0).count());
     if (frames && r == repeats - 1) {
       for (int i = 0; i < 30; ++i) engine.frame(1.0 / 60);
-      const auto f0 = Clock::now();
-      for (int i = 0; i < 120; ++i) engine.frame(1.0 / 60);
-      m.frameS = std::chrono::duration<double>(Clock::now() - f0).count() / 120;
+      // Best of several runs of 120 frames, at every size alike: a run that the
+      // machine's other work interrupts says nothing about the engine.
+      m.frameS = 1e9;
+      for (int run = 0; run < kFrameRuns; ++run) {
+        const auto f0 = Clock::now();
+        for (int i = 0; i < 120; ++i) engine.frame(1.0 / 60);
+        m.frameS = std::min(m.frameS, std::chrono::duration<double>(Clock::now() - f0).count() / 120);
+      }
     }
     engine.requestSceneSwitch("Empty", [](mp::Engine&) { return true; });
     const auto u0 = Clock::now();
@@ -139,7 +147,8 @@ void BM_VehiclesGrowth(benchmark::State& state, Cost cost) {
   state.counters["baseline_ms"] = perUnit100 * 100 * 1e3;  // the 100-vehicle figure: tenfold work should cost tenfold
   state.SetLabel(std::string(frame ? "headless frame" : cost == Cost::Load ? "load" : "switch to an empty scene") +
                  " per vehicle at 1,000 vehicles over per vehicle at 100 (baseline: 100 vehicles; each 11 objects, 1 body, "
-                 "1 box collider, 4 wheels); best of 3-5 in fresh engines; 1 thread");
+                 "1 box collider, 4 wheels); best of 3-5 in fresh engines" +
+                 (frame ? std::string(", the frame best of 5 runs of 120 in the last") : std::string()) + "; 1 thread");
 }
 
 void BM_PlainObjectsLoadGrowth(benchmark::State& state) {
