@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace mp {
 namespace {
 struct LogState {
@@ -20,6 +22,14 @@ LogState& state() {
   static LogState s;
   return s;
 }
+// Made when the library loads, with standard output's buffer, so that the
+// first game line of a run does not allocate inside a frame.
+char outBuffer[BUFSIZ];
+[[maybe_unused]] const bool ready = [] {
+  std::setvbuf(stdout, outBuffer, isatty(fileno(stdout)) ? _IOLBF : _IOFBF, sizeof outBuffer);
+  state();
+  return true;
+}();
 void writeLine(FILE* f, std::string_view prefix, std::string_view line) {
   std::fwrite(prefix.data(), 1, prefix.size(), f);
   std::fwrite(line.data(), 1, line.size(), f);

@@ -104,7 +104,11 @@ struct BulletParts {
   std::vector<WheelRay> wheelRays;  ///< by wheel index from the first wheel cast together
   std::vector<WheelBatch> wheelBatches;
   std::vector<size_t> batchOrder;  ///< wheel indices, batch by batch, each in wheel order
-  std::vector<Found> found;
+  std::vector<Found> found = [] {
+    std::vector<Found> v;
+    v.reserve(64);  // room for a crowded spot, so driving into one does not grow it mid-play
+    return v;
+  }();
 };
 
 namespace {
