@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -132,22 +133,33 @@ void BM_VehiclesGrowth(benchmark::State& state, Cost cost) {
   const bool frame = cost == Cost::Frame;
   const char* what = cost == Cost::Load ? "load" : frame ? "frame" : "unload";
   const int sizes[] = {1, 10, 100, 1000};
-  double perUnit100 = 0, perUnit1000 = 0;
+  // The sizes take turns, round after round, and each keeps its best: this
+  // host's speed drifts over seconds, and a size measured only in one slow
+  // stretch would set the ratio by the drift, not by the engine.
+  constexpr int kRounds = 3;
+  std::vector<std::string> texts;
+  for (int n : sizes) texts.push_back(vehicleScene(n));
+  std::vector<double> best(std::size(sizes), 1e9);
   for (auto _ : state) {
-    for (int n : sizes) {
-      const Measured m = measure(vehicleScene(n), n >= 1000 ? 3 : 5, frame);
-      const double s = cost == Cost::Load ? m.loadS : frame ? m.frameS : m.unloadS;
-      state.counters[std::string(what) + "_ms_" + std::to_string(n)] = s * 1e3;
-      if (n == 100) perUnit100 = s / n;
-      if (n == 1000) perUnit1000 = s / n;
-    }
+    for (int round = 0; round < kRounds; ++round)
+      for (size_t k = 0; k < std::size(sizes); ++k) {
+        const Measured m = measure(texts[k], sizes[k] >= 1000 ? 3 : 5, frame);
+        best[k] = std::min(best[k], cost == Cost::Load ? m.loadS : frame ? m.frameS : m.unloadS);
+      }
+  }
+  double perUnit100 = 0, perUnit1000 = 0;
+  for (size_t k = 0; k < std::size(sizes); ++k) {
+    const int n = sizes[k];
+    state.counters[std::string(what) + "_ms_" + std::to_string(n)] = best[k] * 1e3;
+    if (n == 100) perUnit100 = best[k] / n;
+    if (n == 1000) perUnit1000 = best[k] / n;
   }
   state.counters["ratio"] = perUnit1000 / perUnit100;
   state.counters["goal"] = 1.5;
   state.counters["baseline_ms"] = perUnit100 * 100 * 1e3;  // the 100-vehicle figure: tenfold work should cost tenfold
   state.SetLabel(std::string(frame ? "headless frame" : cost == Cost::Load ? "load" : "switch to an empty scene") +
                  " per vehicle at 1,000 vehicles over per vehicle at 100 (baseline: 100 vehicles; each 11 objects, 1 body, "
-                 "1 box collider, 4 wheels); best of 3-5 in fresh engines" +
+                 "1 box collider, 4 wheels); best of 3 rounds of 3-5 fresh engines, the sizes in turn" +
                  (frame ? std::string(", the frame best of 5 runs of 120 in the last") : std::string()) + "; 1 thread");
 }
 
