@@ -13,10 +13,19 @@
 //
 // Counters (bench/README.md): "value" allocations per frame, "goal" 0, and one
 // "<system>_per_frame" counter per system. One thread runs the frame; the GL
-// driver's own threads are counted too.
+// driver's own threads are counted too. The same total is split by whose code
+// asked (bench/support/alloc_counter.h): "our_code", "gl_driver", "other_libs"
+// and "unplaced". MP_ALLOC_SITES=1 prints, per scene, the calls of ours the
+// allocations came through (for the driver's: which GL call).
 
 #include <benchmark/benchmark.h>
+#include <cxxabi.h>
+#include <dlfcn.h>
 #include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <map>
 #include <memory>
@@ -40,6 +49,8 @@ namespace {
 
 using mp::bench::AllocCounts;
 using mp::bench::allocCounts;
+using mp::bench::AllocSources;
+using mp::bench::allocSources;
 
 constexpr int kSettleFrames = 120;
 constexpr int kCountedFrames = 300;
@@ -83,6 +94,27 @@ class Flusher : public mp::System {
   mp::PrefStore& store_;
 };
 
+// Where the counted frames' allocations were asked for, most first (MP_ALLOC_SITES=1).
+void printSites(const std::string& scene, bool drawn, int frames) {
+  mp::bench::AllocSite sites[40];
+  int n = mp::bench::allocSites(sites, 40);
+  static const char* kSource[] = {"our code", "GL driver", "other library", "unplaced"};
+  std::fprintf(stderr, "allocation sites of %s (%s), per frame:\n", scene.c_str(), drawn ? "drawn" : "headless");
+  for (int i = 0; i < n; ++i) {
+    std::string where = "(no frame of ours: a driver or library thread)";
+    Dl_info info{};
+    if (sites[i].pc && dladdr(sites[i].pc, &info)) {
+      int status = 0;
+      char* name = info.dli_sname ? abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status) : nullptr;
+      const char* lib = info.dli_fname ? std::strrchr(info.dli_fname, '/') : nullptr;
+      where = fmt::format("{} {} (+{:#x} in the library)", lib ? lib + 1 : "?", name ? name : info.dli_sname ? info.dli_sname : "?",
+                          reinterpret_cast<std::uintptr_t>(sites[i].pc) - reinterpret_cast<std::uintptr_t>(info.dli_fbase));
+      std::free(name);
+    }
+    std::fprintf(stderr, "  %8.2f  %-13s %s\n", double(sites[i].count) / frames, kSource[int(sites[i].source)], where.c_str());
+  }
+}
+
 void BM_AllocationsPerFrame(benchmark::State& state, const std::string& scene, bool drawn) {
   const int counted = drawn ? kCountedDrawnFrames : kCountedFrames;
   int movedOnAfter = -1;  ///< frames counted before the scene loaded the next one
@@ -113,6 +145,7 @@ void BM_AllocationsPerFrame(benchmark::State& state, const std::string& scene, b
     systems.push_back(std::make_unique<Counted>("audio", audio, counting));
     systems.push_back(std::make_unique<Counted>("prefs", flusher, counting));
     AllocCounts total;
+    AllocSources sources;
     int steady = 0;
     {
       mp::Engine engine(mp::EngineConfig{true});
@@ -128,20 +161,27 @@ void BM_AllocationsPerFrame(benchmark::State& state, const std::string& scene, b
       }
       std::vector<AllocCounts> tallies(systems.size());
       counting = true;
+      mp::bench::clearAllocSites();
+      mp::bench::startAttribution();
       for (int i = 0; i < counted; ++i) {
         for (size_t k = 0; k < systems.size(); ++k) tallies[k] = systems[k]->tally();
+        const AllocSources sourcesBefore = allocSources();
         const AllocCounts before = allocCounts();
         engine.frame(1.0 / 60);
         const AllocCounts made = allocCounts() - before;
+        const AllocSources sourcesMade = allocSources() - sourcesBefore;
         if (engine.sceneSwitchPending() || engine.activeSceneName() != scene) {
           for (size_t k = 0; k < systems.size(); ++k) systems[k]->setTally(tallies[k]);
           movedOnAfter = steady;
           break;
         }
         total += made;
+        sources += sourcesMade;
         ++steady;
       }
+      mp::bench::stopAttribution();
       counting = false;
+      if (std::getenv("MP_ALLOC_SITES")) printSites(scene, drawn, steady);
       engine.shutdown();
       if (steady == 0) {
         state.SkipWithError("the scene moved on in its first counted frame");
@@ -157,6 +197,11 @@ void BM_AllocationsPerFrame(benchmark::State& state, const std::string& scene, b
     state.counters["core_and_hooks_per_frame"] = double((total - inSystems).mallocs) / steady;
     state.counters["value"] = double(total.mallocs) / steady;
     state.counters["news_per_frame"] = double(total.news) / steady;
+    // The same allocations by whose code asked for them (their sum is the total).
+    state.counters["our_code"] = double(sources.ours) / steady;
+    state.counters["gl_driver"] = double(sources.driver) / steady;
+    state.counters["other_libs"] = double(sources.other) / steady;
+    state.counters["unplaced"] = double(sources.unknown) / steady;
     state.counters["frames"] = steady;
     state.counters["goal"] = 0;
   }
@@ -164,8 +209,18 @@ void BM_AllocationsPerFrame(benchmark::State& state, const std::string& scene, b
   for (const auto& [name, value] : state.counters)
     if (name.ends_with("_per_frame") && name != "news_per_frame" && value.value > 0)
       parts += fmt::format("{}{} {:.3g}", parts.empty() ? "" : ", ", name.substr(0, name.size() - 10), value.value);
+  auto per = [&](const char* name) { return state.counters.count(name) ? state.counters[name].value : 0.0; };
+  std::string callers = fmt::format("; by caller: our code {:.3g}, GL driver {:.3g}, other libraries {:.3g}", per("our_code"),
+                                    per("gl_driver"), per("other_libs"));
+  if (per("unplaced") > 0) callers += fmt::format(", unplaced {:.3g}", per("unplaced"));
+  // What MP_ALLOC_SITES=1 shows of the driver's: every one is made inside a draw
+  // call (and the clear of a shadow map), none in uniform uploads, buffer
+  // re-specification or state changes.
+  if (drawn && per("gl_driver") > 0)
+    callers += " (the driver's are made inside its draw calls, about one or two per instance drawn: software GL shades "
+               "and bins each instance's vertices in memory it takes per draw and frees after)";
   state.SetLabel(std::string("heap allocations per frame, ") + (drawn ? "drawn offscreen" : "headless") +
-                 ", malloc level, all threads (" + (parts.empty() ? "none" : parts) + ")" +
+                 ", malloc level, all threads (" + (parts.empty() ? "none" : parts) + ")" + callers +
                  (movedOnAfter >= 0 ? fmt::format("; {} frames, until it loads the next scene", movedOnAfter) : "") +
                  "; frame on 1 thread");
 }

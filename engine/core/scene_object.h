@@ -132,17 +132,18 @@ class SceneObject final : public Entity {
   bool inScene_ = false;  ///< attached to the running scene (not staged, not a template)
   SceneObject* parent_ = nullptr;
   Children children_;
+  // Next to children_: a moved body marks its whole subtree every step, one cache line an object.
+  mutable bool worldDirty_ = true;
+  mutable bool rotationDirty_ = true;
+  mutable bool inverseDirty_ = true;
+  uint32_t poseVersion_ = 0;
   Components components_;
   Vec3 localPosition_{0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1};
   mutable Mat4 world_{1};
-  mutable bool worldDirty_ = true;
   mutable Quat worldRotation_{1, 0, 0, 0};  ///< rotation() of a child, kept until a pose above changes
-  mutable bool rotationDirty_ = true;
   mutable Mat4 worldInverse_{1};  ///< worldToLocal(), kept the same way (children placed in world space ask it)
-  mutable bool inverseDirty_ = true;
-  uint32_t poseVersion_ = 0;
 };
 
 template <class T> const TypeInfo& typeOf();

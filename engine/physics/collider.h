@@ -18,6 +18,9 @@
 
 class btCollisionShape;
 class btCollisionObject;
+class btCollisionDispatcher;
+struct btBroadphasePair;
+struct btDispatcherInfo;
 
 namespace mp {
 
@@ -31,6 +34,7 @@ struct ShapeBuild {
   Vec3 offset{0};
   std::string error;  ///< set when the content cannot make a shape
 };
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
 }  // namespace detail
 
 class Collider : public Component {
@@ -63,6 +67,7 @@ class Collider : public Component {
  private:
   friend class PhysicsWorld;
   friend class Rigidbody;
+  friend void detail::nearCallback(btBroadphasePair&, btCollisionDispatcher&, const btDispatcherInfo&);
 
   detail::Proxy proxy_;
   bool isTrigger_ = false;
@@ -78,6 +83,7 @@ class Collider : public Component {
   /// Static colliders and triggers have a collision object of their own.
   std::unique_ptr<btCollisionObject> standalone_;
   uint32_t syncedPoseVersion_ = 0;
+  long movedAtStep_ = -1;  ///< the world step that last placed standalone_
 };
 
 }  // namespace mp

@@ -71,13 +71,40 @@ struct BulletParts {
     }
   };
 
+  /// Knows its world, for the near callback.
+  struct Dispatcher final : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    PhysicsWorld* world = nullptr;
+  };
+
   btDefaultCollisionConfiguration config;
   BoxTerrainAlgorithm::CreateFunc boxOnTerrain, terrainUnderBox;  ///< outlive the dispatcher that holds them
-  btCollisionDispatcher dispatcher{&config};
+  Dispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   World world{&dispatcher, &broadphase, &solver, &config};
   Filter filter;
+
+  // Scratch of the wheel rays, kept from step to step.
+  struct WheelRay {
+    btVector3 from, to;
+    bool cast = false;
+  };
+  /// The rays of one body's wheels: one broadphase walk by their common bounds.
+  struct WheelBatch {
+    Rigidbody* body;
+    btVector3 lo, hi;
+    size_t first, count;  ///< in batchOrder
+  };
+  /// An object under a batch's bounds, with the tree volume it was found by.
+  struct Found {
+    const btCollisionObject* object;
+    const btDbvtVolume* volume;
+  };
+  std::vector<WheelRay> wheelRays;  ///< by wheel index from the first wheel cast together
+  std::vector<WheelBatch> wheelBatches;
+  std::vector<size_t> batchOrder;  ///< wheel indices, batch by batch, each in wheel order
+  std::vector<Found> found;
 };
 
 namespace {
@@ -115,6 +142,26 @@ bool BulletParts::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroad
   if (!world->layersCollide(a.layer, b.layer)) return false;
   if (a.trigger || b.trigger) return a.body || b.body;
   return a.dynamic || b.dynamic;
+}
+
+/// A trigger never sleeps, so Bullet would test it against a body asleep inside
+/// it on every step. Neither moves, so the pair's last manifold still holds
+/// (and its stays go on): the test runs again once the body wakes or the
+/// trigger is moved.
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+  if (pair.m_algorithm) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    auto* p0 = static_cast<const Proxy*>(o0->getUserPointer());
+    auto* p1 = static_cast<const Proxy*>(o1->getUserPointer());
+    auto still = [&](const btCollisionObject* trigger, const Proxy* tp, const btCollisionObject* other, const Proxy* op) {
+      return tp && tp->collider && tp->collider->isTrigger() && op && op->body && !other->isActive() &&
+             tp->collider->movedAtStep_ != static_cast<const BulletParts::Dispatcher&>(d).world->stepCount() &&
+             trigger != other;
+    };
+    if (still(o0, p0, o1, p1) || still(o1, p1, o0, p0)) return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, d, info);
 }
 
 float dampingFromDrag(float drag, float dt) {
@@ -179,6 +226,36 @@ struct RayBoundsCallback final : btBroadphaseAabbCallback {
   }
 };
 
+/// Every object under a batch's bounds that passes the filter, in the tree's
+/// order; a wheel then keeps those whose tree volume meets its own ray's bounds,
+/// which are the objects (and the order) its own walk would have met.
+struct FoundCallback final : btBroadphaseAabbCallback {
+  CastFilter filter;
+  std::vector<BulletParts::Found>* found = nullptr;
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (filter.accepts(o)) found->push_back({o, &static_cast<const btDbvtProxy*>(proxy)->leaf->volume});
+    return true;
+  }
+};
+
+/// The ray's ends, as every cast takes them; false for no ray.
+bool rayEnds(Vec3 origin, Vec3 direction, float maxDistance, btVector3& from, btVector3& to) {
+  float len = glm::length(direction);
+  if (len < 1e-9f || !(maxDistance > 0)) return false;
+  Vec3 dir = direction / len;
+  from = toBt(origin);
+  to = toBt(origin + dir * maxDistance);
+  return true;
+}
+
+void rayBounds(const btVector3& from, const btVector3& to, btVector3& lo, btVector3& hi) {
+  lo = from;
+  hi = from;
+  lo.setMin(to);
+  hi.setMax(to);
+}
+
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   CastFilter filter;
   btVector3 from, to;
@@ -225,6 +302,8 @@ PhysicsWorld::PhysicsWorld() : bt_(std::make_unique<detail::BulletParts>()) {
   receivers_.reserve(16);
   layerMasks_.fill(kAllLayers);
   bt_->filter.world = this;
+  bt_->dispatcher.world = this;
+  bt_->dispatcher.setNearCallback(&detail::nearCallback);
   bt_->terrainUnderBox.m_swapped = true;
   bt_->dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, TERRAIN_SHAPE_PROXYTYPE, &bt_->boxOnTerrain);
   bt_->dispatcher.registerCollisionCreateFunc(TERRAIN_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &bt_->terrainUnderBox);
@@ -363,6 +442,7 @@ void PhysicsWorld::addWheel(WheelCollider& w) {
   w.world_ = this;
   w.worldSlot_ = wheels_.size();
   wheels_.push_back(&w);
+  ++wheelLayout_;
 }
 
 // A scene unload removes every wheel: a search per wheel would make that quadratic.
@@ -370,6 +450,7 @@ void PhysicsWorld::removeWheel(WheelCollider& w) {
   if (w.worldSlot_ < wheels_.size() && wheels_[w.worldSlot_] == &w) wheels_[w.worldSlot_] = nullptr;
   else std::replace(wheels_.begin(), wheels_.end(), &w, static_cast<WheelCollider*>(nullptr));
   wheelGaps_ = true;
+  ++wheelLayout_;
   w.world_ = nullptr;
   w.grounded_ = false;
   w.ground_.reset();
@@ -451,6 +532,7 @@ void PhysicsWorld::attachStandalone(Collider& c) {
     world = detail::scenePose(c.object()) * local;
   }
   obj->setWorldTransform(toBt(world));
+  c.movedAtStep_ = steps_;
   bt_->world.addCollisionObject(obj.get());
   // Triggers stay awake so a sleeping body inside one keeps getting stays.
   obj->forceActivationState(c.isTrigger_ ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
@@ -565,6 +647,7 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
   b.setDamping(detail::dampingFromDrag(rb.drag_, Clock::kFixedDeltaTime),
                detail::dampingFromDrag(rb.angularDrag_, Clock::kFixedDeltaTime));
   b.setSleepingThresholds(kSleepLinearSpeed, kSleepAngularSpeed);
+  b.setFriction(rb.friction_);
 
   // Keep the object where it is; the body's origin is its centre of mass.
   Pose bodyPose = objectPose * Pose{com, kIdentity};
@@ -729,10 +812,12 @@ void PhysicsWorld::pushPoses() {
       Pose body = detail::physicsObjectPose(*rb.body_, rb.appliedCenterOfMass_);
       Pose local = detail::shapeLocal(*c, detail::absScale(o), c->shape_.offset);
       c->standalone_->setWorldTransform(toBt(body * detail::relativePose(rb.object(), o) * local));
+      c->movedAtStep_ = steps_;
       c->syncedPoseVersion_ = o.poseVersion();
     } else if (o.poseVersion() != c->syncedPoseVersion_) {
       Pose local = detail::shapeLocal(*c, detail::absScale(o), c->shape_.offset);
       c->standalone_->setWorldTransform(toBt(detail::scenePose(o) * local));
+      c->movedAtStep_ = steps_;
       bt_->world.updateSingleAabb(c->standalone_.get());
       c->syncedPoseVersion_ = o.poseVersion();
     }
@@ -771,18 +856,58 @@ void PhysicsWorld::compactWheels() {
 void PhysicsWorld::runWheels(float dt) {
   compactWheels();
   if (wheels_.empty()) return;
-  for (auto* rb : bodies_) {
-    rb->groundedWheels_ = rb->brakedWheels_ = 0;
-    rb->wheelLoad_ = rb->brakedLoad_ = 0;
-    rb->suspensionPush_ = Vec3(0);
+  const size_t n = wheels_.size();
+  keepRoom(wheelBodies_, n);
+  wheelBodies_.resize(n);
+  // Each wheel's attachedRigidbody(), and whether each body's wheels stand together
+  // in the list, change only with the list, the bodies or a wheel's place in the tree.
+  if (checkedWheelLayout_ != wheelLayout_ || checkedBodyVersion_ != bodyVersion_) {
+    ++wheelPass_;
+    wheelsTogether_ = true;
+    wheelOwners_.clear();
+    keepRoom(wheelOwners_, n);
+    for (size_t i = 0; i < n; ++i) {
+      Rigidbody* rb = wheels_[i]->attachedRigidbody();
+      wheelOwners_.push_back(rb);
+      if (!rb || (i > 0 && wheelOwners_[i - 1] == rb)) continue;
+      if (rb->wheelPass_ == wheelPass_) wheelsTogether_ = false;
+      rb->wheelPass_ = wheelPass_;
+    }
+    checkedWheelLayout_ = wheelLayout_;
+    checkedBodyVersion_ = bodyVersion_;
   }
-  wheelBodies_.clear();
-  for (auto* w : wheels_) {
-    wheelBodies_.push_back(w->castSuspension(*this, dt));
-    w->computeLoad(dt);
+  if (!wheelsTogether_) {
+    for (auto* rb : bodies_) resetWheelSums(*rb);
+    for (size_t i = 0; i < n; ++i) wheelBodies_[i] = wheels_[i]->placeSuspension(wheelOwners_[i]);
+    castWheelRays(0, n);
+    runWheelForces(0, n, dt);
+    return;
   }
+  // Every pass a wheel needs touches only its own body and wheels, so each body's
+  // wheels go through them all at once, while their memory is at hand; the forces
+  // still go on in the list's order.
+  for (size_t first = 0; first < n;) {
+    Rigidbody* rb = wheelOwners_[first];
+    size_t end = first + 1;
+    while (end < n && wheelOwners_[end] == rb) ++end;
+    if (rb) resetWheelSums(*rb);
+    for (size_t i = first; i < end; ++i) wheelBodies_[i] = wheels_[i]->placeSuspension(rb);
+    castWheelRays(first, end);
+    runWheelForces(first, end, dt);
+    first = end;
+  }
+}
+
+void PhysicsWorld::resetWheelSums(Rigidbody& rb) {
+  rb.groundedWheels_ = rb.brakedWheels_ = 0;
+  rb.wheelLoad_ = rb.brakedLoad_ = 0;
+  rb.suspensionPush_ = Vec3(0);
+}
+
+void PhysicsWorld::runWheelForces(size_t first, size_t end, float dt) {
+  for (size_t i = first; i < end; ++i) wheels_[i]->computeLoad(dt);
   // Anti-roll bars move load between the two wheels of an axle, once each bar.
-  for (size_t i = 0; i < wheels_.size(); ++i) {
+  for (size_t i = first; i < end; ++i) {
     WheelCollider* a = wheels_[i];
     WheelCollider* b = a->antiRollWheel_.get();
     if (!b || b == a || !b->world_ || !(a->antiRollStiffness_ > 0) || !wheelBodies_[i]) continue;
@@ -791,7 +916,7 @@ void PhysicsWorld::runWheels(float dt) {
     if (a->grounded_) a->load_ += push;
     if (b->grounded_) b->load_ -= push;
   }
-  for (size_t i = 0; i < wheels_.size(); ++i) {
+  for (size_t i = first; i < end; ++i) {
     WheelCollider* w = wheels_[i];
     w->load_ = std::max(w->load_, 0.0f);
     Rigidbody* rb = wheelBodies_[i];
@@ -804,7 +929,7 @@ void PhysicsWorld::runWheels(float dt) {
       rb->brakedLoad_ += w->load_;
     }
   }
-  for (size_t i = 0; i < wheels_.size(); ++i)
+  for (size_t i = first; i < end; ++i)
     if (Rigidbody* rb = wheelBodies_[i]) wheels_[i]->applyForces(*rb, dt, gravity_);
 }
 
@@ -819,6 +944,14 @@ void PhysicsWorld::writeDisplayPose(Rigidbody& rb, float alpha) {
   Quat q = glm::slerp(rb.previousRotation_, rb.currentRotation_, alpha);
   rb.object().setWorldPose(p, q);
   rb.syncedPoseVersion_ = rb.object().poseVersion();
+}
+
+/// Bullet has one delay for every body: a body that wants a shorter one has
+/// its time at rest moved ahead once, on the first step it rests.
+void PhysicsWorld::shortenSleepDelay(Rigidbody& rb) {
+  float ahead = gDeactivationTime - std::min(rb.sleepDelay_, Rigidbody::kLongestSleepDelay);
+  float rested = rb.body_->getDeactivationTime();
+  if (ahead > 0 && rested > 0 && rested < ahead) rb.body_->setDeactivationTime(rested + ahead);
 }
 
 void PhysicsWorld::syncPoses(Engine&) {
@@ -837,6 +970,7 @@ void PhysicsWorld::syncPoses(Engine&) {
       continue;
     }
     if (!rb->activeAtStepStart_ && !rb->body_->isActive()) continue;
+    shortenSleepDelay(*rb);
     Pose p = detail::physicsObjectPose(*rb->body_, rb->appliedCenterOfMass_);
     rb->currentPosition_ = p.position;
     rb->currentRotation_ = p.rotation;
@@ -1053,20 +1187,92 @@ bool PhysicsWorld::fillHit(Collider* c, const btVector3& point, const btVector3&
 
 bool PhysicsWorld::castRay(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, bool hitTriggers,
                            const Rigidbody* exclude, RaycastHit& hit) {
-  float len = glm::length(direction);
-  if (len < 1e-9f || !(maxDistance > 0)) return false;
-  Vec3 dir = direction / len;
-  btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
+  btVector3 from, to, lo, hi;
+  if (!detail::rayEnds(origin, direction, maxDistance, from, to)) return false;
   detail::RayBoundsCallback cb(from, to);
   cb.filter = {layerMask, hitTriggers, exclude};
-  btVector3 lo = from, hi = from;
-  lo.setMin(to);
-  hi.setMax(to);
+  detail::rayBounds(from, to, lo, hi);
   bt_->broadphase.aabbTest(lo, hi, cb);
-  if (!cb.best.hit) return false;
-  float t = float(cb.best.fraction);
-  return fillHit(colliderFromObject(cb.best.object, cb.best.child), from.lerp(to, t), cb.best.normal,
-                 t * maxDistance, hit);
+  return rayHit(cb.best, from, to, maxDistance, hit);
+}
+
+bool PhysicsWorld::rayHit(const detail::CastResult& best, const btVector3& from, const btVector3& to,
+                          float maxDistance, RaycastHit& hit) {
+  if (!best.hit) return false;
+  float t = float(best.fraction);
+  return fillHit(colliderFromObject(best.object, best.child), from.lerp(to, t), best.normal, t * maxDistance, hit);
+}
+
+void PhysicsWorld::castWheelRays(size_t first, size_t end) {
+  auto& rays = bt_->wheelRays;
+  auto& batches = bt_->wheelBatches;
+  auto& order = bt_->batchOrder;
+  auto& found = bt_->found;
+  // Indexed from `first`: one body's rays at a time stay in the nearest cache.
+  keepRoom(rays, end - first);
+  keepRoom(order, end - first);
+  rays.resize(end - first);
+  batches.clear();
+  keepRoom(batches, end - first);
+  for (size_t i = first; i < end; ++i) {
+    WheelCollider& w = *wheels_[i];
+    Rigidbody* rb = wheelBodies_[i];
+    auto& ray = rays[i - first];
+    ray.cast = rb && detail::rayEnds(w.hardPoint_, -w.up_, w.reach(), ray.from, ray.to);
+    if (!ray.cast) {
+      if (rb) w.landSuspension(nullptr);
+      continue;
+    }
+    if (rb->wheelBatch_ < 0) {
+      rb->wheelBatch_ = int(batches.size());
+      batches.push_back({rb, ray.from, ray.from, 0, 0});
+    }
+    auto& batch = batches[size_t(rb->wheelBatch_)];
+    btVector3 lo, hi;
+    detail::rayBounds(ray.from, ray.to, lo, hi);
+    batch.lo.setMin(lo);
+    batch.hi.setMax(hi);
+    ++batch.count;
+  }
+  size_t at = 0;
+  for (auto& batch : batches) {
+    batch.first = at;
+    at += batch.count;
+    batch.count = 0;
+  }
+  order.resize(at);
+  for (size_t i = first; i < end; ++i) {
+    if (!rays[i - first].cast) continue;
+    auto& batch = batches[size_t(wheelBodies_[i]->wheelBatch_)];
+    order[batch.first + batch.count++] = i;
+  }
+
+  for (auto& batch : batches) {
+    Rigidbody& rb = *batch.body;
+    rb.wheelBatch_ = -1;
+    int layer = rb.object().layer();
+    uint32_t mask = layer >= 0 && layer < kLayerCount ? layerMasks_[size_t(layer)] : 0;
+    found.clear();
+    detail::FoundCallback cb;
+    cb.filter = {mask, false, &rb};
+    cb.found = &found;
+    bt_->broadphase.aabbTest(batch.lo, batch.hi, cb);
+    for (size_t k = 0; k < batch.count; ++k) {
+      size_t i = order[batch.first + k];
+      const auto& ray = rays[i - first];
+      btVector3 lo, hi;
+      detail::rayBounds(ray.from, ray.to, lo, hi);
+      const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+      detail::CastResult best;
+      for (const auto& f : found)
+        if (Intersect(*f.volume, bounds))
+          detail::castAgainstShape(*f.object, *f.object->getCollisionShape(), f.object->getWorldTransform(), ray.from,
+                                   ray.to, 0, -1, best);
+      WheelCollider& w = *wheels_[i];
+      RaycastHit h;
+      w.landSuspension(rayHit(best, ray.from, ray.to, w.reach(), h) ? &h : nullptr);
+    }
+  }
 }
 
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,

@@ -54,6 +54,7 @@ class ConfigurableJoint;
 
 namespace detail {
 struct BulletParts;
+struct CastResult;
 }
 
 class PhysicsWorld final : public System {
@@ -128,6 +129,7 @@ class PhysicsWorld final : public System {
   void addJoint(ConfigurableJoint& j);
   void removeJoint(ConfigurableJoint& j);
   void markStructureDirty() { structureDirty_ = true; }
+  void markWheelMoved() { ++wheelLayout_; }
   /// Rebuilds one body's compound and mass at once (a setting changed).
   void rebuildBody(Rigidbody& rb);
 
@@ -147,6 +149,7 @@ class PhysicsWorld final : public System {
   /// outside the removals themselves runs after this.
   void closeGaps();
   void syncPoses(Engine& engine);
+  void shortenSleepDelay(Rigidbody& rb);
   void collectPairs();
   void dispatchEvents();
   void deliver(Collider& receiver, Collider& other, EventKind kind, const Collision* collision);
@@ -157,6 +160,15 @@ class PhysicsWorld final : public System {
   static Collider* colliderFromObject(const btCollisionObject* o, int index);
   bool castRay(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, bool hitTriggers,
                const Rigidbody* exclude, RaycastHit& hit);
+  /// The suspension rays of wheels [first, end), placed this step: one broadphase walk per body.
+  void castWheelRays(size_t first, size_t end);
+  /// Loads, anti-roll bars and forces of wheels [first, end), whose rays are cast; each
+  /// anti-roll pair and every wheel of a body lies inside the range.
+  void runWheelForces(size_t first, size_t end, float dt);
+  static void resetWheelSums(Rigidbody& rb);
+  /// Fills `hit` from a ray's nearest hit; false for none.
+  static bool rayHit(const detail::CastResult& best, const btVector3& from, const btVector3& to, float maxDistance,
+                     RaycastHit& hit);
   /// Fills `hit` from a cast's result; false when no collider stands behind it.
   static bool fillHit(Collider* c, const btVector3& point, const btVector3& normal, float distance, RaycastHit& hit);
   Collider* colliderOf(const btCollisionObject* o, const btPersistentManifold& m, int side) const;
@@ -187,6 +199,11 @@ class PhysicsWorld final : public System {
   std::vector<Candidate> candidates_;
   std::vector<Event> events_;
   std::vector<Rigidbody*> wheelBodies_;
+  uint64_t wheelPass_ = 0;  ///< counts checks of the wheel list, to find a body met twice in one
+  uint64_t wheelLayout_ = 1;  ///< changes whenever a wheel enters, leaves or moves in the tree
+  uint64_t checkedWheelLayout_ = 0, checkedBodyVersion_ = 0;  ///< as of the last check
+  bool wheelsTogether_ = false;  ///< at that check: each body's wheels next to each other in wheels_
+  std::vector<Rigidbody*> wheelOwners_;  ///< at that check: each wheel's attachedRigidbody()
   std::vector<Ref<Component>> receivers_;
 };
 

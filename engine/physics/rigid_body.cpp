@@ -39,7 +39,9 @@ void Rigidbody::registerType() {
       .field("dragArea", &Rigidbody::dragArea_).atLeast(0)
       .field("automaticInertiaTensor", &Rigidbody::automaticInertiaTensor_)
       .field("inertiaTensor", &Rigidbody::inertiaTensor_).above(0)
-      .field("startAsleep", &Rigidbody::startAsleep_);
+      .field("startAsleep", &Rigidbody::startAsleep_)
+      .field("friction", &Rigidbody::friction_).atLeast(0)
+      .field("sleepDelay", &Rigidbody::sleepDelay_).atLeast(0);
 }
 
 void Rigidbody::onEnable() {
@@ -63,6 +65,11 @@ void Rigidbody::setMass(float kg) {
 void Rigidbody::setDrag(float d) {
   drag_ = std::max(d, 0.0f);
   if (body_) body_->setDamping(detail::dampingFromDrag(drag_, Clock::kFixedDeltaTime), body_->getAngularDamping());
+}
+
+void Rigidbody::setFriction(float f) {
+  friction_ = std::max(f, 0.0f);
+  if (body_) body_->setFriction(friction_);
 }
 
 void Rigidbody::setAngularDrag(float d) {

@@ -103,6 +103,15 @@ class Rigidbody final : public Component {
   /// props); it wakes when something touches it or a force or code moves it.
   bool startAsleep() const { return startAsleep_; }
   void setStartAsleep(bool on) { startAsleep_ = on; }
+  /// Surface friction, >= 0; a contact takes the product of its two sides
+  /// (static colliders: 0.5, the default here too).
+  float friction() const { return friction_; }
+  void setFriction(float f);
+  /// Seconds the body must rest (below the world's sleep speeds) before it
+  /// sleeps, >= 0; kLongestSleepDelay and above keep the world's delay.
+  float sleepDelay() const { return sleepDelay_; }
+  void setSleepDelay(float seconds) { sleepDelay_ = std::max(seconds, 0.0f); }
+  static constexpr float kLongestSleepDelay = 2.0f;
   /// In a world (active, enabled, a world present).
   bool inWorld() const { return world_ != nullptr; }
 
@@ -142,6 +151,8 @@ class Rigidbody final : public Component {
   bool automaticInertiaTensor_ = true;
   Vec3 inertiaTensor_{1};
   bool startAsleep_ = false;
+  float friction_ = 0.5f;
+  float sleepDelay_ = kLongestSleepDelay;
 
   // World state.
   PhysicsWorld* world_ = nullptr;
@@ -167,6 +178,8 @@ class Rigidbody final : public Component {
   float wheelLoad_ = 0;   ///< newtons on the grounded wheels
   float brakedLoad_ = 0;  ///< newtons on the grounded, braked wheels
   Vec3 suspensionPush_{0};  ///< the wheels' suspension forces together, world
+  int wheelBatch_ = -1;     ///< index of this body's batch of wheel rays, -1 outside the cast
+  uint64_t wheelPass_ = 0;  ///< the world's wheel pass that last met this body's wheels
 };
 
 }  // namespace mp

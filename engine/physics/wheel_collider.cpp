@@ -79,6 +79,11 @@ void WheelCollider::onDisable() {
   if (world_) world_->removeWheel(*this);
 }
 
+void WheelCollider::onParentChanged() {
+  bodyVersion_ = 0;
+  if (world_) world_->markWheelMoved();
+}
+
 void WheelCollider::setMotorTorque(float nm) {
   if (nm != motorTorque_) inputChanged_ = true;
   motorTorque_ = nm;
@@ -118,13 +123,10 @@ Rigidbody* WheelCollider::attachedRigidbody() const {
   return rb && rb->inWorld() ? rb : nullptr;
 }
 
-Rigidbody* WheelCollider::castSuspension(PhysicsWorld& world, float) {
-  Rigidbody* rb = attachedRigidbody();
+Rigidbody* WheelCollider::placeSuspension(Rigidbody* rb) {
   previousCompression_ = compression_;
   if (!rb || !rb->body_ || !(radius_ > 0)) {
-    grounded_ = false;
-    compression_ = 0;
-    ground_.reset();
+    landSuspension(nullptr);
     return nullptr;
   }
   // The wheel's frame rides on the body's physics pose, not on a drawn (interpolated) one.
@@ -146,23 +148,21 @@ Rigidbody* WheelCollider::castSuspension(PhysicsWorld& world, float) {
   up_ = wheelRot * kUp;
   forward_ = wheelRot * kForward;
   hardPoint_ = body.apply(relPos) + wheelRot * center_;
+  return rb;
+}
 
-  float reach = std::max(suspensionDistance_, 0.0f) + radius_;
-  int layer = bo.layer();
-  uint32_t mask = layer >= 0 && layer < PhysicsWorld::kLayerCount ? world.layerMasks_[size_t(layer)] : 0;
-  RaycastHit h;
-  if (world.castRay(hardPoint_, -up_, reach, mask, false, rb, h)) {
+void WheelCollider::landSuspension(const RaycastHit* h) {
+  if (h) {
     grounded_ = true;
-    compression_ = reach - h.distance;
-    ground_ = h.collider;
-    hit_.point = h.point;
-    hit_.normal = h.normal;
+    compression_ = reach() - h->distance;
+    ground_ = h->collider;
+    hit_.point = h->point;
+    hit_.normal = h->normal;
   } else {
     grounded_ = false;
     compression_ = 0;
     ground_.reset();
   }
-  return rb;
 }
 
 void WheelCollider::computeLoad(float dt) {

@@ -41,6 +41,8 @@
 // Known limits: no engine braking, no differential, no camber, no tyre
 // relaxation length; forces act at the contact point.
 
+#include <algorithm>
+
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
@@ -51,6 +53,7 @@ namespace mp {
 class PhysicsWorld;
 class Rigidbody;
 class Collider;
+struct RaycastHit;
 
 class WheelCollider final : public Component {
  public:
@@ -171,13 +174,19 @@ class WheelCollider final : public Component {
 
   void onEnable() override;
   void onDisable() override;
-  void onParentChanged() override { bodyVersion_ = 0; }
+  void onParentChanged() override;
 
  private:
   friend class PhysicsWorld;
 
-  /// Pass 1: the ray and the suspension load. Returns the body it acts on.
-  Rigidbody* castSuspension(PhysicsWorld& world, float dt);
+  /// Pass 1: the suspension ray's start (hardPoint_) and direction (-up_) this
+  /// step on `rb`, the attachedRigidbody(). Returns the body it acts on; without
+  /// one the wheel is left airborne.
+  Rigidbody* placeSuspension(Rigidbody* rb);
+  /// Length of the suspension ray, metres.
+  float reach() const { return std::max(suspensionDistance_, 0.0f) + radius_; }
+  /// The ray's result (the world casts the rays of one body together); nullptr: airborne.
+  void landSuspension(const RaycastHit* hit);
   /// Pass 2: the suspension load, before anti-roll bars.
   void computeLoad(float dt);
   /// Pass 3: spring and tyre forces on the body.

@@ -12,6 +12,7 @@ struct GpuTag {
   unsigned buffers[2]{};   ///< vertex and index buffers (meshes)
   uint64_t context = 0;    ///< context serial the names belong to, 0 = none
   uint32_t version = 0;    ///< asset version uploaded
+  bool plain = false;      ///< meshes: every vertex colour uploaded is white
 };
 
 /// Serial of the GL context that is current, 0 when there is none.

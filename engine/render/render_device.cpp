@@ -28,14 +28,16 @@ constexpr int kMaxLights = QualitySettings::kMaxLargeObjectLights;
 constexpr float kCellSize = 32;        ///< metres: instances batch within a ground cell
 constexpr float kLargeObject = 24;     ///< metres across the ground: lit from the large-object list
 constexpr float kLocalLights = 100;    ///< metres from the camera within which batches keep to cells
-constexpr int kInstanceFloats = 20;    ///< model matrix, fade, padding
+constexpr int kInstanceFloats = 28;    ///< model matrix, fade, normal matrix, padding
+constexpr int kFadeAt = 16, kNormalAt = 17;
 constexpr int kSpotShadowSize = 512;   ///< texels
+constexpr size_t kFlushIndices = size_t(1) << 16;  ///< software GL: indices drawn between flushes
 
 LitLocs L;  // of the lit program in use
 
 // What a lit program is built for (the switches of kLitFs), as bits.
 constexpr uint32_t kLitTextured = 1, kLitLit = 2, kLitShadow = 4, kLitSoftShadow = 8, kLitSpotShadow = 16,
-                   kLitEmissionMap = 32, kLitLights = 64, kLitFogShift = 7;
+                   kLitEmissionMap = 32, kLitLights = 64, kLitFogShift = 7, kLitVertexColor = 512, kLitFade = 1024;
 static_assert(kMaxLights == RenderDevice::kLightSlots);
 
 Vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
@@ -288,6 +290,7 @@ RenderDevice::~RenderDevice() {
   }
   glDeleteVertexArrays(1, &emptyVao_);
   glDeleteVertexArrays(1, &particleVao_);
+  if (pointSampler_) glDeleteSamplers(1, &pointSampler_);
 }
 
 bool RenderDevice::ready(Program& p, const char* vs, const char* fs, const char* name) {
@@ -309,11 +312,13 @@ RenderDevice::LitProgram* RenderDevice::litProgram(uint32_t key) {
   auto on = [&](uint32_t bit) { return key & bit ? "1" : "0"; };
   std::string fs = fmt::format(
       "#version 330 core\n#define TEXTURED {}\n#define LIT {}\n#define SHADOW {}\n#define SOFT_SHADOW {}\n"
-      "#define LIGHTS {}\n#define SPOT_SHADOW {}\n#define EMISSION_MAP {}\n#define FOG_MODE {}\n",
+      "#define LIGHTS {}\n#define SPOT_SHADOW {}\n#define EMISSION_MAP {}\n#define FOG_MODE {}\n#define VERTEX_COLOR {}\n"
+      "#define FADE {}\n",
       on(kLitTextured), on(kLitLit), on(kLitShadow), on(kLitSoftShadow), on(kLitLights), on(kLitSpotShadow),
-      on(kLitEmissionMap), key >> kLitFogShift);
+      on(kLitEmissionMap), (key >> kLitFogShift) & 3, on(kLitVertexColor), on(kLitFade));
   fs += kLitFs;
-  if (!ready(p->program, kLitVs, fs.c_str(), "lit")) return nullptr;
+  std::string vs = fmt::format("#version 330 core\n#define VERTEX_COLOR {}\n", on(kLitVertexColor)) + kLitVs;
+  if (!ready(p->program, vs.c_str(), fs.c_str(), "lit")) return nullptr;
   auto u = [&](const char* n) { return p->program.loc(n); };
   p->locs = {u("uColorLinear"), u("uSpecPower"), u("uSpecNorm"), u("uViewProj"), u("uShadowViewProj"), u("uSpotShadowViewProj"), u("uUvTransform"), u("uWorldUv"),
              u("uShadowNormalOffset"), u("uColor"), u("uTex"), u("uEmissionTex"),
@@ -327,6 +332,8 @@ RenderDevice::LitProgram* RenderDevice::litProgram(uint32_t key) {
 
 bool RenderDevice::init(std::string& error) {
   (void)error;  // programs are built when first needed; a failure is logged then
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  softwareGl_ = r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe"));
   glGenVertexArrays(1, &emptyVao_);
   glGenVertexArrays(1, &particleVao_);
   glBindVertexArray(particleVao_);
@@ -353,6 +360,7 @@ bool RenderDevice::beginFrame(int w, int h) {
     }
   }
   final_ = &scene_;
+  unflushed_ = 0;
   glBindFramebuffer(GL_FRAMEBUFFER, ms_.fbo ? ms_.fbo : scene_.fbo);
   glViewport(0, 0, w, h);
   glDisable(GL_SCISSOR_TEST);
@@ -369,12 +377,12 @@ void RenderDevice::bindMesh(const Mesh& m) {
     glGenVertexArrays(1, &m.gpu.id);
     glGenBuffers(2, m.gpu.buffers);
     m.gpu.context = ctx;
-    // Per-instance model matrix and fade, pointed at the instance stream per draw.
+    // Per-instance model matrix, fade and normal matrix, pointed at the instance stream per draw.
     glBindVertexArray(m.gpu.id);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    for (GLuint k = 4; k <= 8; ++k) {
+    for (GLuint k = 4; k <= 11; ++k) {
       glEnableVertexAttribArray(k);
-      glVertexAttribPointer(k, k == 8 ? 1 : 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float), nullptr);
+      glVertexAttribPointer(k, k == 8 ? 1 : k > 8 ? 3 : 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float), nullptr);
       glVertexAttribDivisor(k, 1);
     }
   }
@@ -382,6 +390,8 @@ void RenderDevice::bindMesh(const Mesh& m) {
   if (m.gpu.version != m.version()) {
     glBindBuffer(GL_ARRAY_BUFFER, m.gpu.buffers[0]);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices().size() * sizeof(Vertex)), m.vertices().data(), GL_STATIC_DRAW);
+    m.gpu.plain = std::all_of(m.vertices().begin(), m.vertices().end(),
+                              [](const Vertex& v) { return v.color.r == 1 && v.color.g == 1 && v.color.b == 1 && v.color.a == 1; });
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.gpu.buffers[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices().size() * sizeof(uint32_t)), m.indices().data(),
                  GL_STATIC_DRAW);
@@ -694,8 +704,11 @@ void RenderDevice::fillInstances(size_t first, size_t count) {
     float* dst = &instanceData_[i * kInstanceFloats];
     const Mat4& m = p.renderer->object().localToWorld();
     std::copy(glm::value_ptr(m), glm::value_ptr(m) + 16, dst);
-    dst[16] = p.fade;
-    dst[17] = dst[18] = dst[19] = 0;
+    dst[kFadeAt] = p.fade;
+    // Made here once per object, not by the vertex shader once per vertex.
+    glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(m)));
+    std::copy(glm::value_ptr(n), glm::value_ptr(n) + 9, dst + kNormalAt);
+    std::fill(dst + kNormalAt + 9, dst + kInstanceFloats, 0.0f);
   }
 }
 
@@ -704,13 +717,28 @@ size_t RenderDevice::streamInstances() { return instances_.write(instanceData_.d
 void RenderDevice::drawInstances(const SubMesh& sub, size_t base, size_t first, size_t count) {
   glBindBuffer(GL_ARRAY_BUFFER, instances_.id());
   const GLsizei stride = kInstanceFloats * sizeof(float);
-  size_t offset = base + first * size_t(stride);
-  for (int k = 0; k < 4; ++k)
-    glVertexAttribPointer(GLuint(4 + k), 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + size_t(k) * 4 * sizeof(float)));
-  glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + 16 * sizeof(float)));
-  glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sub.indexCount), GL_UNSIGNED_INT,
-                          reinterpret_cast<void*>(size_t(sub.firstIndex) * sizeof(uint32_t)), GLsizei(count));
-  ++drawCalls_;
+  // A software rasteriser shades vertices on this thread and rasterises only
+  // what has been flushed: handing over every so many indices lets its threads
+  // fill pixels while this one goes on with the next vertices.
+  size_t chunk = softwareGl_ ? std::clamp<size_t>(kFlushIndices / std::max<size_t>(sub.indexCount, 1), 1, count) : count;
+  for (size_t done = 0; done < count;) {
+    size_t n = std::min(chunk, count - done);
+    size_t offset = base + (first + done) * size_t(stride);
+    for (int k = 0; k < 4; ++k)
+      glVertexAttribPointer(GLuint(4 + k), 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + size_t(k) * 4 * sizeof(float)));
+    glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + kFadeAt * sizeof(float)));
+    for (int k = 0; k < 3; ++k)
+      glVertexAttribPointer(GLuint(9 + k), 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(offset + size_t(kNormalAt + 3 * k) * sizeof(float)));
+    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sub.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(size_t(sub.firstIndex) * sizeof(uint32_t)), GLsizei(n));
+    ++drawCalls_;
+    done += n;
+    if (softwareGl_ && (unflushed_ += size_t(sub.indexCount) * n) >= kFlushIndices) {
+      glFlush();
+      unflushed_ = 0;
+    }
+  }
 }
 
 void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*>& visible,
@@ -893,7 +921,14 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
       boundMat = nullptr;
     }
     const Material& m = *p.material;
+    bindMesh(*p.mesh);  // first: it tells whether the mesh has vertex colours
     uint32_t key = uint32_t(fogMode) << kLitFogShift;
+    if (!p.mesh->gpu.plain) key |= kLitVertexColor;
+    for (size_t i = b.first; i < b.first + b.count; ++i)
+      if (parts_[i].fade < 0.999f) {  // as the shader tests it
+        key |= kLitFade;
+        break;
+      }
     if (m.mainTexture()) key |= kLitTextured;
     int lights = 0;
     if (m.kind == MaterialKind::Lit || m.kind == MaterialKind::Transparent) {  // unlit kinds take nothing else
@@ -921,7 +956,6 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
       boundVersion = p.material->version();
     }
     uploadLights(lights);
-    bindMesh(*p.mesh);
     // A mirrored object turns its triangles around; front faces wind clockwise in the left-handed world.
     glFrontFace(p.mirrored ? GL_CCW : GL_CW);
     drawInstances(p.sub, instanceBase, b.first, b.count);
@@ -1036,13 +1070,25 @@ void RenderDevice::edgeSmoothing() {
   Target* dst = final_ == &scene_ ? &post_ : &scene_;
   glBindFramebuffer(GL_FRAMEBUFFER, dst->fbo);
   glViewport(0, 0, frameW_, frameH_);
+  if (!pointSampler_) {
+    glGenSamplers(1, &pointSampler_);
+    glSamplerParameteri(pointSampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(pointSampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(pointSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(pointSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
   edgeAa_.use();
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, final_->color);
+  glBindSampler(1, pointSampler_);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, final_->color);
   glUniform1i(edgeAa_.loc("uTex"), 0);
+  glUniform1i(edgeAa_.loc("uPoint"), 1);
   glUniform2f(edgeAa_.loc("uTexel"), 1.0f / float(frameW_), 1.0f / float(frameH_));
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindSampler(1, 0);  // unit 1 is the sun's shadow map for the lit passes
   ++drawCalls_;
   final_ = dst;
 }

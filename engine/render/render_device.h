@@ -194,6 +194,7 @@ class RenderDevice {
   Target ms_, scene_, post_, shadow_, spotShadow_;
   Target* final_ = &scene_;
   unsigned emptyVao_ = 0, particleVao_ = 0;
+  unsigned pointSampler_ = 0;  ///< nearest, clamped: edge smoothing's neighbourhood
   StreamBuffer instances_, particleStream_;
   CasterCache sunCache_, spotCache_;
   std::vector<CasterKey> casterKeys_;
@@ -201,6 +202,8 @@ class RenderDevice {
   int drawCalls_ = 0;
   int shadowMapsDrawn_ = 0;
   bool failed_ = false;
+  bool softwareGl_ = false;  ///< llvmpipe or softpipe: work is flushed as it goes (drawInstances)
+  size_t unflushed_ = 0;     ///< indices drawn since the last flush
   // Scratch kept between frames, so a steady frame allocates nothing.
   std::vector<float> particleScratch_;
   std::vector<std::pair<float, const void*>> particleOrder_;

@@ -2,38 +2,51 @@
 
 namespace mp::detail {
 
-// Per instance: the model matrix (locations 4..7) and the fade towards the cull
-// distance (8). UVs: the mesh's or world X/Z in metres, then tiling and offset.
-const char* const kLitVs = R"(#version 330 core
+// Per instance: the model matrix (locations 4..7), the fade towards the cull
+// distance (8) and the normal matrix (9..11, made on the CPU). UVs: the mesh's or world X/Z in metres, then tiling and offset.
+// Without its #version line: VERTEX_COLOR (0 or 1) comes first, as for kLitFs.
+const char* const kLitVs = R"(
 layout(location=0) in vec3 aPos; layout(location=1) in vec3 aNormal; layout(location=2) in vec2 aUv;
 layout(location=3) in vec4 aColor; layout(location=4) in mat4 iModel; layout(location=8) in float iFade;
+layout(location=9) in mat3 iNormalMatrix;
 uniform mat4 uViewProj; uniform mat4 uShadowViewProj; uniform mat4 uSpotShadowViewProj;
 uniform vec4 uUvTransform; uniform int uWorldUv; uniform float uShadowNormalOffset;
-out vec3 vWorld; out vec3 vNormal; out vec2 vUv; out vec4 vShadow; out vec4 vSpotShadow; out vec4 vColor; out vec3 vColorLinear;
-out float vFade;
+out vec3 vWorld; out vec3 vNormal; out vec2 vUv; out vec4 vShadow; out vec4 vSpotShadow; out float vFade;
+#if VERTEX_COLOR
+out vec4 vColor; out vec3 vColorLinear;
+#endif
 void main() {
   vec4 w = iModel * vec4(aPos, 1.0);
-  mat3 nm = transpose(inverse(mat3(iModel)));
-  vec3 n = normalize(nm * aNormal);
+  vec3 n = normalize(iNormalMatrix * aNormal);
   vWorld = w.xyz; vNormal = n;
   vUv = (uWorldUv == 1 ? w.xz : aUv) * uUvTransform.xy + uUvTransform.zw;
   // Normal offset: look shadows up a little off the surface, so it never shadows itself.
   vec4 off = vec4(w.xyz + n * uShadowNormalOffset, 1.0);
   vShadow = uShadowViewProj * off; vSpotShadow = uSpotShadowViewProj * off;
-  vColor = aColor; vColorLinear = pow(max(aColor.rgb, vec3(0.0)), vec3(2.2)); vFade = iFade;
+#if VERTEX_COLOR
+  vColor = aColor; vColorLinear = pow(max(aColor.rgb, vec3(0.0)), vec3(2.2));
+#endif
+  vFade = iFade;
   gl_Position = uViewProj * w;
 })";
 
 // Linear light: colours are decoded from sRGB, lit, exposed, mapped with a soft
 // shoulder and encoded again. Unlit kinds keep their colour as painted.
 // Without its #version line: each program puts its switches before it (TEXTURED,
-// LIT, SHADOW, SOFT_SHADOW, LIGHTS, SPOT_SHADOW, EMISSION_MAP: 0 or 1; FOG_MODE:
-// 0..3).
+// LIT, SHADOW, SOFT_SHADOW, LIGHTS, SPOT_SHADOW, EMISSION_MAP, VERTEX_COLOR, FADE:
+// 0 or 1; FOG_MODE: 0..3). Draws with nothing fading leave the dither out, and
+// with it the discard that keeps software GL from writing depth early.
 // Software GL runs both sides of every branch a pixel takes, so what a draw does
 // not use is compiled out rather than switched off by uniforms.
 const char* const kLitFs = R"(
-in vec3 vWorld; in vec3 vNormal; in vec2 vUv; in vec4 vShadow; in vec4 vSpotShadow; in vec4 vColor; in vec3 vColorLinear;
-in float vFade;
+in vec3 vWorld; in vec3 vNormal; in vec2 vUv; in vec4 vShadow; in vec4 vSpotShadow; in float vFade;
+// Meshes whose vertices are all white leave the colours out: fewer outputs per
+// vertex, which software GL sets up for every triangle.
+#if VERTEX_COLOR
+in vec4 vColor; in vec3 vColorLinear;
+#else
+const vec4 vColor = vec4(1.0); const vec3 vColorLinear = vec3(1.0);
+#endif
 uniform vec4 uColor; uniform vec3 uColorLinear; uniform float uSpecPower; uniform float uSpecNorm;
 uniform sampler2D uTex; uniform sampler2D uEmissionTex;
 uniform vec3 uEmission; uniform float uSmoothness; uniform float uMetallic;
@@ -67,7 +80,8 @@ float spotShadow() {
   return pcf(uSpotShadowMap, p, uSpotShadowTexel, 1);
 }
 vec3 skyAlong(vec3 d) {
-  return d.y >= 0.0 ? mix(uHorizonColor, uSkyColor, sqrt(d.y)) : mix(uHorizonColor, uGroundColor, sqrt(-d.y));
+  // One mix towards the sky or the ground: software GL would work out both.
+  return mix(uHorizonColor, d.y >= 0.0 ? uSkyColor : uGroundColor, sqrt(abs(d.y)));
 }
 vec3 tone(vec3 x) {
   // Identity up to 0.6, then a shoulder that reaches 1 smoothly (same slope at
@@ -76,6 +90,7 @@ vec3 tone(vec3 x) {
   return min(x, vec3(0.6)) + 0.4 * t / (1.0 + t);
 }
 void main() {
+#if FADE
   if (vFade < 0.999) {
     // Ordered dither: objects dissolve at their cull distance instead of popping.
     ivec2 q = ivec2(gl_FragCoord.xy) & 3;
@@ -83,6 +98,7 @@ void main() {
     float t = (float(((idx * 7) & 15)) + 0.5) / 16.0;
     if (vFade < t) discard;
   }
+#endif
   // Untextured surfaces skip the sample: on a software rasteriser it is the dearest step.
   vec4 tex = vec4(1.0);
 #if TEXTURED
@@ -207,17 +223,17 @@ void main() { frag = texture(uTex, vUv) * vColor * uColor; })";
 // Edge smoothing after the frame is finished: where luma changes sharply,
 // blend along the edge (a small form of fast approximate anti-aliasing).
 const char* const kEdgeAaFs = R"(#version 330 core
-uniform sampler2D uTex; uniform vec2 uTexel; out vec4 frag;
+uniform sampler2D uTex; uniform sampler2D uPoint; uniform vec2 uTexel; out vec4 frag;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-  // The neighbourhood lies on texel centres, so it is fetched, not filtered (clamped
-  // at the border as the sampler was): far cheaper on software GL. Placed by the
+  // The neighbourhood lies on texel centres, so it is read through a nearest
+  // sampler of the same image (clamped at the border): on software GL that is
+  // cheaper than a filtered read and than a fetch clamped by hand. Placed by the
   // pixel's position, with no inputs, so this pass and the resolve share one setup.
-  ivec2 p = ivec2(gl_FragCoord.xy), last = textureSize(uTex, 0) - 1;
   vec2 uv = gl_FragCoord.xy * uTexel;
-  vec3 m = texelFetch(uTex, p, 0).rgb;
-  vec3 nw = texelFetch(uTex, clamp(p + ivec2(-1, 1), ivec2(0), last), 0).rgb, ne = texelFetch(uTex, clamp(p + ivec2(1, 1), ivec2(0), last), 0).rgb;
-  vec3 sw = texelFetch(uTex, clamp(p + ivec2(-1, -1), ivec2(0), last), 0).rgb, se = texelFetch(uTex, clamp(p + ivec2(1, -1), ivec2(0), last), 0).rgb;
+  vec3 m = texture(uPoint, uv).rgb;
+  vec3 nw = textureOffset(uPoint, uv, ivec2(-1, 1)).rgb, ne = textureOffset(uPoint, uv, ivec2(1, 1)).rgb;
+  vec3 sw = textureOffset(uPoint, uv, ivec2(-1, -1)).rgb, se = textureOffset(uPoint, uv, ivec2(1, -1)).rgb;
   float lm = luma(m), lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se);
   float lo = min(lm, min(min(lnw, lne), min(lsw, lse))), hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
   if (hi - lo < max(0.0312, hi * 0.125)) { frag = vec4(m, 1.0); return; }

@@ -15,12 +15,12 @@ Vec2 alignmentFactor(TextAnchor a) {
 }
 }  // namespace
 
-std::vector<RectTransform*> LayoutGroup::layoutChildren() const {
-  std::vector<RectTransform*> out;
+const std::vector<RectTransform*>& LayoutGroup::layoutChildren() const {
+  children_.clear();
   for (SceneObject* c : object().children())
     if (c->activeSelf() && !c->destroying())
-      if (auto* rt = c->getComponent<RectTransform>()) out.push_back(rt);
-  return out;
+      if (auto* rt = c->getComponent<RectTransform>()) children_.push_back(rt);
+  return children_;
 }
 
 Vec2 LayoutGroup::childSize(RectTransform& child) {
@@ -67,7 +67,7 @@ void LayoutGroup::arrange() {
 
 Vec2 HorizontalLayoutGroup::preferredSize() const {
   float w = 0, h = 0;
-  auto kids = layoutChildren();
+  const auto& kids = layoutChildren();
   for (auto* c : kids) {
     Vec2 s = childSize(*c);
     w += s.x;
@@ -94,7 +94,7 @@ void HorizontalLayoutGroup::place(float left, float top, float width, float heig
 
 Vec2 VerticalLayoutGroup::preferredSize() const {
   float w = 0, h = 0;
-  auto kids = layoutChildren();
+  const auto& kids = layoutChildren();
   for (auto* c : kids) {
     Vec2 s = childSize(*c);
     h += s.y;

@@ -35,14 +35,18 @@ class LayoutGroup : public Component {
  protected:
   /// Places the children inside `inner` (the element's local rectangle less padding, y up).
   virtual void place(float left, float top, float width, float height) = 0;
-  /// Active children that take part, in sibling order.
-  std::vector<RectTransform*> layoutChildren() const;
+  /// Active children that take part, in sibling order. Valid until the next
+  /// call on this group (the list is kept, so a steady layout allocates nothing).
+  const std::vector<RectTransform*>& layoutChildren() const;
   /// The size a child is laid out with (a fitting group's own need, else its rectangle).
   static Vec2 childSize(RectTransform& child);
   /// Puts a child's rectangle with its top-left corner at (x, y) of the element's local space.
   static void put(RectTransform& child, float x, float y, Vec2 size, const RectTransform& parent);
   /// Offset of a block of `block` size inside `room` by childAlignment (x right, y down).
   Vec2 alignOffset(Vec2 room, Vec2 block) const;
+
+ private:
+  mutable std::vector<RectTransform*> children_;
 };
 
 /// Children side by side, left to right.

@@ -1,8 +1,9 @@
 // trucklevels: expands the truck game's compact description (truck_levels.json)
 // into content: the level scene "MainLevel" and its night twin, the truck
-// templates, their materials, the terrain meshes and height maps, the HUD
-// sprites. Every file it writes is committed; a test runs it again and
-// compares, so the description and the content never drift apart.
+// templates, their materials, the terrain meshes and height maps, each level's
+// merged fences and rocks (read from content/models), the HUD sprites. Every
+// file it writes is committed; a test runs it again and compares, so the
+// description and the content never drift apart.
 //
 //   trucklevels DESCRIPTION CONTENT_DIR      writes the files
 //   trucklevels --list                        names the files it writes
@@ -25,8 +26,11 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/render/gltf_loader.h"
+#include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/primitives.h"
+#include "tools/modelgen/gltf_writer.h"
 
 namespace {
 
@@ -296,6 +300,93 @@ std::string material(Out& out, const std::string& name, Json body) {
   return rel;
 }
 
+/// The level's rocks and fences: every placed copy of those shared models
+/// (content/models/*.glb) merged into one model of the level, a part per model
+/// material, so a level builds and tests one object for them, not hundreds.
+/// Trees stay objects: their detail would make the merged files three times as large.
+struct SceneryModels {
+  struct Part {
+    mp::Material material;
+    std::vector<mp::Vertex> vertices;
+    std::vector<uint32_t> indices;
+  };
+  std::map<std::string, std::shared_ptr<mp::Mesh>> models;
+  std::map<std::string, Part> parts;  ///< by model and slot, so the file's order is fixed
+
+  const mp::Mesh& load(const std::string& name) {
+    auto& m = models[name];
+    if (!m) m = mp::GltfLoader::load(std::string(MP_CONTENT_DIR) + "/models/" + name + ".glb");
+    return *m;
+  }
+  /// A copy of the model placed as a modelPart of that name would be.
+  void add(const Json& part) {
+    std::string mesh = part["components"][0]["mesh"].get<std::string>();
+    std::string name = fs::path(mesh).stem().string();
+    const mp::Mesh& model = load(name);
+    mp::Mat4 m = Batch::placement(part.value("position", Json()), part.value("rotation", Json()), part.value("scale", Json()));
+    glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(m)));
+    bool mirrored = glm::determinant(glm::mat3(m)) < 0;
+    const auto& vertices = model.vertices();
+    const auto& indices = model.indices();
+    for (int s = 0; s < model.submeshCount(); ++s) {
+      mp::SubMesh run = model.submesh(s);
+      if (run.indexCount == 0 || size_t(s) >= model.materials.size() || !model.materials[size_t(s)]) continue;
+      const mp::Material& look = *model.materials[size_t(s)];
+      if (look.mainTexture() || look.emissionMap())
+        throw std::runtime_error(mesh + ": part " + std::to_string(s) + " has a texture, which merging does not carry");
+      char key[16];
+      std::snprintf(key, sizeof key, "/%03d", s);
+      auto [it, fresh] = parts.try_emplace(name + key);
+      Part& p = it->second;
+      if (fresh) p.material = look;
+      std::map<uint32_t, uint32_t> local;  // the run's vertices, each once
+      std::vector<uint32_t> tri;
+      for (uint32_t k = run.firstIndex; k < run.firstIndex + run.indexCount; ++k) {
+        uint32_t i = indices[k];
+        auto [at, added] = local.try_emplace(i, uint32_t(p.vertices.size()));
+        if (added) {
+          mp::Vertex v = vertices[i];
+          v.position = mp::Vec3(m * mp::Vec4(v.position, 1));
+          v.normal = glm::normalize(normalMat * v.normal);
+          p.vertices.push_back(v);
+        }
+        tri.push_back(at->second);
+        if (tri.size() == 3) {
+          if (mirrored) std::swap(tri[1], tri[2]);
+          p.indices.insert(p.indices.end(), tri.begin(), tri.end());
+          tri.clear();
+        }
+      }
+    }
+  }
+  /// The merged model, written beside the level, and its object.
+  void write(Out& out, Json& root, const std::string& rel, int layer) {
+    if (parts.empty()) return;
+    modelgen::Model model;
+    model.name = fs::path(rel).stem().string();
+    std::vector<mp::Vertex> vertices;
+    std::vector<uint32_t> indices;
+    std::vector<mp::SubMesh> runs;
+    for (auto& [key, p] : parts) {
+      uint32_t base = uint32_t(vertices.size());
+      runs.push_back({uint32_t(indices.size()), uint32_t(p.indices.size())});
+      vertices.insert(vertices.end(), p.vertices.begin(), p.vertices.end());
+      for (uint32_t i : p.indices) indices.push_back(base + i);
+      model.materials.push_back(p.material);
+    }
+    auto mesh = std::make_shared<mp::Mesh>();
+    if (!mesh->set(std::move(vertices), std::move(indices)) || !mesh->setSubmeshes(std::move(runs)))
+      throw std::runtime_error(rel + ": the merged scenery does not make a mesh");
+    model.nodes.push_back({model.name, -1, mp::Vec3(0), mp::Quat(1, 0, 0, 0), mesh});
+    out.text(rel, modelgen::writeGlb(model));
+    Json o = object("Scenery");
+    o["layer"] = layer;
+    o["components"].push_back({{"type", "MeshRenderer"}, {"mesh", rel}});
+    root["children"].push_back(o);
+    parts.clear();
+  }
+};
+
 struct Materials {
   std::string asphalt, dirt, roadLine, grass, grassNight, trunk, leaves, leavesDark, rock, fence, mud, reed, crate, zone,
       coin, fuelCan, stationRoof, stationPost, pump, checkerBlack, checkerWhite, archRed, chassis, glass, tyre, rim,
@@ -372,9 +463,10 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   Json root = object(t.name);
   root["id"] = "truck";
   root["tag"] = "Player";
-  root["components"].push_back({{"type", "Rigidbody"}, {"mass", 3200}, {"angularDrag", 0.4}, {"drag", 0.05}, {"interpolate", true}});
-  root["components"].push_back({{"type", "BoxCollider"}, {"size", vec(2.5, 0.9, 9.2)}, {"center", vec(0, 0.0, -0.1)}});
-  root["components"].push_back({{"type", "BoxCollider"}, {"size", vec(2.6, 2.2, 2.6)}, {"center", vec(0, 1.6, 3.1)}});
+  // The body's smooth steel (0.25) lets a crate it pushes slide off the bumper as it turns.
+  root["components"].push_back({{"type", "Rigidbody"}, {"mass", 3200}, {"angularDrag", 0.4}, {"drag", 0.05}, {"interpolate", true},
+                                {"friction", 0.25}});
+  root["components"].push_back({{"type", "BoxCollider"}, {"size", vec(2.6, 3.15, 9.2)}, {"center", vec(0, 1.125, -0.1)}});
   root["components"].push_back({{"type", "AudioSource"}, {"playOnAwake", false}, {"loop", true}, {"volume", 0.8}, {"spatialBlend", 0.6},
                    {"minDistance", 6}});
 
@@ -457,9 +549,9 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
     wc["components"].push_back({{"type", "WheelCollider"}, {"radius", 0.52}, {"suspensionDistance", 0.3}, {"spring", 90000},
                                 {"damper", 8000}, {"mass", 60}, {"forwardFriction", 1.2}, {"sidewaysFriction", 1.3}});
     add(root, wc);
-    Json model = object(std::string("Wheel Model ") + w.name, vec(w.x, -0.53, w.z));
+    // The drive poses this object every step: it draws the wheel itself, with no children to carry along.
+    Json model = modelPart(std::string("Wheel Model ") + w.name, "truck_wheel", vec(w.x, -0.53, w.z), nullptr, vec(w.x < 0 ? -1 : 1, 1, 1));
     model["id"] = mid;
-    add(model, modelPart("Wheel", "truck_wheel", vec(0, 0, 0), nullptr, vec(w.x < 0 ? -1 : 1, 1, 1)));
     add(root, model);
     wcRefs.push_back(refTo(id));
     wtRefs.push_back(refTo(mid));
@@ -542,6 +634,7 @@ struct LevelCtx {
   int index;
   Batch* near = nullptr;     ///< road, finish line: drawn to the far plane
   Batch* scenery = nullptr;  ///< trees, rocks, fences, reeds: culled nearer
+  SceneryModels* models = nullptr;  ///< rocks and fences: merged into one model
   int serial = 0;
   std::string id(const std::string& what) { return "l" + std::to_string(index) + what + std::to_string(serial++); }
 };
@@ -609,15 +702,19 @@ void scenery(LevelCtx& c, Json& root, int trees, int rocks, uint64_t seed) {
     Json rot = vec(0, rng.uniform(0, 360), rng.uniform(-8, 8));
     Json rock = modelPart("Rock", "rock", vec(p.x, c.terrain.heightAt(p) - 0.1 * s, p.z), rot,
                           vec(s * rng.uniform(0.9, 1.3), s * rng.uniform(0.6, 1.0), s * rng.uniform(0.9, 1.2)));
-    rock["layer"] = kLevelLayer;
-    if (s > 1.3) rock["components"].push_back({{"type", "SphereCollider"}, {"radius", 1.1}, {"center", vec(0.15, 0.4, 0)}});
-    add(root, rock);
+    c.models->add(rock);
+    // A big rock keeps an object of its own for its collider.
+    if (s > 1.3) {
+      rock["components"] = Json::array({{{"type", "SphereCollider"}, {"radius", 1.1}, {"center", vec(0.15, 0.4, 0)}}});
+      rock["layer"] = kLevelLayer;
+      add(root, rock);
+    }
   }
   c.scenery->add(group);
 }
 
-void fence(LevelCtx& c, Json& root, double from, double to) {
-  Json group = object("Fence");
+/// Fence panels along the road, merged into the level's scenery model.
+void fence(LevelCtx& c, double from, double to) {
   double step = 2.0 / c.route.length;
   for (int side : {-1, 1})
     for (double f = from; f <= to; f += step) {
@@ -625,11 +722,8 @@ void fence(LevelCtx& c, Json& root, double from, double to) {
       double yaw;
       c.route.sample(f, p, yaw);
       V2 q = p + sideOf(yaw, side * (c.width / 2 + 2.5));
-      Json panel = modelPart("Fence", "fence", vec(q.x, 0, q.z), vec(0, yaw + 90, 0));
-      panel["layer"] = kLevelLayer;
-      add(group, panel);
+      c.models->add(modelPart("Fence", "fence", vec(q.x, 0, q.z), vec(0, yaw + 90, 0)));
     }
-  add(root, group);
 }
 
 void coin(LevelCtx& c, Json& root, double f, int n) {
@@ -640,9 +734,9 @@ void coin(LevelCtx& c, Json& root, double f, int n) {
   Json award = trigger("Coin", vec(q.x, 1.4, q.z), yaw, vec(2.4, 2.4, 2.4));
   award["components"].push_back({{"type", "AwardTrigger"}, {"itemType", "CoinAward"}, {"awardScore", 100}, {"playAudio", true},
                                  {"awardAudioSource", refTo("coinSound")}});
-  Json spin = object("Spin");
+  // The coin turns itself: no child to carry along each frame.
+  Json spin = modelPart("Coin Model", "coin", vec(0, 0, 0), nullptr, vec(1.3, 1.3, 1.3));
   spin["components"].push_back({{"type", "Turntable"}, {"degreesPerSecond", 120}});
-  add(spin, modelPart("Coin Model", "coin", vec(0, 0, 0), nullptr, vec(1.3, 1.3, 1.3)));
   add(award, spin);
   add(root, award);
 }
@@ -704,7 +798,10 @@ void crates(LevelCtx& c, Json& root, double crateAt, double zoneAt) {
     Json crate = meshPart("Crate", "Box", c.m.crate, vec(q.x, 0.6, q.z), vec(1.2, 1.2, 1.2), vec(0, yaw + 10 * i, 0));
     crate["tag"] = "Item";
     crate["components"].push_back({{"type", "BoxCollider"}, {"size", vec(1, 1, 1)}});
-    crate["components"].push_back({{"type", "Rigidbody"}, {"mass", 60}, {"startAsleep", true}});
+    // Wood on the ground grips (1.0 against the ground's 0.5); a crate that stops rests
+    // a quarter second before it sleeps, so it is still again soon after the truck has passed.
+    crate["components"].push_back({{"type", "Rigidbody"}, {"mass", 60}, {"startAsleep", true}, {"friction", 1.0},
+                                   {"sleepDelay", 0.25}});
     crate["components"].push_back({{"type", "Item"}, {"score", 25}});
     add(root, crate);
   }
@@ -789,6 +886,8 @@ Json level(const Materials& m, const Json& design, int index, const std::vector<
   uint64_t seed = design.value("seed", 1);
   Terrain terrain = makeTerrain(route, width, design.value("hills", 20.0), seed);
   LevelCtx c{m, route, terrain, width, design.value("surface", "asphalt") == "dirt", index};
+  SceneryModels models;
+  c.models = &models;
   Batch nearBatch, sceneryBatch;
   c.near = &nearBatch;
   c.scenery = &sceneryBatch;
@@ -838,12 +937,13 @@ Json level(const Materials& m, const Json& design, int index, const std::vector<
   for (auto& f : design["fuel"]) fuelAward(c, root, f.get<double>());
   station(c, root, design["station"].get<double>());
   swamp(c, root, design["swamp"].get<double>(), seed);
-  for (auto& f : design["fences"]) fence(c, root, f[0].get<double>(), f[1].get<double>());
+  for (auto& f : design["fences"]) fence(c, f[0].get<double>(), f[1].get<double>());
   finish(c, root);
   if (design.value("trailer", false)) trailer(c, root, start, yaw);
   scenery(c, root, design.value("trees", 40), design.value("rocks", 20), seed);
   nearBatch.write(out, root, "level" + n + "_road", -1);
   sceneryBatch.write(out, root, "level" + n + "_scenery", kLevelLayer);
+  models.write(out, root, "models/truck/level" + n + "_scenery.glb", kLevelLayer);
   return root;
 }
 

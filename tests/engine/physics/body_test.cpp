@@ -254,6 +254,33 @@ TEST_F(BodyTest, ABodyThatStartsAsleepWaitsUntilSomethingReachesIt) {
   EXPECT_NEAR(crate->object().position().y, 0.5f, 0.02f);
 }
 
+TEST_F(BodyTest, FrictionAndSleepDelayAreTheBodysOwn) {
+  ground();
+  struct Case {
+    float friction, sleepDelay;
+    float slide;      ///< metres from 5 m/s with g = 9.81: v^2 / (2 g * friction * 0.5)
+    float asleepBy;   ///< seconds at rest
+  };
+  for (Case c : {Case{0.5f, Rigidbody::kLongestSleepDelay, 5.1f, 2.0f}, Case{1.0f, 0.4f, 2.55f, 0.4f}}) {
+    SCOPED_TRACE(c.friction);
+    Rigidbody* rb = dynamicBox("slider", {0, 0.5f, 0}, Vec3(1), 60);
+    rb->setFriction(c.friction);
+    rb->setSleepDelay(c.sleepDelay);
+    steps(25);
+    rb->setVelocity({0, 0, 5});
+    int moving = 0;
+    while (glm::length(rb->velocity()) > 0.01f && moving < 500) steps(1), ++moving;
+    EXPECT_NEAR(rb->object().position().z, c.slide, 0.25f * c.slide);
+    // Asleep no sooner than its delay, and within two steps after.
+    steps(long(c.asleepBy / 0.02f) - 5);
+    EXPECT_FALSE(rb->isSleeping());
+    steps(8);
+    EXPECT_TRUE(rb->isSleeping());
+    engine.destroy(&rb->object());
+    steps(1);
+  }
+}
+
 TEST(WorldLifetime, WorldDestroyedBeforeTheEngineLeavesNoDanglingBodies) {
   registerPhysicsTypes();
   Engine e;

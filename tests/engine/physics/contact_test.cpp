@@ -61,6 +61,37 @@ TEST_F(TriggerTest, StaysWhileABodySleepsInside) {
   EXPECT_EQ(gateLog->count("stay"), before + 10);
 }
 
+TEST_F(TriggerTest, ASleepingBodyStillHearsATriggerThatMovesOrStartsAroundIt) {
+  // Asleep inside, then the trigger is moved away by code: the body is out.
+  ball->object().setPosition({0, 0, 0});
+  steps(200);
+  ASSERT_TRUE(ball->isSleeping());
+  gate->setPosition({0, 10, 0});
+  steps(3);
+  EXPECT_EQ(gateLog->count("exit"), 1);
+  int stays = gateLog->count("stay");
+  steps(5);
+  EXPECT_EQ(gateLog->count("stay"), stays) << "no stays once it has left";
+  // Moved back over the sleeping body: in again, and stays while neither moves.
+  gate->setPosition({0, 0, 0});
+  steps(3);
+  EXPECT_EQ(gateLog->count("enter"), 2);
+  EXPECT_TRUE(ball->isSleeping());
+  stays = gateLog->count("stay");
+  steps(10);
+  EXPECT_EQ(gateLog->count("stay"), stays + 10);
+
+  // A body that enters the world asleep inside a trigger is reported there.
+  SceneObject* crate = engine.createObject("crate");
+  crate->setPosition({0.5f, 0, 0});
+  crate->addComponent<BoxCollider>()->setSize(Vec3(0.5f));
+  crate->addComponent<Rigidbody>()->setStartAsleep(true);
+  steps(2);
+  bool crateEntered = false;
+  for (auto& e : gateLog->entries) crateEntered |= e.what == "enter" && e.other == "crate";
+  EXPECT_TRUE(crateEntered);
+}
+
 TEST_F(TriggerTest, DeactivatedOrDestroyedObjectGetsNoFurtherCallbacks) {
   for (bool destroy : {false, true}) {
     SCOPED_TRACE(destroy ? "destroyed" : "deactivated");

@@ -172,6 +172,32 @@ namespace {
 
 // A wheel pushes whichever body it sits under now: moved to another car, or
 // its body switched off and on again.
+// A body's wheels apart in the world's list (one enabled again after another
+// car joined) still share the body's load and their anti-roll bar in each step.
+TEST_F(VehicleTest, WheelsApartInTheWorldsListDriveAsWheelsTogether) {
+  ground(400);
+  TestVehicle together = makeVehicle({-60, 1.0f, 0});
+  TestVehicle apart = makeVehicle({60, 1.0f, 0});
+  for (TestVehicle* car : {&together, &apart}) {
+    car->wheels[2]->setAntiRollWheel(car->wheels[3]);
+    car->wheels[2]->setAntiRollStiffness(30000);
+  }
+  makeVehicle({0, 1.0f, 80});
+  apart.wheels[2]->setEnabled(false);
+  apart.wheels[2]->setEnabled(true);  // now after the third car's wheels
+  steps(30);
+  for (TestVehicle* car : {&together, &apart}) {
+    car->body->setVelocity({0, 0, 10});
+    car->motor(400);
+    car->steer(12);
+  }
+  steps(100);
+  EXPECT_GT(std::abs(together.rollDegrees()), 0.5f);
+  EXPECT_NEAR(apart.rollDegrees(), together.rollDegrees(), 0.01f);
+  Vec3 offset = apart.body->object().position() - together.body->object().position();
+  EXPECT_LT(glm::length(offset - Vec3(120, 0, 0)), 0.01f);
+}
+
 TEST_F(VehicleTest, WheelFollowsItsBodyThroughReparentAndDisable) {
   ground();
   TestVehicle a = makeVehicle({-5, 1.0f, 0});
