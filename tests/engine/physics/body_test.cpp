@@ -186,8 +186,9 @@ TEST_F(BodyTest, ManyBodiesLeavingInAnyOrderLeaveEveryOtherOneMoving) {
   gone[1] = false;
   leave(2, false);
   steps(1);
-  std::vector<float> before;
-  for (auto* b : boxes) before.push_back(b->object().position().y);
+  std::vector<float> before(boxes.size());
+  for (size_t i = 0; i < boxes.size(); ++i)
+    if (!gone[i]) before[i] = boxes[i]->object().position().y;
   steps(5);
   size_t staying = 0;
   for (size_t i = 0; i < boxes.size(); ++i) {
