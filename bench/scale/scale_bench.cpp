@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,34 +130,38 @@ Measured measure(const std::string& text, int repeats, bool frames) {
 
 enum class Cost { Load, Frame, Unload };
 
-void BM_VehiclesGrowth(benchmark::State& state, Cost cost) {
+/// Sets the counters of a growth row: each size's best time, and the cost per
+/// unit at the largest size over the cost per unit at the one before it. The
+/// sizes take turns, round after round, and each keeps its best: this host's
+/// speed drifts over seconds, and a size measured only in one slow stretch
+/// would set the ratio by the drift, not by the engine.
+void growthRow(benchmark::State& state, const std::vector<int>& sizes, const std::function<std::string(int)>& scene,
+               int repeatsAtLargest, Cost cost) {
+  constexpr int kRounds = 3;
   const bool frame = cost == Cost::Frame;
   const char* what = cost == Cost::Load ? "load" : frame ? "frame" : "unload";
-  const int sizes[] = {1, 10, 100, 1000};
-  // The sizes take turns, round after round, and each keeps its best: this
-  // host's speed drifts over seconds, and a size measured only in one slow
-  // stretch would set the ratio by the drift, not by the engine.
-  constexpr int kRounds = 3;
   std::vector<std::string> texts;
-  for (int n : sizes) texts.push_back(vehicleScene(n));
-  std::vector<double> best(std::size(sizes), 1e9);
+  for (int n : sizes) texts.push_back(scene(n));
+  std::vector<double> best(sizes.size(), 1e9);
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round)
-      for (size_t k = 0; k < std::size(sizes); ++k) {
-        const Measured m = measure(texts[k], sizes[k] >= 1000 ? 3 : 5, frame);
+      for (size_t k = 0; k < sizes.size(); ++k) {
+        const Measured m = measure(texts[k], k + 1 == sizes.size() ? repeatsAtLargest : 5, frame);
         best[k] = std::min(best[k], cost == Cost::Load ? m.loadS : frame ? m.frameS : m.unloadS);
       }
   }
-  double perUnit100 = 0, perUnit1000 = 0;
-  for (size_t k = 0; k < std::size(sizes); ++k) {
-    const int n = sizes[k];
-    state.counters[std::string(what) + "_ms_" + std::to_string(n)] = best[k] * 1e3;
-    if (n == 100) perUnit100 = best[k] / n;
-    if (n == 1000) perUnit1000 = best[k] / n;
-  }
-  state.counters["ratio"] = perUnit1000 / perUnit100;
+  for (size_t k = 0; k < sizes.size(); ++k)
+    state.counters[std::string(what) + "_ms_" + std::to_string(sizes[k])] = best[k] * 1e3;
+  const size_t last = sizes.size() - 1;
+  const double perUnitTenth = best[last - 1] / sizes[last - 1];
+  state.counters["ratio"] = (best[last] / sizes[last]) / perUnitTenth;
   state.counters["goal"] = 1.5;
-  state.counters["baseline_ms"] = perUnit100 * 100 * 1e3;  // the 100-vehicle figure: tenfold work should cost tenfold
+  state.counters["baseline_ms"] = best[last - 1] * 1e3;  // a tenth of the work: tenfold work should cost tenfold
+}
+
+void BM_VehiclesGrowth(benchmark::State& state, Cost cost) {
+  const bool frame = cost == Cost::Frame;
+  growthRow(state, {1, 10, 100, 1000}, vehicleScene, 3, cost);
   state.SetLabel(std::string(frame ? "headless frame" : cost == Cost::Load ? "load" : "switch to an empty scene") +
                  " per vehicle at 1,000 vehicles over per vehicle at 100 (baseline: 100 vehicles; each 11 objects, 1 body, "
                  "1 box collider, 4 wheels); best of 3 rounds of 3-5 fresh engines, the sizes in turn" +
@@ -164,20 +169,9 @@ void BM_VehiclesGrowth(benchmark::State& state, Cost cost) {
 }
 
 void BM_PlainObjectsLoadGrowth(benchmark::State& state) {
-  const int sizes[] = {2000, 20000, 200000};
-  double perUnit20k = 0, perUnit200k = 0;
-  for (auto _ : state) {
-    for (int n : sizes) {
-      const double s = measure(plainScene(n), n >= 200000 ? 2 : 5, false).loadS;
-      state.counters["load_ms_" + std::to_string(n)] = s * 1e3;
-      if (n == 20000) perUnit20k = s / n;
-      if (n == 200000) perUnit200k = s / n;
-    }
-  }
-  state.counters["ratio"] = perUnit200k / perUnit20k;
-  state.counters["goal"] = 1.5;
-  state.counters["baseline_ms"] = perUnit20k * 20000 * 1e3;
-  state.SetLabel("load per object at 200,000 root objects over per object at 20,000 (baseline: 20,000); 1 thread");
+  growthRow(state, {2000, 20000, 200000}, plainScene, 2, Cost::Load);
+  state.SetLabel("load per object at 200,000 root objects over per object at 20,000 (baseline: 20,000); best of 3 rounds "
+                 "of 2-5 fresh engines, the sizes in turn; 1 thread");
 }
 
 }  // namespace
