@@ -215,7 +215,7 @@ void BM_AllocationsPerFrame(benchmark::State& state, const std::string& scene, b
   if (per("unplaced") > 0) callers += fmt::format(", unplaced {:.3g}", per("unplaced"));
   // What MP_ALLOC_SITES=1 shows of the driver's: every one is made inside a draw
   // call (and the clear of a shadow map), none in uniform uploads, buffer
-  // re-specification or state changes.
+  // reallocation or state changes.
   if (drawn && per("gl_driver") > 0)
     callers += " (the driver's are made inside its draw calls, about one or two per instance drawn: software GL shades "
                "and bins each instance's vertices in memory it takes per draw and frees after)";
