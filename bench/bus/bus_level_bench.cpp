@@ -167,6 +167,7 @@ void buildBareLevel(BareLevel& bare, mp::Engine& e) {
           compound->addChildShape(local, bare.sphereShape(s, o));
         }
         btRigidBody* body = bare.dynamicBody(compound, o, rb->mass(), rb->useGravity());
+        bare.restLike(body, *rb);
         if (o.compareTag("Player")) {
           std::vector<Vec3> wheels;
           for (auto* w : o.getComponentsInChildren<mp::WheelCollider>()) wheels.push_back(o.inverseTransformPoint(w->object().position()));

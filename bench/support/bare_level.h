@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/scene_object.h"
 #include "engine/physics/box_collider.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/physics/sphere_collider.h"
 
 namespace mp::bench {
@@ -71,6 +73,20 @@ class BareLevel {
       }
     }
     world_.stepSimulation(kStep, 0, kStep);
+    // A shorter rest before sleep, as the engine gives a body that asks for one.
+    for (auto& [body, ahead] : shortRests_) {
+      float rested = body->getDeactivationTime();
+      if (rested > 0 && rested < ahead) body->setDeactivationTime(rested + ahead);
+    }
+  }
+
+  /// Gives a bare body what the engine's body has of rest and grip: its
+  /// friction, its sleep delay, and asleep if the engine's body is asleep now.
+  void restLike(btRigidBody* body, const Rigidbody& rb) {
+    body->setFriction(rb.friction());
+    float ahead = gDeactivationTime - std::min(rb.sleepDelay(), Rigidbody::kLongestSleepDelay);
+    if (ahead > 0) shortRests_.push_back({body, ahead});
+    if (rb.isSleeping()) body->setActivationState(ISLAND_SLEEPING);
   }
 
   btTransform pose(SceneObject& o, Vec3 center) {
@@ -149,6 +165,7 @@ class BareLevel {
   std::vector<std::unique_ptr<btRigidBody>> bodies_;
   btRigidBody* vehicle_ = nullptr;
   std::vector<Vec3> wheels_;
+  std::vector<std::pair<btRigidBody*, float>> shortRests_;  ///< bodies and the seconds their rest is moved ahead
 };
 
 }  // namespace mp::bench

@@ -158,7 +158,7 @@ void buildBareLevel(BareLevel& bare, mp::Engine& e) {
           compound->addChildShape(local, bare.boxShape(b, o));
         }
         btRigidBody* body = bare.dynamicBody(compound, o, rb->mass());
-        body->setFriction(rb->friction());  // the crates' grip and the truck's smooth body, as the level has them
+        bare.restLike(body, *rb);  // the crates' grip and short rest, the truck's smooth body
         if (o.compareTag("Player")) {
           std::vector<Vec3> wheels;
           for (auto* w : o.getComponentsInChildren<mp::WheelCollider>()) wheels.push_back(o.inverseTransformPoint(w->object().position()));
