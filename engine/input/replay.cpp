@@ -5,11 +5,11 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
 
+#include "engine/core/input_file.h"
 #include "engine/core/text.h"
 
 namespace mp {
@@ -168,11 +168,13 @@ std::vector<ReplayEvent> loadReplay(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec))
     throw ReplayError(0, fmt::format("\"{}\" is a folder, not a replay file", shownText(path, 400)));
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw ReplayError(0, fmt::format("cannot read replay \"{}\"", shownText(path, 400)));
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return parseReplay(ss.str());
+  std::string text;
+  try {
+    text = readInputFile(path, kMaxReplayBytes);
+  } catch (const InputFileError& e) {
+    throw ReplayError(0, fmt::format("replay \"{}\" {}", shownText(path, 400), e.what()));
+  }
+  return parseReplay(text);
 }
 
 std::string formatReplayEvent(const ReplayEvent& e) {

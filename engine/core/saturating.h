@@ -1,0 +1,17 @@
+#pragma once
+// The one rule for arithmetic on stored and earned numbers (coin balances,
+// counters): a sum that leaves the range of int stops at its end instead of
+// wrapping, so a balance near the top never turns into a large debt.
+
+#include <limits>
+
+namespace mp {
+
+/// a + b, held to INT_MIN..INT_MAX.
+[[nodiscard]] constexpr int saturatingAdd(int a, int b) {
+  int sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+  return sum;
+}
+
+}  // namespace mp
