@@ -1,11 +1,13 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
 #include <charconv>
 #include <cmath>
 
 #include "engine/core/text.h"
+#include "engine/core/time.h"
 
 namespace mp::app {
 
@@ -15,7 +17,7 @@ bool parseScreenshot(const std::string& s, Screenshot& out) {
   if (colon == std::string::npos || colon == 0 || colon + 1 == s.size()) return false;
   double t = 0;
   auto r = std::from_chars(s.data(), s.data() + colon, t);
-  if (r.ec != std::errc() || r.ptr != s.data() + colon || !std::isfinite(t) || t < 0) return false;
+  if (r.ec != std::errc() || r.ptr != s.data() + colon || !std::isfinite(t) || t < 0 || t > Clock::kMaxRunSeconds) return false;
   out = {t, s.substr(colon + 1)};
   return true;
 }
@@ -30,6 +32,8 @@ std::optional<std::string> parseSeconds(const std::string& text, double& out) {
   if (r.ec != std::errc() || r.ptr != text.data() + text.size())
     return "--seconds: \"" + shownText(text) + "\" is not a number of seconds";
   if (!(v > 0)) return "--seconds: \"" + shownText(text) + "\" must be above 0";
+  if (v > Clock::kMaxRunSeconds)
+    return "--seconds: \"" + shownText(text) + "\" is longer than a run may be (" + fmt::format("{:.0f}", Clock::kMaxRunSeconds) + " s)";
   out = v;
   return std::nullopt;
 }
@@ -101,7 +105,7 @@ ParseResult parseOptions(int argc, char** argv) {
     Screenshot sh;
     if (!parseScreenshot(s, sh)) {
       res.exitCode = 2;
-      res.message = "--screenshot: \"" + shownText(s) + "\" is not T:PATH (T seconds, 0 or more)";
+      res.message = "--screenshot: \"" + shownText(s) + "\" is not T:PATH (T seconds, 0 to " + fmt::format("{:.0f}", Clock::kMaxRunSeconds) + ")";
       return res;
     }
     o.screenshots.push_back(sh);

@@ -11,6 +11,7 @@
 
 #include "engine/core/input_file.h"
 #include "engine/core/text.h"
+#include "engine/core/time.h"
 
 namespace mp {
 
@@ -78,6 +79,8 @@ ReplayEvent parseLine(const std::vector<std::string>& w, int line) {
   e.line = line;
   if (!parseDouble(w[0], e.time) || e.time < 0)
     throw ReplayError(line, fmt::format("\"{}\" is not a time (seconds, 0 or more)", shownText(w[0])));
+  if (e.time > Clock::kMaxRunSeconds)
+    throw ReplayError(line, fmt::format("time {} is later than a run may last ({:.0f} s)", shownText(w[0]), Clock::kMaxRunSeconds));
   if (w.size() < 2) throw ReplayError(line, "a time with no event");
   const std::string& verb = w[1];
   if (verb == "call") {

@@ -93,6 +93,10 @@ TEST_F(HostileApp, NumberOptionsTakeOnlyFiniteNumbers) {
       {"--seconds -1", "--seconds: \"-1\" must be above 0"},
       {"--seconds 5s", "--seconds: \"5s\" is not a number of seconds"},
       {"--screenshot nan:x.png", "--screenshot: \"nan:x.png\" is not T:PATH"},
+      // Finite but beyond any run: accepted, they ran until killed.
+      {"--seconds 1e300", "--seconds: \"1e300\" is longer than a run may be (1000000 s)"},
+      {"--seconds 1000000.5", "--seconds: \"1000000.5\" is longer than a run may be"},
+      {"--screenshot 1e300:x.png", "--screenshot: \"1e300:x.png\" is not T:PATH (T seconds, 0 to 1000000)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

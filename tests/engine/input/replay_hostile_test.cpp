@@ -2,7 +2,10 @@
 // readable message, never a crash, a hang or a value out of its range.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/input/input_recorder.h"
@@ -36,6 +39,7 @@ TEST(ReplayHostile, RefusesWhatCannotMeanAnythingWithTheLine) {
       {"1 drag Zone 0 nan\n", 1, "dy \"nan\" is not a number"},
       {"1 call Shop.Scale 1e39\n", 1, "argument 1e39 is beyond the range of a float"},
       {"inf key Up down\n", 1, "\"inf\" is not a time"},
+      {"0 key Up down\n1e300 key Up up\n", 2, "time 1e300 is later than a run may last (1000000 s)"},
       {std::string("1 key \x01Up\0 down\n", 17), 1, "unknown key \"\\x01Up\\x00\""},
   };
   for (const Case& c : cases) {
@@ -44,6 +48,38 @@ TEST(ReplayHostile, RefusesWhatCannotMeanAnythingWithTheLine) {
     std::string m = refusal(c.text, line);
     EXPECT_EQ(line, c.line);
     EXPECT_EQ(m.substr(0, c.message.size()), c.message) << m;
+  }
+}
+
+TEST(ReplayHostile, OnlyARegularFileWithinTheLimitIsReadAsAReplay) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(MP_BINARY_DIR) / "replay_hostile_files";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  {
+    // Sparse: one byte past the limit costs no disk.
+    std::ofstream big(dir / "big.txt", std::ios::binary);
+    big.seekp(std::streamoff(kMaxReplayBytes));
+    big.put('\n');
+  }
+  struct Case {
+    std::string path, says;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "is a device, not a regular file"},  // read gigabytes before the line rule applied
+      {(dir / "fifo").string(), "is a FIFO, not a regular file"},  // hung the run
+      {(dir / "big.txt").string(), "is larger than " + std::to_string(kMaxReplayBytes) + " bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      (void)loadReplay(c.path);
+      ADD_FAILURE() << "read";
+    } catch (const ReplayError& e) {
+      EXPECT_EQ(e.line, 0);
+      EXPECT_EQ(std::string(e.what()), "replay \"" + c.path + "\" " + c.says);
+    }
   }
 }
 
