@@ -93,6 +93,26 @@ int checkContent() {
   return errors.empty() ? 0 : 1;
 }
 
+/// Whether two paths name one file: the same file where both exist, else the
+/// same place once made absolute (an input not made yet, a store to be created).
+bool sameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+/// The input an output would replace ("the --prefs file", ...), if any.
+std::optional<std::string> inputAt(const Options& o, const std::string& output) {
+  const std::string store = o.prefsPath.empty() ? PrefStore::defaultPath().string() : o.prefsPath;
+  // SQLite's files beside the store are part of it.
+  for (const char* side : {"", "-wal", "-shm", "-journal"})
+    if (sameFile(output, store + side)) return std::string(o.prefsPath.empty() ? "the preference store" : "the --prefs file") +
+                                                 (*side ? std::string(" (its ") + side + " file)" : "");
+  if (!o.replayPath.empty() && sameFile(output, o.replayPath)) return "the --replay file";
+  return std::nullopt;
+}
+
 std::optional<Vec2> widgetCentre(SceneObject& o) {
   Rect r;
   if (!screenRectOf(o, r)) return std::nullopt;
@@ -102,6 +122,9 @@ std::optional<Vec2> widgetCentre(SceneObject& o) {
 }  // namespace
 
 int run(const Options& opt) {
+  // A file-size limit makes a write fail (and the output exit 4) instead of
+  // killing the process with a partial file and no message.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (std::error_code ec; !std::filesystem::is_directory(contentDir(opt), ec)) {
     Log::errorf("{}: no content folder \"{}\"", opt.contentDir.empty() ? "content" : "--content", contentDir(opt));
     return 2;
@@ -157,6 +180,16 @@ int run(const Options& opt) {
       return kExitOutputFailed;
     }
   }
+  for (auto& s : o.screenshots)
+    if (auto input = inputAt(o, s.path)) {
+      Log::errorf("--screenshot {}:{}: \"{}\" is {}; an output must not replace an input", s.time, s.path, s.path, *input);
+      return 2;
+    }
+  if (!o.recordPath.empty())
+    if (auto input = inputAt(o, o.recordPath)) {
+      Log::errorf("--record: \"{}\" is {}; an output must not replace an input", o.recordPath, *input);
+      return 2;
+    }
   if (replay && plannedEnd)
     if (auto late = replay->linesAfter(*plannedEnd); !late.empty()) {
       std::string lines;
@@ -306,8 +339,8 @@ int run(const Options& opt) {
         }
       }
     }
-    if (recorder && recorder->failed()) {
-      Log::errorf("--record: writing \"{}\" failed; the recording is incomplete", o.recordPath);
+    if (recorder && !recorder->finish()) {
+      Log::errorf("--record: writing \"{}\" failed; no recording is left there", o.recordPath);
       if (exitCode == 0) exitCode = kExitOutputFailed;
     }
     if (renderer->screenshotFailures() > 0 && exitCode == 0) exitCode = kExitOutputFailed;

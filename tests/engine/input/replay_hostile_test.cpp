@@ -2,8 +2,10 @@
 // readable message, never a crash, a hang or a value out of its range.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -97,6 +99,49 @@ TEST(ReplayHostile, ARecordingToAFullDeviceSaysItFailed) {
   rec.keyEvent(Key::Up, true);
   rec.frame(0.5);
   EXPECT_TRUE(rec.failed());
+}
+
+TEST(ReplayHostile, ARecordingReplacesItsPathOnlyWhenWhole) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(MP_BINARY_DIR) / "replay_hostile_record";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = (dir / "rec.txt").string();
+  std::ofstream(path) << "an older recording\n";
+  auto slurp = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  {
+    InputRecorder rec([](Vec2) { return std::optional<std::string>(); });
+    ASSERT_TRUE(rec.open(path));
+    rec.writeSeed(7);
+    EXPECT_EQ(slurp(), "an older recording\n") << "written aside until finished";
+    ASSERT_TRUE(rec.finish());
+  }
+  const std::string whole = slurp();
+  EXPECT_TRUE(whole.starts_with("# input recording")) << whole;
+  {
+    // A file-size limit (with SIGXFSZ ignored, as the runner does) fails the write half way.
+    InputRecorder rec([](Vec2) { return std::optional<std::string>(); });
+    ASSERT_TRUE(rec.open(path));
+    auto old = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit was{};
+    getrlimit(RLIMIT_FSIZE, &was);
+    rlimit small = was;
+    small.rlim_cur = 100;
+    setrlimit(RLIMIT_FSIZE, &small);
+    for (int i = 0; i < 50; ++i) {
+      rec.keyEvent(Key::Up, i % 2 == 0);
+      rec.frame(i * 0.1);
+    }
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, old);
+    EXPECT_TRUE(rec.failed());
+    EXPECT_FALSE(rec.finish());
+  }
+  EXPECT_EQ(slurp(), whole) << "the last whole recording stays";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no partial file beside it";
 }
 
 }  // namespace
