@@ -14,4 +14,8 @@ namespace mp {
   return sum;
 }
 
+/// The index after `stored` in a list of `count`, 0 after the last; a stored
+/// index outside the list (negative, INT_MAX) starts again at 0.
+[[nodiscard]] constexpr int nextIndex(int stored, int count) { return stored >= 0 && stored < count - 1 ? stored + 1 : 0; }
+
 }  // namespace mp

@@ -94,11 +94,8 @@ Routine TruckDemoDriver::NextLevel(bool advance) {
   int levels = int(engine().findObjectsOfType<TruckRoute>(true).size());
   auto* spawner = engine().findObjectOfType<VehicleSpawner>();
   int trucks = spawner ? int(spawner->vehicles.size()) : 1;
-  // The next of a list, round again after the last; a stored index outside the
-  // list (INT_MAX, negative) starts from the first instead of overflowing.
-  auto next = [](int stored, int count) { return stored >= 0 && stored < count - 1 ? stored + 1 : 0; };
-  Prefs::setInt(keys::kLevelId, next(Prefs::getInt(keys::kLevelId, 0), levels));
-  Prefs::setInt(keys::kTruckId, next(Prefs::getInt(keys::kTruckId, 0), trucks));
+  Prefs::setInt(keys::kLevelId, mp::nextIndex(Prefs::getInt(keys::kLevelId, 0), levels));
+  Prefs::setInt(keys::kTruckId, mp::nextIndex(Prefs::getInt(keys::kTruckId, 0), trucks));
   if (InputState* in = Input::state()) {
     in->setExternalAxis("Horizontal", 0);
     in->setExternalAxis("Vertical", 0);

@@ -1,6 +1,8 @@
 // The score keeper: score and fuel through a level, fuel-out, refuels, pause,
 // the best-time rules and the time texts.
 
+#include <climits>
+
 #include "engine/core/time.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -58,6 +60,21 @@ TEST_F(ItemManagerTest, AnAwardThenAFuelOutLeavesTheCoinsAtSixHundred) {
   EXPECT_EQ(Prefs::getInt("Coins"), 600);
   EXPECT_TRUE(fuelOutPanel->activeSelf());
   EXPECT_FALSE(kit->canControl) << "fuel-out switches the truck's control off";
+}
+
+TEST_F(ItemManagerTest, AnAwardOnABalanceAtTheTopLeavesItAtTheTop) {
+  ground();
+  KitController* kit = kitTruck();
+  level(INT_MAX - 50);
+  frames(1);
+  SceneObject* award = engine.createObject("Coin");
+  auto* a = award->addComponent<AwardTrigger>();
+  frames(1);
+  a->onTriggerEnter(*kit->object().getComponent<Collider>());
+  EXPECT_EQ(manager->TotalScore, INT_MAX) << "100 more wrapped to a large debt";
+  EXPECT_EQ(score->text, "2147483647");
+  seconds(40);
+  EXPECT_EQ(Prefs::getInt("Coins"), INT_MAX) << "and so it is stored";
 }
 
 TEST_F(ItemManagerTest, FuelRunsOutAfterThirtyPointThreeSecondsIntoSlowMotion) {
