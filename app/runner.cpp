@@ -19,6 +19,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/text.h"
 #include "game/menus/splash.h"
 #include "game/settings/example_class.h"
 #include "engine/input/input.h"
@@ -139,7 +140,7 @@ int run(const Options& opt) {
   game::BusAutopilot::enabled = o.demo;
   std::string first = o.scene.empty() ? (o.demo ? kBusDemoScene : kStartScene) : o.scene;
   if (!SceneManager::sceneExists(first)) {
-    Log::errorf("--scene: unknown scene \"{}\"", first);
+    Log::errorf("--scene: unknown scene \"{}\"", shownText(first));
     return 2;
   }
 
