@@ -148,16 +148,18 @@ TEST(PrefStoreDamage, AHealthyFileThatCannotBeUsedNowIsLeftAloneAndTheStoreRunsI
     const char* what;
     fs::path path;
     std::function<std::unique_ptr<RawDb>()> hold;
+    PrefSaving saving;
   };
   const Case cases[] = {
-      {"a folder given as the file", dir.path(), [] { return nullptr; }},
+      {"a folder given as the file", dir.path(), [] { return nullptr; }, PrefSaving::NotSaving},
       {"a file another process holds exclusively", file,
        [&] {
          auto raw = std::make_unique<RawDb>(file);
          raw->exec("PRAGMA locking_mode = EXCLUSIVE");
          raw->exec("BEGIN EXCLUSIVE");
          return raw;
-       }},
+       },
+       PrefSaving::Retrying},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,9 +169,12 @@ TEST(PrefStoreDamage, AHealthyFileThatCannotBeUsedNowIsLeftAloneAndTheStoreRunsI
     const std::string warnings = testing::internal::GetCapturedStderr();
     EXPECT_NE(warnings.find("from memory"), std::string::npos) << warnings;
     EXPECT_FALSE(store->persistent());
+    EXPECT_EQ(store->saving(), c.saving);
     store->setInt("coins", 6);
-    EXPECT_EQ(store->flush(), FlushResult::Saved);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(store->flush(), FlushResult::Failed) << "nothing reached a file";
     store.reset();
+    testing::internal::GetCapturedStderr();
     holder.reset();
     EXPECT_TRUE(movedAside(dir.path()).empty());
     EXPECT_TRUE(fs::is_directory(dir.path()));
