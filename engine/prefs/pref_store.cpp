@@ -118,6 +118,23 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string_view tag, st
   return target;
 }
 
+/// `file` as an SQLite URI that opens it immutable: read-only, no locks, no side files.
+std::string immutableUri(const fs::path& file) {
+  std::string out = "file:";
+  for (const char c : file.string()) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 0xf];
+    }
+  }
+  return out + "?immutable=1";
+}
+
 /// Steps a statement that returns no rows and makes it ready for the next use.
 int run(sqlite3_stmt* statement) {
   const int rc = sqlite3_step(statement);
@@ -300,14 +317,29 @@ void PrefStore::openVerified() {
     // holds stays on show, and the next flushes retry.
     closeDatabase();
     removeOwnSideFiles();
-    if (loadedFromFile_ && !rewriteAll_) {
-      entries_.clear();
-      loadedFromFile_ = openDatabase(path_.string(), Pass::Verify, Load::Replace) == OpenOutcome::Ready;
-      closeDatabase();
-      removeOwnSideFiles();
+    const std::string why = openError_;
+    if (exists && !rewriteAll_) {
+      // A read-only folder without the WAL's -shm cannot even be looked at the
+      // usual way; as an immutable file it can, and nothing is written either way.
+      OpenOutcome shown = OpenOutcome::Unusable;
+      for (const Pass look : {Pass::Verify, Pass::Peek}) {
+        entries_.clear();
+        shown = openDatabase(look == Pass::Peek ? immutableUri(path_) : path_.string(), look, Load::Replace);
+        closeDatabase();
+        removeOwnSideFiles();
+        if (shown == OpenOutcome::Ready || shown == OpenOutcome::Newer) break;
+      }
+      loadedFromFile_ = shown == OpenOutcome::Ready || shown == OpenOutcome::Newer;
+      if (shown == OpenOutcome::Newer) {
+        fallBackToMemory();
+        saving_ = PrefSaving::NewerVersion;
+        warn(path_.string() + " is from a newer version of the game and cannot be written; its values are shown " +
+             "read-only and this run's progress is not saved to it");
+        return;
+      }
     }
     if (!loadedFromFile_ && !rewriteAll_) entries_.clear();
-    warn("cannot write " + path_.string() + " (" + openError_ + "); " +
+    warn("cannot write " + path_.string() + " (" + why + "); " +
          (loadedFromFile_ ? "its values are loaded read-only" : "the store runs from memory") +
          ", progress is not saved until it can be; retrying");
     fallBackToMemory();
@@ -457,8 +489,9 @@ PrefStore::OpenOutcome PrefStore::openDatabase(const std::string& name, Pass pas
   foreignObjects_ = false;
   openError_.clear();
   openCode_ = SQLITE_OK;
-  const int kFlags = (pass == Pass::Verify ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                     SQLITE_OPEN_NOMUTEX;
+  const bool readOnly = pass == Pass::Verify || pass == Pass::Peek;
+  const int kFlags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                     (pass == Pass::Peek ? SQLITE_OPEN_URI : 0) | SQLITE_OPEN_NOMUTEX;
   detail::recycleSqliteMemory();
   if (const int rc = sqlite3_open_v2(name.c_str(), &db_, kFlags, nullptr); rc != SQLITE_OK) {
     return classify(rc, "opening");
@@ -476,7 +509,7 @@ PrefStore::OpenOutcome PrefStore::openDatabase(const std::string& name, Pass pas
   bool needsTable = false;
   OpenOutcome outcome = pass == Pass::Memory ? OpenOutcome::Ready : checkIntegrity();
   if (outcome == OpenOutcome::Ready) outcome = inspectSchema(needsTable);
-  if (pass == Pass::Verify) {
+  if (readOnly) {
     // Rows are read even from a newer or code-carrying file: they are shown
     // read-only, or carried into a fresh store.
     const bool readable = outcome == OpenOutcome::Ready || outcome == OpenOutcome::Newer ||

@@ -190,8 +190,9 @@ class PrefStore {
   using EntryNode = EntryMap::value_type;
 
   enum class OpenOutcome : std::uint8_t { Ready, Damaged, Unusable, Newer };
-  /// How a connection is opened: to look at a file, to write it, or in memory.
-  enum class Pass : std::uint8_t { Verify, Write, Memory };
+  /// How a connection is opened: to look at a file, to write it, in memory, or
+  /// to read a file that cannot even be looked at (immutable: a read-only folder).
+  enum class Pass : std::uint8_t { Verify, Write, Memory, Peek };
   /// What loading does with the rows of the file.
   enum class Load : std::uint8_t { Replace, MissingOnly, Skip };
 
