@@ -414,15 +414,14 @@ void PrefStore::recreateFile() {
   writable_ = false;
   persistent_ = false;
   std::error_code ec;
+  // Left from the old file: its WAL must never be replayed into another.
+  fs::remove(withSuffix(path_, "-wal"), ec);
+  fs::remove(withSuffix(path_, "-shm"), ec);
   std::string kept;
   if (fs::exists(path_, ec)) {
     std::string error;
     if (const auto aside = moveAside(path_, ".replaced-", error)) kept = "; the file found there is kept as " + aside->string();
     else kept = "; the file found there cannot be moved (" + error + ")";
-  } else {
-    // Left from the old file: a stale WAL must never be replayed into the new one.
-    fs::remove(withSuffix(path_, "-wal"), ec);
-    fs::remove(withSuffix(path_, "-shm"), ec);
   }
   warn(path_.string() + " was deleted or replaced while the game ran; writing every value to a new store there" + kept);
   rewriteAll_ = true;

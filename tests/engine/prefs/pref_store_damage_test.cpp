@@ -149,9 +149,10 @@ TEST(PrefStoreDamage, AHealthyFileThatCannotBeUsedNowIsLeftAloneAndTheStoreRunsI
     fs::path path;
     std::function<std::unique_ptr<RawDb>()> hold;
     PrefSaving saving;
+    const char* warning;
   };
   const Case cases[] = {
-      {"a folder given as the file", dir.path(), [] { return nullptr; }, PrefSaving::NotSaving},
+      {"a folder given as the file", dir.path(), [] { return nullptr; }, PrefSaving::NotSaving, "from memory"},
       {"a file another process holds exclusively", file,
        [&] {
          auto raw = std::make_unique<RawDb>(file);
@@ -159,7 +160,7 @@ TEST(PrefStoreDamage, AHealthyFileThatCannotBeUsedNowIsLeftAloneAndTheStoreRunsI
          raw->exec("BEGIN EXCLUSIVE");
          return raw;
        },
-       PrefSaving::Retrying},
+       PrefSaving::Retrying, "progress is not saved until it can be"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,7 +168,7 @@ TEST(PrefStoreDamage, AHealthyFileThatCannotBeUsedNowIsLeftAloneAndTheStoreRunsI
     testing::internal::CaptureStderr();
     auto store = PrefStore::openFile(c.path);
     const std::string warnings = testing::internal::GetCapturedStderr();
-    EXPECT_NE(warnings.find("from memory"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
     EXPECT_FALSE(store->persistent());
     EXPECT_EQ(store->saving(), c.saving);
     store->setInt("coins", 6);
