@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <random>
 #include <thread>
 #include <vector>
@@ -24,6 +26,12 @@ using test::RawDb;
 using test::StoredRow;
 using test::TempDir;
 using Rows = std::map<std::string, StoredRow>;
+
+/// A setting for a long run of a harness test: `name` from the environment, else `fallback`.
+int setting(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
+}
 
 /// Waits for a child and returns its exit code, or -signal when it was killed.
 int waitFor(pid_t pid) {
@@ -113,7 +121,7 @@ std::vector<std::int32_t> readReports(int fd) {
 }
 
 TEST(PrefStoreProcess, AWriterKilledAtRandomMomentsLosesAtMostItsLastFrameAndNeverDamagesTheFile) {
-  constexpr int kKills = 200;
+  const int kills = setting("MP_STORE_KILLS", 200);
   constexpr int kMaxLifeMicroseconds = 4000;
   TempDir dir;
   const fs::path file = dir / "prefs.db";
@@ -122,7 +130,7 @@ TEST(PrefStoreProcess, AWriterKilledAtRandomMomentsLosesAtMostItsLastFrameAndNev
 
   std::int32_t stored = 0;  // the frame the file held after the previous kill
   int killsMidRun = 0;
-  for (int kill = 0; kill < kKills; ++kill) {
+  for (int kill = 0; kill < kills; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
     int report[2];
     ASSERT_EQ(pipe(report), 0);
@@ -166,10 +174,62 @@ TEST(PrefStoreProcess, AWriterKilledAtRandomMomentsLosesAtMostItsLastFrameAndNev
   }
   // Guards the test itself: most kills must have landed while frames were being
   // saved, which the wait above gives at any speed.
-  EXPECT_GE(killsMidRun, kKills * 3 / 4);
+  EXPECT_GE(killsMidRun, kills * 3 / 4);
   for (const auto& entry : fs::directory_iterator(dir.path())) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("prefs.db.damaged")) << entry.path();
   }
+}
+
+// Two copies of the game, each buying and earning on one store over and over:
+// a copy plays only while it holds the store, so no coin of the other is undone.
+TEST(PrefStoreProcess, TwoProcessesOnOneStoreLoseNoCoinOfEachOther) {
+  const int rounds = setting("MP_STORE_TWO_PROCESS_ROUNDS", 15);
+  constexpr int kFramesPerRound = 20;
+  TempDir dir;
+  const fs::path file = dir / "prefs.db";
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  std::vector<pid_t> copies;
+  for (int copy = 0; copy < 2; ++copy) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(report[0]);
+      std::cerr.setstate(std::ios::failbit);  // "in use by another running copy", many times
+      std::int32_t turnedAway = 0;
+      const std::string own = "Bought" + std::to_string(copy);
+      for (int round = 0; round < rounds; ++round) {
+        std::unique_ptr<PrefStore> store;
+        while ((store = PrefStore::openFile(file))->saving() == PrefSaving::TakenByAnotherCopy) {
+          ++turnedAway;
+          store.reset();
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (store->saving() != PrefSaving::Saving) _exit(2);
+        for (int frame = 0; frame < kFramesPerRound; ++frame) {
+          store->setInt("Coins", store->getInt("Coins") + 3);  // a reward,
+          store->setInt("Coins", store->getInt("Coins") - 1);  // a purchase
+          store->setInt(own, store->getInt(own) + 1);          // and what it bought
+          if (store->flush() != FlushResult::Saved) _exit(3);
+        }
+      }
+      if (write(report[1], &turnedAway, sizeof turnedAway) != sizeof turnedAway) _exit(4);
+      _exit(0);
+    }
+    copies.push_back(pid);
+  }
+  close(report[1]);
+  for (const pid_t pid : copies) EXPECT_EQ(waitFor(pid), 0);
+  const std::vector<std::int32_t> turnedAway = readReports(report[0]);
+  close(report[0]);
+  const Rows rows = RawDb(file).rows();
+  const int perCopy = rounds * kFramesPerRound;
+  EXPECT_EQ(rows.at("Coins"), test::intRow(2 * perCopy * 2)) << "every reward and every purchase of both";
+  EXPECT_EQ(rows.at("Bought0"), test::intRow(perCopy));
+  EXPECT_EQ(rows.at("Bought1"), test::intRow(perCopy));
+  // Guards the test itself: the copies did meet on the store.
+  ASSERT_EQ(turnedAway.size(), 2u);
+  EXPECT_GT(turnedAway[0] + turnedAway[1], 0);
 }
 
 }  // namespace
