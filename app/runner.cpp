@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/prefs_saver.h"
 #include "app/registration.h"
 #include "app/replay_player.h"
 #include "game/play/bus_autopilot.h"
@@ -50,19 +51,6 @@ constexpr double kLongestFrame = 0.25;
 
 std::atomic<bool> gStopSignal{false};
 extern "C" void onStopSignal(int) { gStopSignal = true; }
-
-/// Commits the preference store at the end of every frame that changed it, and at quit.
-class PrefsFlusher : public System {
- public:
-  explicit PrefsFlusher(PrefStore& s) : store_(s) {}
-  void frameEnd(Engine&) override {
-    if (store_.dirty()) (void)store_.flush();
-  }
-  void shutdown(Engine&) override { (void)store_.flush(); }
-
- private:
-  PrefStore& store_;
-};
 
 /// Hands the pointer events of the frame's input to the user interface, in order.
 class PointerBridge : public System {
@@ -211,6 +199,14 @@ int run(const Options& opt) {
       return 2;
     }
   }
+  if (store->saving() == PrefSaving::TakenByAnotherCopy) {
+    // Two copies on one store would undo each other's purchases: the second stops.
+    const std::string why = fmt::format("another copy of motorpool is running with the store {}; close it first",
+                                        store->path().string());
+    Log::error(why);
+    if (!o.headless) (void)SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "motorpool", why.c_str(), nullptr);
+    return kExitStoreInUse;
+  }
 
   // The window first: without one the run goes on headless and says so.
   auto renderer = std::make_unique<Renderer>(RendererConfig{o.headless});
@@ -235,7 +231,8 @@ int run(const Options& opt) {
   PointerBridge bridge(input, ui);
   PhysicsWorld physics;
   SceneManager scenes;
-  PrefsFlusher flusher(*store);
+  SaveNotice saveNotice(*store);
+  PrefsSaver saver(*store);
   AudioSystem audio(o.headless ? AudioSystemConfig::silent() : AudioSystemConfig{});
   ads::SimulatedAdServices adServices(ads::SimulatedAdConfig{ads::parseAdFill(o.ads).value_or(ads::AdFill::Ready), Random::next()});
   adServices.install();
@@ -250,9 +247,10 @@ int run(const Options& opt) {
     engine.addSystem(&ui);
     engine.addSystem(&physics);
     engine.addSystem(&scenes);
+    engine.addSystem(&saveNotice);
     engine.addSystem(renderer.get());
     engine.addSystem(&audio);
-    engine.addSystem(&flusher);
+    engine.addSystem(&saver);
 
     if (replay) {
       replay->setPointerDriver(PointerDriver{widgetCentre});
@@ -306,6 +304,11 @@ int run(const Options& opt) {
               if (!focused) ui.releaseAll();
               engine.notifyFocus(focused);
             }
+            // A phone may end a background app without a signal: save at once.
+            if (ev.type == SDL_APP_WILLENTERBACKGROUND || ev.type == SDL_APP_DIDENTERBACKGROUND ||
+                ev.type == SDL_APP_TERMINATING || ev.type == SDL_APP_LOWMEMORY ||
+                (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_MINIMIZED))
+              saver.background();
             int ww = 1280, wh = 720;
             if (w) w->drawableSize(ww, wh);
             sdl.handleEvent(ev, input.state(), ww, wh);
@@ -347,6 +350,11 @@ int run(const Options& opt) {
     if (renderer->screenshotFailures() > 0 && exitCode == 0) exitCode = kExitOutputFailed;
     if (observer >= 0) Log::removeObserver(observer);
     engine.shutdown();
+  }
+  if (saver.changesLost()) {
+    Log::errorf("{} change(s) to the player's progress could not be saved to {}", store->unsavedChanges(),
+                store->path().empty() ? std::string("a file") : store->path().string());
+    if (exitCode == 0) exitCode = kExitProgressLost;
   }
   sdl.closeDevices();
   Prefs::bind(nullptr);

@@ -97,7 +97,7 @@ TEST_F(WindowedMainMenuTest, TheCrossPromotionButtonOpensTheLinkOnShow) {
   auto opener = dir / "opener.sh", out = dir / "opened.txt";
   std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << out.string() << "'\n";
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-  mp::Application::setUrlOpener(opener.string());
+  ASSERT_TRUE(mp::Application::setUrlOpener(opener.string()));
   MainMenuManager* m = buildMainMenu(3);
   seconds(2.1);
   ASSERT_EQ(m->currentPromotionIndex, 1);
@@ -109,7 +109,7 @@ TEST_F(WindowedMainMenuTest, TheCrossPromotionButtonOpensTheLinkOnShow) {
     std::getline(in, line);
   }
   EXPECT_EQ(line, "http://example.com/game1");
-  mp::Application::setUrlOpener("xdg-open");
+  (void)mp::Application::setUrlOpener(mp::Application::kDefaultUrlOpener);
   std::filesystem::remove_all(dir);
 }
 
