@@ -13,6 +13,7 @@
 #include "app/replay_player.h"
 #include "game/play/bus_autopilot.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio/wav_writer.h"
 #include "engine/content/content_check.h"
 #include "engine/content/scene_manager.h"
 #include "engine/core/application.h"
@@ -110,6 +111,14 @@ std::optional<Vec2> widgetCentre(SceneObject& o) {
 
 }  // namespace
 
+std::string sceneList(const Options& o) {
+  Assets::setContentRoot(contentDir(o));
+  std::string out;
+  for (auto& name : SceneManager::sceneNames())
+    out += (out.empty() ? "" : ", ") + (name.find(' ') == std::string::npos ? name : "\"" + name + "\"");
+  return out;
+}
+
 int run(const Options& opt) {
   // A file-size limit makes a write fail (and the output exit 4) instead of
   // killing the process with a partial file and no message.
@@ -128,7 +137,7 @@ int run(const Options& opt) {
   game::BusAutopilot::enabled = o.demo;
   std::string first = o.scene.empty() ? (o.demo ? kBusDemoScene : kStartScene) : o.scene;
   if (!SceneManager::sceneExists(first)) {
-    Log::errorf("--scene: unknown scene \"{}\"", shownText(first));
+    Log::errorf("--scene: unknown scene \"{}\"; known scenes: {}", shownText(first), sceneList(o));
     return 2;
   }
 
@@ -233,7 +242,19 @@ int run(const Options& opt) {
   SceneManager scenes;
   SaveNotice saveNotice(*store);
   PrefsSaver saver(*store);
-  AudioSystem audio(o.headless ? AudioSystemConfig::silent() : AudioSystemConfig{});
+  // --audio-out: the loopback device, heard, so every frame's mix goes to the file and no speaker.
+  AudioSystem audio(!o.audioOutPath.empty() ? AudioSystemConfig{.useDevice = false}
+                    : o.headless           ? AudioSystemConfig::silent()
+                                           : AudioSystemConfig{});
+  WavWriter wav;
+  std::optional<AudioFileOut> audioOut;
+  if (!o.audioOutPath.empty()) {
+    if (!wav.open(o.audioOutPath, audio.sampleRate())) {
+      Log::errorf("--audio-out: cannot write \"{}\"", o.audioOutPath);
+      return kExitOutputFailed;
+    }
+    audioOut.emplace(audio, wav);
+  }
   ads::SimulatedAdServices adServices(ads::SimulatedAdConfig{ads::parseAdFill(o.ads).value_or(ads::AdFill::Ready), Random::next()});
   adServices.install();
   SdlInput sdl;
@@ -250,10 +271,11 @@ int run(const Options& opt) {
     engine.addSystem(&saveNotice);
     engine.addSystem(renderer.get());
     engine.addSystem(&audio);
+    if (audioOut) engine.addSystem(&*audioOut);
     engine.addSystem(&saver);
 
     if (replay) {
-      replay->setPointerDriver(PointerDriver{widgetCentre});
+      replay->setPointerDriver(PointerDriver{widgetCentre, [&ui](Vec2 p) { return ui.objectAt(p); }});
       input.addFeeder([&](InputState& in, double clock) { replay->feed(engine, in, clock); });
     }
     if (!o.headless) {
@@ -350,6 +372,10 @@ int run(const Options& opt) {
     if (renderer->screenshotFailures() > 0 && exitCode == 0) exitCode = kExitOutputFailed;
     if (observer >= 0) Log::removeObserver(observer);
     engine.shutdown();
+    if (wav.failed()) {
+      Log::errorf("--audio-out: writing \"{}\" failed; the sound is incomplete", o.audioOutPath);
+      if (exitCode == 0) exitCode = kExitOutputFailed;
+    }
   }
   if (saver.changesLost()) {
     Log::errorf("{} change(s) to the player's progress could not be saved to {}", store->unsavedChanges(),

@@ -152,6 +152,18 @@ TEST_F(ItemManagerTest, LosingFocusPausesOnlyARunningLevel) {
   EXPECT_EQ(Time::timeScale(), 1) << "a finished level stays on its finish panel";
 }
 
+TEST_F(ItemManagerTest, AFinishedLevelKeepsItsFuelPastTheFuelsLife) {
+  level(0);
+  frames(1);
+  seconds(5);
+  manager->markFinished();
+  const int fuel = manager->TotalFuel;
+  seconds(40);  // past the 30.3 s a full tank lasts
+  EXPECT_EQ(manager->state, LevelState::Finished);
+  EXPECT_EQ(manager->TotalFuel, fuel);
+  EXPECT_FALSE(fuelOutPanel->activeSelf());
+}
+
 TEST_F(ItemManagerTest, BestTimeKeepsTheShorterTimeMinutesFirst) {
   struct Case {
     const char* what;
@@ -188,8 +200,8 @@ TEST(TimeTexts, ClockAndPanelTexts) {
     float seconds;
     const char* text;
   };
-  for (Case k : {Case{0, "00:00"}, Case{59.9f, "00:59"}, Case{60, "01:00"}, Case{65.4f, "01:05"}, Case{760, "12:40"},
-                 Case{6000, "100:00"}}) {
+  for (Case k : {Case{0, "00:00"}, Case{59.9f, "00:59"}, Case{60, "01:00"}, Case{65.4f, "01:05"}, Case{600, "10:00"},
+                 Case{760, "12:40"}, Case{6000, "100:00"}}) {
     float m = std::floor(k.seconds / 60), s = std::floor(std::fmod(k.seconds, 60.0f));
     EXPECT_EQ(ItemManager::clockText(m, s), k.text) << k.seconds;
     EXPECT_EQ(ItemManager::timeText(m, s), k.text) << k.seconds;
