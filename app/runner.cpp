@@ -120,8 +120,8 @@ std::string sceneList(const Options& o) {
 }
 
 int run(const Options& opt) {
-  // A file-size limit makes a write fail (and the output exit 4) instead of
-  // killing the process with a partial file and no message.
+  // A write past a file-size limit fails as an error (EFBIG) that the store and
+  // the outputs report, instead of killing the game with a partial file.
   std::signal(SIGXFSZ, SIG_IGN);
   if (std::error_code ec; !std::filesystem::is_directory(contentDir(opt), ec)) {
     Log::errorf("{}: no content folder \"{}\"", opt.contentDir.empty() ? "content" : "--content", contentDir(opt));
