@@ -128,6 +128,9 @@ void BusSelection::start() {
     Log::warn("BusSelection: the catalogue \"infos\" is empty; the garage shows nothing");
     return;
   }
+  // The current bus is the one "currentCar" names, also when the garage is
+  // never opened before a level.
+  CommonInfo::currentBusName = shown().busName;
   Reset();
   ProcessBus();
 }
@@ -157,6 +160,8 @@ void BusSelection::ProcessBus() {
   CommonInfo::flags = first.flags;
   CommonInfo::steerings = first.steerings;
   CommonInfo::stickers = first.stickers;
+  CommonInfo::busNames.emplace();
+  for (const BusInfo& b : infos) CommonInfo::busNames->push_back(b.busName);
 
   const BusInfo& bus = shown();
   Engine& e = engine();

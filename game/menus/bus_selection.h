@@ -3,10 +3,10 @@
 // rewarded ads, and customise the shown bus (flags, steering wheels, stickers,
 // horns), each option unlocked per bus and chosen per bus.
 //
-// First frame: CommonInfo::currentBusName = "Bus1", the index from
-// "currentCar", Reset, ProcessBus (every model hidden, free buses owned, the
-// first option of each kind unlocked for every bus, the option lists published
-// in CommonInfo, the option buttons built). Nothing is shown until the menu
+// First frame: the index from "currentCar" and CommonInfo::currentBusName =
+// that bus's name, Reset, ProcessBus (every model hidden, free buses owned, the
+// first option of each kind unlocked for every bus, the option lists and the
+// catalogue's bus names published in CommonInfo, the option buttons built). Nothing is shown until the menu
 // calls ShowBusInfo. Showing an unlocked bus makes it the current one.
 //
 // Stored values that index a list fall back instead of reaching past it: a

@@ -130,6 +130,7 @@ void LevelManager::LevelButtonClick(SceneObject* btn) {
   CommonInfo::Leveltoload = index;
   CommonInfo::levelToUnlock = index + 2;
   CommonInfo::endIndexOfMode = endIndex;
+  CommonInfo::startIndexOfMode = startIndex;
   if (!SceneManager::sceneExists(levelName)) {
     // Without the scene the loading panel would cover the menu for good.
     Log::warnf("LevelManager: the level scene \"{}\" is not in this build", levelName);

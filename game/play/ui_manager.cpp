@@ -1,5 +1,6 @@
 #include "game/play/ui_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/audio_listener.h"
@@ -91,7 +92,7 @@ void UIManager::awake() {
   mp::AudioListener::setVolume(Prefs::getFloat(CommonInfo::VOL, 1.0f));
   buscar::ControllerSettings::mainControllerType = buscar::MainControllerType::Mobile;
   if (CommonInfo::steerings) {
-    int choice = Prefs::getInt(keys::optionChoice(CommonInfo::currentBusName, CommonInfo::STEERING), 0);
+    int choice = Prefs::getInt(keys::optionChoice(CommonInfo::chosenBusName(), CommonInfo::STEERING), 0);
     const auto& list = *CommonInfo::steerings;
     mp::Image* img = steeringImage.get();
     if (choice >= 0 && size_t(choice) < list.size()) {
@@ -142,7 +143,13 @@ void UIManager::HomeButtonClick() { LoadScene(kMenuScene); }
 void UIManager::NextButtonClick() {
   CommonInfo::levelToUnlock += 1;
   CommonInfo::Leveltoload += 1;
-  if (CommonInfo::endIndexOfMode < CommonInfo::Leveltoload) CommonInfo::Leveltoload = 0;
+  // After the mode's last level, its first again: level 0 of the scene may
+  // belong to another mode (desert parking shares the city's scene), and the
+  // progress a win writes stays that of the next level played.
+  if (CommonInfo::endIndexOfMode < CommonInfo::Leveltoload) {
+    CommonInfo::Leveltoload = CommonInfo::startIndexOfMode;
+    CommonInfo::levelToUnlock = CommonInfo::Leveltoload + 2;
+  }
   RestartButtonClick();
 }
 
@@ -203,10 +210,11 @@ mp::Routine UIManager::WaitThenGameOver() {
 }
 
 std::string UIManager::timerTextFor(float timer) {
-  float minutes = std::floor(timer / 60.0f);
-  // Round half to even, as the countdown's texts always have.
-  float seconds = std::nearbyint(std::fmod(timer, 60.0f));
-  return fmt::format("{}:{}", int(minutes), int(seconds));
+  // Whole seconds first (half to even, as the countdown's texts always have),
+  // so 59.6 reads 1:00 and never 0:60.
+  float rounded = std::nearbyint(timer);
+  long total = std::isfinite(rounded) && rounded > 0 ? long(std::min(rounded, 1e7f)) : 0;
+  return fmt::format("{}:{:02}", total / 60, total % 60);
 }
 
 void UIManager::SetTimer(float timer) {

@@ -70,7 +70,7 @@ class UIManager : public mp::Behaviour {
   mp::Routine WaitThenWinGame();
   mp::Routine WaitThenGameOver();
 
-  /// The countdown text SetTimer writes for `timer` seconds ("1:5" for 65).
+  /// The countdown text SetTimer writes for `timer` seconds, as a clock reads ("1:05" for 65).
   static std::string timerTextFor(float timer);
   Outcome outcome() const { return outcome_; }
   bool paused() const { return paused_; }

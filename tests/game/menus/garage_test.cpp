@@ -35,7 +35,8 @@ TEST_F(GarageTest, StartsWithTheFreeBusOwnedAndNothingShown) {
   BusSelection* g = garage();
   EXPECT_EQ(mp::Prefs::getInt("Bus1", 0), 1);
   EXPECT_EQ(mp::Prefs::getInt("Bus2", 0), 0) << "a price of 1 is not free";
-  EXPECT_EQ(CommonInfo::currentBusName, "Bus1") << "whatever currentCar holds";
+  EXPECT_EQ(CommonInfo::currentBusName, "Bus3") << "the bus currentCar names, before the garage is opened";
+  EXPECT_EQ(CommonInfo::busNames, (std::vector<std::string>{"Bus1", "Bus2", "Bus3"}));
   EXPECT_EQ(g->currentBusIndex(), 2);
   for (auto& b : g->infos) EXPECT_FALSE(b.busModel->activeSelf());
   ASSERT_TRUE(CommonInfo::flags);

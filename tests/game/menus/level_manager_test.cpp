@@ -69,6 +69,7 @@ TEST_F(LevelManagerTest, DesertStartsAtTenAndAChoiceFillsTheSelectionRecord) {
   EXPECT_EQ(CommonInfo::Leveltoload, 10);
   EXPECT_EQ(CommonInfo::levelToUnlock, 12);
   EXPECT_EQ(CommonInfo::endIndexOfMode, 19);
+  EXPECT_EQ(CommonInfo::startIndexOfMode, 10) << "where Next starts again after the last desert level";
   EXPECT_EQ(CommonInfo::mode, "normal");
   EXPECT_EQ(count("Parking Mode city normal False 10"), 1);
   click(m->buttons[11]);  // locked: no action

@@ -16,8 +16,10 @@ TEST(UIManagerText, SetTimerWritesMinutesAndRoundedSeconds) {
     float timer;
     const char* text;
   };
-  for (Case c : {Case{65, "1:5"}, Case{59.6f, "0:60"}, Case{0.5f, "0:0"}, Case{1.5f, "0:2"}, Case{600, "10:0"},
-                 Case{30, "0:30"}})
+  // Read as a clock: two-digit seconds, and a rounded 60 carries into the minutes.
+  for (Case c : {Case{65, "1:05"}, Case{1, "0:01"}, Case{60, "1:00"}, Case{59.6f, "1:00"}, Case{59.4f, "0:59"},
+                 Case{0.5f, "0:00"}, Case{1.5f, "0:02"}, Case{600, "10:00"}, Case{30, "0:30"}, Case{119.5f, "2:00"},
+                 Case{-3, "0:00"}})
     EXPECT_EQ(UIManager::timerTextFor(c.timer), c.text) << c.timer;
 }
 
@@ -140,21 +142,23 @@ TEST_F(UIManagerTest, TheLossShowsItsPanelOneSecondLaterAndChangesNoKey) {
 
 TEST_F(UIManagerTest, NextRestartAndHomeLoadTheirScenesAndNextWrapsAfterTheModesEnd) {
   struct Case {
-    int level, unlock, end;
+    int level, unlock, start, end;
     void (UIManager::*button)();
     const char* scene;
     int wantLevel, wantUnlock;
   };
   const Case cases[] = {
-      {3, 5, 9, &UIManager::NextButtonClick, "Parking Mode city", 4, 6},
-      {19, 21, 19, &UIManager::NextButtonClick, "Parking Mode city", 0, 22},  // after the last desert level
-      {3, 5, 9, &UIManager::RestartButtonClick, "Parking Mode city", 3, 5},
-      {3, 5, 9, &UIManager::HomeButtonClick, "MainManu", 3, 5},
+      {3, 5, 0, 9, &UIManager::NextButtonClick, "Parking Mode city", 4, 6},
+      {19, 21, 10, 19, &UIManager::NextButtonClick, "Parking Mode city", 10, 12},  // the last desert level: desert's first
+      {9, 11, 0, 9, &UIManager::NextButtonClick, "Parking Mode city", 0, 2},      // the last city level: city's first
+      {3, 5, 0, 9, &UIManager::RestartButtonClick, "Parking Mode city", 3, 5},
+      {3, 5, 0, 9, &UIManager::HomeButtonClick, "MainManu", 3, 5},
   };
   for (const Case& c : cases) {
     enterScene("Parking Mode city");
     CommonInfo::Leveltoload = c.level;
     CommonInfo::levelToUnlock = c.unlock;
+    CommonInfo::startIndexOfMode = c.start;
     CommonInfo::endIndexOfMode = c.end;
     makeHud();
     frames(1);
@@ -169,6 +173,30 @@ TEST_F(UIManagerTest, NextRestartAndHomeLoadTheirScenesAndNextWrapsAfterTheModes
     EXPECT_EQ(engine.activeSceneName(), c.scene);
     EXPECT_FALSE(UIManager::instance) << "the old scene's HUD is gone";
   }
+}
+
+TEST_F(UIManagerTest, NextAfterTheLastDesertLevelStaysInTheDesertAndItsWinsRaiseTheDesertKey) {
+  const std::string desert = "Parking Mode citynormalFalse19", city = "Parking Mode citynormalFalse9";
+  enterScene("Parking Mode city");
+  mp::Prefs::setInt(desert, 20);  // every desert level open, the city's first only
+  CommonInfo::mode = "normal";
+  CommonInfo::startIndexOfMode = 10;
+  CommonInfo::endIndexOfMode = 19;
+  CommonInfo::Leveltoload = 19;
+  CommonInfo::levelToUnlock = 21;
+  makeHud();
+  frames(1);
+  hud->GameWin();
+  seconds(1.2);
+  ASSERT_TRUE(winPanel->activeSelf());
+  hud->NextButtonClick();
+  for (int i = 0; i < 300 && !engine.find("loaded Parking Mode city"); ++i) frames(1);
+  EXPECT_EQ(CommonInfo::Leveltoload, 10) << "the desert's first level, not the city's";
+  makeHud();  // the reloaded level's HUD
+  frames(1);
+  hud->GameWin();
+  EXPECT_EQ(mp::Prefs::getInt(desert), 21);
+  EXPECT_FALSE(mp::Prefs::hasKey(city)) << "the city's progress is not the desert's to write";
 }
 
 TEST_F(UIManagerTest, LosingFocusPausesARunningLevel) {
