@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -91,6 +92,7 @@ void BusSelection::registerType() {
       .runtime("hornButtons", &B::hornButtons)
       .runtime("hornIndex", &B::hornIndex)
       .field("infos", &B::infos)
+      .runtime("hornPreview", &B::hornPreview)
       .runtime("currentBusIndex", &B::currentBusIndex_)
       .op("ShowBusInfo", static_cast<void (B::*)()>(&B::ShowBusInfo))
       .op<float>("ShowBusInfo", &B::ShowBusInfo)
@@ -118,6 +120,7 @@ std::string BusSelection::watchAdCaption(int remaining) { return "Watch Ad (" + 
 
 void BusSelection::awake() {
   if (!instnace) instnace = this;
+  hornPreview = getComponent<AudioSource>();
 }
 
 void BusSelection::start() {
@@ -399,6 +402,11 @@ void BusSelection::HornButtonClick(SceneObject* btn) {
   if (j < 0) return;
   chooseOrAsk(bus.horns[size_t(j)].hornName, bus.busName, CommonInfo::HORN, j, false);
   hornIndex = j;
+  AudioSource* s = hornPreview.get();
+  if (s && bus.horns[size_t(j)].audio) {
+    s->clip = bus.horns[size_t(j)].audio;
+    s->play();
+  }
 }
 
 void BusSelection::UpdateRendrers(const BusInfo& bus, int index, bool isFlag) {

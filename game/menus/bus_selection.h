@@ -21,6 +21,7 @@
 #include "game/menus/bus_info.h"
 
 namespace mp {
+class AudioSource;
 class Text;
 }
 
@@ -49,6 +50,9 @@ class BusSelection : public mp::Behaviour {
   int hornIndex = 0;
 
   std::vector<BusInfo> infos;
+  /// runtime: the audio source on the garage's own object, which plays a
+  /// pressed horn as a preview (locked ones too, as flags preview on the model)
+  mp::Ref<mp::AudioSource> hornPreview;
 
   static inline mp::Ref<BusSelection> instnace;
 

@@ -18,6 +18,7 @@
 #include "game/play/chance.h"
 #include "game/play/common_info.h"
 #include "game/play/pref_keys.h"
+#include "kits/buscar/car_controller.h"
 #include "kits/buscar/controller_settings.h"
 
 namespace game {
@@ -80,7 +81,8 @@ void UIManager::registerType() {
       .op("ArrowButtonClick", &UIManager::ArrowButtonClick)
       .op("GyroButtonClick", &UIManager::GyroButtonClick)
       .op("SteeringButtonClick", &UIManager::SteeringButtonClick)
-      .op("JoyStickButtonClick", &UIManager::JoyStickButtonClick);
+      .op("JoyStickButtonClick", &UIManager::JoyStickButtonClick)
+      .op("HornButtonClick", &UIManager::HornButtonClick);
 }
 
 void UIManager::awake() {
@@ -113,7 +115,9 @@ void UIManager::onDestroy() {
 }
 
 void UIManager::update() {
-  if (!mp::Input::getKeyDown(mp::Key::Escape) || outcome_ != Outcome::None) return;
+  if (outcome_ != Outcome::None) return;
+  if (mp::Input::getKeyDown(mp::Key::H) && !paused_) HornButtonClick();
+  if (!mp::Input::getKeyDown(mp::Key::Escape)) return;
   if (paused_) ResumeButtonClick();
   else PausedButtonClick();
 }
@@ -220,6 +224,29 @@ std::string UIManager::timerTextFor(float timer) {
 void UIManager::SetTimer(float timer) {
   show(timerPanel, true);
   if (mp::Text* t = timerText.get()) t->setText(timerTextFor(timer));
+}
+
+mp::AudioSource* UIManager::hornSource() const {
+  SceneObject* bus = nullptr;
+  if (mp::Rigidbody* rb = currentBus.get()) bus = &rb->object();
+  if (!bus)
+    if (auto* car = engine().findObjectOfType<buscar::CarController>()) bus = &car->object();
+  if (SceneObject* horn = bus ? bus->find("Horn") : nullptr)
+    if (auto* s = horn->getComponent<mp::AudioSource>()) return s;
+  return audioSource.get();
+}
+
+void UIManager::HornButtonClick() {
+  mp::AudioSource* s = hornSource();
+  if (!s) return;
+  if (CommonInfo::horns && !CommonInfo::horns->empty()) {
+    const auto& list = *CommonInfo::horns;
+    int choice = Prefs::getInt(keys::optionChoice(CommonInfo::chosenBusName(), CommonInfo::HORN), 0);
+    // A stored choice outside the list sounds the first horn, always unlocked.
+    const HornInfo& horn = list[choice >= 0 && size_t(choice) < list.size() ? size_t(choice) : 0];
+    if (horn.audio) s->clip = horn.audio;
+  }
+  s->play();
 }
 
 void UIManager::ArrowButtonClick() { setMobileType(buscar::MobileControllerType::TouchScreen); }

@@ -8,8 +8,13 @@
 // or WaitThenGameOver() does nothing, so a level pays once and shows one
 // panel; a reload starts a fresh HUD.
 //
+// Horn: the H key or the horn button plays the horn chosen for the bus in the
+// garage through the bus's "Horn" audio source (its own clip when the garage
+// has not run in this process; the HUD's source when the bus has none).
+//
 // Hooks: awake() registers the HUD and sets the level up; update() pauses on
-// Escape (desktop); losing focus opens the pause panel of a running level.
+// Escape (desktop) and sounds the horn on H; losing focus opens the pause
+// panel of a running level.
 
 #include <string>
 
@@ -66,12 +71,15 @@ class UIManager : public mp::Behaviour {
   void GyroButtonClick();
   void SteeringButtonClick();
   void JoyStickButtonClick();
+  void HornButtonClick();
 
   mp::Routine WaitThenWinGame();
   mp::Routine WaitThenGameOver();
 
   /// The countdown text SetTimer writes for `timer` seconds, as a clock reads ("1:05" for 65).
   static std::string timerTextFor(float timer);
+  /// Where the horn sounds: the spawned bus's "Horn" source, else the HUD's own.
+  mp::AudioSource* hornSource() const;
   Outcome outcome() const { return outcome_; }
   bool paused() const { return paused_; }
 

@@ -814,6 +814,13 @@ void makeBus(const BusSpec& b, int index) {
   // Below the windows, between the rear arch and the middle door.
   kid(o, part("rightSticker", "Box", {1.262, 1.15, -1.75}, {0.02, 0.55, 2.6}, pal.sticker, {}, false));
   kid(o, part("leftSticker", "Box", {-1.262, 1.15, -1.75}, {0.02, 0.55, 2.6}, pal.sticker, {}, false));
+  // The horn at the front: the HUD puts the horn chosen in the garage on it.
+  {
+    ordered horn = object("Horn", {0, 1.0, 5.5});
+    comp(horn, {{"type", "AudioSource"}, {"clip", "sounds/horn.json"}, {"playOnAwake", false}, {"volume", 0.9},
+                {"spatialBlend", 0.5}, {"minDistance", 12}});
+    kid(o, horn);
+  }
   // Passengers board through the front door's volume.
   {
     // Generous: a bus that stops a little short or askew still takes its passengers.
@@ -1703,6 +1710,13 @@ ordered makeHud(bool reward) {
     kid(hb, label("P", 40));
     kid(g, hb);
     kid(controls, g);
+  }
+  {
+    // Above the pedals, in reach of the right thumb whatever the control type.
+    ordered horn = button("Horn Button", {1, 0}, -120, 330, 110, 110, "", "hud", "HornButtonClick", col(1, 0.78, 0.2, 0.9));
+    horn["components"][1]["sprite"] = ui + "circle.png";
+    kid(horn, label("HORN", 24, col(0.1, 0.08, 0.02)));
+    kid(controls, horn);
   }
   kid(c, controls);
 

@@ -508,7 +508,9 @@ J behaviours() {
     garage[k + "Panel"] = {{"ref", k + "Panel"}};
   }
   garage["infos"] = catalogue();
-  objs.push_back(node("BusSelection", J::array({garage}), J::array(), "busSelection"));
+  // Its own audio source plays a pressed horn as a preview.
+  objs.push_back(node("BusSelection", J::array({{{"type", "AudioSource"}, {"playOnAwake", false}}, garage}), J::array(),
+                      "busSelection"));
   objs.push_back(node("LevelManager",
                       J::array({{{"type", "LevelManager"}, {"loadingPanel", {{"ref", "loadingPanel"}}},
                                  {"levelButton", {{"ref", "levelButton"}}}, {"parent", {{"ref", "levelGrid"}}},

@@ -197,6 +197,22 @@ TEST_F(GarageTest, UnlocksAndChoicesAreKeptPerBus) {
   EXPECT_EQ(mp::Prefs::getInt("Bus2thisSticker", 0), 0);
 }
 
+TEST_F(GarageTest, APressedHornPlaysAsAPreviewLockedOrNotAndOnlyAnUnlockedOneIsChosen) {
+  BusSelection* g = garage();
+  g->ShowBusInfo();
+  g->HornButtonClick();
+  mp::AudioSource* preview = g->hornPreview.get();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_FALSE(preview->isPlaying());
+  click(g->hornButtons[1]);  // locked, no ad layer
+  EXPECT_TRUE(preview->isPlaying());
+  EXPECT_EQ(preview->clip.ptr, g->infos[0].horns[1].audio.ptr);
+  EXPECT_EQ(mp::Prefs::getInt("Bus1thisHorn", -1), -1) << "a locked horn is heard, not chosen";
+  click(g->hornButtons[0]);
+  EXPECT_EQ(preview->clip.ptr, g->infos[0].horns[0].audio.ptr);
+  EXPECT_EQ(mp::Prefs::getInt("Bus1thisHorn", -1), 0);
+}
+
 TEST_F(GarageTest, ALockedFlagPreviewsAndTheSavedOneReturns) {
   BusSelection* g = garage();
   g->ShowBusInfo();

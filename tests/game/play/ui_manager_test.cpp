@@ -1,6 +1,7 @@
 // The level HUD: its start, the countdown text, the win and loss flows, the
 // progress key, the buttons, and a second outcome while one is pending.
 
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/core/time.h"
 #include "game/play/pref_keys.h"
@@ -197,6 +198,56 @@ TEST_F(UIManagerTest, NextAfterTheLastDesertLevelStaysInTheDesertAndItsWinsRaise
   hud->GameWin();
   EXPECT_EQ(mp::Prefs::getInt(desert), 21);
   EXPECT_FALSE(mp::Prefs::hasKey(city)) << "the city's progress is not the desert's to write";
+}
+
+TEST_F(UIManagerTest, TheHornKeyAndButtonSoundTheHornChosenForTheCurrentBusThroughTheBus) {
+  auto clip = [](const char* n) { return std::make_shared<mp::AudioClip>(n, 1, 8000, std::vector<float>(800, 0.1f)); };
+  auto own = clip("template horn"), city = clip("city"), air = clip("air");
+  struct Case {
+    bool lists;
+    int stored;  // Bus2thisHorn
+    bool paused;
+    std::shared_ptr<mp::AudioClip> want;  // nullptr: silent
+  };
+  const Case cases[] = {
+      {true, 1, false, air},     // Bus2's own choice, not Bus1's (which is 0)
+      {true, 7, false, city},    // outside the list: the first horn
+      {false, 1, false, own},    // the garage never ran: the bus's own horn
+      {true, 1, true, nullptr},  // paused: the key does nothing
+  };
+  for (const Case& c : cases) {
+    CommonInfo::reset();
+    mp::Prefs::deleteAll();
+    if (c.lists) {
+      CommonInfo::horns = std::vector<HornInfo>{{"City", {"", city}}, {"Air", {"", air}}};
+      CommonInfo::busNames = std::vector<std::string>{"Bus1", "Bus2"};
+    }
+    mp::Prefs::setInt(CommonInfo::CURRENT_CAR, 1);
+    mp::Prefs::setInt("Bus2thisHorn", c.stored);
+    makeHud();
+    mp::SceneObject* bus = engine.createObject("Bus2");
+    hud->currentBus = bus->addComponent<mp::Rigidbody>();
+    auto* horn = engine.createObject("Horn", bus)->addComponent<mp::AudioSource>();
+    horn->playOnAwake = false;
+    horn->clip.ptr = own;
+    frames(1);
+    if (c.paused) hud->PausedButtonClick();
+    input.state().keyEvent(mp::Key::H, true);
+    frames(1);
+    input.state().keyEvent(mp::Key::H, false);
+    frames(1);
+    EXPECT_EQ(horn->isPlaying(), c.want != nullptr) << c.stored;
+    if (c.want) {
+      EXPECT_EQ(horn->clip.ptr, c.want) << c.stored;
+    }
+    if (!c.paused) {
+      horn->stop();
+      hud->HornButtonClick();
+      EXPECT_TRUE(horn->isPlaying()) << "the on-screen button sounds it too";
+    }
+    for (auto* r : engine.roots()) engine.destroy(r);
+    frames(1);
+  }
 }
 
 TEST_F(UIManagerTest, LosingFocusPausesARunningLevel) {
