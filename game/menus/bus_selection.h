@@ -9,6 +9,9 @@
 // catalogue's bus names published in CommonInfo, the option buttons built). Nothing is shown until the menu
 // calls ShowBusInfo. Showing an unlocked bus makes it the current one.
 //
+// The shown bus's saved option of each kind is marked on its button, and the
+// open tab on its tab.
+//
 // Stored values that index a list fall back instead of reaching past it: a
 // "currentCar" outside the catalogue shows the first bus, a saved option
 // outside its list counts as the first option (always unlocked).
@@ -50,6 +53,11 @@ class BusSelection : public mp::Behaviour {
   int hornIndex = 0;
 
   std::vector<BusInfo> infos;
+  /// The four tabs; the open one is marked.
+  mp::Ref<mp::SceneObject> flagTab, steeringTab, stickerTab, hornTab;
+  /// Where a short note tells the player why a press did nothing (too few
+  /// coins, no ad ready); the operation itself still does nothing.
+  mp::Ref<mp::SceneObject> messagePanel;
   /// runtime: the audio source on the garage's own object, which plays a
   /// pressed horn as a preview (locked ones too, as flags preview on the model)
   mp::Ref<mp::AudioSource> hornPreview;
@@ -101,8 +109,12 @@ class BusSelection : public mp::Behaviour {
   mp::Routine WaitThenShowBus(float waitTime);
   /// The bus on show (the catalogue is never empty once started).
   BusInfo& shown();
-  /// Shows exactly this kind's panel.
+  /// Shows exactly this kind's panel and marks its tab.
   void showPanel(mp::SceneObject* panel);
+  /// Steps 2 and 3 of an option press: chooses an unlocked option (and marks
+  /// it), else asks for an ad, or says that none is ready.
+  bool chooseOrAsk(const std::string& optionName, const char* kind, int j, bool logs,
+                   const std::vector<mp::Ref<mp::SceneObject>>& buttons);
   /// The option index a pressed button names, or -1 when it names none of `count`.
   static int buttonIndex(mp::SceneObject* btn, size_t count);
   int currentBusIndex_ = 0;

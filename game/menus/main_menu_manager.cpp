@@ -14,6 +14,7 @@
 #include "engine/ui/text.h"
 #include "game/ads/ad_manager.h"
 #include "game/play/common_info.h"
+#include "game/play/ui_marks.h"
 #include "kits/buscar/controller_settings.h"
 
 namespace game {
@@ -33,6 +34,8 @@ void MainMenuManager::registerType() {
       .field("crossPromotionImage", &MainMenuManager::crossPromotionImage)
       .field("crossPromotions", &MainMenuManager::crossPromotions)
       .runtime("currentPromotionIndex", &MainMenuManager::currentPromotionIndex)
+      .field("controlButtons", &MainMenuManager::controlButtons)
+      .field("messagePanel", &MainMenuManager::messagePanel)
       .op("UpdateCoins", &MainMenuManager::UpdateCoins)
       .op<float>("SetVol", &MainMenuManager::SetVol)
       .op("ArrowButtonClick", &MainMenuManager::ArrowButtonClick)
@@ -55,6 +58,8 @@ void MainMenuManager::awake() {
   if (SceneObject* p = loadingPanel.get()) p->setActive(true);
   UpdateCoins();
   Time::setTimeScale(1);
+  markControlType();
+  if (SceneObject* m = messagePanel.get()) m->setActive(false);
   invoke([this] { HideLoadingPanel(); }, kLoadingSeconds);
   startRoutine(CrossPromotion());
 }
@@ -81,15 +86,28 @@ void MainMenuManager::SetVol(float value) {
   Prefs::setFloat(CommonInfo::VOL, value);
 }
 
-void MainMenuManager::ArrowButtonClick() { ControllerSettings::mobileControllerType = MobileControllerType::TouchScreen; }
-void MainMenuManager::GyroButtonClick() { ControllerSettings::mobileControllerType = MobileControllerType::Gyro; }
+void MainMenuManager::markControlType() { markChosen(controlButtons, int(ControllerSettings::mobileControllerType)); }
+
+void MainMenuManager::ArrowButtonClick() {
+  ControllerSettings::mobileControllerType = MobileControllerType::TouchScreen;
+  markControlType();
+}
+void MainMenuManager::GyroButtonClick() {
+  ControllerSettings::mobileControllerType = MobileControllerType::Gyro;
+  markControlType();
+}
 void MainMenuManager::SteeringButtonClick() {
   ControllerSettings::mobileControllerType = MobileControllerType::SteeringWheel;
+  markControlType();
 }
-void MainMenuManager::JoyStickButtonClick() { ControllerSettings::mobileControllerType = MobileControllerType::Joystick; }
+void MainMenuManager::JoyStickButtonClick() {
+  ControllerSettings::mobileControllerType = MobileControllerType::Joystick;
+  markControlType();
+}
 
 void MainMenuManager::WatachAdForCoins() {
   AdManager* ads = AdManager::instance.get();
+  if (!ads || !ads->IsRewardReady()) flashMessage(*this, messagePanel, kNoAdMessage);
   if (!ads) return;
   CommonInfo::rewardCategory = RewardCategory::Coins;
   if (ads->IsRewardReady()) ads->ShowRewardedAd();

@@ -18,6 +18,7 @@
 #include "game/play/chance.h"
 #include "game/play/common_info.h"
 #include "game/play/pref_keys.h"
+#include "game/play/ui_marks.h"
 #include "kits/buscar/car_controller.h"
 #include "kits/buscar/controller_settings.h"
 
@@ -61,6 +62,11 @@ void UIManager::registerType() {
       .field("pausedPanel", &UIManager::pausedPanel)
       .field("winPanel", &UIManager::winPanel)
       .field("losePanel", &UIManager::losePanel)
+      .field("levelText", &UIManager::levelText)
+      .field("coinsText", &UIManager::coinsText)
+      .field("winInfoText", &UIManager::winInfoText)
+      .field("loseInfoText", &UIManager::loseInfoText)
+      .field("controlButtons", &UIManager::controlButtons)
       .runtime("currentBus", &UIManager::currentBus)
       .runtime("audioSource", &UIManager::audioSource)
       .op("StopTime", &UIManager::StopTime)
@@ -108,6 +114,25 @@ void UIManager::awake() {
   show(winPanel, false);
   show(losePanel, false);
   mp::Time::setTimeScale(1);
+  coinsAtStart_ = Prefs::getInt(CommonInfo::COINS, 0);
+  if (mp::Text* t = levelText.get()) t->setText(fmt::format("LEVEL {}", levelNumber()));
+  showCoins();
+  markControlType();
+}
+
+int UIManager::levelNumber() { return CommonInfo::Leveltoload - CommonInfo::startIndexOfMode + 1; }
+
+int UIManager::coinsEarned() const { return Prefs::getInt(CommonInfo::COINS, 0) - coinsAtStart_; }
+
+void UIManager::showCoins() {
+  int coins = Prefs::getInt(CommonInfo::COINS, 0);
+  if (coins == coinsShown_) return;
+  coinsShown_ = coins;
+  if (mp::Text* t = coinsText.get()) t->setText(std::to_string(coins));
+}
+
+void UIManager::markControlType() {
+  markChosen(controlButtons, int(buscar::ControllerSettings::mobileControllerType));
 }
 
 void UIManager::onDestroy() {
@@ -115,6 +140,7 @@ void UIManager::onDestroy() {
 }
 
 void UIManager::update() {
+  showCoins();
   if (outcome_ != Outcome::None) return;
   if (mp::Input::getKeyDown(mp::Key::H) && !paused_) HornButtonClick();
   if (!mp::Input::getKeyDown(mp::Key::Escape)) return;
@@ -184,6 +210,7 @@ void UIManager::GameWin() {
   }
   if (canGiveReward)
     Prefs::setInt(CommonInfo::COINS, Prefs::getInt(CommonInfo::COINS, 0) + randomInclusive(kWinCoinsMin, kWinCoinsMax));
+  showCoins();
   std::string key = keys::levelProgress(mp::Scenes::activeName(), CommonInfo::mode, CommonInfo::isOffRoadNigh,
                                         CommonInfo::endIndexOfMode);
   int u = CommonInfo::levelToUnlock;
@@ -194,6 +221,12 @@ void UIManager::GameWin() {
 mp::Routine UIManager::WaitThenWinGame() {
   co_await mp::WaitSeconds(kWinPanelDelay);
   if (mp::AudioSource* s = audioSource.get()) s->stop();
+  if (mp::Text* t = winInfoText.get()) {
+    std::string text = fmt::format("LEVEL {}   +{} COINS", levelNumber(), coinsEarned());
+    if (CommonInfo::Leveltoload >= CommonInfo::endIndexOfMode)
+      text += "\nLast level of this mode: NEXT starts it again";
+    t->setText(text);
+  }
   show(winPanel, true);
   outcome_ = Outcome::Won;
   StopTime();
@@ -201,13 +234,20 @@ mp::Routine UIManager::WaitThenWinGame() {
 
 void UIManager::GameOver() {
   if (outcome_ != Outcome::None) return;
+  lossReason_ = LossReason::TimeUp;
   startRoutine(WaitThenGameOver());
 }
 
 mp::Routine UIManager::WaitThenGameOver() {
   if (outcome_ != Outcome::None) co_return;
   outcome_ = Outcome::Losing;
+  // Only the countdown goes through GameOver; a direct start is a collision.
+  if (lossReason_ == LossReason::None) lossReason_ = LossReason::Crash;
   co_await mp::WaitSeconds(kLosePanelDelay);
+  if (mp::Text* t = loseInfoText.get())
+    t->setText(fmt::format("{}\nLEVEL {}   +{} COINS",
+                           lossReason_ == LossReason::TimeUp ? "TIME IS UP" : "THE BUS HIT SOMETHING", levelNumber(),
+                           coinsEarned()));
   show(losePanel, true);
   outcome_ = Outcome::Lost;
   StopTime();
@@ -249,9 +289,21 @@ void UIManager::HornButtonClick() {
   s->play();
 }
 
-void UIManager::ArrowButtonClick() { setMobileType(buscar::MobileControllerType::TouchScreen); }
-void UIManager::GyroButtonClick() { setMobileType(buscar::MobileControllerType::Gyro); }
-void UIManager::SteeringButtonClick() { setMobileType(buscar::MobileControllerType::SteeringWheel); }
-void UIManager::JoyStickButtonClick() { setMobileType(buscar::MobileControllerType::Joystick); }
+void UIManager::ArrowButtonClick() {
+  setMobileType(buscar::MobileControllerType::TouchScreen);
+  markControlType();
+}
+void UIManager::GyroButtonClick() {
+  setMobileType(buscar::MobileControllerType::Gyro);
+  markControlType();
+}
+void UIManager::SteeringButtonClick() {
+  setMobileType(buscar::MobileControllerType::SteeringWheel);
+  markControlType();
+}
+void UIManager::JoyStickButtonClick() {
+  setMobileType(buscar::MobileControllerType::Joystick);
+  markControlType();
+}
 
 }  // namespace game

@@ -1599,6 +1599,16 @@ ordered panel(const std::string& name, const std::string& id, const std::string&
   return o;
 }
 
+/// The lines under a panel's title that the HUD fills (level, coins, reason).
+ordered info(const std::string& id, ordered colour) {
+  ordered o = object("Info");
+  o["id"] = id;
+  comp(o, rect({0.5, 0.5}, 0, 20, 900, 80));
+  comp(o, {{"type", "Text"}, {"text", ""}, {"fontSize", 30}, {"alignment", "MiddleCenter"}, {"color", std::move(colour)},
+           {"raycastTarget", false}});
+  return o;
+}
+
 ordered makeHud(bool reward) {
   const std::string ui = "textures/bus/ui_";
   ordered c = object("Canvas");
@@ -1618,7 +1628,12 @@ ordered makeHud(bool reward) {
            {"canGiveReward", reward},
            {"pausedPanel", idRef("paused")},
            {"winPanel", idRef("win")},
-           {"losePanel", idRef("lose")}});
+           {"losePanel", idRef("lose")},
+           {"levelText", idRef("levelLabel")},
+           {"coinsText", idRef("coinsText")},
+           {"winInfoText", idRef("winInfo")},
+           {"loseInfoText", idRef("loseInfo")},
+           {"controlButtons", ordered::array({idRef("control0"), idRef("control1"), idRef("control2"), idRef("control3")})}});
   comp(c, {{"type", "MobileControls"},
            {"arrowControls", idRef("arrows")},
            {"pedalControls", idRef("pedals")},
@@ -1650,8 +1665,34 @@ ordered makeHud(bool reward) {
   }
   const char* types[] = {"ARROWS", "TILT", "WHEEL", "STICK"};
   const char* ops[] = {"ArrowButtonClick", "GyroButtonClick", "SteeringButtonClick", "JoyStickButtonClick"};
-  for (int k = 0; k < 4; ++k)
-    kid(c, button(std::string(types[k]) + " Button", {1, 1}, -70 - (3 - k) * 118, -50, 110, 54, types[k], "hud", ops[k], dark, 20));
+  for (int k = 0; k < 4; ++k) {
+    ordered b = button(std::string(types[k]) + " Button", {1, 1}, -70 - (3 - k) * 118, -50, 110, 54, types[k], "hud", ops[k], dark, 20);
+    b["id"] = "control" + std::to_string(k);
+    // Shown on the control type in use.
+    ordered mark = object("chosen");
+    mark["active"] = false;
+    comp(mark, rect({0.5, 0}, 0, 4, 90, 5));
+    comp(mark, image(col(1, 0.82, 0.3)));
+    kid(b, mark);
+    kid(c, b);
+  }
+  {
+    // The level within its mode and the coin total, top left beside the buttons.
+    ordered lv = object("Level Text");
+    lv["id"] = "levelText";
+    comp(lv, rect({0, 1}, 330, -55, 180, 60));
+    comp(lv, image(dark));
+    kid(lv, label("", 30));
+    lv["children"][0]["id"] = "levelLabel";
+    kid(c, lv);
+    ordered coins = object("Coins");
+    comp(coins, rect({0, 1}, 510, -55, 160, 60));
+    comp(coins, image(dark));
+    ordered ct = label("0", 30, col(1, 0.85, 0.3));
+    ct["id"] = "coinsText";
+    kid(coins, ct);
+    kid(c, coins);
+  }
 
   ordered controls = object("Controls");
   comp(controls, stretch());
@@ -1730,15 +1771,17 @@ ordered makeHud(bool reward) {
   }
   {
     ordered p = panel("Win Panel", "win", "LEVEL COMPLETE", dim);
-    kid(p, button("Next", {0.5, 0.5}, 0, -10, 300, 80, "NEXT", "hud", "NextButtonClick", col(0.15, 0.55, 0.3, 0.95), 32));
-    kid(p, button("Restart", {0.5, 0.5}, -170, -110, 300, 80, "RESTART", "hud", "RestartButtonClick"));
-    kid(p, button("Home", {0.5, 0.5}, 170, -110, 300, 80, "HOME", "hud", "HomeButtonClick"));
+    kid(p, info("winInfo", col(1, 0.85, 0.3)));
+    kid(p, button("Next", {0.5, 0.5}, 0, -70, 300, 80, "NEXT", "hud", "NextButtonClick", col(0.15, 0.55, 0.3, 0.95), 32));
+    kid(p, button("Restart", {0.5, 0.5}, -170, -170, 300, 80, "RESTART", "hud", "RestartButtonClick"));
+    kid(p, button("Home", {0.5, 0.5}, 170, -170, 300, 80, "HOME", "hud", "HomeButtonClick"));
     kid(c, p);
   }
   {
     ordered p = panel("Lose Panel", "lose", "LEVEL FAILED", col(0.15, 0.02, 0.02, 0.75));
-    kid(p, button("Restart", {0.5, 0.5}, -170, -40, 300, 80, "RESTART", "hud", "RestartButtonClick", col(0.6, 0.2, 0.1, 0.95), 32));
-    kid(p, button("Home", {0.5, 0.5}, 170, -40, 300, 80, "HOME", "hud", "HomeButtonClick"));
+    kid(p, info("loseInfo", col(1, 0.75, 0.65)));
+    kid(p, button("Restart", {0.5, 0.5}, -170, -90, 300, 80, "RESTART", "hud", "RestartButtonClick", col(0.6, 0.2, 0.1, 0.95), 32));
+    kid(p, button("Home", {0.5, 0.5}, 170, -90, 300, 80, "HOME", "hud", "HomeButtonClick"));
     kid(c, p);
   }
   {
