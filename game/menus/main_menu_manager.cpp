@@ -86,24 +86,11 @@ void MainMenuManager::SetVol(float value) {
   Prefs::setFloat(CommonInfo::VOL, value);
 }
 
-void MainMenuManager::markControlType() { markChosen(controlButtons, int(ControllerSettings::mobileControllerType)); }
-
-void MainMenuManager::ArrowButtonClick() {
-  ControllerSettings::mobileControllerType = MobileControllerType::TouchScreen;
-  markControlType();
-}
-void MainMenuManager::GyroButtonClick() {
-  ControllerSettings::mobileControllerType = MobileControllerType::Gyro;
-  markControlType();
-}
-void MainMenuManager::SteeringButtonClick() {
-  ControllerSettings::mobileControllerType = MobileControllerType::SteeringWheel;
-  markControlType();
-}
-void MainMenuManager::JoyStickButtonClick() {
-  ControllerSettings::mobileControllerType = MobileControllerType::Joystick;
-  markControlType();
-}
+void MainMenuManager::markControlType() { markMobileControl(controlButtons); }
+void MainMenuManager::ArrowButtonClick() { chooseMobileControl(MobileControllerType::TouchScreen, controlButtons); }
+void MainMenuManager::GyroButtonClick() { chooseMobileControl(MobileControllerType::Gyro, controlButtons); }
+void MainMenuManager::SteeringButtonClick() { chooseMobileControl(MobileControllerType::SteeringWheel, controlButtons); }
+void MainMenuManager::JoyStickButtonClick() { chooseMobileControl(MobileControllerType::Joystick, controlButtons); }
 
 void MainMenuManager::WatachAdForCoins() {
   AdManager* ads = AdManager::instance.get();

@@ -44,8 +44,6 @@ void show(const mp::Ref<SceneObject>& r, bool on) {
   if (SceneObject* o = r.get()) o->setActive(on);
 }
 
-void setMobileType(buscar::MobileControllerType t) { buscar::ControllerSettings::mobileControllerType = t; }
-
 }  // namespace
 
 void UIManager::registerType() {
@@ -131,9 +129,7 @@ void UIManager::showCoins() {
   if (mp::Text* t = coinsText.get()) t->setText(std::to_string(coins));
 }
 
-void UIManager::markControlType() {
-  markChosen(controlButtons, int(buscar::ControllerSettings::mobileControllerType));
-}
+void UIManager::markControlType() { markMobileControl(controlButtons); }
 
 void UIManager::onDestroy() {
   if (instance.get() == this) instance.reset();
@@ -289,21 +285,9 @@ void UIManager::HornButtonClick() {
   s->play();
 }
 
-void UIManager::ArrowButtonClick() {
-  setMobileType(buscar::MobileControllerType::TouchScreen);
-  markControlType();
-}
-void UIManager::GyroButtonClick() {
-  setMobileType(buscar::MobileControllerType::Gyro);
-  markControlType();
-}
-void UIManager::SteeringButtonClick() {
-  setMobileType(buscar::MobileControllerType::SteeringWheel);
-  markControlType();
-}
-void UIManager::JoyStickButtonClick() {
-  setMobileType(buscar::MobileControllerType::Joystick);
-  markControlType();
-}
+void UIManager::ArrowButtonClick() { chooseMobileControl(buscar::MobileControllerType::TouchScreen, controlButtons); }
+void UIManager::GyroButtonClick() { chooseMobileControl(buscar::MobileControllerType::Gyro, controlButtons); }
+void UIManager::SteeringButtonClick() { chooseMobileControl(buscar::MobileControllerType::SteeringWheel, controlButtons); }
+void UIManager::JoyStickButtonClick() { chooseMobileControl(buscar::MobileControllerType::Joystick, controlButtons); }
 
 }  // namespace game

@@ -14,6 +14,15 @@ void markChosen(const std::vector<mp::Ref<mp::SceneObject>>& buttons, int chosen
   for (size_t i = 0; i < buttons.size(); ++i) markChosen(buttons[i].get(), int(i) == chosen);
 }
 
+void chooseMobileControl(mp::buscar::MobileControllerType type, const std::vector<mp::Ref<mp::SceneObject>>& buttons) {
+  mp::buscar::ControllerSettings::mobileControllerType = type;
+  markMobileControl(buttons);
+}
+
+void markMobileControl(const std::vector<mp::Ref<mp::SceneObject>>& buttons) {
+  markChosen(buttons, int(mp::buscar::ControllerSettings::mobileControllerType));
+}
+
 bool markedChosen(const mp::SceneObject* button) {
   const mp::SceneObject* mark = button ? button->find("chosen") : nullptr;
   return mark && mark->activeSelf();

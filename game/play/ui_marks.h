@@ -9,6 +9,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "kits/buscar/controller_settings.h"
 
 namespace game {
 
@@ -16,6 +17,12 @@ namespace game {
 void markChosen(mp::SceneObject* button, bool chosen);
 /// Marks the button at `chosen` and unmarks the others (-1: none is chosen).
 void markChosen(const std::vector<mp::Ref<mp::SceneObject>>& buttons, int chosen);
+/// Sets the bus levels' on-screen control type and marks its button among
+/// `buttons` (the package's order: arrows, gyro, wheel, joystick).
+void chooseMobileControl(mp::buscar::MobileControllerType type, const std::vector<mp::Ref<mp::SceneObject>>& buttons);
+/// Marks the button of the control type in use.
+void markMobileControl(const std::vector<mp::Ref<mp::SceneObject>>& buttons);
+
 /// Whether the "chosen" child of `button` is shown.
 bool markedChosen(const mp::SceneObject* button);
 

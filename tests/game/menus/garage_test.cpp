@@ -3,6 +3,7 @@
 
 #include "tests/game/ads/fake_ads.h"
 #include "tests/game/menus/menu_fixture.h"
+#include "game/play/ui_marks.h"
 
 namespace game::test {
 namespace {
@@ -211,6 +212,46 @@ TEST_F(GarageTest, APressedHornPlaysAsAPreviewLockedOrNotAndOnlyAnUnlockedOneIsC
   click(g->hornButtons[0]);
   EXPECT_EQ(preview->clip.ptr, g->infos[0].horns[0].audio.ptr);
   EXPECT_EQ(mp::Prefs::getInt("Bus1thisHorn", -1), 0);
+}
+
+TEST_F(GarageTest, TheSavedOptionsAndTheOpenTabAreMarkedAndAFailedPressSaysWhy) {
+  mp::Prefs::setInt("StarsBus1", 1);
+  mp::Prefs::setInt("Bus1thisSticker", 2);
+  BusSelection* g = garage();
+  for (auto* tab : {&g->flagTab, &g->steeringTab, &g->stickerTab, &g->hornTab}) {
+    *tab = widget("Tab");
+    widget("chosen", tab->get())->setActive(false);
+  }
+  g->messagePanel = widget("Message");
+  textWidget("Text", g->messagePanel.get());
+  g->messagePanel->setActive(false);
+  g->ShowBusInfo();
+  auto marks = [](const std::vector<mp::Ref<mp::SceneObject>>& buttons) {
+    std::string m;
+    for (auto& b : buttons) m += markedChosen(b.get()) ? '*' : '.';
+    return m;
+  };
+  EXPECT_EQ(marks(g->flagButtons), "*...");
+  EXPECT_EQ(marks(g->stickerButtons), "..*.") << "the saved sticker, not the first";
+  EXPECT_TRUE(markedChosen(g->flagTab.get()));
+  g->StickerButtonClick();
+  EXPECT_FALSE(markedChosen(g->flagTab.get()));
+  EXPECT_TRUE(markedChosen(g->stickerTab.get()));
+  click(g->stickerButtons[0]);
+  EXPECT_EQ(marks(g->stickerButtons), "*...");
+  click(g->stickerButtons[1]);  // locked, no ad layer: the mark stays on the saved one
+  EXPECT_EQ(marks(g->stickerButtons), "*...");
+  auto message = [&] { return g->messagePanel->activeSelf() ? g->messagePanel->find("Text")->getComponent<mp::Text>()->text : ""; };
+  EXPECT_EQ(message(), kNoAdMessage);
+
+  mp::Prefs::setInt("coins", 0);
+  g->NextBus();  // Bus2, one coin
+  EXPECT_EQ(marks(g->stickerButtons), "*...") << "Bus2's own saved sticker";
+  g->BuyButtonClick();
+  EXPECT_EQ(message(), "Not enough coins: 1 more needed");
+  EXPECT_EQ(mp::Prefs::getInt("Bus2", 0), 0) << "the purchase still does nothing";
+  seconds(kMessageSeconds + 0.1);
+  EXPECT_EQ(message(), "") << "the note goes away";
 }
 
 TEST_F(GarageTest, ALockedFlagPreviewsAndTheSavedOneReturns) {

@@ -85,6 +85,7 @@ class MenuFixture : public GameFixture {
       else icon->addComponent<mp::Image>();
     }
     widget("lock", t)->addComponent<mp::Image>();
+    widget("chosen", t)->setActive(false);
     t->setActive(false);
     return t;
   }

@@ -5,6 +5,7 @@
 #include "engine/audio/audio_listener.h"
 #include "engine/core/time.h"
 #include "game/play/pref_keys.h"
+#include "game/play/ui_marks.h"
 #include "level_fixture.h"
 
 namespace game::test {
@@ -38,8 +39,16 @@ TEST_F(UIManagerTest, AFreshHudHidesItsPanelsRestoresVolumeAndRunsTimeEvenAfterA
   mp::AudioListener::setVolume(1);
 }
 
-TEST_F(UIManagerTest, TheControlButtonsChooseTheMobileControllerType) {
+TEST_F(UIManagerTest, TheControlButtonsChooseTheMobileControllerTypeAndMarkIt) {
+  mp::buscar::ControllerSettings::mobileControllerType = mp::buscar::MobileControllerType::SteeringWheel;
   makeHud();
+  auto marked = [&] {
+    int n = -1, count = 0;
+    for (size_t i = 0; i < controlButtons.size(); ++i)
+      if (markedChosen(controlButtons[i])) n = int(i), ++count;
+    return count == 1 ? n : -2;
+  };
+  EXPECT_EQ(marked(), 2) << "the type chosen in the menu is marked when the level opens";
   using T = mp::buscar::MobileControllerType;
   struct Case {
     void (UIManager::*button)();
@@ -49,6 +58,7 @@ TEST_F(UIManagerTest, TheControlButtonsChooseTheMobileControllerType) {
                  Case{&UIManager::JoyStickButtonClick, T::Joystick}, Case{&UIManager::ArrowButtonClick, T::TouchScreen}}) {
     std::invoke(c.button, hud);
     EXPECT_EQ(mp::buscar::ControllerSettings::mobileControllerType, c.type);
+    EXPECT_EQ(marked(), int(c.type));
   }
 }
 
@@ -198,6 +208,43 @@ TEST_F(UIManagerTest, NextAfterTheLastDesertLevelStaysInTheDesertAndItsWinsRaise
   hud->GameWin();
   EXPECT_EQ(mp::Prefs::getInt(desert), 21);
   EXPECT_FALSE(mp::Prefs::hasKey(city)) << "the city's progress is not the desert's to write";
+}
+
+TEST_F(UIManagerTest, TheHudAndItsPanelsSayTheLevelTheCoinsEarnedAndWhyALevelWasLost) {
+  struct Case {
+    int level;             // desert parking: 10..19
+    void (*end)(UIManager&);
+    int collected;         // coins picked up on the way
+    const char* want;      // expected panel text, {} for the coins earned
+  };
+  const Case cases[] = {
+      {12, [](UIManager& h) { h.GameWin(); }, 0, "LEVEL 3   +{} COINS"},
+      {19, [](UIManager& h) { h.GameWin(); }, 25, "LEVEL 10   +{} COINS\nLast level of this mode: NEXT starts it again"},
+      {12, [](UIManager& h) { h.GameOver(); }, 0, "TIME IS UP\nLEVEL 3   +{} COINS"},
+      {14, [](UIManager& h) { h.startRoutine(h.WaitThenGameOver()); }, 22, "THE BUS HIT SOMETHING\nLEVEL 5   +{} COINS"},
+  };
+  for (const Case& c : cases) {
+    enterScene("Parking Mode city");
+    mp::Prefs::setInt("coins", 1000);
+    CommonInfo::mode = "normal";
+    CommonInfo::startIndexOfMode = 10;
+    CommonInfo::endIndexOfMode = 19;
+    CommonInfo::Leveltoload = c.level;
+    CommonInfo::levelToUnlock = c.level + 2;
+    makeHud();
+    frames(1);
+    EXPECT_EQ(levelText->text, fmt::format("LEVEL {}", c.level - 9));
+    EXPECT_EQ(coinsText->text, "1000");
+    mp::Prefs::setInt("coins", 1000 + c.collected);
+    frames(1);
+    EXPECT_EQ(coinsText->text, std::to_string(1000 + c.collected)) << "the total follows a collected coin";
+    c.end(*hud);
+    seconds(1.2);
+    int earned = mp::Prefs::getInt("coins") - 1000;
+    EXPECT_EQ(coinsText->text, std::to_string(1000 + earned));
+    bool won = hud->outcome() == UIManager::Outcome::Won;
+    EXPECT_EQ((won ? winInfo : loseInfo)->text, fmt::format(fmt::runtime(c.want), earned)) << c.want;
+  }
 }
 
 TEST_F(UIManagerTest, TheHornKeyAndButtonSoundTheHornChosenForTheCurrentBusThroughTheBus) {
