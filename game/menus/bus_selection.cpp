@@ -97,6 +97,7 @@ void BusSelection::registerType() {
       .runtime("hornIndex", &B::hornIndex)
       .field("infos", &B::infos)
       .runtime("hornPreview", &B::hornPreview)
+      .field("showCurrentAtStart", &B::showCurrentAtStart)
       .field("flagTab", &B::flagTab)
       .field("steeringTab", &B::steeringTab)
       .field("stickerTab", &B::stickerTab)
@@ -114,6 +115,7 @@ void BusSelection::registerType() {
       .op("BuyButtonClick", &B::BuyButtonClick)
       .op("WatchAdButtonClick", &B::WatchAdButtonClick)
       .op("UnlockBusByReward", &B::UnlockBusByReward)
+      .op("ShowCurrentBus", &B::ShowCurrentBus)
       .op("FlagButtonClick", static_cast<void (B::*)()>(&B::FlagButtonClick))
       .op<SceneObject*>("FlagButtonClick", &B::FlagButtonClick)
       .op("SteeringButtonClick", static_cast<void (B::*)()>(&B::SteeringButtonClick))
@@ -146,6 +148,17 @@ void BusSelection::start() {
   CommonInfo::currentBusName = shown().busName;
   Reset();
   ProcessBus();
+  if (showCurrentAtStart) ShowCurrentBus();
+}
+
+void BusSelection::ShowCurrentBus() {
+  if (infos.empty()) return;
+  int stored = Prefs::getInt(CommonInfo::CURRENT_CAR, 0);
+  const BusInfo& bus = infos[stored >= 0 && size_t(stored) < infos.size() ? size_t(stored) : 0];
+  for (const BusInfo& b : infos) setActive(b.busModel, false);
+  setActive(bus.busModel, true);
+  UpdateRendrers(bus);
+  displayed_ = bus.busModel;
 }
 
 BusInfo& BusSelection::shown() { return infos[size_t(currentBusIndex_)]; }
@@ -270,6 +283,8 @@ Routine BusSelection::WaitThenShowBus(float waitTime) {
 void BusSelection::ShowBus() {
   if (infos.empty()) return;
   SceneObject* model = shown().busModel.get();
+  if (SceneObject* d = displayed_.get(); d && d != model) d->setActive(false);
+  displayed_.reset();
   if (model) model->setActive(true);
   if (RotatorZone* zone = RotatorZone::instance.get()) zone->currentObject = model;
 }

@@ -53,6 +53,9 @@ class BusSelection : public mp::Behaviour {
   int hornIndex = 0;
 
   std::vector<BusInfo> infos;
+  /// When set, the first frame ends by showing the current bus, dressed, as
+  /// the main menu's display (ShowCurrentBus).
+  bool showCurrentAtStart = false;
   /// The four tabs; the open one is marked.
   mp::Ref<mp::SceneObject> flagTab, steeringTab, stickerTab, hornTab;
   /// Where a short note tells the player why a press did nothing (too few
@@ -76,6 +79,9 @@ class BusSelection : public mp::Behaviour {
   void BuyButtonClick();
   void WatchAdButtonClick();
   void UnlockBusByReward();
+  /// Shows the bus "currentCar" names with its saved flag and stickers, and
+  /// no other: the player's bus outside the garage. The next ShowBus hides it.
+  void ShowCurrentBus();
 
   // Customisation.
   void FlagButtonClick();
@@ -118,6 +124,7 @@ class BusSelection : public mp::Behaviour {
   /// The option index a pressed button names, or -1 when it names none of `count`.
   static int buttonIndex(mp::SceneObject* btn, size_t count);
   int currentBusIndex_ = 0;
+  mp::Ref<mp::SceneObject> displayed_;  ///< the model ShowCurrentBus put on show
 };
 
 }  // namespace game

@@ -222,7 +222,6 @@ J showroom() {
 
   // The turntable sits left of centre, where the panels leave room for the bus.
   J buses = J::array();
-  buses.push_back(busModel({"Display Bus", "bus_yellow.json", 9.0f, 2.5f, false}, "displayBus", true));
   for (int i = 0; i < 4; ++i) buses.push_back(busModel(kBuses[i], "bus" + std::to_string(i + 1), false));
   J table = {{"name", "Turntable"}, {"position", v3(-3.4f, 0, 2)},
              {"components", J::array({{{"type", "Rotator"}, {"rotateAngle", v3(0, 1, 0)}, {"speed", 16}}})},
@@ -280,7 +279,7 @@ J mainPanel() {
              J::array({show("mainPanel", false), show("modePanel", true)}), kInk, 36),
       action("Garage", at(0, 0, 0, 0, 360, 76), kAccent, "GARAGE", "icon_garage.png",
              J::array({show("mainPanel", false), show("garagePanel", true), show("rotatorZone", true),
-                       show("displayBus", false), bindTo("busSelection", "ShowBusInfo")}),
+                       bindTo("busSelection", "ShowBusInfo")}),
              kInk, 30),
       action("Watch Ad For Coins", at(0, 0, 0, 0, 360, 76), kAd, "+1000 COINS", "icon_ad.png",
              J::array({bindTo("mainMenu", "WatachAdForCoins")}), kInk, 28),
@@ -358,7 +357,7 @@ J garagePanel() {
   J kids = J::array();
   J back = roundButton("Back", at(0, 0.5f, 44, 0, 60, 60), kCard, "icon_back.png",
                        J::array({bindTo("busSelection", "HideBus"), show("garagePanel", false), show("rotatorZone", false),
-                                 show("displayBus", true), show("mainPanel", true)}));
+                                 bindTo("busSelection", "ShowCurrentBus"), show("mainPanel", true)}));
   kids.push_back(topBar("GARAGE", back, coinPill("coinsGarage", at(1, 0.5f, -24, 0, 230, 60))));
   // Browsing arrows either side of the bus.
   kids.push_back(roundButton("Previous", at(0, 0.5f, 90, 10, 76, 76), kPanel, "icon_left.png",
@@ -381,7 +380,7 @@ J garagePanel() {
                                             "watchAdButton", "watchAdText"),
                                      action("Select", at(0, 0, 0, 0, 240, 72), kGo, "SELECT", "icon_check.png",
                                             J::array({bindTo("busSelection", "HideBus"), show("garagePanel", false),
-                                                      show("rotatorZone", false), show("displayBus", true),
+                                                      show("rotatorZone", false), bindTo("busSelection", "ShowCurrentBus"),
                                                       show("mainPanel", true)}),
                                             kInk, 30, "selectButton")}))}));
   kids.push_back(deal);
@@ -538,6 +537,7 @@ J behaviours() {
     garage[k + "Panel"] = {{"ref", k + "Panel"}};
   }
   garage["infos"] = catalogue();
+  garage["showCurrentAtStart"] = true;
   for (std::string k : {"flag", "steering", "sticker", "horn"}) garage[k + "Tab"] = {{"ref", k + "Tab"}};
   garage["messagePanel"] = {{"ref", "garageMessage"}};
   // Its own audio source plays a pressed horn as a preview.

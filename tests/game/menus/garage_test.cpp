@@ -45,6 +45,29 @@ TEST_F(GarageTest, StartsWithTheFreeBusOwnedAndNothingShown) {
   EXPECT_EQ(CommonInfo::horns->size(), 2u);
 }
 
+TEST_F(GarageTest, TheMenuShowsThePlayersBusDressedAndTheGarageTakesOverTheView) {
+  mp::Prefs::setInt("currentCar", 1);
+  mp::Prefs::setInt("Bus2", 1);
+  mp::Prefs::setInt("Bus2thisFlag", 2);
+  mp::Prefs::setInt("Bus2thisSticker", 3);
+  BusSelection* g = buildGarage({{"Bus1", 0, 3}, {"Bus2", 1, 3}, {"Bus3", 100, 0}});
+  g->showCurrentAtStart = true;
+  frames(1);
+  auto shown = [&] {
+    std::string s;
+    for (auto& b : g->infos) s += b.busModel->activeSelf() ? '1' : '0';
+    return s;
+  };
+  EXPECT_EQ(shown(), "010");
+  EXPECT_EQ(flagOn(g, 1), g->infos[0].flags[2].material.ptr.get());
+  EXPECT_EQ(g->infos[1].stickerRenders[0]->sharedMaterial(), g->infos[0].stickers[3].material.ptr.get());
+  g->NextBus();  // browsing in the garage
+  EXPECT_EQ(shown(), "001") << "the display gives way to the bus on show";
+  g->HideBus();
+  g->ShowCurrentBus();  // back to the menu
+  EXPECT_EQ(shown(), "010");
+}
+
 TEST_F(GarageTest, AStoredBusIndexOutsideTheCatalogueShowsTheFirstBus) {
   for (int stored : {3, 99, -1}) {
     mp::Prefs::setInt("currentCar", stored);
