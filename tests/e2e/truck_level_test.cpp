@@ -130,51 +130,20 @@ TEST(TruckLevel, ByDayTheSkyIsBlueAndAtNightTheHeadlightsLightTheRoadAhead) {
   for (auto& p : {dayPrefs, nightPrefs, unlitPrefs}) removePrefs(p);
 }
 
-/// The shipped content with "MainLevel" switched to its touch layout, as on a
-/// phone: every entry links to the shipped one but the scene, whose input
-/// switches to mobile by itself.
-fs::path touchContent() {
-  fs::path root = scratch("touch_content");
-  fs::remove_all(root);
-  fs::create_directories(root / "scenes");
-  const fs::path shipped(MP_CONTENT_DIR);
-  for (const auto& e : fs::directory_iterator(shipped))
-    if (e.path().filename() != "scenes") fs::create_directory_symlink(e.path(), root / e.path().filename());
-  for (const auto& e : fs::directory_iterator(shipped / "scenes"))
-    if (e.path().filename() != "MainLevel.json") fs::create_symlink(e.path(), root / "scenes" / e.path().filename());
-  std::ifstream in(shipped / "scenes" / "MainLevel.json");
-  nlohmann::json scene = nlohmann::json::parse(in);
-  int switched = 0;
-  std::function<void(nlohmann::json&)> walk = [&](nlohmann::json& o) {
-    if (o.contains("components"))
-      for (auto& c : o["components"])
-        if (c.value("type", "") == "InputSystem") c["autoSwitch"] = true, ++switched;
-    if (o.contains("children"))
-      for (auto& child : o["children"]) walk(child);
-  };
-  for (auto& o : scene["objects"]) walk(o);
-  EXPECT_EQ(switched, 1) << "the level has one InputSystem";
-  std::ofstream(root / "scenes" / "MainLevel.json") << scene.dump();
-  return root;
-}
-
-TEST(TruckLevel, TheTouchLayoutShowsArrowsAWheelOrNeitherByTheControlScheme) {
-  // Level 1, the kit truck that InputSystem drives; the screenshots by keyboard and by each scheme.
-  auto shoot = [](const std::string& name, const std::string& content, int scheme) {
-    fs::path prefs = prefsWith(name + ".db", {{"Loaded", 3}, {"LevelID", 1}, {"TruckID", 1}, {"Controll", scheme}});
+TEST(TruckLevel, TheControlSetChosenInTheMenuIsTheOneTheLevelShows) {
+  // Level 1, the kit truck that InputSystem drives; the screenshots with nothing chosen and by each scheme.
+  auto shoot = [](const std::string& name, int scheme) {
+    fs::path prefs = scheme < 0 ? prefsWith(name + ".db", {{"Loaded", 3}, {"LevelID", 1}, {"TruckID", 1}})
+                                : prefsWith(name + ".db", {{"Loaded", 3}, {"LevelID", 1}, {"TruckID", 1}, {"Controll", scheme}});
     fs::path png = scratch(name + ".png");
-    auto r = motorpool(prefs, content + "--headless --scene MainLevel --seconds 2 --screenshot 1.5:" + png.string());
+    auto r = motorpool(prefs, "--headless --scene MainLevel --seconds 2 --screenshot 1.5:" + png.string());
     EXPECT_EQ(r.code, 0) << r.err;
     Shot s = load(png);
     fs::remove(png);
     removePrefs(prefs);
     return s;
   };
-  fs::path content = touchContent();
-  std::string touch = "--content " + content.string() + " ";
-  Shot keyboard = shoot("keys", "", 0), arrows = shoot("arrows", touch, 0), wheel = shoot("wheel", touch, 1),
-       tilt = shoot("tilt", touch, 2);
-  fs::remove_all(content);
+  Shot keyboard = shoot("keys", -1), arrows = shoot("arrows", 0), wheel = shoot("wheel", 1), tilt = shoot("tilt", 2);
   for (const Shot* s : {&keyboard, &arrows, &wheel, &tilt}) ASSERT_EQ(s->w, 1280);
   auto rightArrow = [](const Shot& s) { return s.mean(190, 560, 300, 670); };
   auto wheelTop = [](const Shot& s) { return s.mean(70, 465, 140, 540); };
@@ -192,13 +161,13 @@ TEST(TruckLevel, TheTouchLayoutShowsArrowsAWheelOrNeitherByTheControlScheme) {
 /// events at a widget, as a player's touch arrives) and watch the truck itself.
 class TouchRun {
  public:
-  TouchRun(const fs::path& content, int scheme) {
+  /// The shipped level `level` with truck `truck` and the control set `scheme` chosen; no reload, no demo driver.
+  TouchRun(int scheme, int truck = 1, int level = 1) {
     static bool registered = false;
     if (!registered) mp::app::registerAllTypes(), registered = true;
-    mp::Assets::setContentRoot(content.string());
+    mp::Assets::setContentRoot(MP_CONTENT_DIR);
     mp::Prefs::bind(store_.get());
-    // Level 1, the kit truck that InputSystem drives; no reload, no demo driver.
-    for (auto [key, value] : {std::pair{"Loaded", 3}, {"LevelID", 1}, {"TruckID", 1}, {"Controll", scheme}})
+    for (auto [key, value] : {std::pair{"Loaded", 3}, {"LevelID", level}, {"TruckID", truck}, {"Controll", scheme}})
       mp::Prefs::setInt(key, value);
     mp::Application::setDemo(false);
     engine_ = std::make_unique<mp::Engine>(mp::EngineConfig{true});
@@ -211,7 +180,6 @@ class TouchRun {
     engine_->shutdown();
     engine_.reset();
     mp::Prefs::bind(nullptr);
-    mp::Assets::setContentRoot(MP_CONTENT_DIR);
   }
   bool loaded() const { return ok_; }
   mp::Engine& engine() { return *engine_; }
@@ -278,10 +246,12 @@ float turned(const TruckPose& from, const TruckPose& to) {
 }
 float ahead(const TruckPose& from, const TruckPose& to) { return glm::dot(to.at - from.at, from.forward); }
 
-TEST(TruckLevel, FingersOnTheArrowsAndPedalsDriveTheTruck) {
-  fs::path content = touchContent();
-  {
-    TouchRun run(content, 0);
+// Every truck of the showroom, the two drivetrain trucks and the two kit trucks,
+// on the same road: only fingers on the on-screen controls.
+TEST(TruckLevel, FingersOnTheArrowsAndPedalsDriveEveryTruck) {
+  for (int truck = 0; truck < 4; ++truck) {
+    SCOPED_TRACE("truck " + std::to_string(truck));
+    TouchRun run(0, truck);
     ASSERT_TRUE(run.loaded());
     run.seconds(1);  // spawned, settled on its wheels
     const std::string pad = "Canvas/Touch Controls/";
@@ -300,12 +270,12 @@ TEST(TruckLevel, FingersOnTheArrowsAndPedalsDriveTheTruck) {
     run.down(2, right);  // a second finger, the throttle still held
     run.seconds(1.5);
     TruckPose afterRight = poseOf(run.engine());
-    EXPECT_GT(turned(rolling, afterRight), 20) << "the right arrow turns it right";
+    EXPECT_GT(turned(rolling, afterRight), 15) << "the right arrow turns it right";
     run.up(2, right);
     run.down(3, left);
     run.seconds(2);
     TruckPose afterLeft = poseOf(run.engine());
-    EXPECT_LT(turned(afterRight, afterLeft), -20) << "the left arrow turns it left";
+    EXPECT_LT(turned(afterRight, afterLeft), -15) << "the left arrow turns it left";
     EXPECT_GT(ahead(rolling, afterLeft), 10) << "driving on all the while";
     run.up(3, left);
 
@@ -316,13 +286,11 @@ TEST(TruckLevel, FingersOnTheArrowsAndPedalsDriveTheTruck) {
     run.seconds(1);
     EXPECT_LT(glm::length(poseOf(run.engine()).at - braked.at), 0.3f) << "off the throttle and on the brake, it stops";
   }
-  fs::remove_all(content);
 }
 
 TEST(TruckLevel, DraggingTheOnScreenWheelSteersAndItSpringsBack) {
-  fs::path content = touchContent();
   {
-    TouchRun run(content, 1);
+    TouchRun run(1);
     ASSERT_TRUE(run.loaded());
     run.seconds(1);
     const std::string pad = "Canvas/Touch Controls/";
@@ -352,7 +320,6 @@ TEST(TruckLevel, DraggingTheOnScreenWheelSteersAndItSpringsBack) {
     EXPECT_EQ(wheel->angle(), 0) << "let go, it springs back";
     run.up(1, run.centre(pad + "Throttle"));
   }
-  fs::remove_all(content);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/primitives.h"
 #include "tools/modelgen/gltf_writer.h"
+#include "tools/truckmenu/truck_paints.h"
 
 namespace {
 
@@ -613,8 +614,9 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   else
     root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {5200, 5650, 6100, 6600, 7100, 7650, 8200, 8800}},
                                   {"maxSpeed", {85, 90, 96, 102, 108, 115, 122, 130}}, {"fuelUpgrade", fuelTable}});
-  Json colors = Json::array({col(t.r, t.g, t.b), col(0.72, 0.1, 0.08), col(0.9, 0.66, 0.08), col(0.1, 0.3, 0.7),
-                             col(0.15, 0.45, 0.2), col(0.92, 0.92, 0.9), col(0.12, 0.12, 0.14), col(0.95, 0.45, 0.1)});
+  // The menu's swatches, in their order: the truck's own colour stays on its material until painted.
+  Json colors = Json::array();
+  for (const truckpaint::Rgb& p : truckpaint::kPaints) colors.push_back(col(p.r, p.g, p.b));
   root["components"].push_back({{"type", "ColorLoader"}, {"Colors", colors}, {"mat", paint}, {"CarID", std::to_string(t.index)}});
   Json crash = object("Crash Sound");
   crash["id"] = "crash";

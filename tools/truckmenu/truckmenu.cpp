@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/truckmenu/truck_paints.h"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
@@ -39,12 +41,8 @@ const Json kMuted = col(0.7, 0.77, 0.88);
 const Json kGold = col(1, 0.8, 0.22);
 const Json kDim = col(0, 0, 0, 0.6);
 
-/// The colours offered for paint, the same list as the trucks' own loaders.
-struct Rgb {
-  double r, g, b;
-};
-const std::vector<Rgb> kPaints = {{0.72, 0.1, 0.08}, {0.9, 0.66, 0.08}, {0.1, 0.3, 0.7},   {0.15, 0.45, 0.2},
-                                  {0.92, 0.92, 0.9}, {0.12, 0.12, 0.14}, {0.95, 0.45, 0.1}, {0.5, 0.2, 0.55}};
+using truckpaint::kPaints;
+using truckpaint::Rgb;
 
 struct LevelCard {
   std::string name, terrain;
