@@ -17,18 +17,10 @@
 #include <stb/stb_image.h>
 
 #include "../support/process_run.h"
-#include "app/registration.h"
-#include "engine/audio/audio_system.h"
-#include "engine/content/scene_manager.h"
-#include "engine/core/application.h"
-#include "engine/core/assets.h"
+#include "truck_run.h"
 #include "engine/core/engine.h"
-#include "engine/input/input.h"
-#include "engine/physics/physics_world.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
-#include "engine/render/renderer.h"
-#include "engine/ui/ui_system.h"
 #include "kits/truckkit/steering_wheel.h"
 
 namespace {
@@ -156,74 +148,11 @@ TEST(TruckLevel, TheControlSetChosenInTheMenuIsTheOneTheLevelShows) {
   for (const Shot* s : {&arrows, &wheel, &tilt}) EXPECT_GT(go(*s), go(keyboard) + 20) << "the pedals show with every scheme";
 }
 
-/// The touch "MainLevel" played in this process, headless, with the systems of
-/// a game run, so a test can put fingers on the on-screen controls (pointer
-/// events at a widget, as a player's touch arrives) and watch the truck itself.
-class TouchRun {
+/// The shipped level with truck `truck` and the control set `scheme` chosen; no reload, no demo driver.
+class TouchRun : public mp::test::TruckRun {
  public:
-  /// The shipped level `level` with truck `truck` and the control set `scheme` chosen; no reload, no demo driver.
-  TouchRun(int scheme, int truck = 1, int level = 1) {
-    static bool registered = false;
-    if (!registered) mp::app::registerAllTypes(), registered = true;
-    mp::Assets::setContentRoot(MP_CONTENT_DIR);
-    mp::Prefs::bind(store_.get());
-    for (auto [key, value] : {std::pair{"Loaded", 3}, {"LevelID", level}, {"TruckID", truck}, {"Controll", scheme}})
-      mp::Prefs::setInt(key, value);
-    mp::Application::setDemo(false);
-    engine_ = std::make_unique<mp::Engine>(mp::EngineConfig{true});
-    for (mp::System* s :
-         std::initializer_list<mp::System*>{&input_, &bridge_, &ui_, &physics_, &scenes_, &renderer_, &audio_})
-      engine_->addSystem(s);
-    ok_ = scenes_.loadScene("MainLevel");
-  }
-  ~TouchRun() {
-    engine_->shutdown();
-    engine_.reset();
-    mp::Prefs::bind(nullptr);
-  }
-  bool loaded() const { return ok_; }
-  mp::Engine& engine() { return *engine_; }
-  void seconds(double s) {
-    for (int i = 0; i < int(s * 60 + 0.5); ++i) engine_->frame(1.0 / 60);
-  }
-  /// The centre of a widget on screen, found by its scene path.
-  mp::Vec2 centre(const std::string& path) {
-    mp::SceneObject* o = engine_->find(path);
-    mp::Rect r;
-    EXPECT_TRUE(o && o->activeInHierarchy() && mp::screenRectOf(*o, r)) << path << " is not on screen";
-    return r.center();
-  }
-  void down(int finger, mp::Vec2 at) { input_.state().pointerEvent(finger, at, true); }
-  void move(int finger, mp::Vec2 to) { input_.state().pointerMove(finger, to); }
-  void up(int finger, mp::Vec2 at) { input_.state().pointerEvent(finger, at, false); }
-
- private:
-  /// The frame's pointer events to the user interface, in order, as the game hands them on.
-  class Bridge : public mp::System {
-   public:
-    Bridge(mp::InputSystem& in, mp::UiSystem& ui) : in_(in), ui_(ui) {}
-    void pollInput(mp::Engine&) override {
-      for (const mp::PointerRecord& p : in_.state().pointerEvents()) {
-        if (p.kind == mp::PointerRecord::Move) ui_.pointerMove(p.id, p.position);
-        else ui_.pointer(p.id, p.position, p.kind == mp::PointerRecord::Down);
-      }
-    }
-
-   private:
-    mp::InputSystem& in_;
-    mp::UiSystem& ui_;
-  };
-
-  std::unique_ptr<mp::PrefStore> store_ = mp::PrefStore::openInMemory();
-  mp::Renderer renderer_{mp::RendererConfig{true}};
-  mp::InputSystem input_;
-  mp::UiSystem ui_{&renderer_};
-  Bridge bridge_{input_, ui_};
-  mp::PhysicsWorld physics_;
-  mp::SceneManager scenes_;
-  mp::AudioSystem audio_{mp::AudioSystemConfig::silent()};
-  std::unique_ptr<mp::Engine> engine_;
-  bool ok_ = false;
+  explicit TouchRun(int scheme, int truck = 1, int level = 1)
+      : TruckRun("MainLevel", {{"Loaded", 3}, {"LevelID", level}, {"TruckID", truck}, {"Controll", scheme}}) {}
 };
 
 /// Where the truck is and which way it faces (degrees, clockwise from above: right turns add).
