@@ -103,11 +103,25 @@ void MainUtility::OpenURL(std::string val) { (void)mp::Application::openUrl(val)
 void ControllSelection::registerType() {
   mp::TypeRegistry::global()
       .add<ControllSelection>("ControllSelection")
+      .field("marks", &ControllSelection::marks)
       .op("SelectControl", &ControllSelection::SelectControl)
       .op("SetFalse", &ControllSelection::SetFalse);
 }
 
-void ControllSelection::SelectControl(int id) { Prefs::setInt(keys::kControll, id); }
+void ControllSelection::SelectControl(int id) {
+  Prefs::setInt(keys::kControll, id);
+  mark(id);
+}
+
+void ControllSelection::start() {
+  // Nothing chosen yet: no mark, the level keeps its keyboard layout on a desktop.
+  mark(Prefs::hasKey(keys::kControll) ? Prefs::getInt(keys::kControll) : -1);
+}
+
+void ControllSelection::mark(int id) {
+  for (size_t i = 0; i < marks.size(); ++i)
+    if (mp::SceneObject* m = marks[i].get()) m->setActive(int(i) == id);
+}
 void ControllSelection::SetFalse(mp::SceneObject* target) {
   if (target) target->setActive(false);
 }

@@ -21,6 +21,8 @@
 #include "engine/core/engine.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
+#include "game/play/item_manager.h"
+#include "game/play/truck_triggers.h"
 #include "kits/truckkit/steering_wheel.h"
 
 namespace {
@@ -154,6 +156,30 @@ class TouchRun : public mp::test::TruckRun {
   explicit TouchRun(int scheme, int truck = 1, int level = 1)
       : TruckRun("MainLevel", {{"Loaded", 3}, {"LevelID", level}, {"TruckID", truck}, {"Controll", scheme}}) {}
 };
+
+// Every panel's MENU leads back to the truck menu, where the routes and the
+// trucks are, not to the game chooser and the splash.
+TEST(TruckLevel, MenuOnThePauseFinishAndFuelOutPanelsGoesBackToTheTruckMenu) {
+  for (const char* panel : {"Pause Panel", "Finish Panel", "Fuel Out Panel"}) {
+    SCOPED_TRACE(panel);
+    mp::test::TruckRun run("MainLevel", {{"Loaded", 3}, {"LevelID", 0}, {"TruckID", 0}});
+    ASSERT_TRUE(run.loaded());
+    run.seconds(0.5);
+    // The panel as its own event shows it: the pause button, the finish line, the last drop of fuel.
+    mp::SceneObject* shown = nullptr;
+    if (std::string(panel) == "Pause Panel") {
+      run.tap("Canvas/Pause Button");
+    } else if (std::string(panel) == "Finish Panel") {
+      shown = run.engine().findObjectOfType<game::FinishTrigger>()->FinishMenu.get();
+    } else {
+      shown = run.engine().findObjectOfType<game::ItemManager>()->finishMenu.get();
+    }
+    if (shown) shown->setActive(true);
+    run.tap(std::string("Canvas/") + panel + "/Card/Exit");
+    EXPECT_TRUE(run.until("Truck Menu", 2));
+    EXPECT_NE(run.engine().find("Canvas/Level Select"), nullptr) << "the route list is open";
+  }
+}
 
 /// Where the truck is and which way it faces (degrees, clockwise from above: right turns add).
 struct TruckPose {

@@ -1091,7 +1091,7 @@ Json hud(bool night) {
   auto retryExit = [&](Json& card, double y) {
     add(card, button("Retry", "RETRY", rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {-130, y}, {220, 70}), {binding("controls", "Pause", "Retry")}));
     add(card, button("Exit", "MENU", rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {130, y}, {220, 70}),
-                     {binding("controls", "Pause", "Exit", "Start")}));
+                     {binding("controls", "Pause", "Exit", "Truck Menu")}));
   };
 
   Json pause = modal("Pause Panel", "pausePanel", "PAUSED", col(0.1, 0.16, 0.28, 0.95));

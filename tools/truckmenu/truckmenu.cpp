@@ -370,9 +370,8 @@ Json controlChoice() {
   const char* names[] = {"ARROWS", "WHEEL", "TILT"};
   const char* iconsOf[] = {"arrows", "wheel", "tilt"};
   for (int id = 0; id < 3; ++id) {
-    // The pressed choice shows an underline and a check until another is pressed.
+    // The chosen set shows an underline and a check (ControllSelection moves it, and marks the stored one on opening).
     Json onClick = {binding("manager", "ControllSelection", "SelectControl", id)};
-    for (int other = 0; other < 3; ++other) onClick.push_back(show("controlMark" + std::to_string(other), other == id));
     Json b = iconButton(std::string("Control ") + names[id], names[id], iconsOf[id], at(0, 0, 0, 0, 170, 50), onClick,
                         kPanelLight, 20);
     Json mark = image("Selected", rect({0, 0}, {1, 0}, {0.5, 0}, {0, 0}, {0, 4}), kEdge, "", false);
@@ -435,7 +434,10 @@ Json upgradeRow(const std::string& kind, const std::string& iconName, const std:
   Json level = label("Level", "0 /7", 22, at(0, 0, 74, 8, 90, 30), "MiddleLeft", kGold);
   level["id"] = lower + "Level";
   add(row, level);
-  Json buy = button("Upgrade", "", at(1, 0, -10, 8, 130, 34), {binding("carSelect", "UpgradeSystem", op)}, kGo);
+  Json buy = button("Upgrade", "", at(1, 0, -10, 8, 130, 34), {binding("carSelect", "UpgradeSystem", op)}, kGo, 26,
+                    lower + "Buy");
+  // At the maximum the button is done: a muted grey with "Completed", not a green price.
+  buy["components"][2]["disabledColor"] = col(0.45, 0.5, 0.58, 0.9);
   Json price = label("Price", "", 20, fill());
   price["id"] = lower + "Price";
   add(buy, price);
@@ -524,7 +526,10 @@ Json showroom() {
                    {"enginePriceText", refTo("enginePrice")},
                    {"speedPriceText", refTo("speedPrice")},
                    {"fuelPriceText", refTo("fuelPrice")},
-                   {"Shop", refTo("shop")}};
+                   {"Shop", refTo("shop")},
+                   {"engineButton", refTo("engineBuy")},
+                   {"speedButton", refTo("speedBuy")},
+                   {"fuelButton", refTo("fuelBuy")}};
   Json trucks = Json::array();
   for (const char* f : {"red_hauler", "yellow_tipper", "blue_box", "green_tanker"})
     trucks.push_back(std::string("templates/truck/") + f + ".json");
@@ -675,7 +680,7 @@ Json truckMenu(Out& out) {
        {"CarSelectMenu", refTo("carSelect")},
        {"nightMode", refTo("nightToggle")},
        {"bestTime", best}},
-      {{"type", "ControllSelection"}},
+      {{"type", "ControllSelection"}, {"marks", {refTo("controlMark0"), refTo("controlMark1"), refTo("controlMark2")}}},
       {{"type", "ColorPicker"}, {"Colors", colors}},
   });
   objects.push_back(manager);

@@ -15,6 +15,7 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/material.h"
+#include "engine/ui/button.h"
 #include "engine/ui/register_ui_types.h"
 #include "game/menus/level_select.h"
 #include "game/menus/register_truck_menu_types.h"
@@ -353,6 +354,9 @@ class Upgrades : public TruckMenus {
     u->speedPriceText = text("Speed price");
     u->fuelPriceText = text("Fuel price");
     u->Shop = obj("Shop", false);
+    u->engineButton = obj("Engine buy")->addComponent<Button>();
+    u->speedButton = obj("Speed buy")->addComponent<Button>();
+    u->fuelButton = obj("Fuel buy")->addComponent<Button>();
     return u;
   }
 };
@@ -374,11 +378,52 @@ TEST_F(Upgrades, ExactCoinsAreRefusedAndTheLastLevelStops) {
   EXPECT_EQ(Prefs::getInt(keys::kTruckCoins), 1);
   EXPECT_EQ(Prefs::getInt(keys::engine(1)), 7);
   EXPECT_EQ(u->EngineTXT.get()->text, "7 /7");
-  EXPECT_EQ(u->enginePriceText.get()->text, "170 $");
+  EXPECT_EQ(u->enginePriceText.get()->text, "Completed") << "at the maximum, not only from level 10";
+  EXPECT_FALSE(u->engineButton.get()->interactable) << "and its button looks done";
+  EXPECT_TRUE(u->speedButton.get()->interactable);
   Prefs::setInt(keys::kTruckCoins, 100000);
   u->EngineUpgrade();
   EXPECT_EQ(Prefs::getInt(keys::engine(1)), 7) << "nothing past the maximum";
   EXPECT_EQ(Prefs::getInt(keys::kTruckCoins), 100000);
+}
+
+TEST_F(Upgrades, AKindStoredAtItsMaximumOpensCompletedAndOneBelowOpensForSale) {
+  Prefs::setInt(keys::kTruckId, 2);
+  Prefs::setInt(keys::engine(2), 7);
+  Prefs::setInt(keys::speed(2), 6);
+  UpgradeSystem* u = shop(7);
+  engine.frame(kFrame);
+  EXPECT_EQ(u->enginePriceText.get()->text, "Completed");
+  EXPECT_FALSE(u->engineButton.get()->interactable);
+  EXPECT_EQ(u->speedPriceText.get()->text, "260 $");
+  EXPECT_TRUE(u->speedButton.get()->interactable);
+  Prefs::setInt(keys::kTruckId, 3);  // browsing to a truck with nothing bought
+  u->LoadUpgrade();
+  EXPECT_TRUE(u->engineButton.get()->interactable) << "the next truck's button is for sale again";
+  EXPECT_EQ(u->enginePriceText.get()->text, "100 $");
+}
+
+TEST_F(TruckMenus, TheControlChoiceMarksTheStoredSetWhenTheMenuOpensAndMovesOnAPress) {
+  struct Case {
+    const char* what;
+    int stored;  ///< -1: never chosen
+    int marked;
+  };
+  const Case cases[] = {{"never chosen: no mark", -1, -1}, {"arrows", 0, 0}, {"wheel", 1, 1}, {"tilt", 2, 2}};
+  for (const Case& k : cases) {
+    store = PrefStore::openInMemory();
+    Prefs::bind(store.get());
+    if (k.stored >= 0) Prefs::setInt(keys::kControll, k.stored);
+    auto* choice = obj("Menu")->addComponent<ControllSelection>();
+    for (int i = 0; i < 3; ++i) choice->marks.push_back(obj("Mark " + std::to_string(i), false));
+    engine.frame(kFrame);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(choice->marks[size_t(i)].get()->activeSelf(), i == k.marked) << k.what << ", mark " << i;
+    choice->SelectControl(2);
+    EXPECT_EQ(Prefs::getInt(keys::kControll), 2);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(choice->marks[size_t(i)].get()->activeSelf(), i == 2) << k.what << ", pressed tilt";
+    engine.destroy(&choice->object());
+    engine.frame(kFrame);
+  }
 }
 
 TEST_F(Upgrades, TheCaptionKeepsTheRealMaximumAfterAPurchase) {
