@@ -215,6 +215,39 @@ TEST(TruckMenus, TopUpgradesFinishARealLevelSoonerThanNone) {
   EXPECT_LT(top, none);
 }
 
+// A phone player's first run, fingers only: from the splash through the menu
+// (the arrows chosen, a route opened, the red truck) and along the route on
+// the on-screen pedal and arrows over the finish line.
+TEST(TruckMenus, ATouchOnlyRunFromTheSplashFinishesTheRouteWithTheRedTruck) {
+  struct Case {
+    const char* replay;
+    int level, price;
+  };
+  for (const Case& k : {Case{"truck_touch_route0.txt", 0, 0}, Case{"truck_touch_route1.txt", 1, 500}}) {
+    SCOPED_TRACE(k.replay);
+    const fs::path replay = fs::path(MP_E2E_DIR) / "replays" / k.replay;
+    std::ifstream in(replay);
+    ASSERT_TRUE(in) << replay;
+    for (std::string line; std::getline(in, line);)
+      EXPECT_EQ(line.find(" key "), std::string::npos) << "touch only, no key: " << line;
+    fs::path prefs = scratch(std::string("touch_") + k.replay + ".db");
+    removePrefs(prefs);
+    auto r = motorpool(prefs, "--headless --scene Splash --seconds 40 --replay " + replay.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto store = mp::PrefStore::openFile(prefs);
+    const std::string n = std::to_string(k.level);
+    EXPECT_EQ(store->getInt("Controll"), 0) << "the arrows chosen in the menu";
+    EXPECT_EQ(store->getInt("TruckID"), 0) << "the red truck";
+    EXPECT_EQ(store->getInt("First" + n), 3) << "the route was finished";
+    const float seconds = store->getFloat("Minutes" + n) * 60 + store->getFloat("Seconds" + n);
+    EXPECT_GT(seconds, 10) << "driven, not placed";
+    EXPECT_LT(seconds, 40);
+    EXPECT_GE(store->getInt("Coins"), 1400 - k.price + 4300) << "the finish award was paid and stored";
+    store.reset();
+    removePrefs(prefs);
+  }
+}
+
 // Every swatch on every truck, pressed in the showroom and driven: the colour
 // in the level is the colour of the swatch, not its neighbour in the list.
 TEST(TruckMenus, EverySwatchOnEveryTruckIsThePaintTheLevelShows) {
