@@ -181,6 +181,28 @@ TEST(TruckLevel, MenuOnThePauseFinishAndFuelOutPanelsGoesBackToTheTruckMenu) {
   }
 }
 
+// Driven past the end of the road the truck used to fall into the void below
+// the level; now it comes back onto the road it left.
+TEST(TruckLevel, ATruckDrivenOffTheGroundComesBackOntoTheRoad) {
+  mp::test::TruckRun run("MainLevel", {{"Loaded", 3}, {"LevelID", 0}, {"TruckID", 0}, {"Controll", 0}});
+  ASSERT_TRUE(run.loaded());
+  run.seconds(1);
+  mp::SceneObject* truck = run.engine().findWithTag("Player");
+  ASSERT_NE(truck, nullptr);
+  const mp::Vec3 start = truck->position();
+  run.down(1, run.centre("Canvas/Touch Controls/Throttle"));
+  run.seconds(3);
+  const mp::Vec3 onRoad = truck->position();
+  truck->setPosition(onRoad + mp::Vec3(0, 2, 400));  // far beyond the ground's edge
+  run.seconds(3);
+  run.up(1, run.centre("Canvas/Touch Controls/Throttle"));
+  const mp::Vec3 back = truck->position();
+  EXPECT_GT(back.y, -1) << "not falling";
+  EXPECT_LT(std::abs(back.x - start.x), 5) << "on the first straight of the road";
+  EXPECT_GT(back.z, start.z) << "ahead of the start";
+  EXPECT_LT(back.z, onRoad.z + 60) << "near where it was";
+}
+
 /// Where the truck is and which way it faces (degrees, clockwise from above: right turns add).
 struct TruckPose {
   mp::Vec3 at{0}, forward{0, 0, 1};

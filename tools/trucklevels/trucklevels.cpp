@@ -931,6 +931,9 @@ Json level(const Materials& m, const Json& design, int index, const std::vector<
   Json waypoints = Json::array();
   for (auto& p : route.points) waypoints.push_back(vec(p.x, 0, p.z));
   root["components"].push_back({{"type", "TruckRoute"}, {"waypoints", waypoints}});
+  // Off the ground's edge the truck goes back to the road: the ground ends at half its size.
+  root["components"].push_back({{"type", "RoadReturn"}, {"areaHalfSize", kTerrainSize / 2 - 4}, {"roadHalfWidth", width / 2 + 1.5},
+                                {"fade", refTo("fade")}});
 
   road(c, root);
   crates(c, root, design["crates"].get<double>(), design["itemZone"].get<double>());
@@ -1128,6 +1131,13 @@ Json hud(bool night) {
   add(cardOf(out), outScore);
   retryExit(cardOf(out), 40);
   add(canvas, out);
+
+  // The fade of a return to the road, over everything.
+  Json fade = panelBox("Fade", fill(), col(0, 0, 0, 0));
+  fade["id"] = "fade";
+  fade["active"] = false;
+  fade["components"][1]["raycastTarget"] = false;
+  add(canvas, fade);
   return canvas;
 }
 
