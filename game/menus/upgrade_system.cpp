@@ -177,7 +177,9 @@ void ColorLoader::registerType() {
 }
 
 void ColorLoader::start() {
-  if (!mat) return;
+  // A truck never painted keeps its own colour: the swatch list has no "factory" entry,
+  // so reading the absent key as swatch 0 would paint every new truck red.
+  if (!mat || !Prefs::hasKey("TruckColor" + CarID)) return;
   const int c = Prefs::getInt("TruckColor" + CarID);
   if (c >= 0 && c < kPaintCount && size_t(c) < Colors.size()) mat->setColor(Colors[size_t(c)]);
 }

@@ -124,6 +124,29 @@ TEST(TruckLevel, ByDayTheSkyIsBlueAndAtNightTheHeadlightsLightTheRoadAhead) {
   for (auto& p : {dayPrefs, nightPrefs, unlitPrefs}) removePrefs(p);
 }
 
+// C once: the view from the driver's seat, through a clear windscreen: sky
+// above the road in the middle of the picture, on every truck.
+TEST(TruckLevel, TheCabViewLooksThroughAClearWindscreenOnEveryTruck) {
+  fs::path replay = scratch("cab.txt");
+  std::ofstream(replay) << "1.0 key C down\n1.1 key C up\n";
+  for (int truck = 0; truck < 4; ++truck) {
+    SCOPED_TRACE("truck " + std::to_string(truck));
+    fs::path prefs = prefsWith("cab" + std::to_string(truck) + ".db", {{"Loaded", 3}, {"TruckID", truck}});
+    fs::path png = scratch("cab" + std::to_string(truck) + ".png");
+    auto r = motorpool(prefs, "--headless --scene MainLevel --seconds 3 --replay " + replay.string() + " --screenshot 2.5:" +
+                                  png.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    Shot s = load(png);
+    ASSERT_EQ(s.w, 1280);
+    EXPECT_GT(s.blue(640, 200), s.red(640, 200) + 40) << "sky straight ahead, not the cab's roof or a dark block";
+    EXPECT_GT(s.mean(560, 170, 720, 250), 140) << "a bright sky through the windscreen";
+    EXPECT_GT(s.mean(600, 330, 700, 450), s.mean(560, 640, 720, 710) + 15) << "the road ahead is lit daylight, the dashboard below it dark";
+    fs::remove(png);
+    removePrefs(prefs);
+  }
+  fs::remove(replay);
+}
+
 TEST(TruckLevel, TheControlSetChosenInTheMenuIsTheOneTheLevelShows) {
   // Level 1, the kit truck that InputSystem drives; the screenshots with nothing chosen and by each scheme.
   auto shoot = [](const std::string& name, int scheme) {

@@ -559,7 +559,7 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   }
   Json steering = object("Steering Wheel", vec(-0.6, 1.6, 3.9));
   steering["id"] = "steeringWheel";
-  add(steering, meshPart("Rim", "Cylinder", m.chassis, vec(0, 0, 0), vec(0.45, 0.02, 0.45), vec(70, 0, 0)));
+  add(steering, modelPart("Rim", "truck_steering_wheel", vec(0, 0, 0), vec(70, 0, 0)));
   add(root, steering);
 
   if (drivetrain) {
@@ -1158,12 +1158,12 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
                                {"color", night ? col(0.55, 0.62, 0.95) : col(1, 0.96, 0.88)}, {"shadows", "Soft"}});
   objects.push_back(sun);
 
-  auto cam = [&](const std::string& name, const std::string& id, bool main, Json chase) {
+  auto cam = [&](const std::string& name, const std::string& id, bool main, Json chase, double nearPlane = 0.3) {
     Json o = object(name, vec(0, 5, -160));
     o["id"] = id;
     o["tag"] = "MainCamera";
-    o["components"].push_back({{"type", "Camera"}, {"fieldOfView", main ? 58 : 62}, {"nearClipPlane", 0.3}, {"farClipPlane", 1000},
-                               {"clearFlags", "Skybox"}, {"enabled", main}});
+    o["components"].push_back({{"type", "Camera"}, {"fieldOfView", main ? 58 : 62}, {"nearClipPlane", nearPlane},
+                               {"farClipPlane", 1000}, {"clearFlags", "Skybox"}, {"enabled", main}});
     if (main) {
       o["components"].push_back({{"type", "CameraCulling"}, {"defaultDistance", 900}, {"LayerID1", kLevelLayer},
                                  {"LayerDistance1", 260}, {"LayerID2", kLevelLayer}, {"LayerID3", kLevelLayer},
@@ -1178,9 +1178,9 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
   };
   objects.push_back(cam("Main Camera", "chaseCam", true,
                         {{"type", "LevelFollowCamera"}, {"distance", 11}, {"height", 4.6}, {"lookAhead", 5}, {"lookHeight", 1.4}}));
-  objects.push_back(cam("Cab Camera", "cabCam", false,
-                        {{"type", "ChaseCamera"}, {"distance", -1.9}, {"height", 2.35}, {"lookAhead", 14}, {"lookHeight", 1.2},
-                         {"followRate", 30}, {"headingRate", 20}}));
+  // The driver's eye: behind the steering wheel (x -0.6, z 3.9), level with the middle of the
+  // windscreen; the near plane close, so the dashboard and pillars are not cut away.
+  objects.push_back(cam("Cab Camera", "cabCam", false, {{"type", "CabCamera"}, {"seat", vec(-0.6, 2.0, 3.3)}, {"pitch", 4}}, 0.05));
   objects.push_back(cam("High Camera", "highCam", false,
                         {{"type", "ChaseCamera"}, {"distance", 22}, {"height", 14}, {"lookAhead", 8}, {"lookHeight", 0},
                          {"followRate", 4}, {"headingRate", 2}}));

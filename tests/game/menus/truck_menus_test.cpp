@@ -488,12 +488,15 @@ TEST_F(Upgrades, TheLoaderAppliesStoredLevelsInALevelAndOnlyHidesTheRainInAMenu)
 TEST_F(TruckMenus, PaintPicksTheStoredColourAndIgnoresIndicesBeyondEight) {
   std::vector<Color> colors;
   for (int i = 0; i < 10; ++i) colors.push_back(Color(i / 10.0f, 0, 0, 1));
+  constexpr int kNeverPainted = -100;
   struct Case {
     int stored;
     float red;
-  } cases[] = {{3, 0.3f}, {8, 0.9f}, {-1, 0.9f}};
+  } cases[] = {{3, 0.3f}, {0, 0.0f}, {8, 0.9f}, {-1, 0.9f}, {kNeverPainted, 0.9f}};
   for (const Case& c : cases) {
-    Prefs::setInt("TruckColor4", c.stored);
+    store = PrefStore::openInMemory();
+    Prefs::bind(store.get());
+    if (c.stored != kNeverPainted) Prefs::setInt("TruckColor4", c.stored);
     auto paint = std::make_shared<Material>(MaterialKind::Lit, Color(0.9f, 0.9f, 0.9f, 1));
     auto* loader = obj("Truck")->addComponent<ColorLoader>();
     loader->Colors = colors;
