@@ -56,6 +56,9 @@ class MainUtility : public mp::Behaviour {
   void ToggleObject(mp::SceneObject* target);
   void OpenURL(std::string val);
   static void registerType();
+
+ private:
+  void showCoins(int coins);
 };
 
 /// The control-set choice. `marks` holds the mark of each choice by id: the

@@ -44,6 +44,7 @@ void InputSystem::registerType() {
       .field("sWheel", &InputSystem::sWheel)
       .field("arrowKeys", &InputSystem::arrowKeys)
       .field("mobileControlls", &InputSystem::mobileControlls)
+      .field("keyboardHints", &InputSystem::keyboardHints)
       .field("accelSensibility", &InputSystem::accelSensibility)
       .field("accelSmooth", &InputSystem::accelSmooth)
       .runtime("curAc", &InputSystem::curAc)
@@ -85,12 +86,14 @@ Routine InputSystem::Begin() {
   // A set chosen in the menu is meant to be used, whatever the device.
   if (autoSwitch || Prefs::hasKey(keys::kControll)) controllType = InputType::Mobile;
   show(mobileControlls, controllType != InputType::Keyboard);
+  show(keyboardHints, controllType == InputType::Keyboard);
   begun_ = true;
 }
 
 void InputSystem::switchToMobile() {
   controllType = InputType::Mobile;
   show(mobileControlls, true);
+  show(keyboardHints, false);
 }
 
 bool InputSystem::driveKeysHeld() {

@@ -51,6 +51,8 @@ class InputSystem : public mp::Behaviour {
   mp::Ref<mp::SceneObject> sWheel;
   mp::Ref<mp::SceneObject> arrowKeys;
   mp::Ref<mp::SceneObject> mobileControlls;
+  /// The keyboard's hint line: shown exactly when the touch panel is not.
+  mp::Ref<mp::SceneObject> keyboardHints;
   float accelSensibility = 10;
   float accelSmooth = 0.5f;  ///< seconds
   mp::Vec3 curAc{0};

@@ -1,5 +1,6 @@
 #include "game/vehicle/truck_vehicle_types.h"
 
+#include "game/vehicle/drive_gauge.h"
 #include "game/vehicle/input_system.h"
 #include "game/vehicle/road_return.h"
 #include "game/vehicle/trailer.h"
@@ -25,6 +26,7 @@ void registerTruckVehicleTypes() {
   TruckRoute::registerType();
   TruckDemoDriver::registerType();
   RoadReturn::registerType();
+  DriveGauge::registerType();
 }
 
 }  // namespace game

@@ -1037,8 +1037,24 @@ Json hud(bool night) {
   // Pause button, top right.
   add(canvas, button("Pause Button", "II", rect({1, 1}, {1, 1}, {1, 1}, {-20, -16}, {70, 56}),
                      {binding("controls", "Pause", "SetPause")}, col(0, 0, 0, 0.5)));
-  add(canvas, label("Help", "Arrows drive   Space brake   R reverse   C camera   H horn   Esc pause",
-                    16, rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 8}, {900, 24}), "MiddleCenter", col(1, 1, 1, 0.75)));
+  // The keys that work on every truck; on the keyboard layout only (InputSystem hides it for touch).
+  Json help = label("Help", "Arrows drive   Space brake   C camera   H horn   Esc pause", 16,
+                    rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 8}, {900, 24}), "MiddleCenter", col(1, 1, 1, 0.75));
+  help["id"] = "keyHints";
+  add(canvas, help);
+  // Speed and gear, bottom centre, between the touch layout's arrows and pedals.
+  Json gauge2 = panelBox("Drive Gauge", rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 38}, {240, 64}), col(0, 0, 0, 0.45));
+  gauge2["components"].push_back({{"type", "DriveGauge"}, {"speedText", refTo("speedText")}, {"gearText", refTo("gearText")}});
+  Json speed = label("Speed", "0", 40, rect({0, 0}, {0, 1}, {0, 0.5}, {10, 0}, {110, 0}), "MiddleRight");
+  speed["id"] = "speedText";
+  add(gauge2, speed);
+  add(gauge2, label("Unit", "km/h", 18, rect({0, 0}, {0, 1}, {0, 0.5}, {126, -8}, {60, 0}), "MiddleLeft", col(1, 0.85, 0.4)));
+  Json gearBox = panelBox("Gear Box", rect({1, 0.5}, {1, 0.5}, {1, 0.5}, {-8, 0}, {48, 48}), col(1, 1, 1, 0.15));
+  Json gear = label("Gear", "N", 32, fill());
+  gear["id"] = "gearText";
+  add(gearBox, gear);
+  add(gauge2, gearBox);
+  add(canvas, gauge2);
 
   // Touch controls ("Controll" 0 arrows, 1 wheel, 2 tilt); shown when the input is in mobile mode.
   Json touch = ui("Touch Controls", fill());
@@ -1199,7 +1215,7 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
       {{"type", "InputSystem"}, {"controllType", "Keyboard"}, {"autoSwitch", false}, {"reverseImage", refTo("reverseButton")},
        {"reverseOffSprite", "textures/truck/reverse_off.png"}, {"reverseOnSprite", "textures/truck/reverse_on.png"},
        {"steeringWheel", refTo("steeringWheelUi")}, {"sWheel", refTo("wheelPanel")}, {"arrowKeys", refTo("arrowKeys")},
-       {"mobileControlls", refTo("touchControls")}},
+       {"mobileControlls", refTo("touchControls")}, {"keyboardHints", refTo("keyHints")}},
   });
   objects.push_back(controls);
 

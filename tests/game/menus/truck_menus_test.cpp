@@ -111,6 +111,9 @@ TEST_F(TruckMenus, AFirstRunSeedsTheKeysOnceUntilTheStoreIsCleared) {
 
 TEST_F(TruckMenus, TheClearAndCoinKeysActOnlyInDeveloperRuns) {
   obj("Utility")->addComponent<MainUtility>();
+  Text* counter = text("Coins");
+  auto* list = obj("List")->addComponent<LevelSelect>();
+  list->TotalCoins = counter;
   engine.frame(kFrame);
   for (bool developer : {false, true}) {
     MainUtility::developerKeys = developer;
@@ -120,6 +123,9 @@ TEST_F(TruckMenus, TheClearAndCoinKeysActOnlyInDeveloperRuns) {
     input.state().keyEvent(Key::E, false);
     engine.frame(kFrame);
     EXPECT_EQ(Prefs::getInt(keys::kTruckCoins), developer ? 14100 : 100);
+    if (developer) {
+      EXPECT_EQ(counter->text, "14100") << "the counter shows the added coins at once";
+    }
     std::vector<std::string> lines;
     int id = Log::addObserver([&](std::string_view l) { lines.emplace_back(l); });
     input.state().keyEvent(Key::H, true);

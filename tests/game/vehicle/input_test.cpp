@@ -19,7 +19,7 @@ using namespace mp;
 class InputTest : public TruckWorld {
  protected:
   SceneObject* controls = nullptr;
-  SceneObject *wheelPanel = nullptr, *arrows = nullptr, *touch = nullptr, *pauseMenu = nullptr;
+  SceneObject *wheelPanel = nullptr, *arrows = nullptr, *touch = nullptr, *pauseMenu = nullptr, *hints = nullptr;
   AudioSource* hornSource = nullptr;
 
   /// No set chosen in the truck menu: "Controll" is not stored.
@@ -44,6 +44,8 @@ class InputTest : public TruckWorld {
     in->sWheel = wheelPanel;
     in->arrowKeys = arrows;
     in->mobileControlls = touch;
+    hints = engine.createObject("Hints");
+    in->keyboardHints = hints;
     return in;
   }
   Horn* horn() { return controls->getComponent<Horn>(); }
@@ -99,8 +101,10 @@ TEST_F(InputTest, TheTouchLayoutComesUpByChoiceByAutoSwitchOrAtTheFirstFinger) {
     }
     EXPECT_EQ(in->mobile(), k.mobile) << k.what;
     EXPECT_EQ(touch->activeSelf(), k.mobile) << k.what;
+    EXPECT_EQ(hints->activeSelf(), !k.mobile) << k.what << ": the key hints only with the keyboard layout";
     engine.destroy(controls);
     engine.destroy(touch);
+    engine.destroy(hints);
     frames(1);
   }
 }
