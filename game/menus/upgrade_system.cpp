@@ -129,7 +129,9 @@ void UpgradeLoader::registerType() {
       .field("enginePower", &UpgradeLoader::enginePower)
       .field("maxSpeed", &UpgradeLoader::maxSpeed)
       .field("fuelUpgrade", &UpgradeLoader::fuelUpgrade)
-      .field("rain", &UpgradeLoader::rain);
+      .field("rain", &UpgradeLoader::rain)
+      .field("kmhPerSpeedUnit", &UpgradeLoader::kmhPerSpeedUnit)
+      .field("wheelTorquePerPower", &UpgradeLoader::wheelTorquePerPower);
 }
 
 void UpgradeLoader::start() {

@@ -58,6 +58,10 @@ class UpgradeLoader : public mp::Behaviour {
   std::vector<float> maxSpeed;     ///< top speed at each speed level, the drive's unit
   std::vector<float> fuelUpgrade;  ///< seconds per fuel unit at each fuel level
   mp::Ref<mp::SceneObject> rain;
+  /// For the showroom's figures: km/h in one unit of maxSpeed (1.609 for mph), and
+  /// the torque at the driven wheels in the lowest gear per unit of enginePower.
+  float kmhPerSpeedUnit = 1;
+  float wheelTorquePerPower = 1;
 
   void start() override;
   static void registerType();

@@ -608,12 +608,19 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   // Upgrade levels 0..7 (the menu's maxUpgradeLevel), chosen in the truck menus: each engine step adds
   // about 9% power, each speed step 6-7% top speed, each fuel step stretches the time between fuel ticks.
   Json fuelTable = {0.3, 0.34, 0.38, 0.43, 0.48, 0.54, 0.6, 0.68};
-  if (drivetrain)
+  // The showroom's figures: the drivetrain's top speed is in mph and its power is per driven
+  // wheel before the first gear's ratio; the kit's in km/h and for the whole truck.
+  if (drivetrain) {
+    double firstGear = 1;
+    for (auto& c : root["components"])
+      if (c["type"] == "TruckController") firstGear = c["gearRatio"][0].get<double>();
     root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {1100, 1200, 1300, 1420, 1540, 1670, 1800, 1950}},
-                                  {"maxSpeed", {60, 64, 68, 72, 76, 81, 86, 92}}, {"fuelUpgrade", fuelTable}});
-  else
+                                  {"maxSpeed", {60, 64, 68, 72, 76, 81, 86, 92}}, {"fuelUpgrade", fuelTable},
+                                  {"kmhPerSpeedUnit", 1.609344}, {"wheelTorquePerPower", round3(2 * firstGear)}});
+  } else {
     root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {5200, 5650, 6100, 6600, 7100, 7650, 8200, 8800}},
                                   {"maxSpeed", {85, 90, 96, 102, 108, 115, 122, 130}}, {"fuelUpgrade", fuelTable}});
+  }
   // The menu's swatches, in their order: the truck's own colour stays on its material until painted.
   Json colors = Json::array();
   for (const truckpaint::Rgb& p : truckpaint::kPaints) colors.push_back(col(p.r, p.g, p.b));

@@ -510,9 +510,20 @@ Json showroom() {
                       {binding("carSelect", "UpgradeSystem", "LoadUpgrade"),
                        binding("carSelect", "UpgradeSystem", "ToggleUpgradeMenu", refTo("upgradePanel"))},
                       kPanelLight, 22));
-  add(bar, button("Drive", "DRIVE", at(1, 0.5, -14, 0, 180, 68), {binding("carSelect", "VehicleSelect", "SelectVehicle")}, kGo,
-                  30));
+  Json drive = button("Drive", "DRIVE", at(1, 0.5, -14, 0, 180, 68), {binding("carSelect", "VehicleSelect", "SelectVehicle")}, kGo,
+                      30, "driveButton");
+  drive["components"][2]["disabledColor"] = col(0.3, 0.3, 0.32, 0.45);  // a truck not owned: buy it first
+  add(bar, drive);
   add(s, bar);
+  // The shown truck's name and figures, right of the stage (the upgrade panel opens over them).
+  Json card = panel("Truck Card", at(1, 0.5, -24, 40, 360, 200), kPanel);
+  Json name = label("Name", "", 30, at(0, 1, 18, -16, 330, 40), "MiddleLeft");
+  name["id"] = "truckName";
+  add(card, name);
+  Json figures = label("Figures", "", 19, at(0, 1, 18, -66, 330, 120), "UpperLeft", kMuted);
+  figures["id"] = "truckFigures";
+  add(card, figures);
+  add(s, card);
   add(s, upgradePanel());
   Json upgrades = {{"type", "UpgradeSystem"},
                    {"maxUpgradeLevel", kMaxUpgrade},
@@ -544,7 +555,10 @@ Json showroom() {
                    {"VehicleValue", refTo("truckPrice")},
                    {"Loading", refTo("loading")},
                    {"LevelNameDay", "MainLevel"},
-                   {"LevelNameNight", "MainLevelNight"}};
+                   {"LevelNameNight", "MainLevelNight"},
+                   {"VehicleName", refTo("truckName")},
+                   {"VehicleFigures", refTo("truckFigures")},
+                   {"Drive", refTo("driveButton")}};
   s["components"].push_back(vehicles);
   s["components"].push_back(upgrades);
   return s;

@@ -274,6 +274,36 @@ TEST_F(Showroom, BrowsingStopsAtBothEndsButMakesTheTruckAgainAndWritesItsIndex) 
   EXPECT_EQ(v->VehicleValue.get()->text, "2000");
 }
 
+TEST_F(Showroom, TheCardNamesTheTruckGivesItsFiguresAsBoughtAndDriveLooksDoneOnlyWhenOwned) {
+  Prefs::setInt(keys::truck(0), 3);
+  VehicleSelect* v = room(2);
+  // Truck 1 drives in mph with a first gear of 2.5 on two wheels: 1000 per wheel pulls 5 kN m.
+  auto* up = v->vehicles[1].get()->addComponent<UpgradeLoader>();
+  up->enginePower = {1000, 1200};
+  up->maxSpeed = {50, 60};
+  up->fuelUpgrade = {0.3f, 0.4f};
+  up->kmhPerSpeedUnit = 1.609344f;
+  up->wheelTorquePerPower = 5;
+  v->VehicleName = text("Name");
+  v->VehicleFigures = text("Figures");
+  v->Drive = obj("Drive")->addComponent<Button>();
+  engine.frame(kFrame);
+  EXPECT_EQ(v->VehicleName.get()->text, "Truck 0");
+  EXPECT_TRUE(v->Drive.get()->interactable);
+  EXPECT_EQ(v->VehicleFigures.get()->text, "") << "a truck without tables has no figures";
+  v->NextVehicle();
+  engine.frame(kFrame);
+  EXPECT_EQ(v->VehicleName.get()->text, "Truck 1");
+  EXPECT_FALSE(v->Drive.get()->interactable) << "not owned: DRIVE does not invite a press";
+  EXPECT_EQ(v->VehicleFigures.get()->text, "PULL  5.0 kN m\nTOP SPEED  80 km/h\nENGINE 0/1  SPEED 0/1  FUEL 0/1");
+  Prefs::setInt(keys::speed(1), 1);  // bought in the upgrade panel
+  engine.frame(kFrame);
+  EXPECT_EQ(v->VehicleFigures.get()->text, "PULL  5.0 kN m\nTOP SPEED  97 km/h\nENGINE 0/1  SPEED 1/1  FUEL 0/1");
+  Prefs::setInt(keys::kTruckCoins, 5000);
+  v->BuyVehicle();
+  EXPECT_TRUE(v->Drive.get()->interactable) << "bought: DRIVE is live";
+}
+
 TEST_F(Showroom, OnlyAnOwnedTruckStartsTheLevelAndNightPicksTheNightScene) {
   Prefs::setInt(keys::truck(0), 3);
   Prefs::setInt(keys::kTruckCoins, 1000);
