@@ -1011,13 +1011,15 @@ Json hud(bool night) {
                                       {{"type", "Canvas"}, {"scaleMode", "ScaleWithScreenSize"}, {"referenceResolution", {1280, 720}},
                                        {"matchWidthOrHeight", 0.5}}});
   Json top = Json::array({0.5, 1});
-  // Score, top left.
+  // Score and fuel, top left: moved below the frame-rate overlay's band while it is shown.
+  Json topLeft = ui("Top Left", fill());
+  topLeft["components"].push_back({{"type", "OverlayClearance"}, {"shift", {0, -44}}});
   Json score = panelBox("Score Box", rect({0, 1}, {0, 1}, {0, 1}, {20, -16}, {230, 56}), col(0, 0, 0, 0.45));
   add(score, panelBox("Coin Icon", rect({0, 0.5}, {0, 0.5}, {0, 0.5}, {10, 0}, {36, 36}), col(1, 0.8, 0.15)));
   Json scoreText = label("Score", "0", 34, rect({0, 0}, {1, 1}, {0, 0.5}, {56, 0}, {-60, 0}), "MiddleLeft");
   scoreText["id"] = "scoreText";
   add(score, scoreText);
-  add(canvas, score);
+  add(topLeft, score);
   // Fuel gauge and text, under the score.
   Json fuel = panelBox("Fuel Box", rect({0, 1}, {0, 1}, {0, 1}, {20, -80}, {320, 44}), col(0, 0, 0, 0.45));
   add(fuel, label("Fuel Label", "FUEL", 22, rect({0, 0.5}, {0, 0.5}, {0, 0.5}, {10, 0}, {60, 30}), "MiddleLeft", col(1, 0.85, 0.4)));
@@ -1034,7 +1036,8 @@ Json hud(bool night) {
   Json fuelText = label("Fuel Text", "100", 24, rect({1, 0.5}, {1, 0.5}, {1, 0.5}, {-10, 0}, {56, 30}), "MiddleRight");
   fuelText["id"] = "fuelText";
   add(fuel, fuelText);
-  add(canvas, fuel);
+  add(topLeft, fuel);
+  add(canvas, topLeft);
   // Clock, top centre.
   Json clockBox = panelBox("Clock Box", rect(top, top, {0.5, 1}, {0, -16}, {170, 56}), col(0, 0, 0, 0.45));
   Json clock = label("Clock", "00:00", 36, fill());

@@ -707,7 +707,8 @@ Json truckMenu(Out& out) {
   add(canvas, loadingOverlay("Tip: a fuel upgrade makes every tank last longer."));
   objects.push_back(canvas);
   objects.push_back({{"template", "templates/settings/settings_panel.json"}, {"id", "settingsPanel"}, {"active", false}});
-  objects.push_back({{"name", "FPS Display"}, {"components", Json::array({{{"type", "FPSDisplay"}}})}});
+  // Over the navy header: amber, not the default black.
+  objects.push_back({{"name", "FPS Display"}, {"components", Json::array({{{"type", "FPSDisplay"}, {"color", kGold}}})}});
   return Json{{"objects", objects}};
 }
 
