@@ -225,6 +225,90 @@ Model truckSteeringWheel() {
   return single("truck_steering_wheel", mats, b);
 }
 
+// The backs of the open trucks, fitting the cab's chassis at the same origin as the box
+// body (1.1 up, z -4.3..2.3). Slot 0 is the truck's paint, which the truck overrides.
+Model truckFlatbed() {
+  enum { Paint, Board, Frame, Crate, Tail };
+  std::vector<mp::Material> mats = {mat("paint", Color(0.78f, 0.1f, 0.08f, 1), 0.6f), mat("board", Color(0.5f, 0.36f, 0.22f, 1), 0.2f),
+                                    mat("frame", Color(0.2f, 0.2f, 0.22f, 1), 0.5f, 0.6f), mat("crate", Color(0.66f, 0.48f, 0.26f, 1), 0.15f),
+                                    glow("taillight", Color(0.7f, 0.05f, 0.05f, 1), Color(1, 0.1f, 0.05f, 1), 1.5f)};
+  MeshBuilder b;
+  b.setMaterial(Paint);
+  b.addBox({0, 1.2f, -1.0f}, {2.5f, 0.2f, 6.6f});  // deck
+  // Boards all round, so the load rides inside them: sides, the headboard and the tailgate.
+  b.setMaterial(Board);
+  for (float s : {-1.0f, 1.0f}) b.addBox({s * 1.22f, 1.78f, -1.0f}, {0.06f, 0.95f, 6.6f});
+  b.addBox({0, 1.95f, 2.27f}, {2.5f, 1.3f, 0.06f});
+  b.addBox({0, 1.78f, -4.27f}, {2.5f, 0.95f, 0.06f});
+  b.setMaterial(Frame);
+  for (float z = -4.2f; z <= 2.25f; z += 1.3f)
+    for (float s : {-1.0f, 1.0f}) b.addBox({s * 1.26f, 1.78f, z}, {0.06f, 0.98f, 0.1f});  // stakes
+  b.setMaterial(Crate);  // the load, below the boards' top (2.25)
+  b.addBox({0.3f, 1.75f, 0.9f}, {1.5f, 0.9f, 1.9f});
+  b.addBox({-0.35f, 1.7f, -1.4f}, {1.4f, 0.8f, 1.6f});
+  b.addBox({0.25f, 1.68f, -3.2f}, {1.5f, 0.76f, 1.3f});
+  b.setMaterial(Tail);
+  for (float s : {-1.0f, 1.0f}) b.addBox({s * 1.1f, 1.0f, -4.31f}, {0.2f, 0.2f, 0.04f});
+  return single("truck_flatbed", mats, b);
+}
+
+Model truckTipper() {
+  enum { Paint, Frame, Dirt, Tail };
+  std::vector<mp::Material> mats = {mat("paint", Color(0.9f, 0.66f, 0.08f, 1), 0.6f), mat("frame", Color(0.2f, 0.2f, 0.22f, 1), 0.5f, 0.6f),
+                                    mat("dirt", Color(0.46f, 0.36f, 0.24f, 1), 0.05f),
+                                    glow("taillight", Color(0.7f, 0.05f, 0.05f, 1), Color(1, 0.1f, 0.05f, 1), 1.5f)};
+  MeshBuilder b;
+  b.setMaterial(Paint);
+  b.addBox({0, 1.25f, -1.0f}, {2.5f, 0.15f, 6.4f});                 // floor
+  for (float s : {-1.0f, 1.0f}) b.addBox({s * 1.2f, 1.95f, -1.0f}, {0.1f, 1.3f, 6.4f});  // sides
+  b.addBox({0, 2.1f, 2.17f}, {2.5f, 1.6f, 0.1f});                   // front wall
+  b.addBox({0, 2.92f, 2.55f}, {2.5f, 0.08f, 0.8f});                 // guard over the cab
+  b.addBox({0, 1.95f, -4.17f}, {2.5f, 1.3f, 0.1f});                 // tailgate
+  b.setMaterial(Frame);
+  for (float z = -3.6f; z <= 1.8f; z += 1.35f)
+    for (float s : {-1.0f, 1.0f}) b.addBox({s * 1.27f, 1.95f, z}, {0.06f, 1.32f, 0.12f});  // ribs
+  b.addBox({0, 1.12f, -1.0f}, {1.2f, 0.12f, 6.2f});                 // subframe
+  b.setTransform(at({0, 1.6f, 2.35f}) * rotX(20));
+  b.addCylinder({0, 0, 0}, 0.09f, 0.9f, 12);                        // tipping ram
+  b.setTransform(Mat4(1));
+  b.setMaterial(Dirt);
+  b.addRoundedBox({0, 2.35f, -1.0f}, {2.28f, 0.5f, 6.1f}, 0.2f, 2);  // the load, heaped inside
+  b.setMaterial(Tail);
+  for (float s : {-1.0f, 1.0f}) b.addBox({s * 1.1f, 1.0f, -4.25f}, {0.2f, 0.2f, 0.04f});
+  return single("truck_tipper", mats, b);
+}
+
+Model truckTank() {
+  enum { Paint, Steel, Frame, Tail };
+  std::vector<mp::Material> mats = {mat("paint", Color(0.15f, 0.45f, 0.2f, 1), 0.6f), mat("steel", Color(0.78f, 0.8f, 0.82f, 1), 0.8f, 0.9f),
+                                    mat("frame", Color(0.2f, 0.2f, 0.22f, 1), 0.5f, 0.6f),
+                                    glow("taillight", Color(0.7f, 0.05f, 0.05f, 1), Color(1, 0.1f, 0.05f, 1), 1.5f)};
+  MeshBuilder b;
+  const float y = 2.2f, r = 1.0f, z0 = -3.75f, z1 = 1.75f;
+  b.setMaterial(Steel);
+  b.setTransform(at({0, y, (z0 + z1) / 2}) * rotX(90));
+  b.addCylinder({0, 0, 0}, r, z1 - z0, 28);
+  b.setTransform(Mat4(1));
+  for (float z : {z0, z1}) {  // domed ends
+    b.setTransform(at({0, y, z}) * glm::scale(Mat4(1), Vec3(1, 1, 0.35f)));
+    b.addSphere({0, 0, 0}, r, 24, 12);
+  }
+  b.setMaterial(Paint);
+  for (float z : {-3.1f, -1.0f, 1.1f}) {  // bands in the truck's colour
+    b.setTransform(at({0, y, z}) * rotX(90));
+    b.addCylinder({0, 0, 0}, r + 0.03f, 0.3f, 28);
+  }
+  b.setTransform(Mat4(1));
+  b.setMaterial(Frame);
+  b.addBox({0, y + r + 0.05f, -1.0f}, {0.6f, 0.05f, 4.6f});  // walkway
+  for (float z : {-3.0f, 1.0f}) b.addBox({0, 1.3f, z}, {1.8f, 0.4f, 0.4f});  // cradles
+  for (float s : {-1.0f, 1.0f}) b.addBox({s * 0.3f, y, -4.2f}, {0.05f, 2.0f, 0.05f});  // ladder
+  for (float h = 1.4f; h < 3.2f; h += 0.35f) b.addBox({0, h, -4.2f}, {0.6f, 0.04f, 0.04f});
+  b.setMaterial(Tail);
+  for (float s : {-1.0f, 1.0f}) b.addBox({s * 1.1f, 1.0f, -4.3f}, {0.2f, 0.2f, 0.04f});
+  return single("truck_tank", mats, b);
+}
+
 Model truckBox() {
   enum { Body, Frame, Tail };
   std::vector<mp::Material> mats = {mat("box", Color(0.92f, 0.93f, 0.95f, 1), 0.45f), mat("frame", Color(0.35f, 0.36f, 0.38f, 1), 0.5f, 0.6f),
@@ -641,6 +725,9 @@ std::vector<Model> buildModelSet() {
   set.push_back(wheelModel("bus_wheel", 0.5f, 0.3f, Color(0.75f, 0.76f, 0.78f, 1), 8));
   set.push_back(truckCab());
   set.push_back(truckSteeringWheel());
+  set.push_back(truckFlatbed());
+  set.push_back(truckTipper());
+  set.push_back(truckTank());
   set.push_back(truckBox());
   set.push_back(wheelModel("truck_wheel", 0.52f, 0.36f, Color(0.8f, 0.8f, 0.82f, 1), 10));
   set.push_back(trailer());

@@ -476,25 +476,15 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   Json body = modelPart("Cab Model", "truck_cab", vec(0, kGround, kModelZ));
   body["components"][0]["materials"] = Json::array({paint});
   add(root, body);
-  auto back = [&](const char* name, const std::string& mat, double y, double z, Json scale, Json rot = nullptr) {
-    add(root, meshPart(name, y < 0 ? "Box" : "Box", mat, vec(0, y, z), scale, rot));
-  };
-  if (t.back == "flatbed") {
-    back("Bed", paint, 0.2, -1.55, vec(2.5, 0.22, 6.2));
-    add(root, meshPart("Bed Rail L", "Box", m.chassis, vec(-1.2, 0.5, -1.55), vec(0.1, 0.4, 6.2)));
-    add(root, meshPart("Bed Rail R", "Box", m.chassis, vec(1.2, 0.5, -1.55), vec(0.1, 0.4, 6.2)));
-    add(root, meshPart("Load", "Box", m.crate, vec(0, 0.85, -1.2), vec(1.7, 1.1, 2.2)));
-    add(root, meshPart("Load 2", "Box", m.crate, vec(0.3, 0.75, -3.3), vec(1.2, 0.9, 1.4), vec(0, 12, 0)));
-  } else if (t.back == "tipper") {
-    back("Tipper", paint, 0.9, -1.6, vec(2.5, 1.4, 6.0));
-    back("Tipper Load", m.dirt, 1.65, -1.6, vec(2.2, 0.2, 5.6));
-  } else if (t.back == "box") {
-    add(root, modelPart("Box Model", "truck_box", vec(0, kGround, kModelZ)));
-  } else {
-    add(root, meshPart("Tank", "Capsule", m.tank, vec(0, 1.1, -1.55), vec(2.1, 3.0, 2.1), vec(90, 0, 0)));
-    add(root, meshPart("Tank Band", "Box", paint, vec(0, 1.1, -0.6), vec(2.2, 2.2, 0.3)));
-    add(root, meshPart("Tank Band 2", "Box", paint, vec(0, 1.1, -2.6), vec(2.2, 2.2, 0.3)));
-  }
+  // The back: the shared models that fit the cab (box body, stake-sided flatbed with its load
+  // inside, tipper, tank), their first material the truck's paint.
+  const std::map<std::string, std::string> backs = {
+      {"flatbed", "truck_flatbed"}, {"tipper", "truck_tipper"}, {"box", "truck_box"}, {"tank", "truck_tank"}};
+  auto model = backs.find(t.back);
+  if (model == backs.end()) throw std::runtime_error("truck \"" + t.name + "\": no back called \"" + t.back + "\"");
+  Json back = modelPart("Back Model", model->second, vec(0, kGround, kModelZ));
+  if (t.back != "box") back["components"][0]["materials"] = Json::array({paint});
+  add(root, back);
   // Exhaust stack behind the cab, smoking at its top.
   add(root, meshPart("Exhaust", "Cylinder", m.exhaust, vec(1.3, 2.2, 1.75), vec(0.18, 1.4, 0.18)));
   Json smoke = object("Exhaust Smoke", vec(1.3, 3.7, 1.75), vec(-90, 0, 0));
