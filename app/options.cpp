@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/text.h"
+#include "engine/render/screen.h"
 
 namespace mp::app {
 
@@ -34,6 +35,22 @@ std::optional<std::string> parseSeconds(const std::string& text, double& out) {
   return std::nullopt;
 }
 
+/// "WxH" with each side in 1..16384 pixels; the message otherwise.
+std::optional<std::string> parseWindow(const std::string& text, std::pair<int, int>& out) {
+  const std::string bad = "--window: \"" + shownText(text) + "\" is not WxH, a width and a height in pixels (1280x720)";
+  auto x = text.find_first_of("xX");
+  if (x == std::string::npos || x == 0 || x + 1 == text.size()) return bad;
+  int w = 0, h = 0;
+  auto rw = std::from_chars(text.data(), text.data() + x, w);
+  auto rh = std::from_chars(text.data() + x + 1, text.data() + text.size(), h);
+  if (rw.ec != std::errc() || rw.ptr != text.data() + x || rh.ec != std::errc() || rh.ptr != text.data() + text.size())
+    return bad;
+  if (w < 1 || h < 1 || w > Screen::kMaxSize || h > Screen::kMaxSize)
+    return "--window: " + std::to_string(w) + "x" + std::to_string(h) + ": each side must lie in 1.." + std::to_string(Screen::kMaxSize);
+  out = {w, h};
+  return std::nullopt;
+}
+
 }  // namespace
 
 ParseResult parseOptions(int argc, char** argv) {
@@ -57,6 +74,8 @@ ParseResult parseOptions(int argc, char** argv) {
   cli.add_option("--seed", seed, "seed of the random source (headless and replay runs; default 1)");
   cli.add_flag("--developer", o.developer, "developer aids: scene-view aids, and the truck menu's H (clear the store) and E (+14000 coins) keys");
   cli.add_flag("--check", o.check, "validate all content and exit");
+  std::string window;
+  cli.add_option("--window", window, "open the window (or the headless screen) at WxH pixels, e.g. 720x1280");
   cli.add_option("--content", o.contentDir, "content folder (default: the one the game was built with)");
   try {
     cli.parse(argc, argv);
@@ -96,6 +115,15 @@ ParseResult parseOptions(int argc, char** argv) {
       return res;
     }
     o.seconds = v;
+  }
+  if (cli.count("--window")) {
+    std::pair<int, int> size;
+    if (auto bad = parseWindow(window, size)) {
+      res.exitCode = 2;
+      res.message = *bad;
+      return res;
+    }
+    o.window = size;
   }
   for (auto& s : shots) {
     Screenshot sh;

@@ -1598,7 +1598,7 @@ ordered makeHud(bool reward) {
   c["id"] = "hud";
   comp(c, {{"type", "RectTransform"}});
   comp(c, {{"type", "Canvas"}, {"scaleMode", "ScaleWithScreenSize"}, {"referenceResolution", {1280, 720}},
-           {"matchWidthOrHeight", 0.5}});
+           {"matchWidthOrHeight", 0.5}, {"screenMatchMode", "Expand"}});
   comp(c, {{"type", "AudioSource"}, {"playOnAwake", false}});
   comp(c, {{"type", "UIManager"},
            {"loadingPanel", idRef("loading")},

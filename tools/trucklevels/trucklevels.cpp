@@ -997,7 +997,7 @@ Json hud(bool night) {
   canvas["name"] = "Canvas";
   canvas["components"] = Json::array({{{"type", "RectTransform"}},
                                       {{"type", "Canvas"}, {"scaleMode", "ScaleWithScreenSize"}, {"referenceResolution", {1280, 720}},
-                                       {"matchWidthOrHeight", 0.5}}});
+                                       {"matchWidthOrHeight", 0.5}, {"screenMatchMode", "Expand"}}});
   Json top = Json::array({0.5, 1});
   // Score, top left.
   Json score = panelBox("Score Box", rect({0, 1}, {0, 1}, {0, 1}, {20, -16}, {230, 56}), col(0, 0, 0, 0.45));

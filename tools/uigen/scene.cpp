@@ -464,11 +464,11 @@ J loadingPanel() {
 J canvas() {
   J c = ui("Canvas", stretch(),
            J::array({{{"type", "Canvas"}, {"sortingOrder", 1}, {"scaleMode", "ScaleWithScreenSize"},
-                      {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}}}),
+                      {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}, {"screenMatchMode", "Expand"}}}),
            J::array({mainPanel(), garagePanel(), modePanel(), levelPanel(), loadingPanel()}));
   c.erase("components");
   c["components"] = J::array({rt(stretch()), {{"type", "Canvas"}, {"sortingOrder", 1}, {"scaleMode", "ScaleWithScreenSize"},
-                                              {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}}});
+                                              {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}, {"screenMatchMode", "Expand"}}});
   return c;
 }
 
@@ -477,7 +477,7 @@ J rotatorZone() {
   J zone = {{"id", "rotatorZone"}, {"name", "RotatorZone"}, {"active", false},
             {"components", J::array({rt(stretch()),
                                      {{"type", "Canvas"}, {"sortingOrder", 0}, {"scaleMode", "ScaleWithScreenSize"},
-                                      {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}},
+                                      {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}, {"screenMatchMode", "Expand"}},
                                      image("#00000000", "", true),
                                      {{"type", "RotatorZone"}, {"roateSpeed", 500}}})}};
   return zone;
