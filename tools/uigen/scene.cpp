@@ -305,7 +305,7 @@ J mainPanel() {
                                controls)}));
   column.push_back(settings);
   kids.push_back(ui("Side", {v2(1, 0), v2(1, 1), v2(1, 0.5f), v2(0, 0), v2(420, 0)},
-                    J::array({image(kPanelAlpha, "backdrop.png", true)}), column));
+                    J::array({image(kPanel, "backdrop.png", true)}), column));
   // Coins and quit in the top left, the cross-promotion in the bottom left.
   kids.push_back(coinPill("coinsMain", at(0, 1, 24, -22, 230, 60)));
   kids.push_back(action("Settings Button", at(0, 1, 270, -22, 200, 60), kCard, "SETTINGS", "", J::array({show("settingsPanel", true)}), kText, 24));
