@@ -33,7 +33,7 @@ void main() {
 // Linear light: colours are decoded from sRGB, lit, exposed, mapped with a soft
 // shoulder and encoded again. Unlit kinds keep their colour as painted.
 // Without its #version line: each program puts its switches before it (TEXTURED,
-// LIT, SHADOW, SOFT_SHADOW, LIGHTS, SPOT_SHADOW, EMISSION_MAP, VERTEX_COLOR, FADE:
+// LIT, SHADOW, SOFT_SHADOW, LIGHTS, SPOT_SHADOW, EMISSION_MAP, VERTEX_COLOR, FADE, SOFT_EDGES:
 // 0 or 1; FOG_MODE: 0..3). Draws with nothing fading leave the dither out, and
 // with it the discard that keeps software GL from writing depth early.
 // Software GL runs both sides of every branch a pixel takes, so what a draw does
@@ -105,6 +105,16 @@ void main() {
   tex = texture(uTex, vUv);
 #endif
   vec4 base = uColor * vColor * tex;
+#if SOFT_EDGES
+  {
+    // Faint where the surface turns away from the eye (the silhouette), along
+    // both ends of V and on the caps: no edge or end of the mesh shows.
+    vec3 n = normalize(vNormal);
+    float across = abs(dot(n, normalize(uCameraPos - vWorld)));
+    float along = sin(3.1415927 * clamp(vUv.y, 0.0, 1.0));
+    base.a *= across * across * along * along * (1.0 - abs(n.y));
+  }
+#endif
   float d = length(vWorld - uCameraPos);
 #if !LIT
   {
