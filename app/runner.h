@@ -22,5 +22,8 @@ inline constexpr int kExitStoreInUse = 6;
 inline constexpr const char* kBusDemoScene = "Parking Mode city";
 
 [[nodiscard]] int run(const Options& options);
+/// The scenes of the content folder the options name, for messages: sorted,
+/// comma-separated, a name with a space in quotes.
+[[nodiscard]] std::string sceneList(const Options& options);
 
 }  // namespace mp::app

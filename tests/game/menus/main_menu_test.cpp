@@ -2,6 +2,7 @@
 // the coin ad through the simulated services, and its instance.
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -45,6 +46,17 @@ TEST_F(MainMenuTest, TheCoinAndGemKeysAddToTheirKeys) {
   press(mp::Key::G);
   EXPECT_EQ(mp::Prefs::getInt("gems", 0), 100);
   EXPECT_EQ(coins(), 2000);
+}
+
+TEST_F(MainMenuTest, TheCoinAndGemKeysStopAtTheLargestBalanceInsteadOfWrapping) {
+  mp::Prefs::setInt("coins", INT_MAX - 10);
+  mp::Prefs::setInt("gems", INT_MAX);
+  MainMenuManager* m = buildMainMenu();
+  press(mp::Key::C);  // wrapped to -2147482659
+  press(mp::Key::G);
+  EXPECT_EQ(coins(), INT_MAX);
+  EXPECT_EQ(mp::Prefs::getInt("gems", 0), INT_MAX);
+  for (auto& t : m->coinsTexts) EXPECT_EQ(t->text, "2147483647");
 }
 
 TEST_F(MainMenuTest, TheLoadingPanelHidesAfterOneSecondEvenAfterAFrozenLevel) {
