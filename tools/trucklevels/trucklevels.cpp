@@ -45,7 +45,13 @@ constexpr double kTerrainSize = 384;       ///< metres per side
 constexpr double kTerrainCorner = -192;    ///< x and z of the terrain's corner
 constexpr double kFlatMargin = 11;         ///< metres of flat ground beside the road
 constexpr double kHillRise = 45;           ///< metres over which the hills rise
-constexpr int kLevelLayer = 8;             ///< layer of small scenery, culled nearer
+// Small scenery sits on layers of its own, each culled at its own distance by the
+// main camera: nearer for what is small, farther for what marks the way.
+constexpr int kTreeLayer = 8;     ///< trees
+constexpr int kRockLayer = 9;     ///< rocks and fences (the merged scenery model, big rocks)
+constexpr int kMarshLayer = 10;   ///< the swamp's mud, puddles, reeds and warning sign
+constexpr int kPickupLayer = 11;  ///< coin and fuel can models
+constexpr double kTreeCull = 260, kRockCull = 200, kMarshCull = 180, kPickupCull = 150;  ///< metres
 
 // --- small helpers -------------------------------------------------------------
 
@@ -392,7 +398,7 @@ struct SceneryModels {
 struct Materials {
   std::string asphalt, dirt, roadLine, grass, grassNight, trunk, leaves, leavesDark, rock, fence, mud, reed, crate, zone,
       coin, fuelCan, stationRoof, stationPost, pump, checkerBlack, checkerWhite, archRed, chassis, glass, tyre, rim,
-      headlight, brakeLight, exhaust, smoke, dust, chrome, tank, tarp, skyDay, skyNight, stationSign;
+      headlight, brakeLight, exhaust, smoke, dust, chrome, tank, tarp, skyDay, skyNight, stationSign, warnSign, rain;
 };
 
 Materials writeMaterials(Out& out) {
@@ -440,6 +446,9 @@ Materials writeMaterials(Out& out) {
   m.exhaust = m.chrome;
   m.smoke = material(out, "smoke", {{"kind", "particle"}, {"color", col(0.3, 0.3, 0.3, 0.55)}, {"mainTexture", "textures/truck/puff.png"}});
   m.dust = material(out, "dust", {{"kind", "particle"}, {"color", col(0.62, 0.52, 0.38, 0.35)}, {"mainTexture", "textures/truck/puff.png"}});
+  m.warnSign = material(out, "warn_sign", {{"kind", "lit"}, {"color", col(1, 0.78, 0.08)},
+                                           {"colors", {{"_EmissionColor", col(1, 0.7, 0.05)}}}, {"floats", {{"_Intensity", 0.35}}}});
+  m.rain = material(out, "rain", {{"kind", "particle"}, {"color", col(0.78, 0.84, 0.95, 0.6)}, {"mainTexture", "textures/truck/rain_streak.png"}});
   m.skyDay = material(out, "sky_day", {{"kind", "skybox"}, {"color", col(0.36, 0.58, 0.9)},
                                        {"colors", {{"_SkyColor", col(0.3, 0.52, 0.88)}, {"_HorizonColor", col(0.78, 0.86, 0.94)},
                                                    {"_GroundColor", col(0.4, 0.42, 0.36)}}}});
@@ -457,6 +466,21 @@ struct TruckSpec {
   int wheels;
   int index;  ///< place in the truck list, the truck's "TruckID"
 };
+
+/// The rain that falls about the truck wherever it drives, with its patter; the
+/// upgrade loader hides it in the showroom. Drops fall in the world, so the truck
+/// drives through them; the emitter, high over the cab, goes along.
+Json rainOver(const Materials& m) {
+  Json rain = object("Rain", vec(0, 14, -2), vec(90, 0, 0));  // its +Z, the particles' way, points down
+  rain["id"] = "rain";
+  rain["components"].push_back({{"type", "ParticleSystem"}, {"startLifetime", 1.0}, {"startSpeed", 14}, {"startSize", 0.7},
+                                {"endSize", 1.0}, {"startColor", col(0.8, 0.85, 0.95, 0.65)}, {"endColor", col(1, 1, 1, 0.5)},
+                                {"emissionRate", 900}, {"shapeAngle", 2}, {"shapeRadius", 16}, {"gravityModifier", 0.6},
+                                {"material", m.rain}, {"maxParticles", 1100}, {"randomSeed", 7}});
+  rain["components"].push_back({{"type", "AudioSource"}, {"clip", "sounds/rain.json"}, {"loop", true}, {"volume", 0.35},
+                                {"spatialBlend", 0}});
+  return rain;
+}
 
 /// The truck's colliders, wheels and parts, in its own axes: +Z forward, ground at y = -1.05.
 Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
@@ -596,6 +620,7 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
                      {"dust", refTo("dust")}});
     root["components"].push_back({{"type", "TruckLights"}, {"frontLight", refTo("headlights")}});
   }
+  add(root, rainOver(m));
   // Upgrade levels 0..7 (the menu's maxUpgradeLevel), chosen in the truck menus: each engine step adds
   // about 9% power, each speed step 6-7% top speed, each fuel step stretches the time between fuel ticks.
   Json fuelTable = {0.3, 0.34, 0.38, 0.43, 0.48, 0.54, 0.6, 0.68};
@@ -606,11 +631,11 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
     for (auto& c : root["components"])
       if (c["type"] == "TruckController") firstGear = c["gearRatio"][0].get<double>();
     root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {1100, 1200, 1300, 1420, 1540, 1670, 1800, 1950}},
-                                  {"maxSpeed", {60, 64, 68, 72, 76, 81, 86, 92}}, {"fuelUpgrade", fuelTable},
+                                  {"maxSpeed", {60, 64, 68, 72, 76, 81, 86, 92}}, {"fuelUpgrade", fuelTable}, {"rain", refTo("rain")},
                                   {"kmhPerSpeedUnit", 1.609344}, {"wheelTorquePerPower", round3(2 * firstGear)}});
   } else {
     root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {5200, 5650, 6100, 6600, 7100, 7650, 8200, 8800}},
-                                  {"maxSpeed", {85, 90, 96, 102, 108, 115, 122, 130}}, {"fuelUpgrade", fuelTable}});
+                                  {"maxSpeed", {85, 90, 96, 102, 108, 115, 122, 130}}, {"fuelUpgrade", fuelTable}, {"rain", refTo("rain")}});
   }
   // The menu's swatches, in their order: the truck's own colour stays on its material until painted.
   Json colors = Json::array();
@@ -692,7 +717,7 @@ void scenery(LevelCtx& c, Json& root, int trees, int rocks, uint64_t seed) {
     double size = rng.uniform(0.8, 1.5), y = c.terrain.heightAt(p) - 0.15;
     Json tree = modelPart("Tree", i % 3 == 0 ? "tree_broadleaf" : "tree_conifer", vec(p.x, y, p.z), vec(0, rng.uniform(0, 360), 0),
                           vec(size, size * rng.uniform(0.9, 1.2), size));
-    tree["layer"] = kLevelLayer;
+    tree["layer"] = kTreeLayer;
     add(root, tree);
   }
   for (int i = 0; i < rocks; ++i) {
@@ -706,7 +731,7 @@ void scenery(LevelCtx& c, Json& root, int trees, int rocks, uint64_t seed) {
     // A big rock keeps an object of its own for its collider.
     if (s > 1.3) {
       rock["components"] = Json::array({{{"type", "SphereCollider"}, {"radius", 1.1}, {"center", vec(0.15, 0.4, 0)}}});
-      rock["layer"] = kLevelLayer;
+      rock["layer"] = kRockLayer;
       add(root, rock);
     }
   }
@@ -736,6 +761,7 @@ void coin(LevelCtx& c, Json& root, double f, int n) {
                                  {"awardAudioSource", refTo("coinSound")}});
   // The coin turns itself: no child to carry along each frame.
   Json spin = modelPart("Coin Model", "coin", vec(0, 0, 0), nullptr, vec(1.3, 1.3, 1.3));
+  spin["layer"] = kPickupLayer;
   spin["components"].push_back({{"type", "Turntable"}, {"degreesPerSecond", 120}});
   add(award, spin);
   add(root, award);
@@ -750,8 +776,11 @@ void fuelAward(LevelCtx& c, Json& root, double f) {
                                  {"awardAudioSource", refTo("coinSound")}});
   Json spin = object("Spin");
   spin["components"].push_back({{"type", "Turntable"}, {"degreesPerSecond", 90}});
-  add(spin, meshPart("Can", "Box", c.m.fuelCan, vec(0, 0, 0), vec(0.6, 0.8, 0.35)));
-  add(spin, meshPart("Cap", "Cylinder", c.m.checkerBlack, vec(0.18, 0.45, 0), vec(0.12, 0.06, 0.12)));
+  Json can = meshPart("Can", "Box", c.m.fuelCan, vec(0, 0, 0), vec(0.6, 0.8, 0.35));
+  Json cap = meshPart("Cap", "Cylinder", c.m.checkerBlack, vec(0.18, 0.45, 0), vec(0.12, 0.06, 0.12));
+  can["layer"] = cap["layer"] = kPickupLayer;
+  add(spin, can);
+  add(spin, cap);
   add(award, spin);
   add(root, award);
 }
@@ -765,6 +794,21 @@ void station(LevelCtx& c, Json& root, double f) {
   // The station stands at the roadside, its canopy towards the road; the volume takes the road past it.
   add(st, modelPart("Station", "fuel_station", vec(c.width / 2 + 7.5, -2, 0), vec(0, -90, 0)));
   add(root, st);
+}
+
+/// A yellow warning diamond at the right of the road, some way before the swamp,
+/// its face to the oncoming truck, with a mud-brown bar across it.
+void swampSign(LevelCtx& c, double f) {
+  constexpr double kAhead = 24;  ///< metres before the swamp's middle
+  V2 p;
+  double yaw;
+  c.route.sample(f - kAhead / c.route.length, p, yaw);
+  V2 q = p + sideOf(yaw, c.width / 2 + 1.8);
+  Json sign = object("Swamp Sign", vec(q.x, 0, q.z), vec(0, yaw, 0));
+  add(sign, meshPart("Post", "Cylinder", c.m.chrome, vec(0, 1.1, 0), vec(0.1, 1.1, 0.1)));
+  add(sign, meshPart("Plate", "Box", c.m.warnSign, vec(0, 2.6, -0.06), vec(1.2, 1.2, 0.06), vec(0, 0, 45)));
+  add(sign, meshPart("Bar", "Box", c.m.mud, vec(0, 2.6, -0.1), vec(1.1, 0.3, 0.02)));
+  c.scenery->add(sign);
 }
 
 void swamp(LevelCtx& c, Json& root, double f, uint64_t seed) {
@@ -786,6 +830,7 @@ void swamp(LevelCtx& c, Json& root, double f, uint64_t seed) {
   }
   c.scenery->add(look);
   add(root, sw);
+  swampSign(c, f);
 }
 
 void crates(LevelCtx& c, Json& root, double crateAt, double zoneAt) {
@@ -945,8 +990,8 @@ Json level(const Materials& m, const Json& design, int index, const std::vector<
   if (design.value("trailer", false)) trailer(c, root, start, yaw);
   scenery(c, root, design.value("trees", 40), design.value("rocks", 20), seed);
   nearBatch.write(out, root, "level" + n + "_road", -1);
-  sceneryBatch.write(out, root, "level" + n + "_scenery", kLevelLayer);
-  models.write(out, root, "models/truck/level" + n + "_scenery.glb", kLevelLayer);
+  sceneryBatch.write(out, root, "level" + n + "_scenery", kMarshLayer);
+  models.write(out, root, "models/truck/level" + n + "_scenery.glb", kRockLayer);
   return root;
 }
 
@@ -995,7 +1040,6 @@ Json holdButton(const std::string& name, const std::string& text, Json rt, Json 
 }
 
 Json hud(bool night) {
-  (void)night;
   Json canvas;
   canvas["name"] = "Canvas";
   canvas["components"] = Json::array({{{"type", "RectTransform"}},
@@ -1091,9 +1135,11 @@ Json hud(bool night) {
   reverse["id"] = "reverseButton";
   reverse["components"][1]["sprite"] = "textures/truck/reverse_off.png";
   add(touch, reverse);
-  add(touch, button("Camera", "CAM", rect({1, 1}, {1, 1}, {1, 1}, {-100, -16}, {90, 56}),
-                    {binding("controls", "InputSystem", "NextCamera"), binding("controls", "TruckInput", "ChangeCamera")},
-                    col(0, 0, 0, 0.5)));
+  Json camera = {binding("controls", "InputSystem", "NextCamera"), binding("controls", "TruckInput", "ChangeCamera")};
+  // By day the shafts fade for the chase view again after a switch of cameras
+  // (the main camera, when there is one, still wins: the shafts' own rule).
+  if (!night) camera.push_back(binding("lightShafts", "LightManager", "SetTarget", refTo("chaseCam")));
+  add(touch, button("Camera", "CAM", rect({1, 1}, {1, 1}, {1, 1}, {-100, -16}, {90, 56}), camera, col(0, 0, 0, 0.5)));
   add(touch, button("Horn", "HORN", rect({1, 0}, {1, 0}, {1, 0}, {-330, 150}, {90, 70}),
                     {binding("controls", "Horn", "StartHorn")}, col(0, 0, 0, 0.5)));
   add(canvas, touch);
@@ -1182,9 +1228,11 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
     o["components"].push_back({{"type", "Camera"}, {"fieldOfView", main ? 58 : 62}, {"nearClipPlane", nearPlane},
                                {"farClipPlane", 1000}, {"clearFlags", "Skybox"}, {"enabled", main}});
     if (main) {
-      o["components"].push_back({{"type", "CameraCulling"}, {"defaultDistance", 900}, {"LayerID1", kLevelLayer},
-                                 {"LayerDistance1", 260}, {"LayerID2", kLevelLayer}, {"LayerID3", kLevelLayer},
-                                 {"LayerID4", kLevelLayer}});
+      o["components"].push_back({{"type", "CameraCulling"}, {"defaultDistance", 900},
+                                 {"LayerID1", kTreeLayer}, {"LayerDistance1", kTreeCull},
+                                 {"LayerID2", kRockLayer}, {"LayerDistance2", kRockCull},
+                                 {"LayerID3", kMarshLayer}, {"LayerDistance3", kMarshCull},
+                                 {"LayerID4", kPickupLayer}, {"LayerDistance4", kPickupCull}});
       o["components"].push_back({{"type", "AudioListener"}});
     }
     o["components"].push_back(chase);
@@ -1204,7 +1252,8 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
   Json cams = object("Camera Switch");
   cams["components"].push_back({{"type", "CameraSwitch"}, {"cameras", {refTo("chaseCam"), refTo("cabCam"), refTo("highCam")}}});
   objects.push_back(cams);
-  if (!night) objects.push_back({{"template", "templates/settings/light_shafts.json"}, {"position", vec(24, 2, -105)}});
+  if (!night)
+    objects.push_back({{"template", "templates/settings/light_shafts.json"}, {"id", "lightShafts"}, {"position", vec(24, 2, -105)}});
 
   Json controls = object("Controls");
   controls["id"] = "controls";
@@ -1284,6 +1333,17 @@ void sprites(Out& out) {
       p[3] = uint8_t(std::lround(255 * a * a * (3 - 2 * a)));
     }
   out.png("textures/truck/puff.png", n, n, 4, puff);
+  // A raindrop's streak: a thin upright line, fading at both ends, in a square billboard.
+  const int r = 32;
+  std::vector<uint8_t> streak(size_t(r) * r * 4, 0);
+  for (int y = 0; y < r; ++y)
+    for (int x = r / 2 - 1; x <= r / 2; ++x) {
+      double t = (y + 0.5) / r;
+      uint8_t* p = &streak[(size_t(y) * r + size_t(x)) * 4];
+      p[0] = p[1] = p[2] = 255;
+      p[3] = uint8_t(std::lround(255 * std::sin(kPi * t)));
+    }
+  out.png("textures/truck/rain_streak.png", r, r, 4, streak);
   square("textures/truck/reverse_off.png", 60, 60, 70);
   square("textures/truck/reverse_on.png", 230, 120, 20);
 }
@@ -1391,6 +1451,13 @@ int main(int argc, char** argv) {
       truckFiles.push_back(rel);
     }
     sprites(out);
+    // The rain's patter: hiss above, a fluttering band of drops on the cab.
+    out.json("sounds/rain.json",
+             Json{{"duration", 3.0}, {"loop", true}, {"loopCrossfade", 0.5}, {"volume", 0.7},
+                  {"layers", {{{"wave", "noise"}, {"seed", 41}, {"volume", 0.7}, {"filter", {{"type", "highpass"}, {"cutoff", 1800}, {"resonance", 0.7}}}},
+                              {{"wave", "noise"}, {"seed", 42}, {"volume", 0.35},
+                               {"filter", {{"type", "bandpass"}, {"cutoff", 5000}, {"resonance", 1.5}}},
+                               {"tremolo", {{"rate", 7}, {"depth", 0.5}}}}}}});
     out.json("scenes/MainLevel.json", scene(m, desc, truckFiles, out, false));
     Out dummy;
     dummy.listOnly = true;
