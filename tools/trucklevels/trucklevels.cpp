@@ -799,7 +799,7 @@ void station(LevelCtx& c, Json& root, double f) {
 /// A yellow warning diamond at the right of the road, some way before the swamp,
 /// its face to the oncoming truck, with a mud-brown bar across it.
 void swampSign(LevelCtx& c, double f) {
-  constexpr double kAhead = 24;  ///< metres before the swamp's middle
+  constexpr double kAhead = 36;  ///< metres before the swamp's middle
   V2 p;
   double yaw;
   c.route.sample(f - kAhead / c.route.length, p, yaw);
@@ -815,17 +815,21 @@ void swamp(LevelCtx& c, Json& root, double f, uint64_t seed) {
   V2 p;
   double yaw;
   c.route.sample(f, p, yaw);
-  Json sw = trigger("Swamp", vec(p.x, 1.2, p.z), yaw, vec(c.width + 6, 3, 18));
-  sw["components"].push_back({{"type", "SwampTrigger"}, {"brakeMultiplier", 3}, {"brakePower", 200}});
+  // Long and sticky enough that a truck at speed loses a good part of it, yet a
+  // third of the weakest truck's first-gear pull still beats the brake, so a truck
+  // that stops in the mud drives out again.
+  constexpr double kLength = 40, kBrake = 250;  ///< metres along the road; newton metres
+  Json sw = trigger("Swamp", vec(p.x, 1.2, p.z), yaw, vec(c.width + 6, 3, kLength));
+  sw["components"].push_back({{"type", "SwampTrigger"}, {"brakeMultiplier", 3}, {"brakePower", kBrake}});
   Json look = object("Swamp Look", sw["position"], sw["rotation"]);
-  add(look, meshPart("Mud", "Box", c.m.mud, vec(0, -1.14, 0), vec(c.width + 8, 0.04, 20)));
+  add(look, meshPart("Mud", "Box", c.m.mud, vec(0, -1.14, 0), vec(c.width + 8, 0.04, kLength + 2)));
   Rng rng(seed * 13 + 5);
-  for (int i = 0; i < 7; ++i)
-    add(look, meshPart("Puddle", "Sphere", c.m.mud, vec(rng.uniform(-6, 6), -1.15, rng.uniform(-9, 9)),
+  for (int i = 0; i < 10; ++i)
+    add(look, meshPart("Puddle", "Sphere", c.m.mud, vec(rng.uniform(-6, 6), -1.15, rng.uniform(-19, 19)),
                      vec(rng.uniform(2, 5), 0.08, rng.uniform(2, 6))));
-  for (int i = 0; i < 26; ++i) {
+  for (int i = 0; i < 40; ++i) {
     double side = i % 2 ? 1 : -1;
-    add(look, meshPart("Reed", "Cylinder", c.m.reed, vec(side * rng.uniform(c.width / 2 + 1.5, c.width / 2 + 4.5), -0.6, rng.uniform(-9, 9)),
+    add(look, meshPart("Reed", "Cylinder", c.m.reed, vec(side * rng.uniform(c.width / 2 + 1.5, c.width / 2 + 4.5), -0.6, rng.uniform(-19, 19)),
                      vec(0.08, rng.uniform(0.5, 0.9), 0.08), vec(rng.uniform(-10, 10), 0, rng.uniform(-10, 10))));
   }
   c.scenery->add(look);
