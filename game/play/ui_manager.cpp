@@ -1,6 +1,7 @@
 #include "game/play/ui_manager.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "engine/audio/audio_listener.h"
@@ -9,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/core/saturating.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
@@ -120,7 +122,11 @@ void UIManager::awake() {
 
 int UIManager::levelNumber() { return CommonInfo::Leveltoload - CommonInfo::startIndexOfMode + 1; }
 
-int UIManager::coinsEarned() const { return Prefs::getInt(CommonInfo::COINS, 0) - coinsAtStart_; }
+int UIManager::coinsEarned() const {
+  // Wide, so a damaged balance cannot overflow the difference.
+  long long d = (long long)Prefs::getInt(CommonInfo::COINS, 0) - coinsAtStart_;
+  return int(std::clamp(d, 0LL, (long long)INT_MAX));
+}
 
 void UIManager::showCoins() {
   int coins = Prefs::getInt(CommonInfo::COINS, 0);
@@ -205,7 +211,8 @@ void UIManager::GameWin() {
     s->play();
   }
   if (canGiveReward)
-    Prefs::setInt(CommonInfo::COINS, Prefs::getInt(CommonInfo::COINS, 0) + randomInclusive(kWinCoinsMin, kWinCoinsMax));
+    Prefs::setInt(CommonInfo::COINS,
+                  mp::saturatingAdd(Prefs::getInt(CommonInfo::COINS, 0), randomInclusive(kWinCoinsMin, kWinCoinsMax)));
   showCoins();
   std::string key = keys::levelProgress(mp::Scenes::activeName(), CommonInfo::mode, CommonInfo::isOffRoadNigh,
                                         CommonInfo::endIndexOfMode);
