@@ -1,8 +1,8 @@
 #include "game/play/ui_manager.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <limits>
 
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
@@ -128,9 +128,9 @@ void UIManager::awake() {
 int UIManager::levelNumber() { return CommonInfo::Leveltoload - CommonInfo::startIndexOfMode + 1; }
 
 int UIManager::coinsEarned() const {
-  // Wide, so a damaged balance cannot overflow the difference.
-  long long d = (long long)Prefs::getInt(CommonInfo::COINS, 0) - coinsAtStart_;
-  return int(std::clamp(d, 0LL, (long long)INT_MAX));
+  // In 64 bits: a stored balance may sit anywhere in int's range.
+  long long earned = static_cast<long long>(Prefs::getInt(CommonInfo::COINS, 0)) - coinsAtStart_;
+  return static_cast<int>(std::clamp<long long>(earned, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 void UIManager::showCoins() {

@@ -429,10 +429,11 @@ std::string glow(const std::string& name, V3 c, double intensity) {
   m["floats"] = {{"_Intensity", intensity}};
   return material(name, m);
 }
-std::string clear(const std::string& name, V3 c, double a) {
+std::string clear(const std::string& name, V3 c, double a, bool softEdges = false) {
   ordered m;
   m["kind"] = "transparent";
   m["color"] = col(c.x, c.y, c.z, a);
+  if (softEdges) m["softEdges"] = true;
   return material(name, m);
 }
 std::string sky(const std::string& name, V3 top, V3 horizon, V3 ground) {
@@ -497,7 +498,8 @@ void makePalette() {
   pal.pole = lit("lamp_pole", {0.25, 0.27, 0.3});
   pal.lampGlow = glow("lamp_glow", {1.0, 0.92, 0.7}, 1.2);
   pal.skin = lit("skin", {0.86, 0.66, 0.5});
-  pal.godRay = clear("god_ray", {1.0, 0.85, 0.2}, 0.28);
+  // A column of light that fades out upwards and at its sides, never a bar standing in the sky.
+  pal.godRay = clear("god_ray", {1.0, 0.85, 0.2}, 0.5, true);
   pal.arrow = glow("guide_arrow", {0.2, 0.95, 0.35}, 0.9);
   pal.mud = lit("mud", {0.28, 0.2, 0.13});
   pal.flag = lit("flag_default", {0.85, 0.1, 0.1});
@@ -1637,7 +1639,7 @@ ordered makeHud(bool reward) {
   c["id"] = "hud";
   comp(c, {{"type", "RectTransform"}});
   comp(c, {{"type", "Canvas"}, {"scaleMode", "ScaleWithScreenSize"}, {"referenceResolution", {1280, 720}},
-           {"matchWidthOrHeight", 0.5}});
+           {"matchWidthOrHeight", 0.5}, {"screenMatchMode", "Expand"}});
   comp(c, {{"type", "AudioSource"}, {"playOnAwake", false}});
   comp(c, {{"type", "UIManager"},
            {"loadingPanel", idRef("loading")},

@@ -321,7 +321,7 @@ J mainPanel() {
                                controls)}));
   column.push_back(settings);
   kids.push_back(ui("Side", {v2(1, 0), v2(1, 1), v2(1, 0.5f), v2(0, 0), v2(420, 0)},
-                    J::array({image(kPanelAlpha, "backdrop.png", true)}), column));
+                    J::array({image(kPanel, "backdrop.png", true)}), column));
   // Coins and quit in the top left, the cross-promotion in the bottom left.
   kids.push_back(coinPill("coinsMain", at(0, 1, 24, -22, 230, 60)));
   kids.push_back(message("menuMessage", at(0, 1, 24, -100, 560, 48)));
@@ -491,11 +491,11 @@ J loadingPanel() {
 J canvas() {
   J c = ui("Canvas", stretch(),
            J::array({{{"type", "Canvas"}, {"sortingOrder", 1}, {"scaleMode", "ScaleWithScreenSize"},
-                      {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}}}),
+                      {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}, {"screenMatchMode", "Expand"}}}),
            J::array({mainPanel(), garagePanel(), modePanel(), levelPanel(), loadingPanel()}));
   c.erase("components");
   c["components"] = J::array({rt(stretch()), {{"type", "Canvas"}, {"sortingOrder", 1}, {"scaleMode", "ScaleWithScreenSize"},
-                                              {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}}});
+                                              {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}, {"screenMatchMode", "Expand"}}});
   return c;
 }
 
@@ -504,7 +504,7 @@ J rotatorZone() {
   J zone = {{"id", "rotatorZone"}, {"name", "RotatorZone"}, {"active", false},
             {"components", J::array({rt(stretch()),
                                      {{"type", "Canvas"}, {"sortingOrder", 0}, {"scaleMode", "ScaleWithScreenSize"},
-                                      {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}},
+                                      {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}, {"screenMatchMode", "Expand"}},
                                      image("#00000000", "", true),
                                      {{"type", "RotatorZone"}, {"roateSpeed", 500}}})}};
   return zone;
