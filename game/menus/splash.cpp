@@ -4,6 +4,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/core/saturating.h"
 #include "engine/core/scene_object.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
@@ -89,7 +90,7 @@ void MainUtility::update() {
     mp::Log::game("All saved data deleted");
   }
   if (mp::Input::getKeyDown(mp::Key::E)) {
-    const int coins = Prefs::getInt(keys::kTruckCoins) + kCheatCoins;
+    const int coins = mp::saturatingAdd(Prefs::getInt(keys::kTruckCoins), kCheatCoins);
     Prefs::setInt(keys::kTruckCoins, coins);
     showCoins(coins);
   }
