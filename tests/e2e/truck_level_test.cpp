@@ -314,9 +314,29 @@ TEST(TruckLevel, FingersOnTheArrowsAndPedalsDriveEveryTruck) {
   }
 }
 
+// Tilt: leaning the phone right steers right, on both drives.
+TEST(TruckLevel, TiltingTheDeviceSteersEitherDrive) {
+  for (int truck : {1, 0}) {
+    SCOPED_TRACE("truck " + std::to_string(truck));
+    TouchRun run(2, truck);
+    ASSERT_TRUE(run.loaded());
+    run.seconds(1);
+    run.down(1, run.centre("Canvas/Touch Controls/Throttle"));
+    run.seconds(2);
+    TruckPose straight = poseOf(run.engine());
+    run.tilt({0.3f, 0, -0.95f});
+    run.seconds(1.5);
+    TruckPose leaned = poseOf(run.engine());
+    EXPECT_GT(turned(straight, leaned), 10) << "leaned right, it turns right";
+    run.tilt({0, 0, -1});
+    run.up(1, run.centre("Canvas/Touch Controls/Throttle"));
+  }
+}
+
 TEST(TruckLevel, DraggingTheOnScreenWheelSteersAndItSpringsBack) {
-  {
-    TouchRun run(1);
+  for (int truck : {1, 0}) {  // the kit's tipper, the drivetrain's red truck
+    SCOPED_TRACE("truck " + std::to_string(truck));
+    TouchRun run(1, truck);
     ASSERT_TRUE(run.loaded());
     run.seconds(1);
     const std::string pad = "Canvas/Touch Controls/";
