@@ -71,7 +71,8 @@ void MainUtility::registerType() {
 
 void MainUtility::awake() {
   mp::Screen::setResolution(xResolution, yResolution, true);
-  if (auto* cam = mp::Camera::main()) cam->setAspect(16.0f / 9.0f);
+  // The camera takes the window's own shape: a fixed 16:9 would stretch the picture on any other screen.
+  if (auto* cam = mp::Camera::main()) cam->resetAspect();
   if (Prefs::getInt(keys::kFirstRun) == kYes) return;
   Prefs::setInt(keys::kFirstRun, kYes);
   Prefs::setInt(keys::level(0), kYes);

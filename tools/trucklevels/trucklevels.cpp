@@ -1000,7 +1000,7 @@ Json hud(bool night) {
   canvas["name"] = "Canvas";
   canvas["components"] = Json::array({{{"type", "RectTransform"}},
                                       {{"type", "Canvas"}, {"scaleMode", "ScaleWithScreenSize"}, {"referenceResolution", {1280, 720}},
-                                       {"matchWidthOrHeight", 0.5}}});
+                                       {"matchWidthOrHeight", 0.5}, {"screenMatchMode", "Expand"}}});
   Json top = Json::array({0.5, 1});
   // Score and fuel, top left: moved below the frame-rate overlay's band while it is shown.
   Json topLeft = ui("Top Left", fill());

@@ -602,7 +602,7 @@ Json canvasObject() {
   c["name"] = "Canvas";
   c["components"] = Json::array({{{"type", "RectTransform"}},
                                  {{"type", "Canvas"}, {"scaleMode", "ScaleWithScreenSize"}, {"referenceResolution", {1280, 720}},
-                                  {"matchWidthOrHeight", 0.5}}});
+                                  {"matchWidthOrHeight", 0.5}, {"screenMatchMode", "Expand"}}});
   return c;
 }
 

@@ -62,6 +62,21 @@ TEST_F(ItemManagerTest, AnAwardThenAFuelOutLeavesTheCoinsAtSixHundred) {
   EXPECT_FALSE(kit->canControl) << "fuel-out switches the truck's control off";
 }
 
+TEST_F(ItemManagerTest, AnAwardOnABalanceAtTheTopLeavesItAtTheTop) {
+  ground();
+  KitController* kit = kitTruck();
+  level(INT_MAX - 50);
+  frames(1);
+  SceneObject* award = engine.createObject("Coin");
+  auto* a = award->addComponent<AwardTrigger>();
+  frames(1);
+  a->onTriggerEnter(*kit->object().getComponent<Collider>());
+  EXPECT_EQ(manager->TotalScore, INT_MAX) << "100 more wrapped to a large debt";
+  EXPECT_EQ(score->text, "2147483647");
+  seconds(40);
+  EXPECT_EQ(Prefs::getInt("Coins"), INT_MAX) << "and so it is stored";
+}
+
 // After the fuel-out panel the truck may still roll into a coin or over the
 // line; the figure on the panel must stay the one the store keeps.
 TEST_F(ItemManagerTest, AfterTheFuelOutNeitherACoinNorTheFinishChangesTheStoredCoins) {
@@ -82,21 +97,6 @@ TEST_F(ItemManagerTest, AfterTheFuelOutNeitherACoinNorTheFinishChangesTheStoredC
   EXPECT_EQ(Prefs::getInt("Coins"), 500) << "the stored coins are the panel's";
   EXPECT_EQ(score->text, "500");
   EXPECT_FALSE(finish->Entered) << "a truck out of fuel does not finish";
-}
-
-TEST_F(ItemManagerTest, AnAwardOnABalanceAtTheTopLeavesItAtTheTop) {
-  ground();
-  KitController* kit = kitTruck();
-  level(INT_MAX - 50);
-  frames(1);
-  SceneObject* award = engine.createObject("Coin");
-  auto* a = award->addComponent<AwardTrigger>();
-  frames(1);
-  a->onTriggerEnter(*kit->object().getComponent<Collider>());
-  EXPECT_EQ(manager->TotalScore, INT_MAX) << "100 more wrapped to a large debt";
-  EXPECT_EQ(score->text, "2147483647");
-  seconds(40);
-  EXPECT_EQ(Prefs::getInt("Coins"), INT_MAX) << "and so it is stored";
 }
 
 TEST_F(ItemManagerTest, FuelRunsOutAfterThirtyPointThreeSecondsIntoSlowMotion) {
