@@ -641,6 +641,9 @@ std::shared_ptr<Mesh> GltfLoader::load(const std::string& path) {
     std::string text = prepareGltf(file, files);
     ok = parser.LoadASCIIFromString(model.get(), &err, &warn, text.data(), unsigned(text.size()), files.dir);
   }
+  // The parser's messages end in (and are joined by) line breaks: one line here.
+  while (!err.empty() && err.back() == '\n') err.pop_back();
+  std::replace(err.begin(), err.end(), '\n', ';');
   if (!ok) throw std::runtime_error("mesh \"" + file + "\": " + (err.empty() ? "cannot be read" : err));
 
   // Roots: the default scene's (or the first scene's, or every parentless node).
