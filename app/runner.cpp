@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/prefs_saver.h"
 #include "app/registration.h"
 #include "app/replay_player.h"
 #include "game/play/bus_autopilot.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio/wav_writer.h"
 #include "engine/content/content_check.h"
 #include "engine/content/scene_manager.h"
 #include "engine/core/application.h"
@@ -29,6 +31,7 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/renderer.h"
+#include "engine/render/screen.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
 #include "kits/adservices/simulated_ads.h"
@@ -50,19 +53,6 @@ constexpr double kLongestFrame = 0.25;
 
 std::atomic<bool> gStopSignal{false};
 extern "C" void onStopSignal(int) { gStopSignal = true; }
-
-/// Commits the preference store at the end of every frame that changed it, and at quit.
-class PrefsFlusher : public System {
- public:
-  explicit PrefsFlusher(PrefStore& s) : store_(s) {}
-  void frameEnd(Engine&) override {
-    if (store_.dirty()) (void)store_.flush();
-  }
-  void shutdown(Engine&) override { (void)store_.flush(); }
-
- private:
-  PrefStore& store_;
-};
 
 /// Hands the pointer events of the frame's input to the user interface, in order.
 class PointerBridge : public System {
@@ -122,9 +112,17 @@ std::optional<Vec2> widgetCentre(SceneObject& o) {
 
 }  // namespace
 
+std::string sceneList(const Options& o) {
+  Assets::setContentRoot(contentDir(o));
+  std::string out;
+  for (auto& name : SceneManager::sceneNames())
+    out += (out.empty() ? "" : ", ") + (name.find(' ') == std::string::npos ? name : "\"" + name + "\"");
+  return out;
+}
+
 int run(const Options& opt) {
-  // A file-size limit makes a write fail (and the output exit 4) instead of
-  // killing the process with a partial file and no message.
+  // A write past a file-size limit fails as an error (EFBIG) that the store and
+  // the outputs report, instead of killing the game with a partial file.
   std::signal(SIGXFSZ, SIG_IGN);
   if (std::error_code ec; !std::filesystem::is_directory(contentDir(opt), ec)) {
     Log::errorf("{}: no content folder \"{}\"", opt.contentDir.empty() ? "content" : "--content", contentDir(opt));
@@ -140,7 +138,7 @@ int run(const Options& opt) {
   game::BusAutopilot::enabled = o.demo;
   std::string first = o.scene.empty() ? (o.demo ? kBusDemoScene : kStartScene) : o.scene;
   if (!SceneManager::sceneExists(first)) {
-    Log::errorf("--scene: unknown scene \"{}\"", shownText(first));
+    Log::errorf("--scene: unknown scene \"{}\"; known scenes: {}", shownText(first), sceneList(o));
     return 2;
   }
 
@@ -211,13 +209,28 @@ int run(const Options& opt) {
       return 2;
     }
   }
+  if (store->saving() == PrefSaving::TakenByAnotherCopy) {
+    // Two copies on one store would undo each other's purchases: the second stops.
+    const std::string why = fmt::format("another copy of motorpool is running with the store {}; close it first",
+                                        store->path().string());
+    Log::error(why);
+    if (!o.headless) (void)SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "motorpool", why.c_str(), nullptr);
+    return kExitStoreInUse;
+  }
 
   // The window first: without one the run goes on headless and says so.
-  auto renderer = std::make_unique<Renderer>(RendererConfig{o.headless});
+  RendererConfig rc{o.headless};
+  if (o.window) {
+    rc.width = o.window->first;
+    rc.height = o.window->second;
+    rc.keepWindow = true;
+  }
+  auto renderer = std::make_unique<Renderer>(rc);
   if (!o.headless && !renderer->ensureContext()) {
     Log::warnf("no window could be opened ({}); running headless", renderer->contextError());
     o.headless = true;
-    renderer = std::make_unique<Renderer>(RendererConfig{true});
+    rc.headless = true;
+    renderer = std::make_unique<Renderer>(rc);
   }
   // Chance repeats in headless and replay runs; windowed play differs each time.
   if (!seed) seed = o.headless || replay ? Random::kDefaultSeed : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
@@ -235,8 +248,21 @@ int run(const Options& opt) {
   PointerBridge bridge(input, ui);
   PhysicsWorld physics;
   SceneManager scenes;
-  PrefsFlusher flusher(*store);
-  AudioSystem audio(o.headless ? AudioSystemConfig::silent() : AudioSystemConfig{});
+  SaveNotice saveNotice(*store);
+  PrefsSaver saver(*store);
+  // --audio-out: the loopback device, heard, so every frame's mix goes to the file and no speaker.
+  AudioSystem audio(!o.audioOutPath.empty() ? AudioSystemConfig{.useDevice = false}
+                    : o.headless           ? AudioSystemConfig::silent()
+                                           : AudioSystemConfig{});
+  WavWriter wav;
+  std::optional<AudioFileOut> audioOut;
+  if (!o.audioOutPath.empty()) {
+    if (!wav.open(o.audioOutPath, audio.sampleRate())) {
+      Log::errorf("--audio-out: cannot write \"{}\"", o.audioOutPath);
+      return kExitOutputFailed;
+    }
+    audioOut.emplace(audio, wav);
+  }
   ads::SimulatedAdServices adServices(ads::SimulatedAdConfig{ads::parseAdFill(o.ads).value_or(ads::AdFill::Ready), Random::next()});
   adServices.install();
   SdlInput sdl;
@@ -250,12 +276,14 @@ int run(const Options& opt) {
     engine.addSystem(&ui);
     engine.addSystem(&physics);
     engine.addSystem(&scenes);
+    engine.addSystem(&saveNotice);
     engine.addSystem(renderer.get());
     engine.addSystem(&audio);
-    engine.addSystem(&flusher);
+    if (audioOut) engine.addSystem(&*audioOut);
+    engine.addSystem(&saver);
 
     if (replay) {
-      replay->setPointerDriver(PointerDriver{widgetCentre});
+      replay->setPointerDriver(PointerDriver{widgetCentre, [&ui](Vec2 p) { return ui.objectAt(p); }});
       input.addFeeder([&](InputState& in, double clock) { replay->feed(engine, in, clock); });
     }
     if (!o.headless) {
@@ -306,9 +334,13 @@ int run(const Options& opt) {
               if (!focused) ui.releaseAll();
               engine.notifyFocus(focused);
             }
-            int ww = 1280, wh = 720;
-            if (w) w->drawableSize(ww, wh);
-            sdl.handleEvent(ev, input.state(), ww, wh);
+            // A phone may end a background app without a signal: save at once.
+            if (ev.type == SDL_APP_WILLENTERBACKGROUND || ev.type == SDL_APP_DIDENTERBACKGROUND ||
+                ev.type == SDL_APP_TERMINATING || ev.type == SDL_APP_LOWMEMORY ||
+                (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_MINIMIZED))
+              saver.background();
+            if (w) w->toDrawingPixels(ev);
+            sdl.handleEvent(ev, input.state(), Screen::width(), Screen::height());
           }
         }
         double dt = kFixedFrame;
@@ -327,6 +359,7 @@ int run(const Options& opt) {
           }
         }
         engine.frame(dt);
+        if (o.afterFrame) o.afterFrame(engine);
         if (replay && replay->error()) {
           Log::errorf("replay {}", *replay->error());
           exitCode = 2;
@@ -347,6 +380,15 @@ int run(const Options& opt) {
     if (renderer->screenshotFailures() > 0 && exitCode == 0) exitCode = kExitOutputFailed;
     if (observer >= 0) Log::removeObserver(observer);
     engine.shutdown();
+    if (wav.failed()) {
+      Log::errorf("--audio-out: writing \"{}\" failed; the sound is incomplete", o.audioOutPath);
+      if (exitCode == 0) exitCode = kExitOutputFailed;
+    }
+  }
+  if (saver.changesLost()) {
+    Log::errorf("{} change(s) to the player's progress could not be saved to {}", store->unsavedChanges(),
+                store->path().empty() ? std::string("a file") : store->path().string());
+    if (exitCode == 0) exitCode = kExitProgressLost;
   }
   sdl.closeDevices();
   Prefs::bind(nullptr);

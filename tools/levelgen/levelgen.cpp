@@ -429,10 +429,11 @@ std::string glow(const std::string& name, V3 c, double intensity) {
   m["floats"] = {{"_Intensity", intensity}};
   return material(name, m);
 }
-std::string clear(const std::string& name, V3 c, double a) {
+std::string clear(const std::string& name, V3 c, double a, bool softEdges = false) {
   ordered m;
   m["kind"] = "transparent";
   m["color"] = col(c.x, c.y, c.z, a);
+  if (softEdges) m["softEdges"] = true;
   return material(name, m);
 }
 std::string sky(const std::string& name, V3 top, V3 horizon, V3 ground) {
@@ -497,7 +498,8 @@ void makePalette() {
   pal.pole = lit("lamp_pole", {0.25, 0.27, 0.3});
   pal.lampGlow = glow("lamp_glow", {1.0, 0.92, 0.7}, 1.2);
   pal.skin = lit("skin", {0.86, 0.66, 0.5});
-  pal.godRay = clear("god_ray", {1.0, 0.85, 0.2}, 0.28);
+  // A column of light that fades out upwards and at its sides, never a bar standing in the sky.
+  pal.godRay = clear("god_ray", {1.0, 0.85, 0.2}, 0.5, true);
   pal.arrow = glow("guide_arrow", {0.2, 0.95, 0.35}, 0.9);
   pal.mud = lit("mud", {0.28, 0.2, 0.13});
   pal.flag = lit("flag_default", {0.85, 0.1, 0.1});
@@ -816,6 +818,13 @@ void makeBus(const BusSpec& b, int index) {
   // Below the windows, between the rear arch and the middle door.
   kid(o, part("rightSticker", "Box", {1.262, 1.15, -1.75}, {0.02, 0.55, 2.6}, pal.sticker, {}, false));
   kid(o, part("leftSticker", "Box", {-1.262, 1.15, -1.75}, {0.02, 0.55, 2.6}, pal.sticker, {}, false));
+  // The horn at the front: the HUD puts the horn chosen in the garage on it.
+  {
+    ordered horn = object("Horn", {0, 1.0, 5.5});
+    comp(horn, {{"type", "AudioSource"}, {"clip", "sounds/horn.json"}, {"playOnAwake", false}, {"volume", 0.9},
+                {"spatialBlend", 0.5}, {"minDistance", 12}});
+    kid(o, horn);
+  }
   // Passengers board through the front door's volume.
   {
     // Generous: a bus that stops a little short or askew still takes its passengers.
@@ -1612,13 +1621,23 @@ ordered panel(const std::string& name, const std::string& id, const std::string&
   return o;
 }
 
+/// The lines under a panel's title that the HUD fills (level, coins, reason).
+ordered info(const std::string& id, ordered colour) {
+  ordered o = object("Info");
+  o["id"] = id;
+  comp(o, rect({0.5, 0.5}, 0, 20, 900, 80));
+  comp(o, {{"type", "Text"}, {"text", ""}, {"fontSize", 30}, {"alignment", "MiddleCenter"}, {"color", std::move(colour)},
+           {"raycastTarget", false}});
+  return o;
+}
+
 ordered makeHud(bool reward) {
   const std::string ui = "textures/bus/ui_";
   ordered c = object("Canvas");
   c["id"] = "hud";
   comp(c, {{"type", "RectTransform"}});
   comp(c, {{"type", "Canvas"}, {"scaleMode", "ScaleWithScreenSize"}, {"referenceResolution", {1280, 720}},
-           {"matchWidthOrHeight", 0.5}});
+           {"matchWidthOrHeight", 0.5}, {"screenMatchMode", "Expand"}});
   comp(c, {{"type", "AudioSource"}, {"playOnAwake", false}});
   comp(c, {{"type", "UIManager"},
            {"loadingPanel", idRef("loading")},
@@ -1631,7 +1650,12 @@ ordered makeHud(bool reward) {
            {"canGiveReward", reward},
            {"pausedPanel", idRef("paused")},
            {"winPanel", idRef("win")},
-           {"losePanel", idRef("lose")}});
+           {"losePanel", idRef("lose")},
+           {"levelText", idRef("levelLabel")},
+           {"coinsText", idRef("coinsText")},
+           {"winInfoText", idRef("winInfo")},
+           {"loseInfoText", idRef("loseInfo")},
+           {"controlButtons", ordered::array({idRef("control0"), idRef("control1"), idRef("control2"), idRef("control3")})}});
   comp(c, {{"type", "MobileControls"},
            {"arrowControls", idRef("arrows")},
            {"pedalControls", idRef("pedals")},
@@ -1663,8 +1687,34 @@ ordered makeHud(bool reward) {
   }
   const char* types[] = {"ARROWS", "TILT", "WHEEL", "STICK"};
   const char* ops[] = {"ArrowButtonClick", "GyroButtonClick", "SteeringButtonClick", "JoyStickButtonClick"};
-  for (int k = 0; k < 4; ++k)
-    kid(c, button(std::string(types[k]) + " Button", {1, 1}, -70 - (3 - k) * 118, -50, 110, 54, types[k], "hud", ops[k], dark, 20));
+  for (int k = 0; k < 4; ++k) {
+    ordered b = button(std::string(types[k]) + " Button", {1, 1}, -70 - (3 - k) * 118, -50, 110, 54, types[k], "hud", ops[k], dark, 20);
+    b["id"] = "control" + std::to_string(k);
+    // Shown on the control type in use.
+    ordered mark = object("chosen");
+    mark["active"] = false;
+    comp(mark, rect({0.5, 0}, 0, 4, 90, 5));
+    comp(mark, image(col(1, 0.82, 0.3)));
+    kid(b, mark);
+    kid(c, b);
+  }
+  {
+    // The level within its mode and the coin total, top left beside the buttons.
+    ordered lv = object("Level Text");
+    lv["id"] = "levelText";
+    comp(lv, rect({0, 1}, 330, -55, 180, 60));
+    comp(lv, image(dark));
+    kid(lv, label("", 30));
+    lv["children"][0]["id"] = "levelLabel";
+    kid(c, lv);
+    ordered coins = object("Coins");
+    comp(coins, rect({0, 1}, 510, -55, 160, 60));
+    comp(coins, image(dark));
+    ordered ct = label("0", 30, col(1, 0.85, 0.3));
+    ct["id"] = "coinsText";
+    kid(coins, ct);
+    kid(c, coins);
+  }
 
   ordered controls = object("Controls");
   comp(controls, stretch());
@@ -1724,6 +1774,13 @@ ordered makeHud(bool reward) {
     kid(g, hb);
     kid(controls, g);
   }
+  {
+    // Above the pedals, in reach of the right thumb whatever the control type.
+    ordered horn = button("Horn Button", {1, 0}, -120, 330, 110, 110, "", "hud", "HornButtonClick", col(1, 0.78, 0.2, 0.9));
+    horn["components"][1]["sprite"] = ui + "circle.png";
+    kid(horn, label("HORN", 24, col(0.1, 0.08, 0.02)));
+    kid(controls, horn);
+  }
   kid(c, controls);
 
   ordered dim = col(0.02, 0.04, 0.08, 0.72);
@@ -1736,15 +1793,17 @@ ordered makeHud(bool reward) {
   }
   {
     ordered p = panel("Win Panel", "win", "LEVEL COMPLETE", dim);
-    kid(p, button("Next", {0.5, 0.5}, 0, -10, 300, 80, "NEXT", "hud", "NextButtonClick", col(0.15, 0.55, 0.3, 0.95), 32));
-    kid(p, button("Restart", {0.5, 0.5}, -170, -110, 300, 80, "RESTART", "hud", "RestartButtonClick"));
-    kid(p, button("Home", {0.5, 0.5}, 170, -110, 300, 80, "HOME", "hud", "HomeButtonClick"));
+    kid(p, info("winInfo", col(1, 0.85, 0.3)));
+    kid(p, button("Next", {0.5, 0.5}, 0, -70, 300, 80, "NEXT", "hud", "NextButtonClick", col(0.15, 0.55, 0.3, 0.95), 32));
+    kid(p, button("Restart", {0.5, 0.5}, -170, -170, 300, 80, "RESTART", "hud", "RestartButtonClick"));
+    kid(p, button("Home", {0.5, 0.5}, 170, -170, 300, 80, "HOME", "hud", "HomeButtonClick"));
     kid(c, p);
   }
   {
     ordered p = panel("Lose Panel", "lose", "LEVEL FAILED", col(0.15, 0.02, 0.02, 0.75));
-    kid(p, button("Restart", {0.5, 0.5}, -170, -40, 300, 80, "RESTART", "hud", "RestartButtonClick", col(0.6, 0.2, 0.1, 0.95), 32));
-    kid(p, button("Home", {0.5, 0.5}, 170, -40, 300, 80, "HOME", "hud", "HomeButtonClick"));
+    kid(p, info("loseInfo", col(1, 0.75, 0.65)));
+    kid(p, button("Restart", {0.5, 0.5}, -170, -90, 300, 80, "RESTART", "hud", "RestartButtonClick", col(0.6, 0.2, 0.1, 0.95), 32));
+    kid(p, button("Home", {0.5, 0.5}, 170, -90, 300, 80, "HOME", "hud", "HomeButtonClick"));
     kid(c, p);
   }
   {

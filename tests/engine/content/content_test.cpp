@@ -189,6 +189,7 @@ TEST_F(ContentTest, BadFilesNameTheFileThePlaceAndTheFault) {
       {"bad record value", R"({"objects": [{"components": [{"type": "Gadget", "options": [{"price": "free"}]}]}]})",
        "scenes/Bad.json: /objects/0/components/0/options/0/price: expected an integer, got a string"},
       {"bad placement", R"({"objects": [{"position": [1, 2]}]})", "scenes/Bad.json: /objects/0/position: expected 3 numbers, got 2"},
+      {"bad rotation element", R"({"objects": [{"rotation": [0, "quarter", 0]}]})", "scenes/Bad.json: /objects/0/rotation/1: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
