@@ -183,7 +183,7 @@ TEST(TimeTexts, ClockAndPanelTexts) {
     float seconds;
     const char* text;
   };
-  for (Case k : {Case{0, "00:00"}, Case{59.9f, "00:59"}, Case{60, "01:00"}, Case{65.4f, "01:05"}, Case{600, "10:00"},
+  for (Case k : {Case{0, "00:00"}, Case{59.9f, "00:59"}, Case{60, "01:00"}, Case{65.4f, "01:05"}, Case{70, "01:10"}, Case{600, "10:00"},
                  Case{760, "12:40"}, Case{6000, "100:00"}}) {
     float m = std::floor(k.seconds / 60), s = std::floor(std::fmod(k.seconds, 60.0f));
     EXPECT_EQ(ItemManager::clockText(m, s), k.text) << k.seconds;
