@@ -45,6 +45,8 @@ TEST_F(ItemManagerTest, AnAwardThenAFuelOutLeavesTheCoinsAtSixHundred) {
   ground();
   KitController* kit = kitTruck();
   level(500);
+  Text* finalScore = engine.createObject("Final Score")->addComponent<Text>();
+  manager->FinishMenuText = finalScore;
   frames(1);
   EXPECT_EQ(manager->TotalScore, 500);
   EXPECT_EQ(score->text, "500");
@@ -57,6 +59,7 @@ TEST_F(ItemManagerTest, AnAwardThenAFuelOutLeavesTheCoinsAtSixHundred) {
   EXPECT_EQ(manager->state, LevelState::OutOfFuel);
   EXPECT_EQ(Prefs::getInt("Coins"), 600);
   EXPECT_TRUE(fuelOutPanel->activeSelf());
+  EXPECT_EQ(finalScore->text, "600") << "the fuel-out panel shows the score";
   EXPECT_FALSE(kit->canControl) << "fuel-out switches the truck's control off";
 }
 
@@ -176,6 +179,14 @@ TEST_F(ItemManagerTest, BestTimeKeepsTheShorterTimeMinutesFirst) {
     EXPECT_EQ(Prefs::getInt("First4"), 3) << k.what;
   }
   EXPECT_FALSE(Prefs::hasKey("Minutes0")) << "the level's own keys only";
+  // A store that has seen no level yet: level 0's first finish.
+  Prefs::deleteAll();
+  manager->minutes = 4;
+  manager->seconds = 20;
+  manager->SaveBestTime();
+  EXPECT_EQ(Prefs::getFloat("Minutes0"), 4);
+  EXPECT_EQ(Prefs::getFloat("Seconds0"), 20);
+  EXPECT_EQ(Prefs::getInt("First0"), 3);
 }
 
 TEST(TimeTexts, ClockAndPanelTexts) {
