@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/prefs_saver.h"
 #include "app/registration.h"
 #include "app/replay_player.h"
 #include "game/play/bus_autopilot.h"
@@ -30,6 +31,7 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/renderer.h"
+#include "engine/render/screen.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
 #include "kits/adservices/simulated_ads.h"
@@ -51,19 +53,6 @@ constexpr double kLongestFrame = 0.25;
 
 std::atomic<bool> gStopSignal{false};
 extern "C" void onStopSignal(int) { gStopSignal = true; }
-
-/// Commits the preference store at the end of every frame that changed it, and at quit.
-class PrefsFlusher : public System {
- public:
-  explicit PrefsFlusher(PrefStore& s) : store_(s) {}
-  void frameEnd(Engine&) override {
-    if (store_.dirty()) (void)store_.flush();
-  }
-  void shutdown(Engine&) override { (void)store_.flush(); }
-
- private:
-  PrefStore& store_;
-};
 
 /// Hands the pointer events of the frame's input to the user interface, in order.
 class PointerBridge : public System {
@@ -95,6 +84,26 @@ int checkContent() {
   return errors.empty() ? 0 : 1;
 }
 
+/// Whether two paths name one file: the same file where both exist, else the
+/// same place once made absolute (an input not made yet, a store to be created).
+bool sameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+/// The input an output would replace ("the --prefs file", ...), if any.
+std::optional<std::string> inputAt(const Options& o, const std::string& output) {
+  const std::string store = o.prefsPath.empty() ? PrefStore::defaultPath().string() : o.prefsPath;
+  // SQLite's files beside the store are part of it.
+  for (const char* side : {"", "-wal", "-shm", "-journal"})
+    if (sameFile(output, store + side)) return std::string(o.prefsPath.empty() ? "the preference store" : "the --prefs file") +
+                                                 (*side ? std::string(" (its ") + side + " file)" : "");
+  if (!o.replayPath.empty() && sameFile(output, o.replayPath)) return "the --replay file";
+  return std::nullopt;
+}
+
 std::optional<Vec2> widgetCentre(SceneObject& o) {
   Rect r;
   if (!screenRectOf(o, r)) return std::nullopt;
@@ -112,6 +121,9 @@ std::string sceneList(const Options& o) {
 }
 
 int run(const Options& opt) {
+  // A write past a file-size limit fails as an error (EFBIG) that the store and
+  // the outputs report, instead of killing the game with a partial file.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (std::error_code ec; !std::filesystem::is_directory(contentDir(opt), ec)) {
     Log::errorf("{}: no content folder \"{}\"", opt.contentDir.empty() ? "content" : "--content", contentDir(opt));
     return 2;
@@ -167,6 +179,16 @@ int run(const Options& opt) {
       return kExitOutputFailed;
     }
   }
+  for (auto& s : o.screenshots)
+    if (auto input = inputAt(o, s.path)) {
+      Log::errorf("--screenshot {}:{}: \"{}\" is {}; an output must not replace an input", s.time, s.path, s.path, *input);
+      return 2;
+    }
+  if (!o.recordPath.empty())
+    if (auto input = inputAt(o, o.recordPath)) {
+      Log::errorf("--record: \"{}\" is {}; an output must not replace an input", o.recordPath, *input);
+      return 2;
+    }
   if (replay && plannedEnd)
     if (auto late = replay->linesAfter(*plannedEnd); !late.empty()) {
       std::string lines;
@@ -187,13 +209,28 @@ int run(const Options& opt) {
       return 2;
     }
   }
+  if (store->saving() == PrefSaving::TakenByAnotherCopy) {
+    // Two copies on one store would undo each other's purchases: the second stops.
+    const std::string why = fmt::format("another copy of motorpool is running with the store {}; close it first",
+                                        store->path().string());
+    Log::error(why);
+    if (!o.headless) (void)SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "motorpool", why.c_str(), nullptr);
+    return kExitStoreInUse;
+  }
 
   // The window first: without one the run goes on headless and says so.
-  auto renderer = std::make_unique<Renderer>(RendererConfig{o.headless});
+  RendererConfig rc{o.headless};
+  if (o.window) {
+    rc.width = o.window->first;
+    rc.height = o.window->second;
+    rc.keepWindow = true;
+  }
+  auto renderer = std::make_unique<Renderer>(rc);
   if (!o.headless && !renderer->ensureContext()) {
     Log::warnf("no window could be opened ({}); running headless", renderer->contextError());
     o.headless = true;
-    renderer = std::make_unique<Renderer>(RendererConfig{true});
+    rc.headless = true;
+    renderer = std::make_unique<Renderer>(rc);
   }
   // Chance repeats in headless and replay runs; windowed play differs each time.
   if (!seed) seed = o.headless || replay ? Random::kDefaultSeed : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
@@ -211,7 +248,8 @@ int run(const Options& opt) {
   PointerBridge bridge(input, ui);
   PhysicsWorld physics;
   SceneManager scenes;
-  PrefsFlusher flusher(*store);
+  SaveNotice saveNotice(*store);
+  PrefsSaver saver(*store);
   // --audio-out: the loopback device, heard, so every frame's mix goes to the file and no speaker.
   AudioSystem audio(!o.audioOutPath.empty() ? AudioSystemConfig{.useDevice = false}
                     : o.headless           ? AudioSystemConfig::silent()
@@ -238,10 +276,11 @@ int run(const Options& opt) {
     engine.addSystem(&ui);
     engine.addSystem(&physics);
     engine.addSystem(&scenes);
+    engine.addSystem(&saveNotice);
     engine.addSystem(renderer.get());
     engine.addSystem(&audio);
     if (audioOut) engine.addSystem(&*audioOut);
-    engine.addSystem(&flusher);
+    engine.addSystem(&saver);
 
     if (replay) {
       replay->setPointerDriver(PointerDriver{widgetCentre, [&ui](Vec2 p) { return ui.objectAt(p); }});
@@ -295,9 +334,13 @@ int run(const Options& opt) {
               if (!focused) ui.releaseAll();
               engine.notifyFocus(focused);
             }
-            int ww = 1280, wh = 720;
-            if (w) w->drawableSize(ww, wh);
-            sdl.handleEvent(ev, input.state(), ww, wh);
+            // A phone may end a background app without a signal: save at once.
+            if (ev.type == SDL_APP_WILLENTERBACKGROUND || ev.type == SDL_APP_DIDENTERBACKGROUND ||
+                ev.type == SDL_APP_TERMINATING || ev.type == SDL_APP_LOWMEMORY ||
+                (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_MINIMIZED))
+              saver.background();
+            if (w) w->toDrawingPixels(ev);
+            sdl.handleEvent(ev, input.state(), Screen::width(), Screen::height());
           }
         }
         double dt = kFixedFrame;
@@ -316,6 +359,7 @@ int run(const Options& opt) {
           }
         }
         engine.frame(dt);
+        if (o.afterFrame) o.afterFrame(engine);
         if (replay && replay->error()) {
           Log::errorf("replay {}", *replay->error());
           exitCode = 2;
@@ -329,8 +373,8 @@ int run(const Options& opt) {
         }
       }
     }
-    if (recorder && recorder->failed()) {
-      Log::errorf("--record: writing \"{}\" failed; the recording is incomplete", o.recordPath);
+    if (recorder && !recorder->finish()) {
+      Log::errorf("--record: writing \"{}\" failed; no recording is left there", o.recordPath);
       if (exitCode == 0) exitCode = kExitOutputFailed;
     }
     if (renderer->screenshotFailures() > 0 && exitCode == 0) exitCode = kExitOutputFailed;
@@ -340,6 +384,11 @@ int run(const Options& opt) {
       Log::errorf("--audio-out: writing \"{}\" failed; the sound is incomplete", o.audioOutPath);
       if (exitCode == 0) exitCode = kExitOutputFailed;
     }
+  }
+  if (saver.changesLost()) {
+    Log::errorf("{} change(s) to the player's progress could not be saved to {}", store->unsavedChanges(),
+                store->path().empty() ? std::string("a file") : store->path().string());
+    if (exitCode == 0) exitCode = kExitProgressLost;
   }
   sdl.closeDevices();
   Prefs::bind(nullptr);

@@ -1,6 +1,8 @@
 // The score keeper: score and fuel through a level, fuel-out, refuels, pause,
 // the best-time rules and the time texts.
 
+#include <climits>
+
 #include "engine/core/time.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -61,6 +63,43 @@ TEST_F(ItemManagerTest, AnAwardThenAFuelOutLeavesTheCoinsAtSixHundred) {
   EXPECT_TRUE(fuelOutPanel->activeSelf());
   EXPECT_EQ(finalScore->text, "600") << "the fuel-out panel shows the score";
   EXPECT_FALSE(kit->canControl) << "fuel-out switches the truck's control off";
+}
+
+TEST_F(ItemManagerTest, AnAwardOnABalanceAtTheTopLeavesItAtTheTop) {
+  ground();
+  KitController* kit = kitTruck();
+  level(INT_MAX - 50);
+  frames(1);
+  SceneObject* award = engine.createObject("Coin");
+  auto* a = award->addComponent<AwardTrigger>();
+  frames(1);
+  a->onTriggerEnter(*kit->object().getComponent<Collider>());
+  EXPECT_EQ(manager->TotalScore, INT_MAX) << "100 more wrapped to a large debt";
+  EXPECT_EQ(score->text, "2147483647");
+  seconds(40);
+  EXPECT_EQ(Prefs::getInt("Coins"), INT_MAX) << "and so it is stored";
+}
+
+// After the fuel-out panel the truck may still roll into a coin or over the
+// line; the figure on the panel must stay the one the store keeps.
+TEST_F(ItemManagerTest, AfterTheFuelOutNeitherACoinNorTheFinishChangesTheStoredCoins) {
+  ground();
+  KitController* kit = kitTruck();
+  level(500);
+  manager->FinishMenuText = engine.createObject("OutScore")->addComponent<Text>();
+  auto* coin = engine.createObject("Coin")->addComponent<AwardTrigger>();
+  auto* finish = engine.createObject("Finish")->addComponent<FinishTrigger>();
+  seconds(32);
+  ASSERT_EQ(manager->state, LevelState::OutOfFuel);
+  EXPECT_EQ(manager->FinishMenuText->text, "500");
+  Collider& body = *kit->object().getComponent<Collider>();
+  coin->onTriggerEnter(body);
+  finish->onTriggerEnter(body);
+  seconds(8);  // several 3-second saves in slow motion
+  EXPECT_EQ(manager->FinishMenuText->text, "500");
+  EXPECT_EQ(Prefs::getInt("Coins"), 500) << "the stored coins are the panel's";
+  EXPECT_EQ(score->text, "500");
+  EXPECT_FALSE(finish->Entered) << "a truck out of fuel does not finish";
 }
 
 TEST_F(ItemManagerTest, FuelRunsOutAfterThirtyPointThreeSecondsIntoSlowMotion) {
