@@ -126,9 +126,9 @@ TEST(ContentPlacement, EveryTruckCarriesRainThatItsUpgradeLoaderCanHide) {
   }
 }
 
-// By day the light shafts and the lens flare stand in the truck level, and the
-// camera button hands the shafts' manager a camera of the scene; at night
-// there is neither.
+// By day the light shafts (with their flare) and a glare ahead of the routes
+// stand in the truck level, and the camera button hands the shafts' manager a
+// camera of the scene; at night there is none of them.
 TEST(ContentPlacement, TheTruckLevelByDayHasTheFlareAndBindsTheShaftsTarget) {
   Tree shafts(load("templates/settings/light_shafts.json"));
   EXPECT_EQ(shafts.with("LightManager").size(), 1u);
@@ -141,6 +141,7 @@ TEST(ContentPlacement, TheTruckLevelByDayHasTheFlareAndBindsTheShaftsTarget) {
     for (const Json* o : t.all)
       if (o->value("template", "") == "templates/settings/light_shafts.json") ++instances;
     auto targets = t.calls("SetTarget");
+    EXPECT_EQ(t.with("CenterLensFlare").size(), night ? 0u : 1u) << "the glare ahead of the routes";
     if (night) {
       EXPECT_EQ(instances, 0);
       EXPECT_TRUE(targets.empty());

@@ -1256,8 +1256,16 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
   Json cams = object("Camera Switch");
   cams["components"].push_back({{"type", "CameraSwitch"}, {"cameras", {refTo("chaseCam"), refTo("cabCam"), refTo("highCam")}}});
   objects.push_back(cams);
-  if (!night)
+  if (!night) {
     objects.push_back({{"template", "templates/settings/light_shafts.json"}, {"id", "lightShafts"}, {"position", vec(24, 2, -105)}});
+    // A glare low over the far end of the routes, which all run north: the driver
+    // meets it ahead, and its renderer rests while no camera sees it.
+    Json glare = object("Sun Glare", vec(30, 70, 330), nullptr, vec(45, 45, 45));
+    glare["components"].push_back({{"type", "MeshRenderer"}, {"primitive", "Sphere"}, {"materials", {"materials/settings/lens_flare.json"}},
+                                   {"castShadows", false}, {"receiveShadows", false}});
+    glare["components"].push_back({{"type", "CenterLensFlare"}});
+    objects.push_back(glare);
+  }
 
   Json controls = object("Controls");
   controls["id"] = "controls";
