@@ -62,6 +62,7 @@ void UIManager::registerType() {
       .field("pausedPanel", &UIManager::pausedPanel)
       .field("winPanel", &UIManager::winPanel)
       .field("losePanel", &UIManager::losePanel)
+      .field("startHint", &UIManager::startHint)
       .field("levelText", &UIManager::levelText)
       .field("coinsText", &UIManager::coinsText)
       .field("winInfoText", &UIManager::winInfoText)
@@ -118,6 +119,10 @@ void UIManager::awake() {
   if (mp::Text* t = levelText.get()) t->setText(fmt::format("LEVEL {}", levelNumber()));
   showCoins();
   markControlType();
+  if (startHint) {
+    show(startHint, true);
+    invoke([this] { show(startHint, false); }, kStartHintSeconds);
+  }
 }
 
 int UIManager::levelNumber() { return CommonInfo::Leveltoload - CommonInfo::startIndexOfMode + 1; }

@@ -13,7 +13,8 @@
 // the level, the coins earned in it and, for a loss, whether the time ran out
 // (GameOver, the countdown's) or the bus hit something (WaitThenGameOver
 // started directly, the collision's); the control-type buttons mark the type
-// in use. All optional.
+// in use; `startHint` stays up for the level's first kStartHintSeconds.
+// All optional.
 //
 // Horn: the H key or the horn button plays the horn chosen for the bus in the
 // garage through the bus's "Horn" audio source (its own clip when the garage
@@ -57,6 +58,8 @@ class UIManager : public mp::Behaviour {
   mp::Ref<mp::SceneObject> pausedPanel;
   mp::Ref<mp::SceneObject> winPanel;
   mp::Ref<mp::SceneObject> losePanel;
+  /// Shown for the first seconds of a level (which obstacles end it).
+  mp::Ref<mp::SceneObject> startHint;
   mp::Ref<mp::Text> levelText;
   mp::Ref<mp::Text> coinsText;
   mp::Ref<mp::Text> winInfoText;
@@ -65,6 +68,9 @@ class UIManager : public mp::Behaviour {
   std::vector<mp::Ref<mp::SceneObject>> controlButtons;
   mp::Ref<mp::Rigidbody> currentBus;  ///< written by the mode manager
   mp::Ref<mp::AudioSource> audioSource;  ///< runtime
+
+  /// Seconds of game time the start hint stays up.
+  static constexpr float kStartHintSeconds = 4;
 
   /// The HUD of the running level scene.
   static inline mp::Ref<UIManager> instance;

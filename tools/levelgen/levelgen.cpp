@@ -814,7 +814,9 @@ void makeBus(const BusSpec& b, int index) {
   }
   // The customisation points: the flag at the back, a sticker on each side.
   kid(o, part("Flag Pole", "Box", {-0.9, 4.0, -5.2}, {0.05, 1.2, 0.05}, pal.pole));
-  kid(o, part("Back Flag", "Box", {-0.9, 4.35, -5.62}, {0.03, 0.5, 0.8}, pal.flag, {}, false));
+  // Trailing from the pole at 40 degrees off the bus's axis, as in a crosswind, so the chase view
+  // from behind sees its face and not its edge.
+  kid(o, part("Back Flag", "Box", {-0.58, 4.28, -5.58}, {0.03, 0.62, 1.0}, pal.flag, {0, -40, 0}, false));
   // Below the windows, between the rear arch and the middle door.
   kid(o, part("rightSticker", "Box", {1.262, 1.15, -1.75}, {0.02, 0.55, 2.6}, pal.sticker, {}, false));
   kid(o, part("leftSticker", "Box", {-1.262, 1.15, -1.75}, {0.02, 0.55, 2.6}, pal.sticker, {}, false));
@@ -1655,7 +1657,8 @@ ordered makeHud(bool reward) {
            {"coinsText", idRef("coinsText")},
            {"winInfoText", idRef("winInfo")},
            {"loseInfoText", idRef("loseInfo")},
-           {"controlButtons", ordered::array({idRef("control0"), idRef("control1"), idRef("control2"), idRef("control3")})}});
+           {"controlButtons", ordered::array({idRef("control0"), idRef("control1"), idRef("control2"), idRef("control3")})},
+           {"startHint", idRef("startHint")}});
   comp(c, {{"type", "MobileControls"},
            {"arrowControls", idRef("arrows")},
            {"pedalControls", idRef("pedals")},
@@ -1716,6 +1719,15 @@ ordered makeHud(bool reward) {
     kid(c, coins);
   }
 
+  {
+    // Which obstacles end a level: the course's cones, barriers and parked cars; scenery does not.
+    ordered h = object("Start Hint");
+    h["id"] = "startHint";
+    comp(h, rect({0.5, 1}, 0, -130, 760, 50));
+    comp(h, image(dark));
+    kid(h, label("Cones, barriers and parked cars end the level", 26, col(1, 0.85, 0.3)));
+    kid(c, h);
+  }
   ordered controls = object("Controls");
   comp(controls, stretch());
   {
@@ -1929,8 +1941,9 @@ void buildScene(const SceneDesc& s, bool& warned) {
     o["tag"] = "MainCamera";
     comp(o, {{"type", "Camera"}, {"fieldOfView", 58}, {"nearClipPlane", 0.3}, {"farClipPlane", 480}, {"clearFlags", "Skybox"}});
     comp(o, {{"type", "AudioListener"}});
-    // The driver's eyes in the bus model's cab: under its roof (2.8 m), behind the windscreen (5.5 m).
-    comp(o, {{"type", "BusCamera"}, {"cabSeat", vec({-0.6, 2.25, 4.7})}});
+    // The driver's eyes in the bus model's cab: under its roof (2.8 m), close behind the windscreen
+    // (5.5 m) and in from the side, so the view is of the road and not of the pillar beside the seat.
+    comp(o, {{"type", "BusCamera"}, {"cabSeat", vec({-0.35, 2.25, 5.1})}});
     comp(o, {{"type", "Bloom"}, {"enabled", false}});
     comp(o, {{"type", "EffectLoader"}});
     o["children"] = ordered::array({{{"template", "templates/settings/level_settings.json"}}});

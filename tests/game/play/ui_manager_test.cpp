@@ -38,6 +38,9 @@ TEST_F(UIManagerTest, AFreshHudHidesItsPanelsRestoresVolumeAndRunsTimeEvenAfterA
   EXPECT_EQ(mp::Time::timeScale(), 1);
   EXPECT_EQ(mp::buscar::ControllerSettings::mainControllerType, mp::buscar::MainControllerType::Mobile);
   EXPECT_EQ(steeringImage->sprite.get(), nullptr) << "no option lists: the editor's picture stays";
+  EXPECT_TRUE(startHint->activeSelf()) << "which obstacles end the level, at the start";
+  seconds(UIManager::kStartHintSeconds + 0.1);
+  EXPECT_FALSE(startHint->activeSelf());
   mp::AudioListener::setVolume(1);
 }
 
