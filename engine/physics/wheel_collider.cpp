@@ -61,6 +61,7 @@ void WheelCollider::registerType() {
       .field("rollingResistance", &WheelCollider::rollingResistance_).atLeast(0)
       .field("abs", &WheelCollider::abs_)
       .field("handbrakeTorque", &WheelCollider::handbrakeTorque_).atLeast(0)
+      .field("reverseSpeedLimit", &WheelCollider::reverseSpeedLimit_).atLeast(0)
       .field("mass", &WheelCollider::mass_).above(0)
       .field("center", &WheelCollider::center_)
       .runtime("motorTorque", &WheelCollider::motorTorque_)
@@ -253,6 +254,12 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
 
   // Along: drive, plus the brake or rolling resistance as a velocity target.
   float drive = motorTorque_ / radius_;
+  if (drive < 0 && reverseSpeedLimit_ > 0) {
+    // The force that brings the rolling speed to -limit within the step, between the
+    // full backward pull and as much engine braking.
+    float target = ((-reverseSpeedLimit_ - vLong) / dt) * mLong * share - glm::dot(held, fwd) * share;
+    drive = std::clamp(target, drive, -drive);
+  }
   float brake = brakeTorque_ / radius_ + handbrakeForce;
   float rolling = std::max(rollingResistance_, 0.0f) * load;
   float fx = drive;

@@ -28,6 +28,9 @@
 //         sideways slip curve at the slip angle; below 1.5 m/s the cap blends
 //         to the peak, so a parked vehicle holds across a slope
 //   rolling resistance  rollingResistance * N against the rolling speed
+//   reverse gear  with reverseSpeedLimit set, a drive pulling backwards is a
+//         velocity target: full pull below the limit, and past it the engine
+//         holds the wheel back (engine braking, up to the drive's own force)
 //   limit the side force is served first; along the rolling direction the
 //         tyre gets what the friction ellipse (forward grip, sideways grip)
 //         leaves. A drive beyond it spins the wheel up, and a tyre spinning
@@ -133,6 +136,10 @@ class WheelCollider final : public Component {
   /// Handbrake torque on this wheel, newton metres, >= 0 (0: no handbrake here).
   float handbrakeTorque() const { return handbrakeTorque_; }
   void setHandbrakeTorque(float nm) { handbrakeTorque_ = nm; }
+  /// Top speed of the reverse gear at this wheel, m/s, >= 0 (0: none): while
+  /// the motor pulls backwards the wheel rolls back no faster, downhill too.
+  float reverseSpeedLimit() const { return reverseSpeedLimit_; }
+  void setReverseSpeedLimit(float ms) { reverseSpeedLimit_ = ms; }
   /// Mass of the wheel for its spin, kg, > 0.
   float wheelMass() const { return mass_; }
   void setWheelMass(float kg) { mass_ = kg; }
@@ -215,6 +222,7 @@ class WheelCollider final : public Component {
   float rollingResistance_ = 0.015f;
   bool abs_ = false;
   float handbrakeTorque_ = 0;
+  float reverseSpeedLimit_ = 0;
   bool handbrake_ = false;
   float mass_ = 20;
   Vec3 center_{0};

@@ -12,12 +12,17 @@
 // Drive model, per step:
 //   v      forward speed, m/s (signed, along the body's +Z)
 //   drive  throttle with the motion (or from standstill) feeds motorTorque to
-//          the driven wheels, tapered to nothing over the last `governorBand`
-//          of topSpeedKmh (forward) or reverseSpeedKmh (backward)
+//          the driven wheels, up to the power limit: torque <= P r / (n |v|)
+//          for n driven wheels of radius r, so the pull falls with speed; it
+//          tapers to nothing over the last `governorBand` of topSpeedKmh
+//          (forward) or reverseSpeedKmh (backward; wheels with a
+//          reverseSpeedLimit hold that speed themselves, downhill too)
 //   brake  throttle against the motion, or the brake input, feeds brakeTorque
 //          to every wheel; the handbrake feeds handbrakeTorque to the rear
 //   steer  the input is followed at steerRate degrees per second, and the
-//          largest angle shrinks with speed to highSpeedSteerFactor at top speed
+//          largest angle shrinks with speed to highSpeedSteerFactor at top speed;
+//          the angle is the inner front wheel's, the outer one follows the
+//          Ackermann geometry (both aim at one turning centre on the rear axle line)
 // Known limits: no gearbox or engine braking; revs are derived from speed.
 
 #include <string>
@@ -45,9 +50,10 @@ class CarController : public Behaviour {
   int firstDrivenWheel = 2;
 
   float motorTorque = 4200;      ///< N m per driven wheel at full throttle (starts an 11 t bus up 15 %)
+  float maxPowerKw = 0;          ///< kW at the wheels, all driven wheels together (0: no limit)
   float brakeTorque = 9000;      ///< N m per wheel at full brake
   float handbrakeTorque = 20000; ///< N m per rear wheel
-  float maxSteerAngle = 32;      ///< degrees at standstill
+  float maxSteerAngle = 32;      ///< degrees at standstill, the inner front wheel
   float highSpeedSteerFactor = 0.35f;  ///< share of maxSteerAngle left at top speed, 0..1
   float steerRate = 60;          ///< degrees per second the front wheels turn
   float topSpeedKmh = 80;        ///< governed top speed forward, km/h
@@ -90,6 +96,8 @@ class CarController : public Behaviour {
   DriveInput playerInput() const;
   void applyDrive(const DriveInput& in, float v, float dt);
   void showLights();
+  /// Each steered wheel's angle for the inner wheel's `angle` (Ackermann).
+  void steerWheels(float angle);
 
   DriveInput input_;
   DriveInput external_input_;

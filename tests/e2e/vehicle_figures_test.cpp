@@ -284,27 +284,29 @@ TEST_P(Figures, AccelerationTailsOffWithSpeed) {
   EXPECT_GT(r.accelLow, r.accelHigh * 1.5f);
 }
 
-/// Steady turn at full lock, speed rising slowly: the lateral acceleration
-/// where the inner wheels lift (or the most it holds if it slides instead), and
-/// the roll just before.
+/// A steady turn tightening slowly at 60 km/h (steer input rising 0.05 a
+/// second, the throttle holding the speed as well as the engine can): the
+/// lateral acceleration where the inner wheels lift, or the most it holds if
+/// it slides instead, and the roll at 90 % of that.
 struct Turn {
   bool tipped = false;
   float liftG = 0, maxG = 0, rollNearLimit = 0;
 };
-Turn steadyTurn(const Kind& k, float steer) {
+Turn steadyTurn(const Kind& k) {
   Rig r(k);
   r.flat();
-  r.place({0, 0, 0});
+  r.place({0, 0, -2000});
+  r.driveWith([&] { return r.cruise(60); }, 60);
   Turn out;
-  float target = 5, smoothG = 0;
-  std::vector<float> rolls;
+  float steer = 0, smoothG = 0;
+  std::vector<std::pair<float, float>> samples;  // (g, roll)
   int lifted = 0;
   r.driveWith(
       [&] {
-        target = std::min(target + 0.6f * float(kFrame), 90.0f);  // km/h, +0.6 km/h per second
-        return r.cruise(target, steer);
+        steer = std::min(steer + 0.05f * float(kFrame), 1.0f);
+        return r.cruise(60, steer);
       },
-      140, [&] {
+      25, [&] {
         if (out.tipped) return;
         float g = std::abs(r.body->angularVelocity().y * r.forwardSpeed()) / kG;
         smoothG += (g - smoothG) * 0.05f;
@@ -315,11 +317,14 @@ Turn steadyTurn(const Kind& k, float steer) {
           out.liftG = out.maxG;
           return;
         }
-        if (smoothG > out.maxG) {
-          out.maxG = smoothG;
-          out.rollNearLimit = std::abs(r.rollDegrees());
-        }
+        out.maxG = std::max(out.maxG, smoothG);
+        samples.push_back({smoothG, std::abs(r.rollDegrees())});
       });
+  for (auto [g, roll] : samples)
+    if (g >= 0.9f * out.maxG) {
+      out.rollNearLimit = roll;
+      break;
+    }
   return out;
 }
 
@@ -327,15 +332,16 @@ Turn steadyTurn(const Kind& k, float steer) {
 // like a sports car; the bus leans 4-6 degrees near its limit.
 TEST_P(Figures, TipsInASteadyTurnNearHalfAG) {
   const Kind& k = GetParam();
-  Turn t = steadyTurn(k, 1);
+  Turn t = steadyTurn(k);
   note("steady turn limit", k,
-       (t.tipped ? "tips at " + fmt2(t.liftG) : "slides at " + fmt2(t.maxG)) + " g, roll " + fmt1(t.rollNearLimit) + " deg");
+       (t.tipped ? "tips at " + fmt2(t.liftG) : "slides at " + fmt2(t.maxG)) + " g, roll " + fmt1(t.rollNearLimit) +
+           " deg at 90 %");
   EXPECT_TRUE(t.tipped) << "slid at " << t.maxG << " g";
   EXPECT_GE(t.liftG, 0.45f);
   EXPECT_LE(t.liftG, 0.65f);
   if (k.bus()) {
     EXPECT_GE(t.rollNearLimit, 4);
-    EXPECT_LE(t.rollNearLimit, 6.5f);
+    EXPECT_LE(t.rollNearLimit, 6);
   }
 }
 
