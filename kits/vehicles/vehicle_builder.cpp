@@ -28,10 +28,15 @@ void BuiltVehicle::setAbs(bool on) {
   for (auto* w : wheels) w->setAbs(on);
 }
 
-void BuiltVehicle::steer(float innerDegrees) {
+void BuiltVehicle::steer(float outerDegrees) {
   float wb = design.wheelbase(), half = design.halfTrack();
+  float a = std::abs(outerDegrees);
+  // The inner wheel's angle for the same turning centre.
+  float inner = a < 1e-3f ? 0.0f
+                          : glm::degrees(std::atan2(wb, std::max(wb / std::tan(glm::radians(a)) - 2 * half, 0.01f)));
+  inner = std::copysign(inner, outerDegrees);
   for (size_t i = 0; i < wheels.size(); ++i)
-    if (steered[i]) wheels[i]->setSteerAngle(ackermannAngle(innerDegrees, wb, half, wheels[i]->object().localPosition().x));
+    if (steered[i]) wheels[i]->setSteerAngle(ackermannAngle(inner, wb, half, wheels[i]->object().localPosition().x));
 }
 
 int BuiltVehicle::grounded() const {

@@ -30,8 +30,9 @@ struct BuiltVehicle {
   void brake(float nm);
   void handbrake(bool on);
   void setAbs(bool on);
-  /// Steers the front wheels, `innerDegrees` on the inner one (Ackermann); + right.
-  void steer(float innerDegrees);
+  /// Steers the front wheels about one turning centre (Ackermann), by the outer
+  /// front wheel's angle, degrees; + right.
+  void steer(float outerDegrees);
   int grounded() const;
   float speed() const;
   float forwardSpeed() const;
