@@ -28,6 +28,7 @@ struct Options {
   bool check = false;
   bool developer = false;  ///< developer aids: cheat keys, scene-view aids
   std::string contentDir;
+  std::string audioOutPath;  ///< the mixed sound goes to this WAV file instead of a speaker
 };
 
 /// Parsed options, or the message for a bad command line (exit code 2), or

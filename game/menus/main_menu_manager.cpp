@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_listener.h"
 #include "engine/core/application.h"
+#include "engine/core/saturating.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -61,11 +62,11 @@ void MainMenuManager::awake() {
 
 void MainMenuManager::update() {
   if (Input::getKeyDown(Key::C)) {
-    Prefs::setInt(CommonInfo::COINS, Prefs::getInt(CommonInfo::COINS, 0) + kCoinKeyAmount);
+    Prefs::setInt(CommonInfo::COINS, mp::saturatingAdd(Prefs::getInt(CommonInfo::COINS, 0), kCoinKeyAmount));
     UpdateCoins();
   }
   if (Input::getKeyDown(Key::G)) {
-    Prefs::setInt(CommonInfo::GEMS, Prefs::getInt(CommonInfo::GEMS, 0) + kGemKeyAmount);
+    Prefs::setInt(CommonInfo::GEMS, mp::saturatingAdd(Prefs::getInt(CommonInfo::GEMS, 0), kGemKeyAmount));
     UpdateCoins();
   }
 }

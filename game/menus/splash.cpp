@@ -4,6 +4,7 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/core/saturating.h"
 #include "engine/core/scene_object.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
@@ -84,7 +85,7 @@ void MainUtility::update() {
     Prefs::deleteAll();
     mp::Log::game("All saved data deleted");
   }
-  if (mp::Input::getKeyDown(mp::Key::E)) Prefs::setInt(keys::kTruckCoins, Prefs::getInt(keys::kTruckCoins) + kCheatCoins);
+  if (mp::Input::getKeyDown(mp::Key::E)) Prefs::setInt(keys::kTruckCoins, mp::saturatingAdd(Prefs::getInt(keys::kTruckCoins), kCheatCoins));
 }
 
 void MainUtility::LoadLevel(std::string name) { (void)mp::Scenes::load(name); }

@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/core/saturating.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
@@ -172,7 +173,8 @@ void UIManager::GameWin() {
     s->play();
   }
   if (canGiveReward)
-    Prefs::setInt(CommonInfo::COINS, Prefs::getInt(CommonInfo::COINS, 0) + randomInclusive(kWinCoinsMin, kWinCoinsMax));
+    Prefs::setInt(CommonInfo::COINS,
+                  mp::saturatingAdd(Prefs::getInt(CommonInfo::COINS, 0), randomInclusive(kWinCoinsMin, kWinCoinsMax)));
   std::string key = keys::levelProgress(mp::Scenes::activeName(), CommonInfo::mode, CommonInfo::isOffRoadNigh,
                                         CommonInfo::endIndexOfMode);
   int u = CommonInfo::levelToUnlock;

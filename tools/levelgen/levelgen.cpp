@@ -28,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kits/vehicles/designs.h"
+#include "tools/common/description.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBIW_WINDOWS_UTF8
@@ -904,11 +905,15 @@ struct SceneDesc {
   std::vector<LevelDesc> levels;
 };
 
-/// Reads a number or fails naming where.
-double num(const Json& j, const char* key, double fallback, const std::string& where) {
-  if (!j.contains(key)) return fallback;
-  if (!j[key].is_number()) throw std::runtime_error(where + "/" + key + ": expected a number");
-  return j[key].get<double>();
+/// Farthest a route point, a gate or a stop may lie from the origin, metres.
+constexpr double kMaxReach = 5000;
+/// Most route points, gates and stops a level may have.
+constexpr size_t kMaxPoints = 64;
+
+/// An [a, b] pair of a list (a route point, a gate, a stop), each number in its range.
+std::pair<double, double> pairOf(const Json& p, double lo0, double hi0, double lo1, double hi1, const std::string& at) {
+  if (!p.is_array() || p.size() != 2) throw std::runtime_error(at + ": expected [a, b]");
+  return {tools::number(p[0], lo0, hi0, at + "/0"), tools::number(p[1], lo1, hi1, at + "/1")};
 }
 
 LevelDesc readLevel(const Json& j, const std::string& where) {
@@ -919,11 +924,13 @@ LevelDesc readLevel(const Json& j, const std::string& where) {
     throw std::runtime_error(where + "/theme: \"" + l.theme + "\" is not city, desert or offroad");
   if (!j.contains("route") || !j["route"].is_array() || j["route"].size() < 2)
     throw std::runtime_error(where + "/route: expected at least two [x, z] points");
+  (void)tools::list(j, "route", 2, kMaxPoints, where);
   for (size_t i = 0; i < j["route"].size(); ++i) {
     const Json& p = j["route"][i];
     if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
       throw std::runtime_error(where + "/route/" + std::to_string(i) + ": expected [x, z]");
-    l.route.push_back({p[0].get<double>(), p[1].get<double>()});
+    auto [x, z] = pairOf(p, -kMaxReach, kMaxReach, -kMaxReach, kMaxReach, where + "/route/" + std::to_string(i));
+    l.route.push_back({x, z});
   }
   for (size_t i = 1; i < l.route.size(); ++i)
     if (len(l.route[i] - l.route[i - 1]) < 8)
@@ -936,18 +943,30 @@ LevelDesc readLevel(const Json& j, const std::string& where) {
     }
   if (len(l.route.back() - l.route[l.route.size() - 2]) < 20)
     throw std::runtime_error(where + "/route: the last leg (into the bay) must be at least 20 m");
-  l.road = num(j, "road", l.road, where);
-  l.bay = num(j, "bay", l.bay, where);
+  // Ranges well around what a level needs; beyond them a tool run allocates gigabytes or builds nothing drivable.
+  l.road = tools::number(j, "road", l.road, 4, 30, where);
+  l.bay = tools::number(j, "bay", l.bay, 0, 20, where);
   if (l.bay < 3.4) throw std::runtime_error(where + "/bay: a bay narrower than 3.4 m does not fit a bus");
-  l.coins = int(num(j, "coins", l.coins, where));
-  l.parked = int(num(j, "parked", l.parked, where));
-  l.time = num(j, "time", l.time, where);
-  l.rough = num(j, "rough", l.rough, where);
-  l.hills = num(j, "hills", l.hills, where);
-  if (j.contains("gates"))
-    for (auto& g : j["gates"]) l.gates.push_back({g.at(0).get<double>(), g.at(1).get<double>()});
-  if (j.contains("stops"))
-    for (auto& s : j["stops"]) l.stops.push_back({s.at(0).get<double>(), s.at(1).get<int>()});
+  l.coins = tools::count(j, "coins", l.coins, 0, 50, where);
+  l.parked = tools::count(j, "parked", l.parked, 0, 50, where);
+  l.time = tools::number(j, "time", l.time, 1, 3600, where);
+  l.rough = tools::number(j, "rough", l.rough, 0, 5, where);
+  l.hills = tools::number(j, "hills", l.hills, 0, 50, where);
+  if (j.contains("gates")) {
+    const Json& gates = tools::list(j, "gates", 0, kMaxPoints, where);
+    for (size_t i = 0; i < gates.size(); ++i) {
+      auto [at, gap] = pairOf(gates[i], 0, kMaxReach, 3, 50, where + "/gates/" + std::to_string(i));
+      l.gates.push_back({at, gap});
+    }
+  }
+  if (j.contains("stops")) {
+    const Json& stops = tools::list(j, "stops", 0, kMaxPoints, where);
+    for (size_t i = 0; i < stops.size(); ++i) {
+      const std::string at = where + "/stops/" + std::to_string(i);
+      (void)pairOf(stops[i], 0, kMaxReach, 0, 20, at);
+      l.stops.push_back({stops[i][0].get<double>(), tools::count(stops[i][1], 0, 20, at + "/1")});
+    }
+  }
   return l;
 }
 
@@ -1974,16 +1993,18 @@ int main(int argc, char** argv) {
     const Json& buses = desc.at("buses");
     for (size_t i = 0; i < buses.size(); ++i) {
       const Json& b = buses[i];
-      auto v3 = [&](const char* k) { return V3{b.at(k)[0].get<double>(), b.at(k)[1].get<double>(), b.at(k)[2].get<double>()}; };
-      makeBus(BusSpec{b.at("name").get<std::string>(), v3("paint")}, int(i));
+      const std::string where = "/buses/" + std::to_string(i);
+      const Json& paint = tools::list(b, "paint", 3, 3, where);
+      auto c = [&](size_t k) { return tools::number(paint[k], 0, 1, where + "/paint/" + std::to_string(k)); };
+      makeBus(BusSpec{tools::fileName(b, "name", where), V3{c(0), c(1), c(2)}}, int(i));
     }
     const Json& scenes = desc.at("scenes");
     for (size_t i = 0; i < scenes.size(); ++i) {
       const Json& sj = scenes[i];
       std::string where = "/scenes/" + std::to_string(i);
       SceneDesc s;
-      s.scene = sj.at("scene").get<std::string>();
-      s.manager = sj.at("manager").get<std::string>();
+      s.scene = tools::fileName(sj, "scene", where);
+      s.manager = tools::name(sj, "manager", where);
       s.reward = sj.value("reward", true);
       s.nightCycle = sj.value("nightCycle", false);
       s.nextScene = scenes[(i + 1) % scenes.size()].at("scene").get<std::string>();
@@ -1995,6 +2016,13 @@ int main(int argc, char** argv) {
     std::cerr << "levelgen: " << descPath.string() << ": " << e.what() << "\n";
     return 1;
   }
+  // A name that slipped past its check still writes nothing outside the folder.
+  for (auto& [path, data] : out.files)
+    if (!tools::staysUnder(path)) {
+      std::cerr << "levelgen: " << descPath.string() << ": " << tools::shown(path) << " would be written outside "
+                << target.string() << "\n";
+      return 1;
+    }
   for (auto& [path, data] : out.files) {
     fs::path p = target / path;
     fs::create_directories(p.parent_path());

@@ -31,6 +31,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/primitives.h"
+#include "tools/common/description.h"
 #include "tools/modelgen/gltf_writer.h"
 
 namespace {
@@ -1295,6 +1296,67 @@ void sprites(Out& out) {
 
 }  // namespace
 
+/// Every field the generator reads, checked before it reads any: names, kinds
+/// and numbers in their ranges (fractions of the route, metres, counts), so a
+/// hostile description is refused by field instead of building gigabytes or
+/// writing outside the content folder.
+void checkDescription(const Json& desc) {
+  auto oneOf = [](const Json& j, const char* key, std::initializer_list<const char*> kinds, const std::string& where) {
+    std::string v = tools::name(j, key, where);
+    for (const char* k : kinds)
+      if (v == k) return;
+    std::string all;
+    for (const char* k : kinds) all += (all.empty() ? "" : ", ") + std::string(k);
+    throw std::runtime_error(where + "/" + key + ": " + tools::shown(v) + " is not one of " + all);
+  };
+  if (!desc.is_object()) throw std::runtime_error("expected an object with \"trucks\" and \"levels\"");
+  const Json& trucks = tools::list(desc, "trucks", 1, 16, "");
+  for (size_t i = 0; i < trucks.size(); ++i) {
+    const std::string at = "/trucks/" + std::to_string(i);
+    (void)tools::name(trucks[i], "name", at);
+    (void)tools::fileName(trucks[i], "file", at);
+    oneOf(trucks[i], "drive", {"drivetrain", "kit"}, at);
+    oneOf(trucks[i], "back", {"flatbed", "tipper", "box", "tank"}, at);
+    const Json& paint = tools::list(trucks[i], "paint", 3, 3, at);
+    for (size_t k = 0; k < 3; ++k) (void)tools::number(paint[k], 0, 1, at + "/paint/" + std::to_string(k));
+    (void)tools::count(trucks[i], "wheels", 4, 4, 6, at);
+  }
+  const Json& levels = tools::list(desc, "levels", 1, 16, "");
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const std::string at = "/levels/" + std::to_string(i);
+    const Json& l = levels[i];
+    (void)tools::name(l, "name", at);
+    if (l.contains("surface")) oneOf(l, "surface", {"asphalt", "dirt"}, at);
+    if (l.contains("trailer") && !l["trailer"].is_boolean()) throw std::runtime_error(at + "/trailer: expected true or false");
+    (void)tools::number(l, "width", 8, 4, 20, at);
+    (void)tools::number(l, "hills", 20, 0, 100, at);
+    if (l.contains("seed") && !l["seed"].is_number_unsigned()) throw std::runtime_error(at + "/seed: expected a whole number, 0 or more");
+    // The route lies on the terrain, which is kTerrainSize across about the origin.
+    const Json& route = tools::list(l, "route", 2, 64, at);
+    for (size_t k = 0; k < route.size(); ++k) {
+      const std::string pt = at + "/route/" + std::to_string(k);
+      if (!route[k].is_array() || route[k].size() != 2) throw std::runtime_error(pt + ": expected [x, z]");
+      for (size_t c = 0; c < 2; ++c) (void)tools::number(route[k][c], -kTerrainSize / 2, kTerrainSize / 2, pt + "/" + std::to_string(c));
+    }
+    // Places along the route, as fractions of its length.
+    for (const char* key : {"crates", "itemZone", "station", "swamp"}) (void)tools::number(l, key, 0, 0, 1, at);
+    if (!l.contains("crates") || !l.contains("itemZone") || !l.contains("station") || !l.contains("swamp"))
+      throw std::runtime_error(at + ": crates, itemZone, station and swamp are each a fraction of the route");
+    for (const char* key : {"coins", "fuel"}) {
+      const Json& places = tools::list(l, key, 0, 64, at);
+      for (size_t k = 0; k < places.size(); ++k) (void)tools::number(places[k], 0, 1, at + "/" + key + "/" + std::to_string(k));
+    }
+    const Json& fences = tools::list(l, "fences", 0, 64, at);
+    for (size_t k = 0; k < fences.size(); ++k) {
+      const std::string f = at + "/fences/" + std::to_string(k);
+      if (!fences[k].is_array() || fences[k].size() != 2) throw std::runtime_error(f + ": expected [from, to]");
+      for (size_t c = 0; c < 2; ++c) (void)tools::number(fences[k][c], 0, 1, f + "/" + std::to_string(c));
+    }
+    (void)tools::count(l, "trees", 40, 0, 1000, at);
+    (void)tools::count(l, "rocks", 20, 0, 1000, at);
+  }
+}
+
 int main(int argc, char** argv) {
   Out out;
   fs::path description;
@@ -1313,6 +1375,12 @@ int main(int argc, char** argv) {
     std::ifstream in(description);
     if (!in) throw std::runtime_error("cannot be opened");
     desc = Json::parse(in);
+  } catch (std::exception& e) {
+    std::cerr << "trucklevels: " << description.string() << ": " << e.what() << "\n";
+    return 2;
+  }
+  try {
+    checkDescription(desc);
   } catch (std::exception& e) {
     std::cerr << "trucklevels: " << description.string() << ": " << e.what() << "\n";
     return 2;

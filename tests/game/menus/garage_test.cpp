@@ -208,6 +208,16 @@ TEST_F(GarageTest, ALockedFlagPreviewsAndTheSavedOneReturns) {
   EXPECT_EQ(flagOn(g, 0), g->infos[0].flags[0].material.ptr.get()) << "the saved flag is back";
 }
 
+TEST_F(GarageTest, ChoosingAFlagShowsItsRendererWhenItWasHidden) {
+  BusSelection* g = garage();
+  g->ShowBusInfo();
+  mp::SceneObject& flag = g->infos[0].flagsRenders[0]->object();
+  flag.setActive(false);
+  click(g->flagButtons[1]);
+  EXPECT_TRUE(flag.activeSelf());
+  EXPECT_EQ(flagOn(g, 0), g->infos[0].flags[1].material.ptr.get());
+}
+
 TEST_F(GarageTest, ARewardGoesToThePanelShownWhenItArrives) {
   readyAds();
   BusSelection* g = garage();

@@ -2,6 +2,7 @@
 // the coin ad through the simulated services, and its instance.
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -47,6 +48,17 @@ TEST_F(MainMenuTest, TheCoinAndGemKeysAddToTheirKeys) {
   EXPECT_EQ(coins(), 2000);
 }
 
+TEST_F(MainMenuTest, TheCoinAndGemKeysStopAtTheLargestBalanceInsteadOfWrapping) {
+  mp::Prefs::setInt("coins", INT_MAX - 10);
+  mp::Prefs::setInt("gems", INT_MAX);
+  MainMenuManager* m = buildMainMenu();
+  press(mp::Key::C);  // wrapped to -2147482659
+  press(mp::Key::G);
+  EXPECT_EQ(coins(), INT_MAX);
+  EXPECT_EQ(mp::Prefs::getInt("gems", 0), INT_MAX);
+  for (auto& t : m->coinsTexts) EXPECT_EQ(t->text, "2147483647");
+}
+
 TEST_F(MainMenuTest, TheLoadingPanelHidesAfterOneSecondEvenAfterAFrozenLevel) {
   mp::Time::setTimeScale(0);  // a level's win panel left the game stopped
   MainMenuManager* m = buildMainMenu();
@@ -85,7 +97,7 @@ TEST_F(WindowedMainMenuTest, TheCrossPromotionButtonOpensTheLinkOnShow) {
   auto opener = dir / "opener.sh", out = dir / "opened.txt";
   std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << out.string() << "'\n";
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-  mp::Application::setUrlOpener(opener.string());
+  ASSERT_TRUE(mp::Application::setUrlOpener(opener.string()));
   MainMenuManager* m = buildMainMenu(3);
   seconds(2.1);
   ASSERT_EQ(m->currentPromotionIndex, 1);
@@ -97,7 +109,7 @@ TEST_F(WindowedMainMenuTest, TheCrossPromotionButtonOpensTheLinkOnShow) {
     std::getline(in, line);
   }
   EXPECT_EQ(line, "http://example.com/game1");
-  mp::Application::setUrlOpener("xdg-open");
+  (void)mp::Application::setUrlOpener(mp::Application::kDefaultUrlOpener);
   std::filesystem::remove_all(dir);
 }
 

@@ -1,6 +1,8 @@
 // The level HUD: its start, the countdown text, the win and loss flows, the
 // progress key, the buttons, and a second outcome while one is pending.
 
+#include <climits>
+
 #include "engine/audio/audio_listener.h"
 #include "engine/core/time.h"
 #include "game/play/pref_keys.h"
@@ -83,6 +85,15 @@ TEST_F(UIManagerTest, AWinPaysOnlyWhenAllowedRaisesProgressOnlyUpwardAndShowsThe
     EXPECT_TRUE(winPanel->activeSelf());
     EXPECT_EQ(mp::Time::timeScale(), 0);
   }
+}
+
+TEST_F(UIManagerTest, AWinOnABalanceAtTheTopLeavesItAtTheTop) {
+  enterScene("Parking Mode city");
+  mp::Prefs::setInt("coins", INT_MAX - 100);
+  makeHud(true);
+  frames(1);
+  hud->GameWin();
+  EXPECT_EQ(mp::Prefs::getInt("coins"), INT_MAX) << "200 to 300 more wrapped to a large debt";
 }
 
 TEST_F(UIManagerTest, DesertAndNightKeepTheirOwnProgress) {
