@@ -18,6 +18,7 @@
 #include "game/play/chance.h"
 #include "game/play/common_info.h"
 #include "game/play/pref_keys.h"
+#include "kits/buscar/car_controller.h"
 #include "kits/buscar/controller_settings.h"
 
 namespace game {
@@ -60,6 +61,7 @@ void UIManager::registerType() {
       .field("pausedPanel", &UIManager::pausedPanel)
       .field("winPanel", &UIManager::winPanel)
       .field("losePanel", &UIManager::losePanel)
+      .field("loseReason", &UIManager::loseReason)
       .runtime("currentBus", &UIManager::currentBus)
       .runtime("audioSource", &UIManager::audioSource)
       .op("StopTime", &UIManager::StopTime)
@@ -89,6 +91,7 @@ void UIManager::awake() {
   show(loadingPanel, false);
   show(timerPanel, false);
   if (mp::Text* t = timerText.get()) t->setText("");
+  if (mp::Text* t = loseReason.get()) t->setText("");
   mp::AudioListener::setVolume(Prefs::getFloat(CommonInfo::VOL, 1.0f));
   buscar::ControllerSettings::mainControllerType = buscar::MainControllerType::Mobile;
   if (CommonInfo::steerings) {
@@ -113,6 +116,13 @@ void UIManager::onDestroy() {
 }
 
 void UIManager::update() {
+  if (outcome_ == Outcome::None)
+    if (mp::Rigidbody* bus = currentBus.get())
+      if (auto* car = bus->object().getComponent<buscar::CarController>(); car && car->tippedOver()) {
+        if (mp::Text* t = loseReason.get()) t->setText(kTippedReason);
+        GameOver();
+        return;
+      }
   if (!mp::Input::getKeyDown(mp::Key::Escape) || outcome_ != Outcome::None) return;
   if (paused_) ResumeButtonClick();
   else PausedButtonClick();

@@ -8,8 +8,12 @@
 // or WaitThenGameOver() does nothing, so a level pays once and shows one
 // panel; a reload starts a fresh HUD.
 //
+// A bus on its side loses the level: update() sees the bus's controller report
+// it tipped over, writes kTippedReason into loseReason and runs GameOver().
+//
 // Hooks: awake() registers the HUD and sets the level up; update() pauses on
-// Escape (desktop); losing focus opens the pause panel of a running level.
+// Escape (desktop) and watches the bus; losing focus opens the pause panel of a
+// running level.
 
 #include <string>
 
@@ -31,6 +35,8 @@ namespace game {
 class UIManager : public mp::Behaviour {
  public:
   enum class Outcome { None, Winning, Won, Losing, Lost };
+  /// The loss panel's reason when the bus ends up on its side.
+  static constexpr const char* kTippedReason = "THE BUS TIPPED OVER";
 
   mp::Ref<mp::SceneObject> loadingPanel;
   mp::Ref<mp::SceneObject> timerPanel;
@@ -43,6 +49,7 @@ class UIManager : public mp::Behaviour {
   mp::Ref<mp::SceneObject> pausedPanel;
   mp::Ref<mp::SceneObject> winPanel;
   mp::Ref<mp::SceneObject> losePanel;
+  mp::Ref<mp::Text> loseReason;  ///< optional: why the level was lost, on the loss panel
   mp::Ref<mp::Rigidbody> currentBus;  ///< written by the mode manager
   mp::Ref<mp::AudioSource> audioSource;  ///< runtime
 

@@ -51,6 +51,7 @@ void CarController::registerType() {
       .field("headLightsOn", &CarController::headLightsOn)
       .runtime("braking", &CarController::braking_)
       .runtime("reversing", &CarController::reversing_)
+      .runtime("tippedOver", &CarController::tipped_)
       .op("ReleaseInput", &CarController::releaseInput);
 }
 
@@ -92,6 +93,8 @@ DriveInput CarController::playerInput() const {
 void CarController::fixedUpdate() {
   input_ = external_ ? external_input_ : playerInput();
   applyDrive(input_, forwardSpeed(), Time::deltaTime());
+  sideSeconds_ = object().up().y < kSideUp ? sideSeconds_ + Time::deltaTime() : 0.0f;
+  tipped_ = sideSeconds_ >= kTippedSeconds;
 }
 
 void CarController::applyDrive(const DriveInput& in, float v, float dt) {

@@ -23,6 +23,8 @@
 //          largest angle shrinks with speed to highSpeedSteerFactor at top speed;
 //          the angle is the inner front wheel's, the outer one follows the
 //          Ackermann geometry (both aim at one turning centre on the rear axle line)
+// On its side: once the body has leaned past kSideUp (up axis within 60
+// degrees of level) for kTippedSeconds, tippedOver() is true until it stands again.
 // Known limits: no gearbox or engine braking; revs are derived from speed.
 
 #include <string>
@@ -42,6 +44,11 @@ namespace mp::buscar {
 
 class CarController : public Behaviour {
  public:
+  /// The body's up axis below this height (cos of the lean from upright) counts as on its side.
+  static constexpr float kSideUp = 0.5f;
+  /// Seconds on its side before the bus counts as tipped over (a wobble on two wheels is not).
+  static constexpr float kTippedSeconds = 1.0f;
+
   // Wheels: the first `steeredWheels` are steered, the driven ones are those
   // from `firstDrivenWheel` on. `wheelMeshes[i]` shows wheelColliders[i].
   std::vector<Ref<WheelCollider>> wheelColliders;
@@ -84,6 +91,8 @@ class CarController : public Behaviour {
   float revs() const { return revs_; }
   bool braking() const { return braking_; }
   bool reversing() const { return reversing_; }
+  /// On its side for kTippedSeconds or more.
+  bool tippedOver() const { return tipped_; }
   const DriveInput& lastInput() const { return input_; }
   Rigidbody* body() const;
 
@@ -106,6 +115,8 @@ class CarController : public Behaviour {
   float revs_ = 0;
   bool braking_ = false;
   bool reversing_ = false;
+  float sideSeconds_ = 0;
+  bool tipped_ = false;
 };
 
 }  // namespace mp::buscar

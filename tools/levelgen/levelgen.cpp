@@ -1661,7 +1661,8 @@ ordered makeHud(bool reward) {
            {"canGiveReward", reward},
            {"pausedPanel", idRef("paused")},
            {"winPanel", idRef("win")},
-           {"losePanel", idRef("lose")}});
+           {"losePanel", idRef("lose")},
+           {"loseReason", idRef("loseReason")}});
   comp(c, {{"type", "MobileControls"},
            {"arrowControls", idRef("arrows")},
            {"pedalControls", idRef("pedals")},
@@ -1773,6 +1774,13 @@ ordered makeHud(bool reward) {
   }
   {
     ordered p = panel("Lose Panel", "lose", "LEVEL FAILED", col(0.15, 0.02, 0.02, 0.75));
+    // Why, when the HUD knows (a bus on its side); empty otherwise.
+    ordered why = object("Reason");
+    why["id"] = "loseReason";
+    comp(why, rect({0.5, 0.5}, 0, 45, 900, 50));
+    comp(why, {{"type", "Text"}, {"text", ""}, {"fontSize", 34}, {"alignment", "MiddleCenter"}, {"color", col(1, 0.85, 0.8)},
+               {"raycastTarget", false}});
+    kid(p, why);
     kid(p, button("Restart", {0.5, 0.5}, -170, -40, 300, 80, "RESTART", "hud", "RestartButtonClick", col(0.6, 0.2, 0.1, 0.95), 32));
     kid(p, button("Home", {0.5, 0.5}, 170, -40, 300, 80, "HOME", "hud", "HomeButtonClick"));
     kid(c, p);

@@ -648,6 +648,8 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   else
     root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", floats(design.kitDrive.enginePowerLevels)},
                                   {"maxSpeed", floats(design.kitDrive.topSpeedLevels)}, {"fuelUpgrade", fuelTable}});
+  // On its side, the truck is set back on the road after a few seconds.
+  root["components"].push_back({{"type", "TruckRighting"}, {"delay", 3}});
   Json colors = Json::array({col(t.r, t.g, t.b), col(0.72, 0.1, 0.08), col(0.9, 0.66, 0.08), col(0.1, 0.3, 0.7),
                              col(0.15, 0.45, 0.2), col(0.92, 0.92, 0.9), col(0.12, 0.12, 0.14), col(0.95, 0.45, 0.1)});
   root["components"].push_back({{"type", "ColorLoader"}, {"Colors", colors}, {"mat", paint}, {"CarID", std::to_string(t.index)}});

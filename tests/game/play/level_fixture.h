@@ -71,6 +71,7 @@ class LevelFixture : public ::testing::Test {
   UIManager* hud = nullptr;
   mp::SceneObject *loadingPanel, *timerPanel, *pausedPanel, *winPanel, *losePanel;
   mp::Text* timerText = nullptr;
+  mp::Text* loseReason = nullptr;
   mp::Image* steeringImage = nullptr;
   std::vector<mp::SceneObject*> busTemplates;
   std::vector<mp::SceneObject*> levelRoots;
@@ -133,6 +134,8 @@ class LevelFixture : public ::testing::Test {
     pausedPanel = panel(o, "Paused");
     winPanel = panel(o, "Win");
     losePanel = panel(o, "Lose");
+    loseReason = panel(losePanel, "Reason")->addComponent<mp::Text>();
+    loseReason->setText("editor text");
     hud = o->addComponent<UIManager>();
     hud->loadingPanel = loadingPanel;
     hud->timerPanel = timerPanel;
@@ -141,6 +144,7 @@ class LevelFixture : public ::testing::Test {
     hud->pausedPanel = pausedPanel;
     hud->winPanel = winPanel;
     hud->losePanel = losePanel;
+    hud->loseReason = loseReason;
     hud->canGiveReward = canGiveReward;
     o->setActive(true);
   }
