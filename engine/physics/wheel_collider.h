@@ -5,6 +5,9 @@
 // pushes the body up with the suspension load and applies the tyre forces at
 // the contact.
 //
+// Ground: a rise of the ground under the ray (a kerb, a step) is taken in as
+// fast as a round tyre of this radius climbs it at the wheel's ground speed,
+// so a kerb at walking pace is a gentle jolt and a harder one with speed.
 // Suspension (per grounded wheel):
 //   load  N = preload + spring * c + damper * c' (bump) or reboundDamper * c'
 //             (rebound) + bump stop + anti-roll bar, >= 0; c is the compression
@@ -239,6 +242,8 @@ class WheelCollider final : public Component {
   float load_ = 0;                 ///< suspension load this step, newtons
   float compression_ = 0;          ///< metres from full extension (may exceed travel on a bump stop)
   float previousCompression_ = 0;
+  float stepLag_ = 0;              ///< metres of a ground step the tyre has still to climb
+  Vec3 previousHit_{0};            ///< last step's ground contact, world
   float omega_ = 0;                ///< spin, rad/s
   float spinAngle_ = 0;            ///< degrees, 0..360
   Vec3 hardPoint_{0}, up_{0, 1, 0}, forward_{0, 0, 1};  ///< world, this step

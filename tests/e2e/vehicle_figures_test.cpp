@@ -501,7 +501,7 @@ TEST_P(Figures, MeetsAKerbWithAJoltThatGrowsWithSpeed) {
     });
   }
   note("0.15 m kerb at 5 / 20 km/h", k, fmt2(peak[0]) + " / " + fmt2(peak[1]) + " g");
-  EXPECT_LT(peak[0], 1.0f) << "a gentle jolt at walking pace";
+  EXPECT_LT(peak[0], 0.5f) << "a gentle jolt at walking pace";
   EXPECT_GT(peak[1], peak[0]) << "harder with speed";
 }
 
