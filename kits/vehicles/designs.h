@@ -8,12 +8,13 @@
 //   turning circle: bus 21-25 m wall to wall, trucks 17-21 m kerb to kerb
 //
 // Why the numbers:
-// - Centre of mass 1.7 m up on a 2.1 m track: the static stability factor
-//   (half track / height) is 0.62 g, and the body's roll moves the centre of
-//   mass outward, so the inner wheels lift near 0.55 g. The tyres grip about
-//   0.85 g, so a vehicle tips before it slides, as a bus or a laden truck does.
-// - Roll: springs and anti-roll bars give about 1.4 MN m/rad against a roll
-//   moment of m a h, some 5 degrees at the limit.
+// - Centre of mass 1.7 m (bus) to 1.85 m (trucks) up on a 2.1 m track: the
+//   static stability factor (half track / height) is 0.57-0.62 g, and the
+//   body's roll moves the centre of mass outward, so the inner wheels lift at
+//   0.47-0.58 g. The tyres grip more (1.1-1.15, a little forgiving), so a
+//   vehicle tips before it slides, as a bus or a laden truck does.
+// - Roll: springs and anti-roll bars (the trucks' mostly at the rear, so the
+//   front keeps its grip) give 4-5 degrees of lean near the limit.
 // - The drive's low-speed pull starts each up a 25 % slope; above a few km/h
 //   the power limit (bus, kit trucks) or the gear ratios (drivetrain trucks)
 //   take over, so acceleration tails off as a real one does.

@@ -387,6 +387,17 @@ TEST_P(Figures, HoldsOnAHillAndStartsUpIt) {
          fmt1(back) + " m back, at most " + fmt1(backSpeed / kKmh) + " km/h");
     EXPECT_LE(backSpeed / kKmh, 15) << grade;
   }
+  {
+    // The brake itself (the drivetrain's Space) holds it still on 20 %.
+    Rig r(k);
+    Quat tilt = r.slope(0.2f);
+    r.place(tilt * Vec3(0, 0, 0), tilt);
+    Vec3 start = r.body->position();
+    r.drive({0, 0, true}, 20);
+    float moved = glm::length(r.body->position() - start);
+    note("brake held on 20 %", k, fmt2(moved) + " m moved in 20 s");
+    EXPECT_LT(moved, 0.1f);
+  }
   for (float grade : {0.2f, 0.25f}) {
     Rig r(k);
     Quat tilt = r.slope(grade);
