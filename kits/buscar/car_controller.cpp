@@ -157,26 +157,14 @@ void CarController::applyDrive(const DriveInput& in, float v, float dt) {
 }
 
 void CarController::steerWheels(float angle) {
-  // Wheelbase: from the steered wheels to the others, along the body.
-  float front = 0, rear = 0;
-  int nf = 0, nr = 0;
-  float halfTrack = 0;
+  vehicles::SteeringGeometry g;
   for (size_t i = 0; i < wheelColliders.size(); ++i)
     if (WheelCollider* w = wheelColliders[i].get()) {
-      Vec3 p = w->object().localPosition();
-      if (int(i) < steeredWheels) {
-        front += p.z;
-        ++nf;
-        halfTrack = std::max(halfTrack, std::abs(p.x));
-      } else {
-        rear += p.z;
-        ++nr;
-      }
+      if (int(i) < steeredWheels) g.addSteered(w->object().localPosition());
+      else g.addRear(w->object().localPosition());
     }
-  float wheelbase = nf && nr ? front / float(nf) - rear / float(nr) : 0.0f;
   for (int i = 0; i < steeredWheels && i < int(wheelColliders.size()); ++i)
-    if (WheelCollider* w = wheelColliders[size_t(i)].get())
-      w->setSteerAngle(vehicles::ackermannAngle(angle, wheelbase, halfTrack, w->object().localPosition().x));
+    if (WheelCollider* w = wheelColliders[size_t(i)].get()) w->setSteerAngle(g.angle(angle, w->object().localPosition().x));
 }
 
 void CarController::showLights() {

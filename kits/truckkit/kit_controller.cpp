@@ -70,25 +70,15 @@ void KitController::fixedUpdate() {
   float steer = steerInput * (maxSteerAngle + (steerAtTopSpeed - maxSteerAngle) * t);
   if (!canControl) steer = 0;
 
-  // Ackermann geometry from the wheels' places: front (steered) and rear (driven) axle lines.
-  float front = 0, rear = 0, halfTrack = 0;
-  int nf = 0, nr = 0;
+  vehicles::SteeringGeometry geometry;
   for (auto& w : steeredWheels)
-    if (WheelCollider* wc = w.get()) {
-      front += wc->object().localPosition().z;
-      halfTrack = std::max(halfTrack, std::abs(wc->object().localPosition().x));
-      ++nf;
-    }
+    if (WheelCollider* wc = w.get()) geometry.addSteered(wc->object().localPosition());
   for (auto& w : drivenWheels)
-    if (WheelCollider* wc = w.get()) {
-      rear += wc->object().localPosition().z;
-      ++nr;
-    }
-  float wheelbase = nf && nr ? front / float(nf) - rear / float(nr) : 0.0f;
+    if (WheelCollider* wc = w.get()) geometry.addRear(wc->object().localPosition());
 
   for (auto& w : steeredWheels)
     if (WheelCollider* wc = w.get()) {
-      wc->setSteerAngle(vehicles::ackermannAngle(steer, wheelbase, halfTrack, wc->object().localPosition().x));
+      wc->setSteerAngle(geometry.angle(steer, wc->object().localPosition().x));
       wc->setMotorTorque(0);
       wc->setBrakeTorque(brakePowerNm + service);
     }

@@ -23,4 +23,27 @@ inline float ackermannAngle(float innerDegrees, float wheelbase, float halfTrack
   return std::copysign(glm::degrees(std::atan2(wheelbase, std::max(r, 0.01f))), innerDegrees);
 }
 
+/// The steering geometry of a vehicle from its wheels' places (object axes):
+/// the steered wheels' mean Z, the rear wheels' mean Z, the steered track.
+class SteeringGeometry {
+ public:
+  void addSteered(Vec3 p) {
+    frontZ_ += p.z;
+    ++front_;
+    halfTrack_ = std::max(halfTrack_, std::abs(p.x));
+  }
+  void addRear(Vec3 p) {
+    rearZ_ += p.z;
+    ++rear_;
+  }
+  float wheelbase() const { return front_ && rear_ ? frontZ_ / float(front_) - rearZ_ / float(rear_) : 0.0f; }
+  float halfTrack() const { return halfTrack_; }
+  /// The angle of the steered wheel at `x` for the inner wheel's `innerDegrees`.
+  float angle(float innerDegrees, float x) const { return ackermannAngle(innerDegrees, wheelbase(), halfTrack_, x); }
+
+ private:
+  float frontZ_ = 0, rearZ_ = 0, halfTrack_ = 0;
+  int front_ = 0, rear_ = 0;
+};
+
 }  // namespace mp::vehicles
