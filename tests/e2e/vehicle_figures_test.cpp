@@ -263,14 +263,20 @@ TEST_P(Figures, AccelerationAndTopSpeedFallInTheRealRange) {
     EXPECT_LE(r.top / kKmh, 90);
     return;
   }
-  Sprint low = accelerate(k, 0), high = accelerate(k, 7);
+  std::vector<Sprint> levels;
+  for (int level = 0; level < 8; ++level) levels.push_back(accelerate(k, level));
+  const Sprint &low = levels.front(), &high = levels.back();
   note("0-50 km/h", k, fmt1(low.to50) + " s (upgraded " + fmt1(high.to50) + " s)");
   note("top speed", k, fmt1(low.top / kKmh) + " km/h (upgraded " + fmt1(high.top / kKmh) + ")");
-  for (const Sprint& r : {low, high}) {
-    EXPECT_GE(r.to50, 8) << "no truck is a sports car";
-    EXPECT_LE(r.to50, 25);
-    EXPECT_GE(r.top / kKmh, 70);
-    EXPECT_LE(r.top / kKmh, 115);
+  for (size_t level = 0; level < levels.size(); ++level) {
+    const Sprint& r = levels[level];
+    EXPECT_GE(r.to50, 8) << "level " << level << ": no truck is a sports car";
+    EXPECT_LE(r.to50, 25) << "level " << level;
+    EXPECT_GE(r.top / kKmh, 70) << "level " << level;
+    EXPECT_LE(r.top / kKmh, 115) << "level " << level;
+    if (level > 0) {
+      EXPECT_LE(r.to50, levels[level - 1].to50 + 0.05f) << "level " << level << " is no slower than the one before";
+    }
   }
   EXPECT_LT(high.to50, low.to50 * 0.85f) << "a fully upgraded engine is noticeably stronger";
 }
@@ -398,26 +404,31 @@ TEST_P(Figures, HoldsOnAHillAndStartsUpIt) {
     note("brake held on 20 %", k, fmt2(moved) + " m moved in 20 s");
     EXPECT_LT(moved, 0.1f);
   }
-  for (float grade : {0.2f, 0.25f}) {
-    Rig r(k);
-    Quat tilt = r.slope(grade);
-    r.place(tilt * Vec3(0, 0, -150), tilt);
-    Vec3 start = r.body->position();
-    Vec3 up = tilt * kForward;
-    float back = 0, top = 0;
-    r.drive({1, 0, false}, 30, [&] {
-      back = std::max(back, glm::dot(start - r.body->position(), up));
-      top = std::max(top, r.forwardSpeed());
-    });
-    float climbed = glm::dot(r.body->position() - start, up);
-    note("hill start on " + std::to_string(int(grade * 100)) + " %", k,
-         fmt2(back) + " m back, " + fmt1(climbed) + " m up in 30 s, top " + fmt1(top / kKmh) + " km/h");
-    EXPECT_LE(back, 1.0f) << grade;
-    EXPECT_GT(climbed, 20) << grade;
-    if (!k.bus() && grade > 0.24f) {
-      EXPECT_LE(top / kKmh, 30) << "a laden truck crawls up 25 %";
+  // The weakest engine starts up the slope; the strongest still crawls up 25 %.
+  for (int level : {0, 7})
+    for (float grade : {0.2f, 0.25f}) {
+      SCOPED_TRACE(std::to_string(int(grade * 100)) + " %, upgrade level " + std::to_string(level));
+      Rig r(k);
+      Quat tilt = r.slope(grade);
+      r.place(tilt * Vec3(0, 0, -150), tilt);
+      r.upgrade(level);
+      Vec3 start = r.body->position();
+      Vec3 up = tilt * kForward;
+      float back = 0, top = 0;
+      r.drive({1, 0, false}, 30, [&] {
+        back = std::max(back, glm::dot(start - r.body->position(), up));
+        top = std::max(top, r.forwardSpeed());
+      });
+      float climbed = glm::dot(r.body->position() - start, up);
+      if (level == 0)
+        note("hill start on " + std::to_string(int(grade * 100)) + " %", k,
+             fmt2(back) + " m back, " + fmt1(climbed) + " m up in 30 s, top " + fmt1(top / kKmh) + " km/h");
+      EXPECT_LE(back, 1.0f);
+      EXPECT_GT(climbed, 20);
+      if (!k.bus() && grade > 0.24f) {
+        EXPECT_LE(top / kKmh, 30) << "a laden truck crawls up 25 %";
+      }
     }
-  }
 }
 
 // Braking from 50 km/h in a gentle turn: the vehicle stays on its line.
