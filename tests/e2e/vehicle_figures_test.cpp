@@ -511,7 +511,7 @@ TEST_P(Figures, MeetsAKerbWithAJoltThatGrowsWithSpeed) {
     r.flat();
     // A raised slab across the road 30 m ahead.
     r.box({0, 0.075f - 0.5f, 30 + 50}, {40, 1, 100});
-    r.place({0, 0, -60});
+    r.place({0, 0, -20});
     float prev = 0;
     bool first = true;
     r.driveWith([&] { return r.cruise(speeds[i]); }, 60, [&] {
