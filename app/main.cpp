@@ -1,6 +1,5 @@
 // motorpool: the game executable.
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,9 +19,6 @@ bool hasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A write past a file-size limit fails as an error (EFBIG) that the store and
-  // the outputs report, instead of killing the game with the player's progress.
-  std::signal(SIGXFSZ, SIG_IGN);
   auto parsed = mp::app::parseOptions(argc, argv);
   if (parsed.exitCode == 0) {
     // Help goes to standard output only when asked for; errors to standard error.

@@ -11,6 +11,7 @@
 
 #include "engine/core/text.h"
 #include "engine/core/time.h"
+#include "engine/render/screen.h"
 
 namespace mp::app {
 
@@ -47,6 +48,22 @@ bool iequals(std::string_view a, std::string_view b) {
          });
 }
 
+/// "WxH" with each side in 1..16384 pixels; the message otherwise.
+std::optional<std::string> parseWindow(const std::string& text, std::pair<int, int>& out) {
+  const std::string bad = "--window: \"" + shownText(text) + "\" is not WxH, a width and a height in pixels (1280x720)";
+  auto x = text.find_first_of("xX");
+  if (x == std::string::npos || x == 0 || x + 1 == text.size()) return bad;
+  int w = 0, h = 0;
+  auto rw = std::from_chars(text.data(), text.data() + x, w);
+  auto rh = std::from_chars(text.data() + x + 1, text.data() + text.size(), h);
+  if (rw.ec != std::errc() || rw.ptr != text.data() + x || rh.ec != std::errc() || rh.ptr != text.data() + text.size())
+    return bad;
+  if (w < 1 || h < 1 || w > Screen::kMaxSize || h > Screen::kMaxSize)
+    return "--window: " + std::to_string(w) + "x" + std::to_string(h) + ": each side must lie in 1.." + std::to_string(Screen::kMaxSize);
+  out = {w, h};
+  return std::nullopt;
+}
+
 }  // namespace
 
 ParseResult parseOptions(int argc, char** argv) {
@@ -72,6 +89,8 @@ ParseResult parseOptions(int argc, char** argv) {
                  "clock in windowed play)");
   cli.add_flag("--developer", o.developer, "developer aids: scene-view aids, and the truck menu's H (clear the store) and E (+14000 coins) keys");
   cli.add_flag("--check", o.check, "validate all content and exit");
+  std::string window;
+  cli.add_option("--window", window, "open the window (or the headless screen) at WxH pixels, e.g. 720x1280");
   cli.add_option("--content", o.contentDir, "content folder (default: the one the game was built with)");
   cli.add_option("--audio-out", o.audioOutPath, "write the mixed sound to this WAV file instead of a speaker");
   try {
@@ -113,6 +132,15 @@ ParseResult parseOptions(int argc, char** argv) {
       return res;
     }
     o.seconds = v;
+  }
+  if (cli.count("--window")) {
+    std::pair<int, int> size;
+    if (auto bad = parseWindow(window, size)) {
+      res.exitCode = 2;
+      res.message = *bad;
+      return res;
+    }
+    o.window = size;
   }
   for (auto& s : shots) {
     Screenshot sh;

@@ -31,6 +31,7 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/renderer.h"
+#include "engine/render/screen.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
 #include "kits/adservices/simulated_ads.h"
@@ -120,8 +121,8 @@ std::string sceneList(const Options& o) {
 }
 
 int run(const Options& opt) {
-  // A file-size limit makes a write fail (and the output exit 4) instead of
-  // killing the process with a partial file and no message.
+  // A write past a file-size limit fails as an error (EFBIG) that the store and
+  // the outputs report, instead of killing the game with a partial file.
   std::signal(SIGXFSZ, SIG_IGN);
   if (std::error_code ec; !std::filesystem::is_directory(contentDir(opt), ec)) {
     Log::errorf("{}: no content folder \"{}\"", opt.contentDir.empty() ? "content" : "--content", contentDir(opt));
@@ -218,11 +219,18 @@ int run(const Options& opt) {
   }
 
   // The window first: without one the run goes on headless and says so.
-  auto renderer = std::make_unique<Renderer>(RendererConfig{o.headless});
+  RendererConfig rc{o.headless};
+  if (o.window) {
+    rc.width = o.window->first;
+    rc.height = o.window->second;
+    rc.keepWindow = true;
+  }
+  auto renderer = std::make_unique<Renderer>(rc);
   if (!o.headless && !renderer->ensureContext()) {
     Log::warnf("no window could be opened ({}); running headless", renderer->contextError());
     o.headless = true;
-    renderer = std::make_unique<Renderer>(RendererConfig{true});
+    rc.headless = true;
+    renderer = std::make_unique<Renderer>(rc);
   }
   // Chance repeats in headless and replay runs; windowed play differs each time.
   if (!seed) seed = o.headless || replay ? Random::kDefaultSeed : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
@@ -331,9 +339,8 @@ int run(const Options& opt) {
                 ev.type == SDL_APP_TERMINATING || ev.type == SDL_APP_LOWMEMORY ||
                 (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_MINIMIZED))
               saver.background();
-            int ww = 1280, wh = 720;
-            if (w) w->drawableSize(ww, wh);
-            sdl.handleEvent(ev, input.state(), ww, wh);
+            if (w) w->toDrawingPixels(ev);
+            sdl.handleEvent(ev, input.state(), Screen::width(), Screen::height());
           }
         }
         double dt = kFixedFrame;
@@ -352,6 +359,7 @@ int run(const Options& opt) {
           }
         }
         engine.frame(dt);
+        if (o.afterFrame) o.afterFrame(engine);
         if (replay && replay->error()) {
           Log::errorf("replay {}", *replay->error());
           exitCode = 2;

@@ -448,18 +448,21 @@ void PrefStore::reopenForWriting(int busyTimeoutMs) {
   lastReopen_ = std::chrono::steady_clock::now();
   std::error_code ec;
   if (fs::path parent = path_.parent_path(); !fs::is_directory(parent, ec)) fs::create_directories(parent, ec);
+  closeDatabase();  // the stand-in in memory; every failure below makes a new one
   const bool hadLock = lockFd_ >= 0;
   if (hadLock && fileReplaced()) {
     // The file read at start went away while it could not be written.
-    releaseLock();
-    rewriteAll_ = true;
+    recreateFile();
+    return;
   }
-  if (!takeLock(true)) return;
+  if (!takeLock(true)) {
+    fallBackToMemory();
+    return;
+  }
   if (!hadLock) {
     hadWal_ = fs::exists(withSuffix(path_, "-wal"), ec);
     hadShm_ = fs::exists(withSuffix(path_, "-shm"), ec);
   }
-  closeDatabase();
   // Memory holds the truth for every key it has; keys it never read are read now.
   const Load load = rewriteAll_ || loadedFromFile_ || clearPending_ ? Load::Skip : Load::MissingOnly;
   // While the game runs, a locked file may hold up a frame no longer than a flush would.

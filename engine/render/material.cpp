@@ -110,6 +110,9 @@ std::shared_ptr<Material> Material::load(const std::string& path) {
     } else if (key == "additive") {
       if (!value.is_boolean()) fail(path, "/additive", "expected true or false");
       m->additive = value.get<bool>();
+    } else if (key == "softEdges") {
+      if (!value.is_boolean()) fail(path, "/softEdges", "expected true or false");
+      m->softEdges = value.get<bool>();
     } else if (key == "mainTexture") {
       if (!value.is_string()) fail(path, "/mainTexture", "expected a texture path");
       try {
@@ -146,7 +149,7 @@ std::shared_ptr<Material> Material::load(const std::string& path) {
       if (!value.is_object()) fail(path, "/colors", "expected an object of colours");
       for (auto& [n, c] : value.items()) m->setColor(n, colorOf(path, "/colors/" + n, c));
     } else {
-      fail(path, "/" + key, "unknown key (kind, color, mainTexture, emissionMap, floats, colors, additive, smoothness, metallic, "
+      fail(path, "/" + key, "unknown key (kind, color, mainTexture, emissionMap, floats, colors, additive, softEdges, smoothness, metallic, "
                              "tiling, offset, worldSpaceUv)");
     }
   }

@@ -64,6 +64,7 @@ bool hasListener(const SceneObject& o) { return o.componentHooks() & kHookVisibi
 }  // namespace
 
 Renderer::Renderer(RendererConfig config) : config_(std::move(config)) {
+  Screen::setWindowKept(config_.keepWindow);
   if (config_.headless) {
     Screen::setWindowed(false);
     Screen::setResolution(config_.width, config_.height, false);

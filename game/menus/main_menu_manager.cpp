@@ -15,6 +15,7 @@
 #include "engine/ui/text.h"
 #include "game/ads/ad_manager.h"
 #include "game/play/common_info.h"
+#include "game/play/ui_marks.h"
 #include "kits/buscar/controller_settings.h"
 
 namespace game {
@@ -34,6 +35,8 @@ void MainMenuManager::registerType() {
       .field("crossPromotionImage", &MainMenuManager::crossPromotionImage)
       .field("crossPromotions", &MainMenuManager::crossPromotions)
       .runtime("currentPromotionIndex", &MainMenuManager::currentPromotionIndex)
+      .field("controlButtons", &MainMenuManager::controlButtons)
+      .field("messagePanel", &MainMenuManager::messagePanel)
       .op("UpdateCoins", &MainMenuManager::UpdateCoins)
       .op<float>("SetVol", &MainMenuManager::SetVol)
       .op("ArrowButtonClick", &MainMenuManager::ArrowButtonClick)
@@ -56,6 +59,8 @@ void MainMenuManager::awake() {
   if (SceneObject* p = loadingPanel.get()) p->setActive(true);
   UpdateCoins();
   Time::setTimeScale(1);
+  markControlType();
+  if (SceneObject* m = messagePanel.get()) m->setActive(false);
   invoke([this] { HideLoadingPanel(); }, kLoadingSeconds);
   startRoutine(CrossPromotion());
 }
@@ -82,15 +87,15 @@ void MainMenuManager::SetVol(float value) {
   Prefs::setFloat(CommonInfo::VOL, value);
 }
 
-void MainMenuManager::ArrowButtonClick() { ControllerSettings::mobileControllerType = MobileControllerType::TouchScreen; }
-void MainMenuManager::GyroButtonClick() { ControllerSettings::mobileControllerType = MobileControllerType::Gyro; }
-void MainMenuManager::SteeringButtonClick() {
-  ControllerSettings::mobileControllerType = MobileControllerType::SteeringWheel;
-}
-void MainMenuManager::JoyStickButtonClick() { ControllerSettings::mobileControllerType = MobileControllerType::Joystick; }
+void MainMenuManager::markControlType() { markMobileControl(controlButtons); }
+void MainMenuManager::ArrowButtonClick() { chooseMobileControl(MobileControllerType::TouchScreen, controlButtons); }
+void MainMenuManager::GyroButtonClick() { chooseMobileControl(MobileControllerType::Gyro, controlButtons); }
+void MainMenuManager::SteeringButtonClick() { chooseMobileControl(MobileControllerType::SteeringWheel, controlButtons); }
+void MainMenuManager::JoyStickButtonClick() { chooseMobileControl(MobileControllerType::Joystick, controlButtons); }
 
 void MainMenuManager::WatachAdForCoins() {
   AdManager* ads = AdManager::instance.get();
+  if (!ads || !ads->IsRewardReady()) flashMessage(*this, messagePanel, kNoAdMessage);
   if (!ads) return;
   CommonInfo::rewardCategory = RewardCategory::Coins;
   if (ads->IsRewardReady()) ads->ShowRewardedAd();

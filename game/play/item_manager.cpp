@@ -65,6 +65,8 @@ Routine ItemManager::LevelStart() {
 }
 
 void ItemManager::AddScore(int value) {
+  // Out of fuel the run is over: what the panel shows is what is stored.
+  if (state == LevelState::OutOfFuel) return;
   TotalScore = mp::saturatingAdd(TotalScore, value);
   if (Text* t = ScoreText.get()) t->text = std::to_string(TotalScore);
 }

@@ -8,14 +8,25 @@
 // or WaitThenGameOver() does nothing, so a level pays once and shows one
 // panel; a reload starts a fresh HUD.
 //
-// A bus on its side loses the level: update() sees the bus's controller report
-// it tipped over, writes kTippedReason into loseReason and runs GameOver().
+// What the player reads: `levelText` the level number within the mode,
+// `coinsText` the coin total as it grows, `winInfoText` and `loseInfoText`
+// the level, the coins earned in it and, for a loss, whether the time ran out
+// (GameOver, the countdown's), the bus hit something (WaitThenGameOver
+// started directly, the collision's) or it tipped over (update() sees the bus's
+// controller report it on its side); the control-type buttons mark the type
+// in use; `startHint` stays up for the level's first kStartHintSeconds.
+// All optional.
+//
+// Horn: the H key or the horn button plays the horn chosen for the bus in the
+// garage through the bus's "Horn" audio source (its own clip when the garage
+// has not run in this process; the HUD's source when the bus has none).
 //
 // Hooks: awake() registers the HUD and sets the level up; update() pauses on
-// Escape (desktop) and watches the bus; losing focus opens the pause panel of a
-// running level.
+// Escape (desktop), sounds the horn on H and watches for the bus on its side;
+// losing focus opens the pause panel of a running level.
 
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/assets.h"
@@ -35,8 +46,7 @@ namespace game {
 class UIManager : public mp::Behaviour {
  public:
   enum class Outcome { None, Winning, Won, Losing, Lost };
-  /// The loss panel's reason when the bus ends up on its side.
-  static constexpr const char* kTippedReason = "THE BUS TIPPED OVER";
+  enum class LossReason { None, TimeUp, Crash, Tipped };
 
   mp::Ref<mp::SceneObject> loadingPanel;
   mp::Ref<mp::SceneObject> timerPanel;
@@ -49,9 +59,19 @@ class UIManager : public mp::Behaviour {
   mp::Ref<mp::SceneObject> pausedPanel;
   mp::Ref<mp::SceneObject> winPanel;
   mp::Ref<mp::SceneObject> losePanel;
-  mp::Ref<mp::Text> loseReason;  ///< optional: why the level was lost, on the loss panel
+  /// Shown for the first seconds of a level (which obstacles end it).
+  mp::Ref<mp::SceneObject> startHint;
+  mp::Ref<mp::Text> levelText;
+  mp::Ref<mp::Text> coinsText;
+  mp::Ref<mp::Text> winInfoText;
+  mp::Ref<mp::Text> loseInfoText;
+  /// The four control-type buttons, in the package's order (arrows, gyro, wheel, joystick).
+  std::vector<mp::Ref<mp::SceneObject>> controlButtons;
   mp::Ref<mp::Rigidbody> currentBus;  ///< written by the mode manager
   mp::Ref<mp::AudioSource> audioSource;  ///< runtime
+
+  /// Seconds of game time the start hint stays up.
+  static constexpr float kStartHintSeconds = 4;
 
   /// The HUD of the running level scene.
   static inline mp::Ref<UIManager> instance;
@@ -73,13 +93,21 @@ class UIManager : public mp::Behaviour {
   void GyroButtonClick();
   void SteeringButtonClick();
   void JoyStickButtonClick();
+  void HornButtonClick();
 
   mp::Routine WaitThenWinGame();
   mp::Routine WaitThenGameOver();
 
-  /// The countdown text SetTimer writes for `timer` seconds ("1:5" for 65).
+  /// The countdown text SetTimer writes for `timer` seconds, as a clock reads ("1:05" for 65).
   static std::string timerTextFor(float timer);
+  /// Where the horn sounds: the spawned bus's "Horn" source, else the HUD's own.
+  mp::AudioSource* hornSource() const;
   Outcome outcome() const { return outcome_; }
+  LossReason lossReason() const { return lossReason_; }
+  /// The level's number within its mode, from 1.
+  static int levelNumber();
+  /// Coins earned since the level opened (win pay and collected coins).
+  int coinsEarned() const;
   bool paused() const { return paused_; }
 
   void awake() override;
@@ -89,7 +117,12 @@ class UIManager : public mp::Behaviour {
   static void registerType();
 
  private:
+  void showCoins();
+  void markControlType();
   Outcome outcome_ = Outcome::None;
+  LossReason lossReason_ = LossReason::None;
+  int coinsAtStart_ = 0;
+  int coinsShown_ = -1;
   bool paused_ = false;
 };
 

@@ -292,5 +292,27 @@ TEST(Options, ScreenshotsAndDefaults) {
   EXPECT_FALSE(r.options.seconds.has_value());
 }
 
+TEST(Options, WindowSizeIsWidthByHeightInPixels) {
+  struct Case {
+    const char* text;
+    int w, h;  ///< 0: refused with exit code 2
+  };
+  const Case cases[] = {{"720x1280", 720, 1280}, {"1680X720", 1680, 720}, {"1x1", 1, 1},  {"16384x16384", 16384, 16384},
+                        {"0x720", 0, 0},         {"1280x", 0, 0},         {"x720", 0, 0}, {"1280*720", 0, 0},
+                        {"1280x720x3", 0, 0},    {"-5x720", 0, 0},        {"16385x10", 0, 0}, {"", 0, 0}};
+  for (const Case& k : cases) {
+    const char* argv[] = {"motorpool", "--window", k.text};
+    auto r = app::parseOptions(3, const_cast<char**>(argv));
+    if (k.w == 0) {
+      EXPECT_EQ(r.exitCode, 2) << k.text;
+      EXPECT_NE(r.message.find("--window"), std::string::npos) << r.message;
+      continue;
+    }
+    ASSERT_EQ(r.exitCode, -1) << k.text << ": " << r.message;
+    ASSERT_TRUE(r.options.window.has_value()) << k.text;
+    EXPECT_EQ(*r.options.window, std::pair(k.w, k.h)) << k.text;
+  }
+}
+
 }  // namespace
 }  // namespace mp

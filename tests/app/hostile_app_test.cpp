@@ -286,17 +286,19 @@ TEST_F(HostileApp, AFileSizeLimitFailsTheScreenshotAndLeavesTheOldFileWhole) {
 }
 
 TEST_F(HostileApp, AnOutputOntoAnInputIsRefusedAndTheInputKept) {
-  const std::string store = (dir_ / "p.db").string();
+  // Names without an extension, which a screenshot path may have: only the
+  // same-file rule stands between these outputs and the inputs.
+  const std::string store = (dir_ / "progress").string();
   ASSERT_EQ(runProcess("--headless --seconds 0.1 --prefs " + store).code, 0);
-  const std::string replay = file("r.txt", "0.1 key Up down\n");
-  fs::create_symlink(store, dir_ / "store-link.db");
+  const std::string replay = file("replay", "0.1 key Up down\n");
+  fs::create_symlink(store, dir_ / "store-link");
   struct Case {
     std::string args, message;
   };
   const Case cases[] = {
       {"--screenshot 0.1:" + store, "--screenshot 0.1:" + store + ": \"" + store + "\" is the --prefs file; an output must not replace an input"},
-      {"--screenshot 0.1:" + (dir_ / "store-link.db").string(), "is the --prefs file"},  // the same file by another name
-      {"--screenshot 0.1:" + (dir_ / "sub/../p.db").string(), "is the --prefs file"},
+      {"--screenshot 0.1:" + (dir_ / "store-link").string(), "is the --prefs file"},  // the same file by another name
+      {"--screenshot 0.1:" + (dir_ / "sub/../progress").string(), "is the --prefs file"},
       {"--screenshot 0.1:" + store + "-wal", "is the --prefs file (its -wal file)"},
       {"--record " + replay, "--record: \"" + replay + "\" is the --replay file; an output must not replace an input"},
       {"--screenshot 0.1:" + replay, "is the --replay file"},

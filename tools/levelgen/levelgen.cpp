@@ -430,10 +430,11 @@ std::string glow(const std::string& name, V3 c, double intensity) {
   m["floats"] = {{"_Intensity", intensity}};
   return material(name, m);
 }
-std::string clear(const std::string& name, V3 c, double a) {
+std::string clear(const std::string& name, V3 c, double a, bool softEdges = false) {
   ordered m;
   m["kind"] = "transparent";
   m["color"] = col(c.x, c.y, c.z, a);
+  if (softEdges) m["softEdges"] = true;
   return material(name, m);
 }
 std::string sky(const std::string& name, V3 top, V3 horizon, V3 ground) {
@@ -498,7 +499,8 @@ void makePalette() {
   pal.pole = lit("lamp_pole", {0.25, 0.27, 0.3});
   pal.lampGlow = glow("lamp_glow", {1.0, 0.92, 0.7}, 1.2);
   pal.skin = lit("skin", {0.86, 0.66, 0.5});
-  pal.godRay = clear("god_ray", {1.0, 0.85, 0.2}, 0.28);
+  // A column of light that fades out upwards and at its sides, never a bar standing in the sky.
+  pal.godRay = clear("god_ray", {1.0, 0.85, 0.2}, 0.5, true);
   pal.arrow = glow("guide_arrow", {0.2, 0.95, 0.35}, 0.9);
   pal.mud = lit("mud", {0.28, 0.2, 0.13});
   pal.flag = lit("flag_default", {0.85, 0.1, 0.1});
@@ -835,10 +837,19 @@ void makeBus(const BusSpec& b, int index) {
   }
   // The customisation points: the flag at the back, a sticker on each side.
   kid(o, part("Flag Pole", "Box", {-0.9, 4.0, -5.2}, {0.05, 1.2, 0.05}, pal.pole));
-  kid(o, part("Back Flag", "Box", {-0.9, 4.35, -5.62}, {0.03, 0.5, 0.8}, pal.flag, {}, false));
+  // Trailing from the pole at 40 degrees off the bus's axis, as in a crosswind, so the chase view
+  // from behind sees its face and not its edge.
+  kid(o, part("Back Flag", "Box", {-0.58, 4.28, -5.58}, {0.03, 0.62, 1.0}, pal.flag, {0, -40, 0}, false));
   // Below the windows, between the rear arch and the middle door.
   kid(o, part("rightSticker", "Box", {1.262, 1.15, -1.75}, {0.02, 0.55, 2.6}, pal.sticker, {}, false));
   kid(o, part("leftSticker", "Box", {-1.262, 1.15, -1.75}, {0.02, 0.55, 2.6}, pal.sticker, {}, false));
+  // The horn at the front: the HUD puts the horn chosen in the garage on it.
+  {
+    ordered horn = object("Horn", {0, 1.0, 5.5});
+    comp(horn, {{"type", "AudioSource"}, {"clip", "sounds/horn.json"}, {"playOnAwake", false}, {"volume", 0.9},
+                {"spatialBlend", 0.5}, {"minDistance", 12}});
+    kid(o, horn);
+  }
   // Passengers board through the front door's volume.
   {
     // Generous: a bus that stops a little short or askew still takes its passengers.
@@ -1642,13 +1653,23 @@ ordered panel(const std::string& name, const std::string& id, const std::string&
   return o;
 }
 
+/// The lines under a panel's title that the HUD fills (level, coins, reason).
+ordered info(const std::string& id, ordered colour) {
+  ordered o = object("Info");
+  o["id"] = id;
+  comp(o, rect({0.5, 0.5}, 0, 20, 900, 80));
+  comp(o, {{"type", "Text"}, {"text", ""}, {"fontSize", 30}, {"alignment", "MiddleCenter"}, {"color", std::move(colour)},
+           {"raycastTarget", false}});
+  return o;
+}
+
 ordered makeHud(bool reward) {
   const std::string ui = "textures/bus/ui_";
   ordered c = object("Canvas");
   c["id"] = "hud";
   comp(c, {{"type", "RectTransform"}});
   comp(c, {{"type", "Canvas"}, {"scaleMode", "ScaleWithScreenSize"}, {"referenceResolution", {1280, 720}},
-           {"matchWidthOrHeight", 0.5}});
+           {"matchWidthOrHeight", 0.5}, {"screenMatchMode", "Expand"}});
   comp(c, {{"type", "AudioSource"}, {"playOnAwake", false}});
   comp(c, {{"type", "UIManager"},
            {"loadingPanel", idRef("loading")},
@@ -1662,7 +1683,12 @@ ordered makeHud(bool reward) {
            {"pausedPanel", idRef("paused")},
            {"winPanel", idRef("win")},
            {"losePanel", idRef("lose")},
-           {"loseReason", idRef("loseReason")}});
+           {"levelText", idRef("levelLabel")},
+           {"coinsText", idRef("coinsText")},
+           {"winInfoText", idRef("winInfo")},
+           {"loseInfoText", idRef("loseInfo")},
+           {"controlButtons", ordered::array({idRef("control0"), idRef("control1"), idRef("control2"), idRef("control3")})},
+           {"startHint", idRef("startHint")}});
   comp(c, {{"type", "MobileControls"},
            {"arrowControls", idRef("arrows")},
            {"pedalControls", idRef("pedals")},
@@ -1694,9 +1720,44 @@ ordered makeHud(bool reward) {
   }
   const char* types[] = {"ARROWS", "TILT", "WHEEL", "STICK"};
   const char* ops[] = {"ArrowButtonClick", "GyroButtonClick", "SteeringButtonClick", "JoyStickButtonClick"};
-  for (int k = 0; k < 4; ++k)
-    kid(c, button(std::string(types[k]) + " Button", {1, 1}, -70 - (3 - k) * 118, -50, 110, 54, types[k], "hud", ops[k], dark, 20));
+  for (int k = 0; k < 4; ++k) {
+    ordered b = button(std::string(types[k]) + " Button", {1, 1}, -70 - (3 - k) * 118, -50, 110, 54, types[k], "hud", ops[k], dark, 20);
+    b["id"] = "control" + std::to_string(k);
+    // Shown on the control type in use.
+    ordered mark = object("chosen");
+    mark["active"] = false;
+    comp(mark, rect({0.5, 0}, 0, 4, 90, 5));
+    comp(mark, image(col(1, 0.82, 0.3)));
+    kid(b, mark);
+    kid(c, b);
+  }
+  {
+    // The level within its mode and the coin total, top left beside the buttons.
+    ordered lv = object("Level Text");
+    lv["id"] = "levelText";
+    comp(lv, rect({0, 1}, 330, -55, 180, 60));
+    comp(lv, image(dark));
+    kid(lv, label("", 30));
+    lv["children"][0]["id"] = "levelLabel";
+    kid(c, lv);
+    ordered coins = object("Coins");
+    comp(coins, rect({0, 1}, 510, -55, 160, 60));
+    comp(coins, image(dark));
+    ordered ct = label("0", 30, col(1, 0.85, 0.3));
+    ct["id"] = "coinsText";
+    kid(coins, ct);
+    kid(c, coins);
+  }
 
+  {
+    // Which obstacles end a level: the course's cones, barriers and parked cars; scenery does not.
+    ordered h = object("Start Hint");
+    h["id"] = "startHint";
+    comp(h, rect({0.5, 1}, 0, -130, 760, 50));
+    comp(h, image(dark));
+    kid(h, label("Cones, barriers and parked cars end the level", 26, col(1, 0.85, 0.3)));
+    kid(c, h);
+  }
   ordered controls = object("Controls");
   comp(controls, stretch());
   {
@@ -1755,6 +1816,13 @@ ordered makeHud(bool reward) {
     kid(g, hb);
     kid(controls, g);
   }
+  {
+    // Above the pedals, in reach of the right thumb whatever the control type.
+    ordered horn = button("Horn Button", {1, 0}, -120, 330, 110, 110, "", "hud", "HornButtonClick", col(1, 0.78, 0.2, 0.9));
+    horn["components"][1]["sprite"] = ui + "circle.png";
+    kid(horn, label("HORN", 24, col(0.1, 0.08, 0.02)));
+    kid(controls, horn);
+  }
   kid(c, controls);
 
   ordered dim = col(0.02, 0.04, 0.08, 0.72);
@@ -1767,22 +1835,17 @@ ordered makeHud(bool reward) {
   }
   {
     ordered p = panel("Win Panel", "win", "LEVEL COMPLETE", dim);
-    kid(p, button("Next", {0.5, 0.5}, 0, -10, 300, 80, "NEXT", "hud", "NextButtonClick", col(0.15, 0.55, 0.3, 0.95), 32));
-    kid(p, button("Restart", {0.5, 0.5}, -170, -110, 300, 80, "RESTART", "hud", "RestartButtonClick"));
-    kid(p, button("Home", {0.5, 0.5}, 170, -110, 300, 80, "HOME", "hud", "HomeButtonClick"));
+    kid(p, info("winInfo", col(1, 0.85, 0.3)));
+    kid(p, button("Next", {0.5, 0.5}, 0, -70, 300, 80, "NEXT", "hud", "NextButtonClick", col(0.15, 0.55, 0.3, 0.95), 32));
+    kid(p, button("Restart", {0.5, 0.5}, -170, -170, 300, 80, "RESTART", "hud", "RestartButtonClick"));
+    kid(p, button("Home", {0.5, 0.5}, 170, -170, 300, 80, "HOME", "hud", "HomeButtonClick"));
     kid(c, p);
   }
   {
     ordered p = panel("Lose Panel", "lose", "LEVEL FAILED", col(0.15, 0.02, 0.02, 0.75));
-    // Why, when the HUD knows (a bus on its side); empty otherwise.
-    ordered why = object("Reason");
-    why["id"] = "loseReason";
-    comp(why, rect({0.5, 0.5}, 0, 45, 900, 50));
-    comp(why, {{"type", "Text"}, {"text", ""}, {"fontSize", 34}, {"alignment", "MiddleCenter"}, {"color", col(1, 0.85, 0.8)},
-               {"raycastTarget", false}});
-    kid(p, why);
-    kid(p, button("Restart", {0.5, 0.5}, -170, -40, 300, 80, "RESTART", "hud", "RestartButtonClick", col(0.6, 0.2, 0.1, 0.95), 32));
-    kid(p, button("Home", {0.5, 0.5}, 170, -40, 300, 80, "HOME", "hud", "HomeButtonClick"));
+    kid(p, info("loseInfo", col(1, 0.75, 0.65)));
+    kid(p, button("Restart", {0.5, 0.5}, -170, -90, 300, 80, "RESTART", "hud", "RestartButtonClick", col(0.6, 0.2, 0.1, 0.95), 32));
+    kid(p, button("Home", {0.5, 0.5}, 170, -90, 300, 80, "HOME", "hud", "HomeButtonClick"));
     kid(c, p);
   }
   {
@@ -1908,8 +1971,9 @@ void buildScene(const SceneDesc& s, bool& warned) {
     o["tag"] = "MainCamera";
     comp(o, {{"type", "Camera"}, {"fieldOfView", 58}, {"nearClipPlane", 0.3}, {"farClipPlane", 480}, {"clearFlags", "Skybox"}});
     comp(o, {{"type", "AudioListener"}});
-    // The driver's eyes in the bus model's cab: under its roof (2.8 m), behind the windscreen (5.5 m).
-    comp(o, {{"type", "BusCamera"}, {"cabSeat", vec({-0.6, 2.25, 4.7})}});
+    // The driver's eyes in the bus model's cab: under its roof (2.8 m), close behind the windscreen
+    // (5.5 m) and in from the side, so the view is of the road and not of the pillar beside the seat.
+    comp(o, {{"type", "BusCamera"}, {"cabSeat", vec({-0.35, 2.25, 5.1})}});
     comp(o, {{"type", "Bloom"}, {"enabled", false}});
     comp(o, {{"type", "EffectLoader"}});
     o["children"] = ordered::array({{{"template", "templates/settings/level_settings.json"}}});

@@ -110,38 +110,42 @@ TEST(PrefStoreDisk, AFullDiskAtStartShowsTheSavedGameAndSavesOnceThereIsRoom) {
 }
 
 TEST(PrefStoreDisk, AReadOnlyStoreAtStartShowsTheSavedGameAndSavesOnceWritable) {
-  TempDir dir;
-  const fs::path folder = dir / "data";
-  fs::create_directories(folder);
-  const fs::path file = folder / "prefs.db";
-  writeSavedGame(file);
-  const bool root = geteuid() == 0;
-  constexpr uid_t kNobody = 65534;
-  if (root) {
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
+  for (bool deletedMeanwhile : {false, true}) {
+    SCOPED_TRACE(deletedMeanwhile ? "the file deleted while it was read-only" : "the same file made writable");
+    TempDir dir;
+    const fs::path folder = dir / "data";
+    fs::create_directories(folder);
+    const fs::path file = folder / "prefs.db";
+    writeSavedGame(file);
+    const bool root = geteuid() == 0;
+    constexpr uid_t kNobody = 65534;
+    if (root) {
+      ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+      ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
+    }
+    const std::string original = test::readFile(file);
+    EXPECT_EQ(inChild(
+                  [&]() -> std::string {
+                    CHECK(chmod(file.c_str(), 0444) == 0 && chmod(folder.c_str(), 0555) == 0);
+                    auto store = PrefStore::openFile(file);
+                    CHECK(store->saving() == PrefSaving::Retrying);
+                    CHECK(store->getInt("Coins") == 2600);
+                    store->setInt("Coins", 2500);
+                    CHECK(store->flush() == FlushResult::Failed);
+                    CHECK(test::readFile(file) == original);
+                    CHECK(std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == 1);
+                    CHECK(chmod(folder.c_str(), 0755) == 0 && chmod(file.c_str(), 0644) == 0);
+                    if (deletedMeanwhile) CHECK(fs::remove(file));
+                    return afterTheRetryInterval(*store);
+                  },
+                  [&]() -> std::string {
+                    if (root) CHECK(setgid(kNobody) == 0 && setuid(kNobody) == 0);
+                    return {};
+                  }),
+              "");
+    EXPECT_EQ(RawDb(file).rows(), (Rows{{"Coins", test::intRow(2500)}, {"Bus2", test::intRow(1)}}));
   }
-  const std::string original = test::readFile(file);
-  EXPECT_EQ(inChild(
-                [&]() -> std::string {
-              CHECK(chmod(file.c_str(), 0444) == 0 && chmod(folder.c_str(), 0555) == 0);
-              auto store = PrefStore::openFile(file);
-              CHECK(store->saving() == PrefSaving::Retrying);
-              CHECK(store->getInt("Coins") == 2600);
-              store->setInt("Coins", 2500);
-              CHECK(store->flush() == FlushResult::Failed);
-              CHECK(test::readFile(file) == original);
-              CHECK(std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == 1);
-              CHECK(chmod(folder.c_str(), 0755) == 0 && chmod(file.c_str(), 0644) == 0);
-              return afterTheRetryInterval(*store);
-                },
-                [&]() -> std::string {
-                  if (root) CHECK(setgid(kNobody) == 0 && setuid(kNobody) == 0);
-                  return {};
-                }),
-            "");
-  EXPECT_EQ(RawDb(file).rows(), (Rows{{"Coins", test::intRow(2500)}, {"Bus2", test::intRow(1)}}));
 }
 
 TEST(PrefStoreDisk, AFullDiskDuringPlayKeepsEveryChangeRetriesAndSavesOnceThereIsRoom) {

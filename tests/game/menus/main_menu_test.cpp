@@ -11,6 +11,7 @@
 #include "engine/core/time.h"
 #include "kits/buscar/controller_settings.h"
 #include "tests/game/menus/menu_fixture.h"
+#include "game/play/ui_marks.h"
 
 namespace game::test {
 namespace {
@@ -113,18 +114,36 @@ TEST_F(WindowedMainMenuTest, TheCrossPromotionButtonOpensTheLinkOnShow) {
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(MainMenuTest, TheControlButtonsSetThePackagesMobileControlType) {
+TEST_F(MainMenuTest, TheControlButtonsSetThePackagesMobileControlTypeAndMarkIt) {
   using mp::buscar::ControllerSettings;
   using T = mp::buscar::MobileControllerType;
   MainMenuManager* m = buildMainMenu();
-  m->JoyStickButtonClick();
-  EXPECT_EQ(ControllerSettings::mobileControllerType, T::Joystick);
-  m->SteeringButtonClick();
-  EXPECT_EQ(ControllerSettings::mobileControllerType, T::SteeringWheel);
-  m->GyroButtonClick();
-  EXPECT_EQ(ControllerSettings::mobileControllerType, T::Gyro);
-  m->ArrowButtonClick();
-  EXPECT_EQ(ControllerSettings::mobileControllerType, T::TouchScreen);
+  for (int i = 0; i < 4; ++i) {
+    m->controlButtons.emplace_back(widget("Control"));
+    widget("chosen", m->controlButtons.back().get())->setActive(false);
+  }
+  struct Case {
+    void (MainMenuManager::*button)();
+    T type;
+  };
+  for (Case c : {Case{&MainMenuManager::JoyStickButtonClick, T::Joystick},
+                 Case{&MainMenuManager::SteeringButtonClick, T::SteeringWheel},
+                 Case{&MainMenuManager::GyroButtonClick, T::Gyro},
+                 Case{&MainMenuManager::ArrowButtonClick, T::TouchScreen}}) {
+    std::invoke(c.button, m);
+    EXPECT_EQ(ControllerSettings::mobileControllerType, c.type);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(markedChosen(m->controlButtons[i].get()), int(i) == int(c.type)) << i;
+  }
+}
+
+TEST_F(MainMenuTest, TheCoinAdWithNoAdManagerSaysNoAdIsReady) {
+  MainMenuManager* m = buildMainMenu();
+  m->messagePanel = &textWidget("Message")->object();
+  m->messagePanel->setActive(false);
+  m->WatachAdForCoins();
+  EXPECT_TRUE(m->messagePanel->activeSelf());
+  EXPECT_EQ(m->messagePanel->getComponent<mp::Text>()->text, kNoAdMessage);
+  EXPECT_EQ(mp::Prefs::getInt("coins", 0), 0);
 }
 
 TEST_F(MainMenuTest, ASecondMenuDoesNotReplaceTheLiveOne) {

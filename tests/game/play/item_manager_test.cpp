@@ -77,6 +77,28 @@ TEST_F(ItemManagerTest, AnAwardOnABalanceAtTheTopLeavesItAtTheTop) {
   EXPECT_EQ(Prefs::getInt("Coins"), INT_MAX) << "and so it is stored";
 }
 
+// After the fuel-out panel the truck may still roll into a coin or over the
+// line; the figure on the panel must stay the one the store keeps.
+TEST_F(ItemManagerTest, AfterTheFuelOutNeitherACoinNorTheFinishChangesTheStoredCoins) {
+  ground();
+  KitController* kit = kitTruck();
+  level(500);
+  manager->FinishMenuText = engine.createObject("OutScore")->addComponent<Text>();
+  auto* coin = engine.createObject("Coin")->addComponent<AwardTrigger>();
+  auto* finish = engine.createObject("Finish")->addComponent<FinishTrigger>();
+  seconds(32);
+  ASSERT_EQ(manager->state, LevelState::OutOfFuel);
+  EXPECT_EQ(manager->FinishMenuText->text, "500");
+  Collider& body = *kit->object().getComponent<Collider>();
+  coin->onTriggerEnter(body);
+  finish->onTriggerEnter(body);
+  seconds(8);  // several 3-second saves in slow motion
+  EXPECT_EQ(manager->FinishMenuText->text, "500");
+  EXPECT_EQ(Prefs::getInt("Coins"), 500) << "the stored coins are the panel's";
+  EXPECT_EQ(score->text, "500");
+  EXPECT_FALSE(finish->Entered) << "a truck out of fuel does not finish";
+}
+
 TEST_F(ItemManagerTest, FuelRunsOutAfterThirtyPointThreeSecondsIntoSlowMotion) {
   level(0);
   // 30.3 s after the first frame: frame 1 starts the clock, 1818 frames of 1/60 s later it is out.

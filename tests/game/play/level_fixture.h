@@ -69,9 +69,10 @@ class LevelFixture : public ::testing::Test {
   std::filesystem::path content;
 
   UIManager* hud = nullptr;
-  mp::SceneObject *loadingPanel, *timerPanel, *pausedPanel, *winPanel, *losePanel;
+  mp::SceneObject *loadingPanel, *timerPanel, *pausedPanel, *winPanel, *losePanel, *startHint;
   mp::Text* timerText = nullptr;
-  mp::Text* loseReason = nullptr;
+  mp::Text *levelText = nullptr, *coinsText = nullptr, *winInfo = nullptr, *loseInfo = nullptr;
+  std::vector<mp::SceneObject*> controlButtons;  ///< each with a "chosen" child
   mp::Image* steeringImage = nullptr;
   std::vector<mp::SceneObject*> busTemplates;
   std::vector<mp::SceneObject*> levelRoots;
@@ -134,9 +135,24 @@ class LevelFixture : public ::testing::Test {
     pausedPanel = panel(o, "Paused");
     winPanel = panel(o, "Win");
     losePanel = panel(o, "Lose");
-    loseReason = panel(losePanel, "Reason")->addComponent<mp::Text>();
-    loseReason->setText("editor text");
+    startHint = panel(o, "Hint");
+    startHint->setActive(false);
+    levelText = panel(o, "Level")->addComponent<mp::Text>();
+    coinsText = panel(o, "Coins")->addComponent<mp::Text>();
+    winInfo = panel(winPanel, "Info")->addComponent<mp::Text>();
+    loseInfo = panel(losePanel, "Info")->addComponent<mp::Text>();
+    controlButtons.clear();
+    for (int i = 0; i < 4; ++i) {
+      controlButtons.push_back(panel(o, "Control"));
+      panel(controlButtons.back(), "chosen")->setActive(false);
+    }
     hud = o->addComponent<UIManager>();
+    hud->startHint = startHint;
+    hud->levelText = levelText;
+    hud->coinsText = coinsText;
+    hud->winInfoText = winInfo;
+    hud->loseInfoText = loseInfo;
+    for (auto* b : controlButtons) hud->controlButtons.emplace_back(b);
     hud->loadingPanel = loadingPanel;
     hud->timerPanel = timerPanel;
     hud->timerText = timerText;
@@ -144,7 +160,6 @@ class LevelFixture : public ::testing::Test {
     hud->pausedPanel = pausedPanel;
     hud->winPanel = winPanel;
     hud->losePanel = losePanel;
-    hud->loseReason = loseReason;
     hud->canGiveReward = canGiveReward;
     o->setActive(true);
   }

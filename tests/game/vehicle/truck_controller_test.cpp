@@ -161,16 +161,35 @@ TEST_F(TruckControllerTest, SpaceBrakesTheRearWheelsWhateverTheInputSource) {
   EXPECT_EQ(wheelOf(&truck->object(), 2)->motorTorque(), truck->motorPower) << "at rest: no gear ratio";
 }
 
-TEST_F(TruckControllerTest, WithControlOffTheTruckKeepsItsLastMotorInputAndBrakesOnlyOnSpace) {
-  truck->Move(0.5f, 0.8f, 0);
+// The fuel-out and the finish switch control off while the player still holds
+// the throttle: the truck must come to rest and stay there, not drive on.
+TEST_F(TruckControllerTest, WithControlOffAHeldThrottleNoLongerDrivesAndTheTruckStops) {
+  auto drive = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      truck->Move(0.5f, 1, 0);  // as the input hands it over every frame
+      truck->InputKeyboard();
+      truck->Move(0.5f, 1, 0);  // a touch throttle after the keys
+      engine.frame(kFrame);
+    }
+  };
+  truck->brakePower = 4000;  // as the shipped trucks have it
+  keys().keyEvent(Key::Up, true);
+  drive(180);
+  ASSERT_GT(truck->CurrentSpeed, 5) << "under way before control goes";
   truck->canControl = false;
-  truck->Move(-1, -1, 0);
-  truck->InputKeyboard();
-  EXPECT_EQ(truck->motorInput, 0.8f);
-  EXPECT_EQ(truck->steerInput, 0.5f);
-  EXPECT_EQ(truck->brakeInput, truck->brakePower);
-  frames(2);
-  EXPECT_EQ(wheelOf(&truck->object(), 2)->brakeTorque(), 0) << "no Space, no brake";
+  drive(2);  // the input of one frame reaches the wheels at the next physics step
+  EXPECT_EQ(truck->motorInput, 0) << "no throttle without control";
+  EXPECT_EQ(truck->steerInput, 0);
+  for (int i : {2, 3}) {
+    EXPECT_EQ(wheelOf(&truck->object(), i)->motorTorque(), 0) << i;
+    EXPECT_EQ(wheelOf(&truck->object(), i)->brakeTorque(), truck->brakePower) << "braked without Space, wheel " << i;
+  }
+  drive(240);
+  EXPECT_LT(truck->CurrentSpeed, 0.5f) << "stopped within four seconds";
+  Vec3 at = truck->object().position();
+  drive(120);
+  EXPECT_LT(glm::length(truck->object().position() - at), 0.2f) << "and stays put";
+  keys().keyEvent(Key::Up, false);
 }
 
 TEST_F(TruckControllerTest, SmokeBelowThirtyMphWithThrottleDustAbove) {
