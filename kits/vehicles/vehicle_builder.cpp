@@ -57,7 +57,7 @@ BuiltVehicle buildVehicle(Engine& engine, const VehicleDesign& s, Vec3 position,
   BuiltVehicle v;
   v.design = s;
   SceneObject* root = engine.createObject(s.name);
-  root->setWorldPose(position, rotation);
+  root->setWorldPose(position - rotation * Vec3(0, s.restGroundY(), 0), rotation);
   SceneObject* shell = engine.createObject("body", root);
   shell->setLocalPosition(s.bodyCenter);
   shell->addComponent<BoxCollider>()->setSize(s.bodySize);

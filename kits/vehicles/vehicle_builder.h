@@ -40,7 +40,7 @@ struct BuiltVehicle {
   float rollDegrees() const;
 };
 
-/// The vehicle at `position`, facing `rotation` * +Z, its object's origin where the design puts it.
+/// The vehicle standing at `position` (the ground under it at rest), facing `rotation` * +Z.
 BuiltVehicle buildVehicle(Engine& engine, const VehicleDesign& design, Vec3 position, Quat rotation = Quat(1, 0, 0, 0));
 
 }  // namespace mp::vehicles

@@ -76,6 +76,8 @@ struct VehicleDesign {
   float wheelbase() const;
   /// Half the track of the first steered axle, m.
   float halfTrack() const;
+  /// Height of the ground under the vehicle at rest, m in object axes (0: the origin is on it).
+  float restGroundY() const { return hardPointY - (travel - sag) - tyre.radius; }
   /// Static load on one wheel of axle `i`, N.
   float wheelLoad(size_t i) const;
   /// Preload of axle `i`'s springs so each sits at `sag`, N (>= 0).
