@@ -2,8 +2,9 @@
 // level tools write them, driven through their own controllers on test
 // grounds built here (flat, ramps, a kerb), each figure checked against the
 // range a real vehicle of its kind falls in (a little more forgiving where a
-// game wants it). This is the vehicles' specification. The table of measured
-// figures is printed at the end of the run.
+// game wants it). This is the vehicles' specification; the designs it checks
+// are in kits/vehicles/designs.h. Run build/tests/e2e/vehicle_figures_tests
+// alone and it prints the table of measured figures at the end.
 
 #include <gtest/gtest.h>
 
