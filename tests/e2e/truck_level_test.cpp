@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -446,8 +445,10 @@ TEST(TruckLevel, TheSwampOnTheRoadSlowsTheTruckAndLetsItGoAgain) {
     EXPECT_GT(p.after, p.leftAt + 5) << "out of the swamp it gathers speed again";
     EXPECT_NEAR(p.powerAfter, p.powerBefore, 1) << "its own power back";
     EXPECT_EQ(p.brakeAfter, 0) << "no brake left on";
-    // Stopped in the middle of the mud, a third of the power still pulls the truck out.
-    SwampPass stuck = driveThroughTheSwamp(c.level, c.truck, 0);
-    EXPECT_GT(stuck.leftAt, 0) << "a truck standing in the swamp drives out";
+  }
+  // Stopped in the middle of the mud, a third of its power still pulls every truck out.
+  for (int truck = 0; truck < 4; ++truck) {
+    SCOPED_TRACE("truck " + std::to_string(truck));
+    EXPECT_GT(driveThroughTheSwamp(0, truck, 0).leftAt, 0) << "a truck standing in the swamp drives out";
   }
 }

@@ -854,8 +854,9 @@ void swamp(LevelCtx& c, Json& root, double f, uint64_t seed) {
   c.route.sample(f, p, yaw);
   // Long and sticky enough that a truck at speed loses a good part of it, yet a
   // third of the weakest truck's first-gear pull still beats the brake, so a truck
-  // that stops in the mud drives out again.
-  constexpr double kLength = 40, kBrake = 250;  ///< metres along the road; newton metres
+  // that stops in the mud drives out again (an end-to-end test drives every truck
+  // out from a standstill in it: retuned trucks may need a new brake).
+  constexpr double kLength = 40, kBrake = 1200;  ///< metres along the road; newton metres
   Json sw = trigger("Swamp", vec(p.x, 1.2, p.z), yaw, vec(c.width + 6, 3, kLength));
   sw["components"].push_back({{"type", "SwampTrigger"}, {"brakeMultiplier", 3}, {"brakePower", kBrake}});
   Json look = object("Swamp Look", sw["position"], sw["rotation"]);
