@@ -109,8 +109,18 @@ TEST(ContentPlacement, EveryTruckLevelHasASwampOnItsRoad) {
 }
 
 // The rain rides on every truck and the upgrade loader holds it, so the
-// showroom can hide it; it falls and sounds.
+// showroom can hide it; it falls and sounds. It rains by day only: the night
+// level spawns copies of the same trucks without it.
 TEST(ContentPlacement, EveryTruckCarriesRainThatItsUpgradeLoaderCanHide) {
+  for (const char* scene : {"scenes/MainLevel.json", "scenes/MainLevelNight.json"}) {
+    Tree t(load(scene));
+    for (const Json* spawner : t.with("VehicleSpawner"))
+      for (const Json& v : (*Tree::component(*spawner, "VehicleSpawner"))["vehicles"]) {
+        const bool night = std::string(scene).find("Night") != std::string::npos;
+        Tree truck(load(v.get<std::string>()));
+        EXPECT_EQ(truck.byId.count("rain"), night ? 0u : 1u) << scene << ": " << v;
+      }
+  }
   for (const char* truck : {"red_hauler", "yellow_tipper", "blue_box", "green_tanker"}) {
     SCOPED_TRACE(truck);
     Tree t(load(std::string("templates/truck/") + truck + ".json"));

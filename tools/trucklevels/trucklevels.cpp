@@ -491,6 +491,21 @@ Json rainOver(const Materials& m) {
   return rain;
 }
 
+/// The night's copy of a truck: it rains by day only (under a clear, starry sky
+/// the lit drops would glow like snow).
+Json withoutRain(Json truck) {
+  Json& root = truck["object"];
+  auto& kids = root["children"];
+  for (auto it = kids.begin(); it != kids.end(); ++it)
+    if (it->value("id", "") == "rain") {
+      kids.erase(it);
+      break;
+    }
+  for (auto& c : root["components"])
+    if (c["type"] == "UpgradeLoader") c.erase("rain");
+  return truck;
+}
+
 /// The truck's colliders, wheels and parts, in its own axes: +Z forward, ground at y = -1.05.
 Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   const bool drivetrain = t.drive == "drivetrain";
@@ -1491,14 +1506,18 @@ int main(int argc, char** argv) {
   }
   try {
     Materials m = writeMaterials(out);
-    std::vector<std::string> truckFiles;
+    std::vector<std::string> truckFiles, nightTruckFiles;
     for (auto& t : desc.at("trucks")) {
       auto paint = t.at("paint");
       TruckSpec design{t.at("name"), t.at("file"), t.at("drive"), t.at("back"), paint[0], paint[1], paint[2], t.value("wheels", 4),
                     int(truckFiles.size())};
       std::string rel = "templates/truck/" + design.file + ".json";
-      out.json(rel, truckTemplate(out, m, design));
+      Json truck = truckTemplate(out, m, design);
+      out.json(rel, truck);
       truckFiles.push_back(rel);
+      std::string night = "templates/truck/night/" + design.file + ".json";
+      out.json(night, withoutRain(truck));
+      nightTruckFiles.push_back(night);
     }
     sprites(out);
     // The rain's patter: hiss above, a fluttering band of drops on the cab.
@@ -1511,7 +1530,7 @@ int main(int argc, char** argv) {
     out.json("scenes/MainLevel.json", scene(m, desc, truckFiles, out, false));
     Out dummy;
     dummy.listOnly = true;
-    out.json("scenes/MainLevelNight.json", scene(m, desc, truckFiles, dummy, true));
+    out.json("scenes/MainLevelNight.json", scene(m, desc, nightTruckFiles, dummy, true));
   } catch (std::exception& e) {
     std::cerr << "trucklevels: " << description.string() << ": " << e.what() << "\n";
     return 2;
