@@ -23,6 +23,8 @@
 namespace mp::detail {
 
 namespace {
+// Largest anisotropy the context filters with; 1 without the extension.
+float gMaxAnisotropy = 1;
 
 constexpr int kMaxLights = QualitySettings::kMaxLargeObjectLights;
 constexpr float kCellSize = 32;        ///< metres: instances batch within a ground cell
@@ -335,6 +337,12 @@ bool RenderDevice::init(std::string& error) {
   (void)error;  // programs are built when first needed; a failure is logged then
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   softwareGl_ = r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe"));
+  gMaxAnisotropy = 1;
+  if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+    GLfloat most = 1;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+    gMaxAnisotropy = std::max(1.0f, float(most));
+  }
   glGenVertexArrays(1, &emptyVao_);
   glGenVertexArrays(1, &particleVao_);
   glBindVertexArray(particleVao_);
@@ -447,6 +455,17 @@ void bindTextureTo(const Texture& t, int unit, bool allowMips) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     t.gpu.version = t.version();
+    t.gpu.mipped = mips;
+    t.gpu.anisotropy = 0;
+  }
+  // Surfaces seen at a grazing angle (facades along a street, the road ahead)
+  // stay sharp; the quality level sets how much, and a change applies at the next bind.
+  if (t.gpu.mipped && gMaxAnisotropy > 1) {
+    const float a = std::clamp(float(QualitySettings::current().anisotropy), 1.0f, gMaxAnisotropy);
+    if (t.gpu.anisotropy != a) {
+      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, a);
+      t.gpu.anisotropy = a;
+    }
   }
 }
 
