@@ -163,7 +163,7 @@ void main() {
     float x = dist / r; float w = 1.0 - x * x; float att = w * w / (1.0 + 25.0 * x * x);
     if (uLightColor[i].w > 1.5) {
       // Brightest on the axis, fading out over most of the cone and gently at its rim: a pool of light, not a disc with a hard arc.
-      float inner = mix(uLightDir[i].w, 1.0, 0.7);
+      float inner = mix(uLightDir[i].w, 1.0, 0.5);
       float cone = smoothstep(uLightDir[i].w, inner, dot(-li, uLightDir[i].xyz));
       att *= cone * cone;
       if (SPOT_SHADOW == 1 && uLightColor[i].w > 2.5) att *= spotShadow();

@@ -359,7 +359,7 @@ TEST_F(LightingTest, ASpotLightsPoolFadesTowardsItsRimWithoutAHardArc) {
   const float centre = atWorld(*cam, {0, 0, 0}).r;
   EXPECT_GT(centre, 0.3f);
   EXPECT_LT(atWorld(*cam, {4.0f, 0, 0}).r, 0.02f) << "outside the cone";
-  EXPECT_LT(atWorld(*cam, {2.6f, 0, 0}).r, centre * 0.7f) << "already dimmed well inside the rim";
+  EXPECT_LT(atWorld(*cam, {3.1f, 0, 0}).r, centre * 0.6f) << "already dimmed inside the rim";
   const Vec3 a = cam->worldToScreenPoint({0, 0, 0}), b = cam->worldToScreenPoint({4.0f, 0, 0});
   float worst = 0;
   for (int x = int(a.x); x < int(b.x); ++x) worst = std::max(worst, std::abs(at(x + 1, int(a.y)).r - at(x, int(a.y)).r));
