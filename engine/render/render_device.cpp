@@ -1003,7 +1003,12 @@ void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const 
   particle_.use();
   glUniformMatrix4fv(particle_.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
   glUniform1i(particle_.loc("uTex"), 0);
-  int uColor = particle_.loc("uColor");
+  int uColor = particle_.loc("uColor"), uLight = particle_.loc("uLight");
+  // What lights a puff: the ambient light and the sun, as a painter sees them; a
+  // sunlit scene reaches 1 and leaves puffs as painted.
+  Vec3 light = rgb(RenderSettings::ambientLight);
+  if (const Light* sun = Light::sun()) light += rgb(sun->color) * sun->intensity * 0.6f;
+  light = glm::min(light, Vec3(1));
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
@@ -1038,6 +1043,8 @@ void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const 
     bindTexture(m && m->mainTexture() ? *m->mainTexture() : *Texture::white(), 0);
     if (m && m->additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const Vec3 lit = m && m->additive ? Vec3(1) : light;
+    glUniform3f(uLight, lit.x, lit.y, lit.z);
     size_t at = particleStream_.write(particleScratch_.data(), particleScratch_.size() * sizeof(float));
     const GLsizei stride = 9 * sizeof(float);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at));

@@ -266,8 +266,13 @@ layout(location=0) in vec3 aPos; layout(location=1) in vec2 aUv; layout(location
 uniform mat4 uViewProj; out vec2 vUv; out vec4 vColor;
 void main() { vUv = aUv; vColor = aColor; gl_Position = uViewProj * vec4(aPos, 1.0); })";
 const char* const kParticleFs = R"(#version 330 core
-in vec2 vUv; in vec4 vColor; uniform sampler2D uTex; uniform vec4 uColor; out vec4 frag;
-void main() { frag = texture(uTex, vUv) * vColor * uColor; })";
+in vec2 vUv; in vec4 vColor; uniform sampler2D uTex; uniform vec4 uColor; uniform vec3 uLight; out vec4 frag;
+void main() {
+  frag = texture(uTex, vUv) * vColor * uColor;
+  // Blended puffs (smoke, dust) take the scene's light, so smoke at night is not
+  // brighter than the night around it; glowing (additive) ones keep their colour.
+  frag.rgb *= uLight;
+})";
 
 // Edge smoothing after the frame is finished: where luma changes sharply,
 // blend along the edge (a small form of fast approximate anti-aliasing).

@@ -1243,16 +1243,19 @@ void sprites(Out& out) {
       }
     out.png(rel, n, n, 4, px);
   };
-  // A soft round puff for smoke and dust: white, alpha falling off from the centre.
-  const int n = 64;
+  // A soft round puff for smoke and dust: white, alpha falling off from the
+  // centre as a bell, with no flat top and no rim, so overlapping puffs blend
+  // into a plume rather than rings.
+  const int n = 128;
   std::vector<uint8_t> puff(size_t(n) * n * 4);
+  const double floorA = std::exp(-4.0);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       double dx = (x + 0.5) / n * 2 - 1, dy = (y + 0.5) / n * 2 - 1;
-      double a = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+      double a = std::max(0.0, (std::exp(-4.0 * (dx * dx + dy * dy)) - floorA) / (1 - floorA));
       uint8_t* p = &puff[(size_t(y) * n + size_t(x)) * 4];
       p[0] = p[1] = p[2] = 255;
-      p[3] = uint8_t(std::lround(255 * a * a * (3 - 2 * a)));
+      p[3] = uint8_t(std::lround(255 * a));
     }
   out.png("textures/truck/puff.png", n, n, 4, puff);
   square("textures/truck/reverse_off.png", 60, 60, 70);
