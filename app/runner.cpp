@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/prefs_saver.h"
 #include "app/registration.h"
 #include "app/replay_player.h"
 #include "game/play/bus_autopilot.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio/wav_writer.h"
 #include "engine/content/content_check.h"
 #include "engine/content/scene_manager.h"
 #include "engine/core/application.h"
@@ -19,6 +21,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/text.h"
 #include "game/menus/splash.h"
 #include "game/settings/example_class.h"
 #include "engine/input/input.h"
@@ -51,19 +54,6 @@ constexpr double kLongestFrame = 0.25;
 std::atomic<bool> gStopSignal{false};
 extern "C" void onStopSignal(int) { gStopSignal = true; }
 
-/// Commits the preference store at the end of every frame that changed it, and at quit.
-class PrefsFlusher : public System {
- public:
-  explicit PrefsFlusher(PrefStore& s) : store_(s) {}
-  void frameEnd(Engine&) override {
-    if (store_.dirty()) (void)store_.flush();
-  }
-  void shutdown(Engine&) override { (void)store_.flush(); }
-
- private:
-  PrefStore& store_;
-};
-
 /// Hands the pointer events of the frame's input to the user interface, in order.
 class PointerBridge : public System {
  public:
@@ -94,6 +84,26 @@ int checkContent() {
   return errors.empty() ? 0 : 1;
 }
 
+/// Whether two paths name one file: the same file where both exist, else the
+/// same place once made absolute (an input not made yet, a store to be created).
+bool sameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+/// The input an output would replace ("the --prefs file", ...), if any.
+std::optional<std::string> inputAt(const Options& o, const std::string& output) {
+  const std::string store = o.prefsPath.empty() ? PrefStore::defaultPath().string() : o.prefsPath;
+  // SQLite's files beside the store are part of it.
+  for (const char* side : {"", "-wal", "-shm", "-journal"})
+    if (sameFile(output, store + side)) return std::string(o.prefsPath.empty() ? "the preference store" : "the --prefs file") +
+                                                 (*side ? std::string(" (its ") + side + " file)" : "");
+  if (!o.replayPath.empty() && sameFile(output, o.replayPath)) return "the --replay file";
+  return std::nullopt;
+}
+
 std::optional<Vec2> widgetCentre(SceneObject& o) {
   Rect r;
   if (!screenRectOf(o, r)) return std::nullopt;
@@ -102,7 +112,18 @@ std::optional<Vec2> widgetCentre(SceneObject& o) {
 
 }  // namespace
 
+std::string sceneList(const Options& o) {
+  Assets::setContentRoot(contentDir(o));
+  std::string out;
+  for (auto& name : SceneManager::sceneNames())
+    out += (out.empty() ? "" : ", ") + (name.find(' ') == std::string::npos ? name : "\"" + name + "\"");
+  return out;
+}
+
 int run(const Options& opt) {
+  // A write past a file-size limit fails as an error (EFBIG) that the store and
+  // the outputs report, instead of killing the game with a partial file.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (std::error_code ec; !std::filesystem::is_directory(contentDir(opt), ec)) {
     Log::errorf("{}: no content folder \"{}\"", opt.contentDir.empty() ? "content" : "--content", contentDir(opt));
     return 2;
@@ -117,7 +138,7 @@ int run(const Options& opt) {
   game::BusAutopilot::enabled = o.demo;
   std::string first = o.scene.empty() ? (o.demo ? kBusDemoScene : kStartScene) : o.scene;
   if (!SceneManager::sceneExists(first)) {
-    Log::errorf("--scene: unknown scene \"{}\"", first);
+    Log::errorf("--scene: unknown scene \"{}\"; known scenes: {}", shownText(first), sceneList(o));
     return 2;
   }
 
@@ -158,6 +179,16 @@ int run(const Options& opt) {
       return kExitOutputFailed;
     }
   }
+  for (auto& s : o.screenshots)
+    if (auto input = inputAt(o, s.path)) {
+      Log::errorf("--screenshot {}:{}: \"{}\" is {}; an output must not replace an input", s.time, s.path, s.path, *input);
+      return 2;
+    }
+  if (!o.recordPath.empty())
+    if (auto input = inputAt(o, o.recordPath)) {
+      Log::errorf("--record: \"{}\" is {}; an output must not replace an input", o.recordPath, *input);
+      return 2;
+    }
   if (replay && plannedEnd)
     if (auto late = replay->linesAfter(*plannedEnd); !late.empty()) {
       std::string lines;
@@ -177,6 +208,14 @@ int run(const Options& opt) {
       Log::errorf("--prefs: {}", refusal);
       return 2;
     }
+  }
+  if (store->saving() == PrefSaving::TakenByAnotherCopy) {
+    // Two copies on one store would undo each other's purchases: the second stops.
+    const std::string why = fmt::format("another copy of motorpool is running with the store {}; close it first",
+                                        store->path().string());
+    Log::error(why);
+    if (!o.headless) (void)SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "motorpool", why.c_str(), nullptr);
+    return kExitStoreInUse;
   }
 
   // The window first: without one the run goes on headless and says so.
@@ -209,8 +248,21 @@ int run(const Options& opt) {
   PointerBridge bridge(input, ui);
   PhysicsWorld physics;
   SceneManager scenes;
-  PrefsFlusher flusher(*store);
-  AudioSystem audio(o.headless ? AudioSystemConfig::silent() : AudioSystemConfig{});
+  SaveNotice saveNotice(*store);
+  PrefsSaver saver(*store);
+  // --audio-out: the loopback device, heard, so every frame's mix goes to the file and no speaker.
+  AudioSystem audio(!o.audioOutPath.empty() ? AudioSystemConfig{.useDevice = false}
+                    : o.headless           ? AudioSystemConfig::silent()
+                                           : AudioSystemConfig{});
+  WavWriter wav;
+  std::optional<AudioFileOut> audioOut;
+  if (!o.audioOutPath.empty()) {
+    if (!wav.open(o.audioOutPath, audio.sampleRate())) {
+      Log::errorf("--audio-out: cannot write \"{}\"", o.audioOutPath);
+      return kExitOutputFailed;
+    }
+    audioOut.emplace(audio, wav);
+  }
   ads::SimulatedAdServices adServices(ads::SimulatedAdConfig{ads::parseAdFill(o.ads).value_or(ads::AdFill::Ready), Random::next()});
   adServices.install();
   SdlInput sdl;
@@ -224,12 +276,14 @@ int run(const Options& opt) {
     engine.addSystem(&ui);
     engine.addSystem(&physics);
     engine.addSystem(&scenes);
+    engine.addSystem(&saveNotice);
     engine.addSystem(renderer.get());
     engine.addSystem(&audio);
-    engine.addSystem(&flusher);
+    if (audioOut) engine.addSystem(&*audioOut);
+    engine.addSystem(&saver);
 
     if (replay) {
-      replay->setPointerDriver(PointerDriver{widgetCentre});
+      replay->setPointerDriver(PointerDriver{widgetCentre, [&ui](Vec2 p) { return ui.objectAt(p); }});
       input.addFeeder([&](InputState& in, double clock) { replay->feed(engine, in, clock); });
     }
     if (!o.headless) {
@@ -280,6 +334,11 @@ int run(const Options& opt) {
               if (!focused) ui.releaseAll();
               engine.notifyFocus(focused);
             }
+            // A phone may end a background app without a signal: save at once.
+            if (ev.type == SDL_APP_WILLENTERBACKGROUND || ev.type == SDL_APP_DIDENTERBACKGROUND ||
+                ev.type == SDL_APP_TERMINATING || ev.type == SDL_APP_LOWMEMORY ||
+                (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_MINIMIZED))
+              saver.background();
             if (w) w->toDrawingPixels(ev);
             sdl.handleEvent(ev, input.state(), Screen::width(), Screen::height());
           }
@@ -314,13 +373,22 @@ int run(const Options& opt) {
         }
       }
     }
-    if (recorder && recorder->failed()) {
-      Log::errorf("--record: writing \"{}\" failed; the recording is incomplete", o.recordPath);
+    if (recorder && !recorder->finish()) {
+      Log::errorf("--record: writing \"{}\" failed; no recording is left there", o.recordPath);
       if (exitCode == 0) exitCode = kExitOutputFailed;
     }
     if (renderer->screenshotFailures() > 0 && exitCode == 0) exitCode = kExitOutputFailed;
     if (observer >= 0) Log::removeObserver(observer);
     engine.shutdown();
+    if (wav.failed()) {
+      Log::errorf("--audio-out: writing \"{}\" failed; the sound is incomplete", o.audioOutPath);
+      if (exitCode == 0) exitCode = kExitOutputFailed;
+    }
+  }
+  if (saver.changesLost()) {
+    Log::errorf("{} change(s) to the player's progress could not be saved to {}", store->unsavedChanges(),
+                store->path().empty() ? std::string("a file") : store->path().string());
+    if (exitCode == 0) exitCode = kExitProgressLost;
   }
   sdl.closeDevices();
   Prefs::bind(nullptr);

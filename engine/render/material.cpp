@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "engine/core/assets.h"
+#include "engine/core/input_file.h"
 #include "engine/core/text.h"
 
 namespace mp {
@@ -90,8 +91,12 @@ MaterialKind kindOf(const std::string& path, const Json& j) {
 }  // namespace
 
 std::shared_ptr<Material> Material::load(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("material \"" + path + "\": cannot be opened");
+  std::istringstream in;
+  try {
+    in.str(readInputFile(path));
+  } catch (const InputFileError& e) {
+    throw std::runtime_error("material \"" + path + "\": " + e.what());
+  }
   Json j = parseAssetJson(path, in);
   if (!j.is_object()) fail(path, "", "expected an object");
   auto m = std::make_shared<Material>();
