@@ -1042,6 +1042,7 @@ Json hud(bool night) {
   Json help = label("Help", "Arrows drive   Space brake   C camera   H horn   Esc pause", 16,
                     rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 8}, {900, 24}), "MiddleCenter", col(1, 1, 1, 0.75));
   help["id"] = "keyHints";
+  help["active"] = false;  // shown with the keyboard, once the input system has chosen
   add(canvas, help);
   // Speed and gear, bottom centre, between the touch layout's arrows and pedals.
   Json gauge2 = panelBox("Drive Gauge", rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 38}, {240, 64}), col(0, 0, 0, 0.45));
@@ -1060,6 +1061,8 @@ Json hud(bool night) {
   // Touch controls ("Controll" 0 arrows, 1 wheel, 2 tilt); shown when the input is in mobile mode.
   Json touch = ui("Touch Controls", fill());
   touch["id"] = "touchControls";
+  // Hidden until the input system picks the controls at the end of the first frame: no flash of the wrong set.
+  touch["active"] = false;
   Json arrows = ui("Arrow Keys", fill());
   arrows["id"] = "arrowKeys";
   add(arrows, holdButton("Left", "<", rect({0, 0}, {0, 0}, {0, 0}, {30, 40}, {130, 130}), Json::array(),
