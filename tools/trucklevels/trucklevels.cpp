@@ -1196,8 +1196,8 @@ Json hud(bool night) {
   reverse["components"][1]["sprite"] = "textures/truck/reverse_off.png";
   add(touch, reverse);
   Json camera = {binding("controls", "InputSystem", "NextCamera"), binding("controls", "TruckInput", "ChangeCamera")};
-  // By day the shafts fade for the chase view again after a switch of cameras
-  // (the main camera, when there is one, still wins: the shafts' own rule).
+  // By day a switch of cameras hands the shafts their common target, the chase
+  // camera; a shaft still measures from the main camera while there is one.
   if (!night) camera.push_back(binding("lightShafts", "LightManager", "SetTarget", refTo("chaseCam")));
   add(touch, button("Camera", "CAM", rect({1, 1}, {1, 1}, {1, 1}, {-100, -16}, {90, 56}), camera, col(0, 0, 0, 0.5)));
   add(touch, button("Horn", "HORN", rect({1, 0}, {1, 0}, {1, 0}, {-330, 150}, {90, 70}),
