@@ -61,6 +61,9 @@ void silenceAlsa() {
 /// Once, before OpenAL reads its settings: its own log off unless asked for,
 /// ALSA quiet, and only backends the machine has. Returns whether playback is worth trying.
 bool configureOnce() {
+#ifdef __EMSCRIPTEN__
+  return true;  // WebAudio: the browser picks the output
+#endif
   static const bool usable = [] {
     setenv("ALSOFT_LOGLEVEL", "0", 0);
     silenceAlsa();

@@ -1,5 +1,9 @@
 #include "engine/prefs/pref_store.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/prefs/prefs.h"
 #include "engine/prefs/sqlite_memory.h"
 
@@ -596,10 +600,20 @@ void PrefStore::markClean() {
 
 // ---- flushing ------------------------------------------------------------------
 
+#ifdef __EMSCRIPTEN__
+// The page copies the store's folder into IndexedDB (web/shell.js); a run without it keeps memory only.
+EM_JS(void, persistInBrowser, (), {
+  if (Module["persistStore"]) Module["persistStore"]();
+});
+#endif
+
 FlushResult PrefStore::flush() {
   if (!dirty()) return FlushResult::Clean;
   if (commitChanges()) {
     markClean();
+#ifdef __EMSCRIPTEN__
+    if (persistent_) persistInBrowser();
+#endif
     if (failing_) {
       failing_ = false;
       note("saved to " + (persistent_ ? path_.string() : std::string("memory")) + " again after failed attempts");
