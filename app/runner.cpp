@@ -34,6 +34,11 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+// Tells the page (and a browser test) how the run goes: "web: scene Start", "web: exit 0".
+EM_JS(void, tellPage, (const char* what, const char* detail), {
+  console.log("web: " + UTF8ToString(what) + " " + UTF8ToString(detail));
+});
 #endif
 
 #ifndef MP_CONTENT_DIR
@@ -379,6 +384,7 @@ int run(const Options& opt) {
   // The browser owns the loop: one frame per frame callback, the session kept
   // on the heap until it ends. main returns at once; the page stays.
   if (!session->ended()) {
+    tellPage("scene", first.c_str());
     emscripten_set_main_loop_arg(
         [](void* arg) {
           auto* s = static_cast<Session*>(arg);
@@ -386,7 +392,7 @@ int run(const Options& opt) {
           emscripten_cancel_main_loop();
           const int code = s->finish();
           delete s;
-          Log::infof("motorpool: exit {}", code);
+          tellPage("exit", std::to_string(code).c_str());
         },
         session.release(), 0, false);
     return 0;
@@ -394,7 +400,11 @@ int run(const Options& opt) {
 #endif
   while (!session->ended() && session->frame()) {
   }
-  return session->finish();
+  const int code = session->finish();
+#ifdef __EMSCRIPTEN__
+  tellPage("exit", std::to_string(code).c_str());
+#endif
+  return code;
 }
 
 }  // namespace mp::app

@@ -92,8 +92,14 @@ std::unique_ptr<AlDevice> AlDevice::open(bool playback, int sampleRate, int peri
   if (playback && worthTrying) {
     d->device_ = alcOpenDevice(nullptr);
     if (d->device_) {
+#ifdef __EMSCRIPTEN__
+      // WebAudio keeps its own period and refuses ALC_REFRESH.
+      (void)periodFrames;
+      const ALCint attrs[] = {ALC_FREQUENCY, sampleRate, ALC_MONO_SOURCES, sources, 0};
+#else
       const ALCint refresh = std::max(1, sampleRate / std::max(periodFrames, 1));
       const ALCint attrs[] = {ALC_FREQUENCY, sampleRate, ALC_REFRESH, refresh, ALC_MONO_SOURCES, sources, 0};
+#endif
       d->context_ = alcCreateContext(d->device_, attrs);
       if (!d->context_) {
         alcCloseDevice(d->device_);

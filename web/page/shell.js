@@ -37,18 +37,29 @@
   });
 
   // A flush writes the store's files in memory; this copies them to IndexedDB.
-  // Flushes that come during a copy are folded into one more copy after it.
-  let syncing = false, again = false;
+  // Flushes that come during a copy are folded into one more copy after it. A
+  // copy that fails (SQLite removed its journal while it ran) is tried again.
+  let syncing = false, again = false, failures = 0;
   function persistStore() {
     if (syncing) { again = true; return; }
     syncing = true;
+    window.motorpoolStoreIdle = false;
     Module.FS.syncfs(false, (err) => {
       syncing = false;
-      if (err) console.warn("store: could not write to IndexedDB: " + err);
-      else document.dispatchEvent(new Event("motorpool-persisted"));
+      if (err) {
+        if (++failures <= 5) { setTimeout(persistStore, 50 * failures); return; }
+        console.warn("store: could not write to IndexedDB: " + err);
+      } else {
+        window.motorpoolPersisted = (window.motorpoolPersisted || 0) + 1;
+      }
+      failures = 0;
+      window.motorpoolStoreIdle = !again;
       if (again) { again = false; persistStore(); }
     });
   }
+
+  // A tab that goes away copies once more what the last flush wrote.
+  window.addEventListener("pagehide", () => { if (Module.calledRun) persistStore(); });
 
   function setProgress(text) {
     const m = text.match(/\((\d+(\.\d+)?)\/(\d+)\)/);
