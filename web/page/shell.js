@@ -120,12 +120,20 @@
     loading.classList.remove("done");
   });
 
+  // Full screen on request: on a touch screen the first touch asks for it; with
+  // a mouse, a button that gives way to the game after a few seconds.
   const fsButton = document.getElementById("fullscreen");
   const standalone = matchMedia("(display-mode: fullscreen), (display-mode: standalone)").matches;
+  const goFullScreen = () => document.documentElement.requestFullscreen().catch(() => {});
   if (document.fullscreenEnabled && !standalone) {
-    fsButton.hidden = false;
-    fsButton.addEventListener("click", () => document.documentElement.requestFullscreen().catch(() => {}));
-    document.addEventListener("fullscreenchange", () => { fsButton.hidden = !!document.fullscreenElement; });
+    if (matchMedia("(pointer: coarse)").matches) {
+      window.addEventListener("touchend", goFullScreen, { once: true });
+    } else {
+      fsButton.hidden = false;
+      fsButton.addEventListener("click", goFullScreen);
+      setTimeout(() => { fsButton.hidden = true; }, 6000);
+      document.addEventListener("fullscreenchange", () => { fsButton.hidden = true; });
+    }
   }
 
   if ("serviceWorker" in navigator && location.protocol !== "file:" && !new URLSearchParams(location.search).has("nosw"))
