@@ -1,11 +1,17 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/core/text.h"
+#include "engine/core/time.h"
+#include "engine/render/screen.h"
 
 namespace mp::app {
 
@@ -15,7 +21,7 @@ bool parseScreenshot(const std::string& s, Screenshot& out) {
   if (colon == std::string::npos || colon == 0 || colon + 1 == s.size()) return false;
   double t = 0;
   auto r = std::from_chars(s.data(), s.data() + colon, t);
-  if (r.ec != std::errc() || r.ptr != s.data() + colon || !std::isfinite(t) || t < 0) return false;
+  if (r.ec != std::errc() || r.ptr != s.data() + colon || !std::isfinite(t) || t < 0 || t > Clock::kMaxRunSeconds) return false;
   out = {t, s.substr(colon + 1)};
   return true;
 }
@@ -30,7 +36,31 @@ std::optional<std::string> parseSeconds(const std::string& text, double& out) {
   if (r.ec != std::errc() || r.ptr != text.data() + text.size())
     return "--seconds: \"" + shownText(text) + "\" is not a number of seconds";
   if (!(v > 0)) return "--seconds: \"" + shownText(text) + "\" must be above 0";
+  if (v > Clock::kMaxRunSeconds)
+    return "--seconds: \"" + shownText(text) + "\" is longer than a run may be (" + fmt::format("{:.0f}", Clock::kMaxRunSeconds) + " s)";
   out = v;
+  return std::nullopt;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+/// "WxH" with each side in 1..16384 pixels; the message otherwise.
+std::optional<std::string> parseWindow(const std::string& text, std::pair<int, int>& out) {
+  const std::string bad = "--window: \"" + shownText(text) + "\" is not WxH, a width and a height in pixels (1280x720)";
+  auto x = text.find_first_of("xX");
+  if (x == std::string::npos || x == 0 || x + 1 == text.size()) return bad;
+  int w = 0, h = 0;
+  auto rw = std::from_chars(text.data(), text.data() + x, w);
+  auto rh = std::from_chars(text.data() + x + 1, text.data() + text.size(), h);
+  if (rw.ec != std::errc() || rw.ptr != text.data() + x || rh.ec != std::errc() || rh.ptr != text.data() + text.size())
+    return bad;
+  if (w < 1 || h < 1 || w > Screen::kMaxSize || h > Screen::kMaxSize)
+    return "--window: " + std::to_string(w) + "x" + std::to_string(h) + ": each side must lie in 1.." + std::to_string(Screen::kMaxSize);
+  out = {w, h};
   return std::nullopt;
 }
 
@@ -54,10 +84,15 @@ ParseResult parseOptions(int argc, char** argv) {
   cli.add_flag("--demo", o.demo, "an automated driver plays the levels");
   cli.add_option("--record", o.recordPath, "write live input as a replay");
   std::optional<std::string> seed;
-  cli.add_option("--seed", seed, "seed of the random source (headless and replay runs; default 1)");
+  cli.add_option("--seed", seed,
+                 "seed of the random source (default: the replay's seed line, else 1 in headless and replay runs; the "
+                 "clock in windowed play)");
   cli.add_flag("--developer", o.developer, "developer aids: scene-view aids, and the truck menu's H (clear the store) and E (+14000 coins) keys");
   cli.add_flag("--check", o.check, "validate all content and exit");
+  std::string window;
+  cli.add_option("--window", window, "open the window (or the headless screen) at WxH pixels, e.g. 720x1280");
   cli.add_option("--content", o.contentDir, "content folder (default: the one the game was built with)");
+  cli.add_option("--audio-out", o.audioOutPath, "write the mixed sound to this WAV file instead of a speaker");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -71,7 +106,8 @@ ParseResult parseOptions(int argc, char** argv) {
   }
   // An option given with nothing after it must not quietly mean its default.
   for (auto [name, value] : {std::pair{"--scene", &o.scene}, {"--prefs", &o.prefsPath}, {"--replay", &o.replayPath},
-                             {"--record", &o.recordPath}, {"--content", &o.contentDir}}) {
+                             {"--record", &o.recordPath}, {"--content", &o.contentDir},
+                             {"--audio-out", &o.audioOutPath}}) {
     if (cli.count(name) && value->empty()) {
       res.exitCode = 2;
       res.message = std::string(name) + ": the value is empty";
@@ -97,11 +133,26 @@ ParseResult parseOptions(int argc, char** argv) {
     }
     o.seconds = v;
   }
+  if (cli.count("--window")) {
+    std::pair<int, int> size;
+    if (auto bad = parseWindow(window, size)) {
+      res.exitCode = 2;
+      res.message = *bad;
+      return res;
+    }
+    o.window = size;
+  }
   for (auto& s : shots) {
     Screenshot sh;
     if (!parseScreenshot(s, sh)) {
       res.exitCode = 2;
-      res.message = "--screenshot: \"" + shownText(s) + "\" is not T:PATH (T seconds, 0 or more)";
+      res.message = "--screenshot: \"" + shownText(s) + "\" is not T:PATH (T seconds, 0 to " + fmt::format("{:.0f}", Clock::kMaxRunSeconds) + ")";
+      return res;
+    }
+    // The file is a PNG whatever its name says: a name that says otherwise is refused.
+    if (auto ext = std::filesystem::path(sh.path).extension().string(); !ext.empty() && !iequals(ext, ".png")) {
+      res.exitCode = 2;
+      res.message = "--screenshot: \"" + shownText(s) + "\": screenshots are PNG files; give a path ending in .png";
       return res;
     }
     o.screenshots.push_back(sh);

@@ -2,9 +2,15 @@
 // The command line of the motorpool executable.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace mp {
+class Engine;
+}
 
 namespace mp::app {
 
@@ -28,6 +34,10 @@ struct Options {
   bool check = false;
   bool developer = false;  ///< developer aids: cheat keys, scene-view aids
   std::string contentDir;
+  std::string audioOutPath;  ///< the mixed sound goes to this WAV file instead of a speaker
+  std::optional<std::pair<int, int>> window;  ///< --window WxH: the window's (or headless screen's) size, pixels
+  /// Not on the command line: in-process tests look at each frame after it is drawn.
+  std::function<void(Engine&)> afterFrame;
 };
 
 /// Parsed options, or the message for a bad command line (exit code 2), or

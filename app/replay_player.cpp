@@ -7,9 +7,11 @@
 #include <string_view>
 
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/text.h"
 #include "engine/input/input_state.h"
+#include "engine/ui/selectable.h"
 
 namespace mp::app {
 
@@ -145,6 +147,23 @@ void ReplayPlayer::fail(const ReplayEvent& ev, const std::string& what) {
   if (!error_) error_ = fmt::format("{}:{}: {}", file_, ev.line, what);
 }
 
+void ReplayPlayer::warnIfMissed(const ReplayEvent& ev, SceneObject& target, Vec2 at) const {
+  if (!pointer_.hitAt) return;
+  SceneObject* hit = pointer_.hitAt(at);
+  // The press goes to what is on top there; it reaches the target only from the target or inside it.
+  if (!hit || !hit->isChildOf(target)) {
+    Log::warnf("replay {}:{}: \"{}\" is covered by {}; the pointer does nothing to it", file_, ev.line,
+               shownText(ev.target), hit ? fmt::format("\"{}\"", shownText(hit->path())) : std::string("nothing"));
+    return;
+  }
+  for (SceneObject* o = hit; o; o = o == &target ? nullptr : o->parent())
+    if (auto* s = o->getComponent<Selectable>(); s && !s->isInteractable()) {
+      Log::warnf("replay {}:{}: \"{}\" is not interactable yet; the pointer does nothing to it", file_, ev.line,
+                 shownText(ev.target));
+      return;
+    }
+}
+
 void ReplayPlayer::feed(Engine& e, InputState& in, double frameClock) {
   // Later steps of gestures begun in earlier frames.
   for (auto& l : later_) {
@@ -196,6 +215,7 @@ void ReplayPlayer::run(Engine& e, InputState& in, const ReplayEvent& ev) {
       if (!pointer_.centreOf) return fail(ev, "this build has no user interface to click on");
       auto centre = pointer_.centreOf(*o);
       if (!centre) return fail(ev, fmt::format("\"{}\" is not on screen", shownText(ev.target)));
+      if (ev.verb != ReplayEvent::Release) warnIfMissed(ev, *o, *centre);
       auto held = std::find_if(held_.begin(), held_.end(), [&](auto& h) { return h.first == ev.target; });
       // Gestures span frames, as a finger does: down now, up (and moves) in later frames.
       if (ev.verb == ReplayEvent::Click) {

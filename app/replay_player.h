@@ -24,6 +24,8 @@ namespace mp::app {
 struct PointerDriver {
   /// Screen position (pixels, origin bottom-left) of the widget's centre; empty when it has none.
   std::function<std::optional<Vec2>(SceneObject&)> centreOf;
+  /// What a pointer at a screen position lands on; unset: nothing is checked.
+  std::function<SceneObject*(Vec2)> hitAt;
 };
 
 class ReplayPlayer {
@@ -47,6 +49,8 @@ class ReplayPlayer {
  private:
   void run(Engine& e, InputState& in, const ReplayEvent& ev);
   void fail(const ReplayEvent& ev, const std::string& what);
+  /// Warns when a pointer at `at` would not reach `target` (covered, or not interactable yet).
+  void warnIfMissed(const ReplayEvent& ev, SceneObject& target, Vec2 at) const;
 
   std::string file_;
   std::vector<ReplayEvent> events_;

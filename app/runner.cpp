@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/prefs_saver.h"
 #include "app/registration.h"
 #include "app/replay_player.h"
 #include "game/play/bus_autopilot.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio/wav_writer.h"
 #include "engine/content/content_check.h"
 #include "engine/content/scene_manager.h"
 #include "engine/core/application.h"
@@ -19,6 +21,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/text.h"
 #include "game/menus/splash.h"
 #include "game/settings/example_class.h"
 #include "engine/input/input.h"
@@ -28,6 +31,7 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/renderer.h"
+#include "engine/render/screen.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
 #include "kits/adservices/simulated_ads.h"
@@ -59,19 +63,6 @@ constexpr double kLongestFrame = 0.25;
 std::atomic<bool> gStopSignal{false};
 extern "C" void onStopSignal(int) { gStopSignal = true; }
 
-/// Commits the preference store at the end of every frame that changed it, and at quit.
-class PrefsFlusher : public System {
- public:
-  explicit PrefsFlusher(PrefStore& s) : store_(s) {}
-  void frameEnd(Engine&) override {
-    if (store_.dirty()) (void)store_.flush();
-  }
-  void shutdown(Engine&) override { (void)store_.flush(); }
-
- private:
-  PrefStore& store_;
-};
-
 /// Hands the pointer events of the frame's input to the user interface, in order.
 class PointerBridge : public System {
  public:
@@ -102,15 +93,35 @@ int checkContent() {
   return errors.empty() ? 0 : 1;
 }
 
+/// Whether two paths name one file: the same file where both exist, else the
+/// same place once made absolute (an input not made yet, a store to be created).
+bool sameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+/// The input an output would replace ("the --prefs file", ...), if any.
+std::optional<std::string> inputAt(const Options& o, const std::string& output) {
+  const std::string store = o.prefsPath.empty() ? PrefStore::defaultPath().string() : o.prefsPath;
+  // SQLite's files beside the store are part of it.
+  for (const char* side : {"", "-wal", "-shm", "-journal"})
+    if (sameFile(output, store + side)) return std::string(o.prefsPath.empty() ? "the preference store" : "the --prefs file") +
+                                                 (*side ? std::string(" (its ") + side + " file)" : "");
+  if (!o.replayPath.empty() && sameFile(output, o.replayPath)) return "the --replay file";
+  return std::nullopt;
+}
+
 std::optional<Vec2> widgetCentre(SceneObject& o) {
   Rect r;
   if (!screenRectOf(o, r)) return std::nullopt;
   return r.center();
 }
 
-/// One run of the game after its options are checked: the systems, the engine
-/// and the loop's state, stepped a frame at a time so that a browser's frame
-/// callback can drive it as the desktop's loop does.
+/// One run of the game once its options are checked: the systems, the engine
+/// and the loop's state, stepped a frame at a time, so that a browser's frame
+/// callback drives it as the desktop's loop does.
 class Session {
  public:
   Session(Options opt, std::unique_ptr<ReplayPlayer> replay, std::unique_ptr<PrefStore> store,
@@ -121,9 +132,21 @@ class Session {
         renderer_(std::move(renderer)),
         ui(renderer_.get()),
         bridge(input, ui),
-        flusher(*store_),
-        audio(o.headless ? AudioSystemConfig::silent() : AudioSystemConfig{}),
+        saveNotice(*store_),
+        saver(*store_),
+        // --audio-out: the loopback device, heard, so every frame's mix goes to the file and no speaker.
+        audio(!o.audioOutPath.empty() ? AudioSystemConfig{.useDevice = false}
+              : o.headless           ? AudioSystemConfig::silent()
+                                     : AudioSystemConfig{}),
         adServices(ads::SimulatedAdConfig{ads::parseAdFill(o.ads).value_or(ads::AdFill::Ready), Random::next()}) {
+    if (!o.audioOutPath.empty()) {
+      if (!wav.open(o.audioOutPath, audio.sampleRate())) {
+        Log::errorf("--audio-out: cannot write \"{}\"", o.audioOutPath);
+        refuse(kExitOutputFailed);
+        return;
+      }
+      audioOut.emplace(audio, wav);
+    }
     adServices.install();
     engine_.emplace(EngineConfig{o.headless});
     Engine& engine = *engine_;
@@ -135,12 +158,14 @@ class Session {
     engine.addSystem(&ui);
     engine.addSystem(&physics);
     engine.addSystem(&scenes);
+    engine.addSystem(&saveNotice);
     engine.addSystem(renderer_.get());
     engine.addSystem(&audio);
-    engine.addSystem(&flusher);
+    if (audioOut) engine.addSystem(&*audioOut);
+    engine.addSystem(&saver);
 
     if (replay_) {
-      replay_->setPointerDriver(PointerDriver{widgetCentre});
+      replay_->setPointerDriver(PointerDriver{widgetCentre, [this](Vec2 p) { return ui.objectAt(p); }});
       input.addFeeder([this](InputState& in, double clock) { replay_->feed(*engine_, in, clock); });
     }
     if (!o.headless) {
@@ -152,9 +177,7 @@ class Session {
         });
         if (!recorder->open(o.recordPath)) {
           Log::errorf("--record: cannot write \"{}\"", o.recordPath);
-          exitCode = kExitOutputFailed;
-          ended_ = true;
-          recorderRefused_ = true;
+          refuse(kExitOutputFailed);
           return;
         }
         recorder->writeSeed(seed);
@@ -181,7 +204,11 @@ class Session {
     last = std::chrono::steady_clock::now();
   }
 
-  /// Whether the run ended before its first frame (a scene that did not load).
+  ~Session() {
+    if (refused_) Prefs::bind(nullptr);
+  }
+
+  /// Whether the run is over before its first frame (refused, or a scene that did not load).
   bool ended() const { return ended_; }
 
   /// One turn of the loop; false once the run is over.
@@ -200,9 +227,13 @@ class Session {
           if (!focused) ui.releaseAll();
           engine.notifyFocus(focused);
         }
-        int ww = 1280, wh = 720;
-        if (w) w->drawableSize(ww, wh);
-        sdl.handleEvent(ev, input.state(), ww, wh);
+        // A phone may end a background app without a signal: save at once.
+        if (ev.type == SDL_APP_WILLENTERBACKGROUND || ev.type == SDL_APP_DIDENTERBACKGROUND ||
+            ev.type == SDL_APP_TERMINATING || ev.type == SDL_APP_LOWMEMORY ||
+            (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_MINIMIZED))
+          saver.background();
+        if (w) w->toDrawingPixels(ev);
+        sdl.handleEvent(ev, input.state(), Screen::width(), Screen::height());
       }
     }
     double dt = kFixedFrame;
@@ -221,6 +252,7 @@ class Session {
       }
     }
     engine.frame(dt);
+    if (o.afterFrame) o.afterFrame(engine);
     if (replay_ && replay_->error()) {
       Log::errorf("replay {}", *replay_->error());
       exitCode = 2;
@@ -235,27 +267,38 @@ class Session {
     return !quit;
   }
 
-  /// Ends the run (the engine's shutdown flushes the store); returns the exit code.
+  /// Ends the run (the engine's shutdown saves the store); returns the exit code.
   int finish() {
-    if (recorderRefused_) return exitCode;
-    if (recorder && recorder->failed()) {
-      Log::errorf("--record: writing \"{}\" failed; the recording is incomplete", o.recordPath);
+    if (refused_) return exitCode;
+    if (recorder && !recorder->finish()) {
+      Log::errorf("--record: writing \"{}\" failed; no recording is left there", o.recordPath);
       if (exitCode == 0) exitCode = kExitOutputFailed;
     }
     if (renderer_->screenshotFailures() > 0 && exitCode == 0) exitCode = kExitOutputFailed;
     if (observer >= 0) Log::removeObserver(observer);
     engine_->shutdown();
+    if (wav.failed()) {
+      Log::errorf("--audio-out: writing \"{}\" failed; the sound is incomplete", o.audioOutPath);
+      if (exitCode == 0) exitCode = kExitOutputFailed;
+    }
     engine_.reset();
+    if (saver.changesLost()) {
+      Log::errorf("{} change(s) to the player's progress could not be saved to {}", store_->unsavedChanges(),
+                  store_->path().empty() ? std::string("a file") : store_->path().string());
+      if (exitCode == 0) exitCode = kExitProgressLost;
+    }
     sdl.closeDevices();
     Prefs::bind(nullptr);
     return exitCode;
   }
 
-  ~Session() {
-    if (recorderRefused_) Prefs::bind(nullptr);
+ private:
+  // An output that cannot be written ends the run before it starts.
+  void refuse(int code) {
+    exitCode = code;
+    ended_ = refused_ = true;
   }
 
- private:
   Options o;
   std::unique_ptr<ReplayPlayer> replay_;
   std::unique_ptr<PrefStore> store_;
@@ -265,8 +308,11 @@ class Session {
   PointerBridge bridge;
   PhysicsWorld physics;
   SceneManager scenes;
-  PrefsFlusher flusher;
+  SaveNotice saveNotice;
+  PrefsSaver saver;
   AudioSystem audio;
+  WavWriter wav;
+  std::optional<AudioFileOut> audioOut;
   ads::SimulatedAdServices adServices;
   SdlInput sdl;
   std::unique_ptr<InputRecorder> recorder;
@@ -280,12 +326,23 @@ class Session {
   bool fixedFrames = false;
   std::chrono::steady_clock::time_point last;
   bool ended_ = false;
-  bool recorderRefused_ = false;
+  bool refused_ = false;
 };
 
 }  // namespace
 
+std::string sceneList(const Options& o) {
+  Assets::setContentRoot(contentDir(o));
+  std::string out;
+  for (auto& name : SceneManager::sceneNames())
+    out += (out.empty() ? "" : ", ") + (name.find(' ') == std::string::npos ? name : "\"" + name + "\"");
+  return out;
+}
+
 int run(const Options& opt) {
+  // A write past a file-size limit fails as an error (EFBIG) that the store and
+  // the outputs report, instead of killing the game with a partial file.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (std::error_code ec; !std::filesystem::is_directory(contentDir(opt), ec)) {
     Log::errorf("{}: no content folder \"{}\"", opt.contentDir.empty() ? "content" : "--content", contentDir(opt));
     return 2;
@@ -300,7 +357,7 @@ int run(const Options& opt) {
   game::BusAutopilot::enabled = o.demo;
   std::string first = o.scene.empty() ? (o.demo ? kBusDemoScene : kStartScene) : o.scene;
   if (!SceneManager::sceneExists(first)) {
-    Log::errorf("--scene: unknown scene \"{}\"", first);
+    Log::errorf("--scene: unknown scene \"{}\"; known scenes: {}", shownText(first), sceneList(o));
     return 2;
   }
 
@@ -341,6 +398,16 @@ int run(const Options& opt) {
       return kExitOutputFailed;
     }
   }
+  for (auto& s : o.screenshots)
+    if (auto input = inputAt(o, s.path)) {
+      Log::errorf("--screenshot {}:{}: \"{}\" is {}; an output must not replace an input", s.time, s.path, s.path, *input);
+      return 2;
+    }
+  if (!o.recordPath.empty())
+    if (auto input = inputAt(o, o.recordPath)) {
+      Log::errorf("--record: \"{}\" is {}; an output must not replace an input", o.recordPath, *input);
+      return 2;
+    }
   if (replay && plannedEnd)
     if (auto late = replay->linesAfter(*plannedEnd); !late.empty()) {
       std::string lines;
@@ -361,13 +428,28 @@ int run(const Options& opt) {
       return 2;
     }
   }
+  if (store->saving() == PrefSaving::TakenByAnotherCopy) {
+    // Two copies on one store would undo each other's purchases: the second stops.
+    const std::string why = fmt::format("another copy of motorpool is running with the store {}; close it first",
+                                        store->path().string());
+    Log::error(why);
+    if (!o.headless) (void)SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "motorpool", why.c_str(), nullptr);
+    return kExitStoreInUse;
+  }
 
   // The window first: without one the run goes on headless and says so.
-  auto renderer = std::make_unique<Renderer>(RendererConfig{o.headless});
+  RendererConfig rc{o.headless};
+  if (o.window) {
+    rc.width = o.window->first;
+    rc.height = o.window->second;
+    rc.keepWindow = true;
+  }
+  auto renderer = std::make_unique<Renderer>(rc);
   if (!o.headless && !renderer->ensureContext()) {
     Log::warnf("no window could be opened ({}); running headless", renderer->contextError());
     o.headless = true;
-    renderer = std::make_unique<Renderer>(RendererConfig{true});
+    rc.headless = true;
+    renderer = std::make_unique<Renderer>(rc);
   }
   // Chance repeats in headless and replay runs; windowed play differs each time.
   if (!seed) seed = o.headless || replay ? Random::kDefaultSeed : uint64_t(std::chrono::system_clock::now().time_since_epoch().count());

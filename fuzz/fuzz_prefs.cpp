@@ -1,6 +1,7 @@
 // The preference store's open path: any bytes as a store file, opened both as
-// a path given by hand (never changed when refused) and as the default store
-// (a damaged file moved aside); a store that opens takes a write and a flush.
+// a path given by hand (never changed when refused or from a newer version, no
+// side files) and as the default store (a damaged file moved aside byte for
+// byte); a store that opens takes a write and a flush.
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Refused: the user's file is exactly as it was, and nothing was moved.
       if (contents(file) != bytes) std::abort();
       if (std::distance(fs::directory_iterator(dir), fs::directory_iterator()) != 1) std::abort();
+    } else if (given->saving() == PrefSaving::NewerVersion) {
+      // A newer game's store is shown, never written: not even side files.
+      given->setInt("fuzz", 1);
+      (void)given->flush();
+      given.reset();
+      if (contents(file) != bytes) std::abort();
+      if (std::distance(fs::directory_iterator(dir), fs::directory_iterator()) != 1) std::abort();
     } else {
       given->setInt("fuzz", 1);
       (void)given->flush();
@@ -51,6 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto store = PrefStore::openFile(file);
     store->setFloat("fuzz", 2.5f);
     (void)store->flush();
+  }
+  // A file moved aside as damaged is kept exactly as it was found.
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("prefs.db.damaged-") && !name.ends_with("-wal") && !name.ends_with("-shm") &&
+        contents(entry.path()) != bytes) {
+      std::abort();
+    }
   }
   return 0;
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720;
+int gWidth = 1280, gHeight = 720;  // --size WxH sets them
 
 const char* kVertex = R"(#version 330 core
 layout(location = 0) in vec3 position;
@@ -72,8 +72,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--offscreen") == 0) offscreen = true;
     else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) screenshot = argv[++i];
-    else {
-      std::fprintf(stderr, "usage: bare_gl [--offscreen] [--screenshot PATH]\n");
+    else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc && std::sscanf(argv[++i], "%dx%d", &gWidth, &gHeight) == 2 &&
+             gWidth > 0 && gHeight > 0) {
+    } else {
+      std::fprintf(stderr, "usage: bare_gl [--offscreen] [--screenshot PATH] [--size WxH]\n");
       return 2;
     }
   }
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | (offscreen ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
   SDL_Window* window =
-      SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight, flags);
+      SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, gWidth, gHeight, flags);
   if (!window) {
     std::fprintf(stderr, "bare_gl: %s\n", SDL_GetError());
     return 1;
@@ -139,7 +141,7 @@ int main(int argc, char** argv) {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
 
   // A perspective camera 3 units back looking at the cube, turned 30 degrees about y.
-  const float aspect = float(kWidth) / kHeight, f = 1.0f / std::tan(0.5f * 60.0f * 3.14159265f / 180.0f);
+  const float aspect = float(gWidth) / gHeight, f = 1.0f / std::tan(0.5f * 60.0f * 3.14159265f / 180.0f);
   const float nearZ = 0.1f, farZ = 100.0f;
   const float projection[16] = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (farZ + nearZ) / (nearZ - farZ), -1,
                                 0, 0, 2 * farZ * nearZ / (nearZ - farZ), 0};
@@ -149,7 +151,7 @@ int main(int argc, char** argv) {
   multiply(projection, model, mvp);
   const float normalMatrix[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
 
-  glViewport(0, 0, kWidth, kHeight);
+  glViewport(0, 0, gWidth, gHeight);
   glEnable(GL_DEPTH_TEST);
   glClearColor(0.4f, 0.6f, 0.9f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -162,10 +164,10 @@ int main(int argc, char** argv) {
 
   int rc = 0;
   if (!screenshot.empty()) {
-    std::vector<unsigned char> rgba(size_t(kWidth) * kHeight * 4);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<unsigned char> rgba(size_t(gWidth) * gHeight * 4);
+    glReadPixels(0, 0, gWidth, gHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     stbi_flip_vertically_on_write(1);
-    if (!stbi_write_png(screenshot.c_str(), kWidth, kHeight, 4, rgba.data(), kWidth * 4)) {
+    if (!stbi_write_png(screenshot.c_str(), gWidth, gHeight, 4, rgba.data(), gWidth * 4)) {
       std::fprintf(stderr, "bare_gl: cannot write %s\n", screenshot.c_str());
       rc = 1;
     }

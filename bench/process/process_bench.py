@@ -7,6 +7,9 @@ For every scene in content/scenes (found at run time):
   - start to first frame headless with a screenshot, against bare_gl drawing
     offscreen and writing the same size of PNG;
   - peak memory (maximum resident set) of those same runs;
+  - peak memory of a second of play in a 1920 x 1080 window, against bare_gl's
+    window of the same size: what the render targets, shadow maps and textures
+    add for the screen (goal: under 2 times the bare window);
   - headless simulated seconds per wall-clock second.
 
 A start-to-first-frame run is the whole process: exec, the first frame (the
@@ -33,6 +36,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 START_GOAL = 3.0
+WINDOW_MEMORY_GOAL = 2.0
+FULL_HD = "1920x1080"
 ONE_FRAME = "0.000001"  # seconds of frame clock: the run stops after its first frame
 
 
@@ -54,7 +59,7 @@ def start_virtual_display():
     if not shutil.which("Xvfb"):
         return None, None
     read, write = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x720x24", "-nolisten", "tcp"],
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", FULL_HD + "x24", "-nolisten", "tcp"],
                             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
     number = b""
@@ -92,6 +97,22 @@ def compare(figure, what, engine_cmd, bare_cmd, env, runs):
            "ratio": engine_kb / bare_kb}
 
 
+def window_memory(scene, game_cmd, bare_cmd, env, runs):
+    peaks = {"engine": [], "bare": []}
+    for i in range(runs):
+        order = [("engine", game_cmd), ("bare", bare_cmd)]
+        if i % 2:
+            order.reverse()
+        for side, cmd in order:
+            peaks[side].append(timed(cmd, env)[1])
+    engine_kb, bare_kb = statistics.median(peaks["engine"]), statistics.median(peaks["bare"])
+    return {"figure": f"peak memory, {FULL_HD} window (Xvfb), {scene}",
+            "what": f"maximum resident set: 1 s of the scene in a {FULL_HD} window vs a bare SDL2 + GL window of that "
+                    f"size drawing one lit mesh; software GL, so graphics memory is in the process; median of {runs}",
+            "engine": f"{engine_kb / 1024:.1f} MiB", "baseline": f"{bare_kb / 1024:.1f} MiB",
+            "ratio": engine_kb / bare_kb, "goal": WINDOW_MEMORY_GOAL}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=str(ROOT / "build"), help="build folder (default: build/)")
@@ -119,6 +140,10 @@ def main():
                 for row in compare(f"windowed (Xvfb), {scene}", "game window vs bare SDL2 + GL window, one lit mesh",
                                    base, [str(bare)], dict(env, DISPLAY=display), args.runs):
                     print(json.dumps(row), flush=True)
+                print(f"process_bench: {scene}, memory in a {FULL_HD} window", file=sys.stderr)
+                row = window_memory(scene, [str(game), "--scene", scene, "--prefs", prefs, "--window", FULL_HD, "--seconds", "1"],
+                                    [str(bare), "--size", FULL_HD], dict(env, DISPLAY=display), args.runs)
+                print(json.dumps(row), flush=True)
             else:
                 print("process_bench: no Xvfb; windowed figures skipped", file=sys.stderr)
             print(f"process_bench: {scene}, headless with a screenshot", file=sys.stderr)

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/input_file.h"
+
 namespace mp {
 
 using Json = nlohmann::json;
@@ -341,13 +343,15 @@ AudioClip synthesize(const SynthDescription& d, const std::string& name) {
 }
 
 AudioClip loadSynthFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw AudioClipError(path + ": cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
+  std::string text;
+  try {
+    text = readInputFile(path);
+  } catch (const InputFileError& e) {
+    throw AudioClipError(path + ": " + e.what());
+  }
   // Checked now; rendered when first played, so loading a scene that names many
   // sounds (and a headless run that mixes nothing) does not pay for them all.
-  SynthDescription d = parseSynthText(ss.str(), path);
+  SynthDescription d = parseSynthText(text, path);
   size_t frames = std::max<size_t>(1, size_t(std::llround(double(d.duration) * d.sampleRate)));
   AudioClip clip = AudioClip::rendered(path, 1, d.sampleRate, frames, [d = std::move(d)] { return render(d); });
   if (gRenderOnLoad) (void)clip.samples();

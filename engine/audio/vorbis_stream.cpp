@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/core/input_file.h"
+
 namespace mp {
 
 namespace {
@@ -12,7 +14,11 @@ SNDFILE* sf(void* p) { return static_cast<SNDFILE*>(p); }
 }  // namespace
 
 std::unique_ptr<VorbisStream> VorbisStream::open(const std::string& path) {
-  if (!std::filesystem::is_regular_file(path)) throw AudioClipError(path + ": cannot be read");
+  try {
+    requireInputFile(path);
+  } catch (const InputFileError& e) {
+    throw AudioClipError(path + ": " + e.what());
+  }
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (!f) throw AudioClipError(path + ": not an Ogg Vorbis file (" + sf_strerror(nullptr) + ")");

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/input_file.h"
+
 namespace mp {
 
 namespace detail {
@@ -144,11 +146,13 @@ AudioClip parseWav(std::span<const uint8_t> bytes, const std::string& name) {
 }
 
 AudioClip loadWavFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw AudioClipError(path + ": cannot be read");
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw AudioClipError(path + ": read error");
-  return parseWav(bytes, path);
+  std::string file;
+  try {
+    file = readInputFile(path);
+  } catch (const InputFileError& e) {
+    throw AudioClipError(path + ": " + e.what());
+  }
+  return parseWav(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()), path);
 }
 
 }  // namespace mp

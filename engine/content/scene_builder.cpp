@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "engine/core/assets.h"
+#include "engine/core/input_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/entity_arena.h"
 #include "engine/core/log.h"
@@ -22,12 +23,14 @@ namespace mp {
 Json readContentJson(const std::string& rel) {
   if (rel.empty() || rel[0] == '/' || rel.find("..") != std::string::npos)
     throw ContentError(rel, "", "content paths are relative to the content folder, without \"..\"");
-  std::ifstream f(Assets::contentRoot() + "/" + rel, std::ios::binary);
-  if (!f) throw ContentError(rel, "", "file not found or unreadable");
-  std::stringstream ss;
-  ss << f.rdbuf();
+  std::string text;
   try {
-    return parseJsonText(ss.str());
+    text = readInputFile(Assets::contentRoot() + "/" + rel);
+  } catch (const InputFileError& e) {
+    throw ContentError(rel, "", e.what());
+  }
+  try {
+    return parseJsonText(text);
   } catch (JsonTextError& e) {
     if (e.line > 0)
       throw ContentError(rel, "", "line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " + e.what());

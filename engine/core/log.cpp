@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "engine/core/text.h"
+
 namespace mp {
 namespace {
 struct LogState {
@@ -36,6 +38,18 @@ void writeLine(FILE* f, std::string_view prefix, std::string_view line) {
   std::fputc('\n', f);
   std::fflush(f);
 }
+/// Longest engine message written, in bytes; a longer one is cut with "...".
+constexpr size_t kMaxMessage = 4096;
+// Engine messages quote outside text (paths, names, stored values): control
+// bytes are escaped here as a last guard, so no message can move the terminal's
+// cursor, set its title or start a fake line, and none runs to megabytes.
+void writeMessage(std::string_view prefix, std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  bool plain = line.size() <= kMaxMessage;
+  for (size_t i = 0; plain && i < line.size(); ++i) plain = line[i] >= 0x20 && line[i] < 0x7f;
+  if (plain) writeLine(stderr, prefix, line);
+  else writeLine(stderr, prefix, shownText(line, kMaxMessage));
+}
 }  // namespace
 
 void Log::game(std::string_view line) {
@@ -49,10 +63,10 @@ void Log::game(std::string_view line) {
   for (auto& [id, o] : *observers) o(line);
 }
 void Log::info(std::string_view line) {
-  if (state().verbose) writeLine(stderr, "motorpool: ", line);
+  if (state().verbose) writeMessage("motorpool: ", line);
 }
-void Log::warn(std::string_view line) { writeLine(stderr, "motorpool: warning: ", line); }
-void Log::error(std::string_view line) { writeLine(stderr, "motorpool: error: ", line); }
+void Log::warn(std::string_view line) { writeMessage("motorpool: warning: ", line); }
+void Log::error(std::string_view line) { writeMessage("motorpool: error: ", line); }
 
 int Log::addObserver(Observer o) {
   auto& s = state();

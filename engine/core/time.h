@@ -8,6 +8,10 @@ struct Clock {
   static constexpr float kFixedDeltaTime = 0.02f;
   /// Longest scaled frame time, seconds; also caps the physics steps per frame.
   static constexpr float kMaximumDeltaTime = 1.0f / 3.0f;
+  /// Longest frame-clock time a run may be asked to reach (--seconds, screenshot
+  /// and replay times), seconds: about 11.6 days. Beyond it a run would go on
+  /// until killed, so such a time is refused.
+  static constexpr double kMaxRunSeconds = 1e6;
 
   float deltaTime = 0;          ///< scaled frame time (the step length inside physics steps)
   float unscaledDeltaTime = 0;  ///< real frame time, seconds

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/core/log.h"
+#include "engine/core/output_file.h"
 
 namespace mp {
 
@@ -17,15 +19,40 @@ constexpr double kTimeSlack = 1e-6;
 InputRecorder::InputRecorder(HitTest hitTest, std::ostream& out) : hitTest_(std::move(hitTest)), out_(&out) {}
 InputRecorder::InputRecorder(HitTest hitTest) : hitTest_(std::move(hitTest)) {}
 
+InputRecorder::~InputRecorder() {
+  if (!temporary_.empty()) {
+    file_.close();
+    discardOutput(temporary_, path_);
+  }
+}
+
 bool InputRecorder::open(const std::string& path) {
-  file_.open(path, std::ios::binary | std::ios::trunc);
+  std::string temporary = outputTemporaryPath(path);
+  if (temporary != path) std::filesystem::remove(temporary);  // a stale one of a reused process id
+  file_.open(temporary, std::ios::binary | std::ios::trunc);
   if (!file_) {
     Log::warnf("cannot write the input recording \"{}\"", path);
     return false;
   }
+  path_ = path;
+  temporary_ = std::move(temporary);
   out_ = &file_;
   *out_ << "# input recording: times are seconds of frame clock\n";
   return true;
+}
+
+bool InputRecorder::finish() {
+  if (temporary_.empty()) return out_ && !out_->fail();
+  file_.close();
+  bool ok = !file_.fail();
+  std::string why;
+  if (ok && !commitOutput(temporary_, path_, why)) {
+    Log::warnf("cannot put the input recording at \"{}\": {}", path_, why);
+    ok = false;
+  }
+  if (!ok) discardOutput(temporary_, path_);
+  temporary_.clear();
+  return ok;
 }
 
 void InputRecorder::writeSeed(uint64_t seed) {

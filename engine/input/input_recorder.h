@@ -44,8 +44,16 @@ class InputRecorder {
   /// Writes nowhere until open() succeeds.
   explicit InputRecorder(HitTest hitTest);
 
-  /// Starts writing to a file (replacing it); false with a warning when it cannot be created.
+  /// Starts writing to a file, under a temporary name until finish(); false
+  /// with a warning when it cannot be created.
   [[nodiscard]] bool open(const std::string& path);
+  /// Closes the file and puts it at its path (replacing what was there); false
+  /// when any write failed, and then no file is left (the old one, if any, stays).
+  [[nodiscard]] bool finish();
+  /// An unfinished recording's temporary file is removed.
+  ~InputRecorder();
+  InputRecorder(const InputRecorder&) = delete;
+  InputRecorder& operator=(const InputRecorder&) = delete;
   /// Writes the run's random seed, so the replay draws the same chances.
   void writeSeed(uint64_t seed);
 
@@ -78,6 +86,7 @@ class InputRecorder {
 
   HitTest hitTest_;
   std::ofstream file_;
+  std::string path_, temporary_;  ///< of an open file, until finish()
   std::ostream* out_ = nullptr;
   std::vector<ReplayEvent> pending_;
   std::set<Key> keys_;

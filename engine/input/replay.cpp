@@ -5,12 +5,13 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
 
+#include "engine/core/input_file.h"
 #include "engine/core/text.h"
+#include "engine/core/time.h"
 
 namespace mp {
 
@@ -78,6 +79,8 @@ ReplayEvent parseLine(const std::vector<std::string>& w, int line) {
   e.line = line;
   if (!parseDouble(w[0], e.time) || e.time < 0)
     throw ReplayError(line, fmt::format("\"{}\" is not a time (seconds, 0 or more)", shownText(w[0])));
+  if (e.time > Clock::kMaxRunSeconds)
+    throw ReplayError(line, fmt::format("time {} is later than a run may last ({:.0f} s)", shownText(w[0]), Clock::kMaxRunSeconds));
   if (w.size() < 2) throw ReplayError(line, "a time with no event");
   const std::string& verb = w[1];
   if (verb == "call") {
@@ -168,11 +171,13 @@ std::vector<ReplayEvent> loadReplay(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec))
     throw ReplayError(0, fmt::format("\"{}\" is a folder, not a replay file", shownText(path, 400)));
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw ReplayError(0, fmt::format("cannot read replay \"{}\"", shownText(path, 400)));
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return parseReplay(ss.str());
+  std::string text;
+  try {
+    text = readInputFile(path, kMaxReplayBytes);
+  } catch (const InputFileError& e) {
+    throw ReplayError(0, fmt::format("replay \"{}\" {}", shownText(path, 400), e.what()));
+  }
+  return parseReplay(text);
 }
 
 std::string formatReplayEvent(const ReplayEvent& e) {

@@ -44,6 +44,8 @@ struct ReplayEvent {
 
 /// Longest line a replay may have, in bytes.
 inline constexpr std::size_t kMaxReplayLine = 4096;
+/// Largest replay file, in bytes (hours of recorded play fit several times over).
+inline constexpr std::size_t kMaxReplayBytes = std::size_t(32) << 20;
 /// Largest tilt component, in g (phones measure up to about 16).
 inline constexpr double kMaxTiltG = 16;
 /// Largest drag offset, in pixels.
@@ -59,7 +61,8 @@ struct ReplayError : std::runtime_error {
 [[nodiscard]] std::optional<uint64_t> replaySeed(const std::vector<ReplayEvent>& events);
 /// Parses a replay's text; events come out in time order (ties keep file order).
 [[nodiscard]] std::vector<ReplayEvent> parseReplay(const std::string& text);
-/// Reads and parses a file; ReplayError line 0 when it cannot be read.
+/// Reads and parses a file; ReplayError line 0 when it cannot be read, is not a
+/// regular file (a FIFO, a device) or is larger than kMaxReplayBytes.
 [[nodiscard]] std::vector<ReplayEvent> loadReplay(const std::string& path);
 /// The line that parseReplay reads back as `e` (for recording).
 std::string formatReplayEvent(const ReplayEvent& e);

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/physics/box_terrain_contact.h"
+#include "engine/physics/body_build.h"
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/configurable_joint.h"
@@ -175,7 +176,6 @@ float dampingFromDrag(float drag, float dt) {
 
 Pose scenePose(const SceneObject& o) { return {o.position(), o.rotation()}; }
 
-/// Pose of `child` relative to `parent` from the scene tree, without scale.
 Pose relativePose(const SceneObject& parent, const SceneObject& child) {
   Quat inv = glm::inverse(parent.rotation());
   return {inv * (child.position() - parent.position()), glm::normalize(inv * child.rotation())};
@@ -183,7 +183,6 @@ Pose relativePose(const SceneObject& parent, const SceneObject& child) {
 
 Vec3 absScale(const SceneObject& o) { return glm::abs(o.lossyScale()); }
 
-/// Where a collider's shape sits in its object's frame.
 Pose shapeLocal(const Collider& c, Vec3 scale, Vec3 offset) { return {c.center() * scale + offset, Quat(1, 0, 0, 0)}; }
 
 /// The object pose of a body as the physics has it.
@@ -281,12 +280,6 @@ using detail::toBt;
 using detail::toVec;
 
 namespace {
-/// Sleep below these speeds (m/s, rad/s) held for Bullet's deactivation time (2 s).
-/// Bullet's own defaults (0.8, 1.0) would freeze a slowly rolling vehicle.
-constexpr float kSleepLinearSpeed = 0.05f;
-constexpr float kSleepAngularSpeed = 0.05f;
-/// Inertia radius of a body without colliders, metres.
-constexpr float kBareInertiaRadius = 0.5f;
 /// Largest separation, metres, at which a solid pair already counts as touching.
 constexpr float kTouchDistance = 0.0f;
 constexpr Quat kIdentity{1, 0, 0, 0};
@@ -574,102 +567,25 @@ void PhysicsWorld::rebuildBody(Rigidbody& rb) {
   SceneObject& o = rb.object();
   bool had = rb.body_ != nullptr;
   Pose objectPose = detail::scenePose(o);
-  Vec3 linear(0), angular(0);
+  std::optional<detail::CarriedMotion> carried;
   if (had) {
     if (o.poseVersion() == rb.syncedPoseVersion_) objectPose = detail::physicsObjectPose(*rb.body_, rb.appliedCenterOfMass_);
-    linear = toVec(rb.body_->getLinearVelocity());
-    angular = toVec(rb.body_->getAngularVelocity());
+    carried = detail::CarriedMotion{toVec(rb.body_->getLinearVelocity()), toVec(rb.body_->getAngularVelocity()),
+                                    rb.appliedCenterOfMass_};
     dropJointsOf(rb);
     if (rb.body_->isInWorld()) bt_->world.removeRigidBody(rb.body_.get());
   }
 
-  // Solid colliders of this body, in world order, and their poses in the body object's frame.
-  rb.solids_.clear();
-  std::vector<Pose> locals;
-  for (auto* c : colliders_) {
-    if (!c || c->owner_ != &rb || c->isTrigger_ || !c->shape_.shape) continue;
-    Vec3 scale = detail::absScale(c->object());
-    rb.solids_.push_back(c);
-    locals.push_back(detail::relativePose(o, c->object()) * detail::shapeLocal(*c, scale, c->shape_.offset));
-  }
+  detail::BodyDescription d = rb.describe(colliders_);
+  // The old compound goes only once the body no longer holds it.
+  rb.compound_ = detail::buildBody(d, objectPose, carried, rb.body_);
+  rb.solids_ = std::move(d.solids);
+  if (rb.automaticCenterOfMass_) rb.centerOfMass_ = d.centerOfMass;
+  rb.appliedCenterOfMass_ = d.centerOfMass;
 
-  // Centre of mass: as set, or the volume-weighted centre of the shapes.
-  Vec3 com = rb.centerOfMass_;
-  if (rb.automaticCenterOfMass_) {
-    com = Vec3(0);
-    float total = 0;
-    for (size_t i = 0; i < rb.solids_.size(); ++i) {
-      btVector3 lo, hi;
-      rb.solids_[i]->shape_.shape->getAabb(btTransform::getIdentity(), lo, hi);
-      btVector3 d = hi - lo;
-      float volume = std::max(d.x() * d.y() * d.z(), 1e-6f);
-      com += locals[i].position * volume;
-      total += volume;
-    }
-    if (total > 0) com /= total;
-    rb.centerOfMass_ = com;
-  }
-
-  // One solid at the centre of mass with no rotation needs no compound.
-  btCollisionShape* shape = nullptr;
-  std::unique_ptr<btCompoundShape> compound;
-  bool direct = rb.solids_.size() == 1 && glm::length(locals[0].position - com) < 1e-6f &&
-                std::abs(std::abs(locals[0].rotation.w) - 1.0f) < 1e-6f;
-  if (direct) {
-    shape = rb.solids_[0]->shape_.shape.get();
-  } else {
-    compound = std::make_unique<btCompoundShape>(true, int(rb.solids_.size()));
-    for (size_t i = 0; i < rb.solids_.size(); ++i)
-      compound->addChildShape(toBt(Pose{locals[i].position - com, locals[i].rotation}),
-                              rb.solids_[i]->shape_.shape.get());
-    shape = compound.get();
-  }
-
-  float mass = rb.isKinematic_ ? 0.0f : rb.mass_;
-  btVector3 inertia(0, 0, 0);
-  if (!rb.isKinematic_) {
-    const Vec3& set = rb.inertiaTensor_;
-    if (!rb.automaticInertiaTensor_ && set.x > 0 && set.y > 0 && set.z > 0) inertia = toBt(set);
-    else if (rb.solids_.empty()) inertia.setValue(1, 1, 1), inertia *= 0.4f * mass * kBareInertiaRadius * kBareInertiaRadius;
-    else shape->calculateLocalInertia(mass, inertia);
-  }
-  if (!rb.body_) {
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-    rb.body_ = std::make_unique<btRigidBody>(info);
-  } else {
-    rb.body_->setCollisionShape(shape);
-    rb.body_->setMassProps(mass, inertia);
-  }
   btRigidBody& b = *rb.body_;
   b.setUserPointer(&rb.proxy_);
   rb.proxy_.body = &rb;
-  int flags = b.getCollisionFlags();
-  if (rb.isKinematic_) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-  else flags &= ~btCollisionObject::CF_KINEMATIC_OBJECT;
-  b.setCollisionFlags(flags);
-  b.setFlags(rb.useGravity_ ? (b.getFlags() & ~BT_DISABLE_WORLD_GRAVITY) : (b.getFlags() | BT_DISABLE_WORLD_GRAVITY));
-  b.setDamping(detail::dampingFromDrag(rb.drag_, Clock::kFixedDeltaTime),
-               detail::dampingFromDrag(rb.angularDrag_, Clock::kFixedDeltaTime));
-  b.setSleepingThresholds(kSleepLinearSpeed, kSleepAngularSpeed);
-  b.setFriction(rb.friction_);
-
-  // Keep the object where it is; the body's origin is its centre of mass.
-  Pose bodyPose = objectPose * Pose{com, kIdentity};
-  b.setWorldTransform(toBt(bodyPose));
-  b.setInterpolationWorldTransform(toBt(bodyPose));
-  if (had && !rb.isKinematic_) {
-    linear += glm::cross(angular, objectPose.rotation * (com - rb.appliedCenterOfMass_));
-    b.setLinearVelocity(toBt(linear));
-    b.setAngularVelocity(toBt(angular));
-  } else {
-    b.setLinearVelocity(btVector3(0, 0, 0));
-    b.setAngularVelocity(btVector3(0, 0, 0));
-  }
-  b.setInterpolationLinearVelocity(b.getLinearVelocity());
-  b.setInterpolationAngularVelocity(b.getAngularVelocity());
-  rb.compound_ = std::move(compound);  // the old compound goes only now that nothing holds it
-  rb.appliedCenterOfMass_ = com;
-
   bt_->world.addRigidBody(&b);
   if (!rb.useGravity_) b.setGravity(btVector3(0, 0, 0));
   b.updateInertiaTensor();

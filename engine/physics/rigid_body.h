@@ -26,6 +26,9 @@ namespace mp {
 
 class PhysicsWorld;
 class Collider;
+namespace detail {
+struct BodyDescription;
+}
 
 /// How addForce / addTorque interpret their argument.
 enum class ForceMode {
@@ -133,6 +136,11 @@ class Rigidbody final : public Component {
   friend class PhysicsWorld;
   friend class WheelCollider;
   friend class ConfigurableJoint;
+
+  /// What this body's Bullet objects are made from: its solids among the
+  /// world's `colliders` (in their order), its centre of mass and mass
+  /// properties (body_build.h). Builds and changes nothing.
+  detail::BodyDescription describe(const std::vector<Collider*>& colliders) const;
 
   detail::Proxy proxy_;
 

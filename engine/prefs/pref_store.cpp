@@ -7,11 +7,15 @@
 #include "engine/prefs/prefs.h"
 #include "engine/prefs/sqlite_memory.h"
 
-#include <sqlite3.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cctype>
 #include <cfloat>
 #include <cerrno>
 #include <cmath>
@@ -90,15 +94,15 @@ fs::path withSuffix(const fs::path& file, std::string_view suffix) {
   return out;
 }
 
-/// Renames a damaged store and its WAL side files to "<file>.damaged-<time>",
+/// Renames a damaged (or replacing) store and its WAL side files to "<file><tag><time>",
 /// so nothing is lost and a stale WAL can never be replayed into the fresh file.
-std::optional<fs::path> moveAside(const fs::path& file, std::string& error) {
+std::optional<fs::path> moveAside(const fs::path& file, std::string_view tag, std::string& error) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
     error = "it is not a regular file";
     return std::nullopt;
   }
-  const std::string stem = ".damaged-" + timestamp();
+  const std::string stem = std::string(tag) + timestamp();
   fs::path target = withSuffix(file, stem);
   for (int n = 1; fs::exists(target, ec); ++n) target = withSuffix(file, stem + "-" + std::to_string(n));
   fs::rename(file, target, ec);
@@ -116,6 +120,23 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string& error) {
     }
   }
   return target;
+}
+
+/// `file` as an SQLite URI that opens it immutable: read-only, no locks, no side files.
+std::string immutableUri(const fs::path& file) {
+  std::string out = "file:";
+  for (const char c : file.string()) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 0xf];
+    }
+  }
+  return out + "?immutable=1";
 }
 
 /// Steps a statement that returns no rows and makes it ready for the next use.
@@ -196,64 +217,154 @@ void PrefStore::openFileOrFallback(const fs::path& file) {
   if (ec || file.empty()) {
     warn("cannot use the store path \"" + file.string() + "\"; running from memory, changes will not be saved");
     fallBackToMemory();
+    saving_ = PrefSaving::NotSaving;
     return;
   }
-  if (refuseForeign_ && (file.empty() || fs::is_directory(path_, ec))) {
-    refusal_ = file.empty() ? "no file named" : "\"" + path_.string() + "\" is a folder, not a store file";
+  if (refuseForeign_ && fs::is_directory(path_, ec)) {
+    refusal_ = "\"" + path_.string() + "\" is a folder, not a store file";
     return;
   }
-  if (refuseForeign_ && fs::exists(path_, ec) && access(path_.c_str(), R_OK | W_OK) != 0) {
-    refusal_ = "cannot read and write \"" + path_.string() + "\": " + std::strerror(errno) + "; it is left as it is";
+  if (refuseForeign_ && fs::exists(path_, ec) && access(path_.c_str(), R_OK) != 0) {
+    refusal_ = "cannot read \"" + path_.string() + "\": " + std::strerror(errno) + "; it is left as it is";
     return;
   }
   if (fs::is_directory(path_, ec)) {
     warn(path_.string() + " is a folder, not a store file; running from memory, changes will not be saved");
     fallBackToMemory();
+    saving_ = PrefSaving::NotSaving;
     return;
   }
   if (const fs::path parent = path_.parent_path(); !fs::is_directory(parent, ec)) {
     fs::create_directories(parent, ec);
     if (ec) {
       warn("cannot create the folder " + parent.string() + " (" + ec.message() +
-           "); running from memory, changes will not be saved");
+           "); running from memory, progress is not saved until it can be; retrying");
       fallBackToMemory();
+      saving_ = PrefSaving::Retrying;
       return;
     }
   }
+  if (!takeLock(true) && saving_ == PrefSaving::TakenByAnotherCopy) {
+    warn(path_.string() + " is in use by another running copy of the game; it was not read");
+    fallBackToMemory();
+    return;
+  }
+  openVerified();
+}
 
-  OpenOutcome outcome = openDatabase(path_.string(), false);
+void PrefStore::openVerified() {
+  std::error_code ec;
+  hadWal_ = fs::exists(withSuffix(path_, "-wal"), ec);
+  hadShm_ = fs::exists(withSuffix(path_, "-shm"), ec);
+
+  // Look before touching: through a read-only connection nothing can write.
+  const bool exists = fs::exists(path_, ec) && fs::file_size(path_, ec) > 0;
+  OpenOutcome outcome = exists ? openDatabase(path_.string(), Pass::Verify, Load::Replace) : OpenOutcome::Ready;
+  closeDatabase();
+  if (outcome == OpenOutcome::Newer) {
+    removeOwnSideFiles();
+    saving_ = PrefSaving::NewerVersion;
+    loadedFromFile_ = true;
+    warn(path_.string() + " is from a newer version of the game (" + openError_ +
+         "); it is left as it is, its values are shown read-only and this run's progress is not saved to it");
+    return;
+  }
   if (outcome == OpenOutcome::Damaged && refuseForeign_) {
     // A path given by hand may be a typing slip onto someone's file: never move it.
-    closeDatabase();
+    removeOwnSideFiles();
+    entries_.clear();
     refusal_ = "\"" + path_.string() + "\" is not a preference store of this game (" + openError_ + "); it is left as it is";
     return;
   }
   if (outcome == OpenOutcome::Damaged) {
-    closeDatabase();
+    removeOwnSideFiles();
+    releaseLock();
+    // Rows read from a file that only carries foreign schema objects are kept.
+    if (!foreignObjects_) entries_.clear();
     std::string error;
-    if (const auto aside = moveAside(path_, error)) {
-      warn(path_.string() + " is damaged (" + openError_ + "); moved it to " + aside->string() +
-           " and started a fresh store");
-      outcome = openDatabase(path_.string(), false);
+    if (const auto aside = moveAside(path_, ".damaged-", error)) {
+      warn(path_.string() + " is damaged (" + openError_ + "); moved it to " + aside->string() + " and started a fresh store" +
+           (entries_.empty() ? "" : " with its " + std::to_string(entries_.size()) + " usable value(s)"));
+      if (!entries_.empty()) rewriteAll_ = true;
+      if (!takeLock(true) && saving_ == PrefSaving::TakenByAnotherCopy) {
+        entries_.clear();
+        fallBackToMemory();
+        return;
+      }
+      outcome = OpenOutcome::Ready;
     } else {
       openError_ += "; moving it aside failed: " + error;
-      outcome = OpenOutcome::Unusable;
+      entries_.clear();
+      warn("cannot use " + path_.string() + " (" + openError_ +
+           "); the file is left as it is and the store runs from memory, changes will not be saved");
+      fallBackToMemory();
+      saving_ = PrefSaving::NotSaving;
+      return;
     }
   }
-  if (outcome != OpenOutcome::Ready) {
-    warn("cannot use " + path_.string() + " (" + openError_ +
-         "); the file is left as it is and the store runs from memory, changes will not be saved");
-    fallBackToMemory();
+  // A look that failed for want of writing (a hot journal to roll back, no -shm
+  // to make) may still succeed through the writer; one that waited for a lock not.
+  const bool locked = (openCode_ & 0xff) == SQLITE_BUSY || (openCode_ & 0xff) == SQLITE_LOCKED;
+  if (outcome == OpenOutcome::Ready || (outcome == OpenOutcome::Unusable && !locked)) {
+    loadedFromFile_ = exists && outcome == OpenOutcome::Ready;
+    outcome = openDatabase(path_.string(), Pass::Write, rewriteAll_ ? Load::Skip : Load::Replace);
+    if (outcome == OpenOutcome::Ready) loadedFromFile_ = exists;
+  }
+  if (outcome == OpenOutcome::Damaged && refuseForeign_) {
+    closeDatabase();
+    entries_.clear();
+    refusal_ = "\"" + path_.string() + "\" is not a preference store of this game (" + openError_ + "); it is left as it is";
     return;
   }
+  if (outcome != OpenOutcome::Ready) {
+    // Readable but not writable now (read-only, disk full, locked): what the file
+    // holds stays on show, and the next flushes retry.
+    closeDatabase();
+    removeOwnSideFiles();
+    const std::string why = openError_;
+    if (exists && !rewriteAll_) {
+      // A read-only folder without the WAL's -shm cannot even be looked at the
+      // usual way; as an immutable file it can, and nothing is written either way.
+      OpenOutcome shown = OpenOutcome::Unusable;
+      for (const Pass look : {Pass::Verify, Pass::Peek}) {
+        entries_.clear();
+        shown = openDatabase(look == Pass::Peek ? immutableUri(path_) : path_.string(), look, Load::Replace);
+        closeDatabase();
+        removeOwnSideFiles();
+        if (shown == OpenOutcome::Ready || shown == OpenOutcome::Newer) break;
+      }
+      loadedFromFile_ = shown == OpenOutcome::Ready || shown == OpenOutcome::Newer;
+      if (shown == OpenOutcome::Newer) {
+        fallBackToMemory();
+        saving_ = PrefSaving::NewerVersion;
+        warn(path_.string() + " is from a newer version of the game and cannot be written; its values are shown " +
+             "read-only and this run's progress is not saved to it");
+        return;
+      }
+    }
+    if (!loadedFromFile_ && !rewriteAll_) entries_.clear();
+    warn("cannot write " + path_.string() + " (" + why + "); " +
+         (loadedFromFile_ ? "its values are loaded read-only" : "the store runs from memory") +
+         ", progress is not saved until it can be; retrying");
+    fallBackToMemory();
+    saving_ = PrefSaving::Retrying;
+    lastReopen_ = std::chrono::steady_clock::now();
+    return;
+  }
+  if (rewriteAll_) {
+    markAllDirty();
+    rewriteAll_ = false;
+  }
+  writable_ = true;
   persistent_ = true;
+  saving_ = PrefSaving::Saving;
 }
 
 void PrefStore::fallBackToMemory() {
   closeDatabase();
-  path_.clear();
   persistent_ = false;
-  if (openDatabase(":memory:", true) != OpenOutcome::Ready) {
+  writable_ = false;
+  if (openDatabase(":memory:", Pass::Memory, Load::Skip) != OpenOutcome::Ready) {
     // Only out of memory gets here; values still live in the map, and every
     // flush fails (and warns once) instead of pretending to save.
     warn("cannot open an in-memory database (" + openError_ + ")");
@@ -261,13 +372,132 @@ void PrefStore::fallBackToMemory() {
   }
 }
 
-PrefStore::OpenOutcome PrefStore::openDatabase(const std::string& name, bool inMemory) {
-  entries_.clear();
-  dirtyKeys_.clear();
-  clearPending_ = false;
+bool PrefStore::takeLock(bool create) {
+  if (lockFd_ >= 0) return true;
+  const int flags = O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0);
+  lockFd_ = ::open(path_.c_str(), flags, 0644);
+  if (lockFd_ < 0) return false;  // not readable, or cannot be made: the open below says why
+  if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) saving_ = PrefSaving::TakenByAnotherCopy;
+    ::close(lockFd_);
+    lockFd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+void PrefStore::releaseLock() {
+  // Closing any descriptor of the file drops SQLite's POSIX locks on it: only
+  // once no connection is open.
+  if (lockFd_ < 0 || db_ != nullptr) return;
+  ::close(lockFd_);
+  lockFd_ = -1;
+}
+
+void PrefStore::removeOwnSideFiles() {
+  std::error_code ec;
+  if (!hadWal_) fs::remove(withSuffix(path_, "-wal"), ec);
+  if (!hadShm_) fs::remove(withSuffix(path_, "-shm"), ec);
+}
+
+bool PrefStore::fileReplaced() const {
+  if (lockFd_ < 0) return false;
+  struct stat held {}, now {};
+  if (fstat(lockFd_, &held) != 0) return false;
+  if (::stat(path_.c_str(), &now) != 0) return errno == ENOENT || errno == ENOTDIR;
+  return held.st_dev != now.st_dev || held.st_ino != now.st_ino;
+}
+
+void PrefStore::markAllDirty() {
+  for (EntryNode& node : entries_) markDirty(node);
+}
+
+void PrefStore::recreateFile() {
+  closeDatabase();
+  releaseLock();
+  writable_ = false;
+  persistent_ = false;
+  std::error_code ec;
+  // Left from the old file: its WAL must never be replayed into another.
+  fs::remove(withSuffix(path_, "-wal"), ec);
+  fs::remove(withSuffix(path_, "-shm"), ec);
+  std::string kept;
+  if (fs::exists(path_, ec)) {
+    std::string error;
+    if (const auto aside = moveAside(path_, ".replaced-", error)) kept = "; the file found there is kept as " + aside->string();
+    else kept = "; the file found there cannot be moved (" + error + ")";
+  }
+  warn(path_.string() + " was deleted or replaced while the game ran; writing every value to a new store there" + kept);
+  rewriteAll_ = true;
+  loadedFromFile_ = false;
+  fs::create_directories(path_.parent_path(), ec);
+  if (takeLock(true)) {
+    hadWal_ = hadShm_ = false;
+    if (openDatabase(path_.string(), Pass::Write, Load::Skip) == OpenOutcome::Ready) {
+      markAllDirty();
+      rewriteAll_ = false;
+      writable_ = true;
+      persistent_ = true;
+      saving_ = PrefSaving::Saving;
+      return;
+    }
+    closeDatabase();
+  }
+  fallBackToMemory();
+  saving_ = PrefSaving::Retrying;
+  lastReopen_ = std::chrono::steady_clock::now();
+}
+
+void PrefStore::reopenForWriting(int busyTimeoutMs) {
+  lastReopen_ = std::chrono::steady_clock::now();
+  std::error_code ec;
+  if (fs::path parent = path_.parent_path(); !fs::is_directory(parent, ec)) fs::create_directories(parent, ec);
+  closeDatabase();  // the stand-in in memory; every failure below makes a new one
+  const bool hadLock = lockFd_ >= 0;
+  if (hadLock && fileReplaced()) {
+    // The file read at start went away while it could not be written.
+    recreateFile();
+    return;
+  }
+  if (!takeLock(true)) {
+    fallBackToMemory();
+    return;
+  }
+  if (!hadLock) {
+    hadWal_ = fs::exists(withSuffix(path_, "-wal"), ec);
+    hadShm_ = fs::exists(withSuffix(path_, "-shm"), ec);
+  }
+  // Memory holds the truth for every key it has; keys it never read are read now.
+  const Load load = rewriteAll_ || loadedFromFile_ || clearPending_ ? Load::Skip : Load::MissingOnly;
+  // While the game runs, a locked file may hold up a frame no longer than a flush would.
+  openBusyTimeoutMs_ = busyTimeoutMs;
+  const OpenOutcome outcome = openDatabase(path_.string(), Pass::Write, load);
+  openBusyTimeoutMs_ = kPrefOpenBusyTimeoutMs;
+  if (outcome != OpenOutcome::Ready) {
+    // Damaged or not: this run never moves a file it could not write at start.
+    closeDatabase();
+    removeOwnSideFiles();
+    fallBackToMemory();
+    flushError_ = "reopening: " + openError_;
+    return;
+  }
+  if (rewriteAll_) markAllDirty();
+  rewriteAll_ = false;
+  loadedFromFile_ = true;
+  writable_ = true;
+  persistent_ = true;
+  saving_ = PrefSaving::Saving;
+  note("can write " + path_.string() + " again");
+}
+
+PrefStore::OpenOutcome PrefStore::openDatabase(const std::string& name, Pass pass, Load load) {
   needsMigration_ = false;
+  foreignObjects_ = false;
   openError_.clear();
-  constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  openCode_ = SQLITE_OK;
+  const bool readOnly = pass == Pass::Verify || pass == Pass::Peek;
+  const int kFlags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                     (pass == Pass::Peek ? SQLITE_OPEN_URI : 0) | SQLITE_OPEN_NOMUTEX;
   detail::recycleSqliteMemory();
   if (const int rc = sqlite3_open_v2(name.c_str(), &db_, kFlags, nullptr); rc != SQLITE_OK) {
     return classify(rc, "opening");
@@ -276,31 +506,52 @@ PrefStore::OpenOutcome PrefStore::openDatabase(const std::string& name, bool inM
   // The file may come from anywhere: no schema-defined code runs with our rights.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_set_authorizer(db_, &PrefStore::authorize, nullptr);
   // Until the file proves to be ours, closing must not checkpoint into it or
   // remove its WAL: a damaged store is moved aside exactly as it was found.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  sqlite3_busy_timeout(db_, kPrefOpenBusyTimeoutMs);
+  sqlite3_busy_timeout(db_, openBusyTimeoutMs_);
 
-  // Look before touching: a file that is not ours is moved aside unchanged.
   bool needsTable = false;
-  OpenOutcome outcome = inMemory ? OpenOutcome::Ready : checkIntegrity();
+  OpenOutcome outcome = pass == Pass::Memory ? OpenOutcome::Ready : checkIntegrity();
   if (outcome == OpenOutcome::Ready) outcome = inspectSchema(needsTable);
-  if (outcome == OpenOutcome::Ready) outcome = configure(inMemory);
-  if (outcome == OpenOutcome::Ready && needsTable) outcome = createTable();
-  if (outcome == OpenOutcome::Ready && needsMigration_) outcome = migrateTable();
-  if (outcome == OpenOutcome::Ready) outcome = loadRows();
-  if (outcome == OpenOutcome::Ready) outcome = prepareStatements();
-  if (outcome != OpenOutcome::Ready) {
-    entries_.clear();
+  if (readOnly) {
+    // Rows are read even from a newer or code-carrying file: they are shown
+    // read-only, or carried into a fresh store.
+    const bool readable = outcome == OpenOutcome::Ready || outcome == OpenOutcome::Newer ||
+                          (outcome == OpenOutcome::Damaged && foreignObjects_);
+    if (readable && !needsTable) {
+      const std::string why = openError_;
+      const OpenOutcome loaded = loadRows(load);
+      if (loaded != OpenOutcome::Ready) {
+        foreignObjects_ = false;
+        return loaded;
+      }
+      openError_ = why;
+    }
     return outcome;
   }
+  if (outcome == OpenOutcome::Newer) return OpenOutcome::Newer;
+  if (outcome == OpenOutcome::Ready && pass == Pass::Write) outcome = configure();
+  if (outcome == OpenOutcome::Ready && needsTable) outcome = createTable();
+  if (outcome == OpenOutcome::Ready && needsMigration_) outcome = migrateTable();
+  if (outcome == OpenOutcome::Ready && !needsTable) outcome = loadRows(load);
+  if (outcome == OpenOutcome::Ready) outcome = prepareStatements();
+  if (outcome != OpenOutcome::Ready) return outcome;
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   sqlite3_busy_timeout(db_, kPrefFlushBusyTimeoutMs);
   return OpenOutcome::Ready;
 }
 
-PrefStore::OpenOutcome PrefStore::configure(bool inMemory) {
-  if (inMemory) return OpenOutcome::Ready;
+int PrefStore::authorize(void*, int action, const char*, const char*, const char*, const char* triggerOrView) {
+  // Statements of our own only: nothing compiled from a trigger or view in the
+  // file, and no other database attached.
+  if (triggerOrView != nullptr) return SQLITE_DENY;
+  if (action == SQLITE_ATTACH) return SQLITE_DENY;
+  return SQLITE_OK;
+}
+
+PrefStore::OpenOutcome PrefStore::configure() {
   ScopedStatement journal(db_, "PRAGMA journal_mode=WAL");
   if (journal.prepareResult() != SQLITE_OK) return classify(journal.prepareResult(), "setting the journal mode");
   const int rc = sqlite3_step(journal.get());
@@ -337,29 +588,42 @@ PrefStore::OpenOutcome PrefStore::inspectSchema(bool& needsTable) {
   if (master.prepareResult() != SQLITE_OK) return classify(master.prepareResult(), "reading the schema");
   bool hasPrefs = false;
   bool hasOthers = false;
+  std::string code;  // the first schema object that would run: a store file holds none
   int rc = SQLITE_OK;
   while ((rc = sqlite3_step(master.get())) == SQLITE_ROW) {
     const std::string name = columnText(master.get(), 0);
-    if (name == "prefs") {
-      if (columnText(master.get(), 1) != "table") {
-        openError_ = "its prefs entry is not a table";
-        return OpenOutcome::Damaged;
-      }
+    const std::string type = columnText(master.get(), 1);
+    std::string sql = columnText(master.get(), 2);
+    for (char& c : sql) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool virtualTable = type == "table" && sql.starts_with("create virtual");
+    if (name == "prefs" && type == "table" && !virtualTable) {
       needsMigration_ = columnText(master.get(), 2) != kPrefSchema;
       hasPrefs = true;
-    } else if (!name.starts_with("sqlite_autoindex_prefs")) {
-      hasOthers = true;
+    } else if (name == "prefs") {
+      openError_ = "its prefs entry is not a table";
+      return OpenOutcome::Damaged;
+    } else if (type == "index" && name.starts_with("sqlite_autoindex_")) {
+      continue;  // a key's own index
+    } else if (type == "table" && !virtualTable) {
+      hasOthers = true;  // data of its own (an old prefs table kept by a rebuild): never read
+    } else if (code.empty()) {
+      code = (virtualTable ? std::string("virtual table") : type) + " " + shownKey(name);
     }
   }
   if (rc != SQLITE_DONE) return classify(rc, "reading the schema");
-  if (needsMigration_) {
-    // Our table with a constraint more or less is still our store; other columns are not.
+  if (hasPrefs) {
     ScopedStatement columns(db_, "SELECT name FROM pragma_table_info('prefs') ORDER BY cid");
     if (columns.prepareResult() != SQLITE_OK) return classify(columns.prepareResult(), "reading the schema");
     std::string names;
     while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) names += columnText(columns.get(), 0) + ",";
     if (rc != SQLITE_DONE) return classify(rc, "reading the schema");
-    if (names != "key,kind,value,") {
+    constexpr std::string_view kColumns = "key,kind,value,";
+    if (names != kColumns) {
+      if (names.starts_with(kColumns)) {
+        // Our columns and more: a later version of the game added some.
+        openError_ = "its prefs table has columns this version does not know";
+        return OpenOutcome::Newer;
+      }
       openError_ = "its prefs table has another schema";
       return OpenOutcome::Damaged;
     }
@@ -367,6 +631,18 @@ PrefStore::OpenOutcome PrefStore::inspectSchema(bool& needsTable) {
   if (!hasPrefs && hasOthers) {
     openError_ = "it is a database of something else: no prefs table";
     return OpenOutcome::Damaged;
+  }
+  if (!code.empty()) {
+    foreignObjects_ = hasPrefs;
+    openError_ = "it holds a " + code + ", and a store file holds no code";
+    return OpenOutcome::Damaged;
+  }
+  ScopedStatement version(db_, "PRAGMA user_version");
+  if (version.prepareResult() != SQLITE_OK) return classify(version.prepareResult(), "reading the schema version");
+  if ((rc = sqlite3_step(version.get())) != SQLITE_ROW) return classify(rc, "reading the schema version");
+  if (const int v = sqlite3_column_int(version.get(), 0); v > kPrefStoreVersion) {
+    openError_ = "schema version " + std::to_string(v) + ", this version knows " + std::to_string(kPrefStoreVersion);
+    return OpenOutcome::Newer;
   }
   needsTable = !hasPrefs;
   return OpenOutcome::Ready;
@@ -424,7 +700,12 @@ PrefStore::EntryMap::iterator PrefStore::newEntry(std::string_view key) {
   return entries_.insert(std::move(node)).position;
 }
 
-PrefStore::OpenOutcome PrefStore::loadRows() {
+PrefStore::OpenOutcome PrefStore::loadRows(Load load) {
+  if (load == Load::Skip) return OpenOutcome::Ready;
+  if (load == Load::Replace) {
+    entries_.clear();
+    dirtyKeys_.clear();
+  }
   ScopedStatement rows(db_, "SELECT key, kind, value FROM prefs");
   if (rows.prepareResult() != SQLITE_OK) return classify(rows.prepareResult(), "reading the values");
   sqlite3_stmt* row = rows.get();
@@ -456,7 +737,7 @@ PrefStore::OpenOutcome PrefStore::loadRows() {
            value + " is not a 32-bit int or float");
       continue;
     }
-    entries_.emplace(std::move(key), entry);
+    entries_.emplace(std::move(key), entry);  // MissingOnly: a key held in memory keeps its value
   }
   if (rc != SQLITE_DONE) return classify(rc, "reading the values");
   entries_.reserve(entries_.size() + spareNodes_.size());  // the spare nodes' keys will need buckets
@@ -482,6 +763,7 @@ PrefStore::OpenOutcome PrefStore::prepareStatements() {
 }
 
 PrefStore::OpenOutcome PrefStore::classify(int code, std::string_view during) {
+  openCode_ = code;
   openError_ = std::string(during) + ": " + sqlite3_errstr(code);
   if (db_ != nullptr && sqlite3_errcode(db_) == code) {
     if (const std::string detail = sqlite3_errmsg(db_); detail != sqlite3_errstr(code)) openError_ += ", " + detail;
@@ -523,14 +805,15 @@ PrefStore::~PrefStore() {
   if (Prefs::bound() == this) Prefs::bind(nullptr);
   if (dirty()) {
     // Quitting: worth waiting longer for a lock than a frame can.
-    if (db_ != nullptr) sqlite3_busy_timeout(db_, kPrefCloseBusyTimeoutMs);
     const std::size_t unsaved = dirtyKeys_.size();
-    if (flush() == FlushResult::Failed) {
-      warn("closing with " + std::to_string(unsaved) + " unsaved change(s)" + (clearPending_ ? " and a clear" : "") +
+    const bool clear = clearPending_;
+    if (saveNow(kPrefCloseBusyTimeoutMs) == FlushResult::Failed) {
+      warn("closing with " + std::to_string(unsaved) + " unsaved change(s)" + (clear ? " and a clear" : "") +
            " that could not be written; they are lost");
     }
   }
   closeDatabase();
+  releaseLock();
 }
 
 // ---- reads and writes --------------------------------------------------------
@@ -607,9 +890,19 @@ EM_JS(void, persistInBrowser, (), {
 });
 #endif
 
+PrefSaving PrefStore::saving() const {
+  // A commit that fails on a writable file is retried like a file that could not be opened.
+  return saving_ == PrefSaving::Saving && failing_ ? PrefSaving::Retrying : saving_;
+}
+
 FlushResult PrefStore::flush() {
   if (!dirty()) return FlushResult::Clean;
-  if (commitChanges()) {
+  if (saving_ == PrefSaving::Retrying && !writable_ &&
+      std::chrono::steady_clock::now() - lastReopen_ >= std::chrono::milliseconds(kPrefReopenIntervalMs)) {
+    reopenForWriting(kPrefFlushBusyTimeoutMs);
+  }
+  if (writable_ && fileReplaced()) recreateFile();
+  if (saving_ == PrefSaving::Saving && commitChanges()) {
     markClean();
 #ifdef __EMSCRIPTEN__
     if (persistent_) persistInBrowser();
@@ -622,11 +915,34 @@ FlushResult PrefStore::flush() {
   }
   if (!failing_) {
     failing_ = true;
+    std::string why = flushError_;
+    bool retried = true;
+    switch (saving_) {
+      case PrefSaving::Saving: break;
+      case PrefSaving::Retrying: if (why.empty()) why = "the file cannot be written"; break;
+      case PrefSaving::NewerVersion: why = "it is from a newer version of the game"; retried = false; break;
+      case PrefSaving::NotSaving: why = "no file can be used there"; retried = false; break;
+      case PrefSaving::TakenByAnotherCopy: why = "another copy of the game holds it"; retried = false; break;
+    }
     warn("could not save " + std::to_string(dirtyKeys_.size()) + " changed key(s)" +
-         (clearPending_ ? " and a clear" : "") + " to " + (persistent_ ? path_.string() : std::string("memory")) +
-         " (" + flushError_ + "); they stay in memory and every frame retries");
+         (clearPending_ ? " and a clear" : "") + " to " + (path_.empty() ? std::string("memory") : path_.string()) +
+         " (" + why + "); they stay in memory" + (retried ? " and every frame retries" : " for this run"));
   }
   return FlushResult::Failed;
+}
+
+FlushResult PrefStore::saveNow(int busyTimeoutMs) {
+  if (saving_ == PrefSaving::Retrying && !writable_ && dirty()) reopenForWriting(busyTimeoutMs);
+  if (writable_) sqlite3_busy_timeout(db_, busyTimeoutMs);
+  const FlushResult result = flush();
+  if (writable_) {
+    // The commits are in the WAL; a checkpoint syncs them into the file itself.
+    if (result != FlushResult::Failed) {
+      (void)sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    sqlite3_busy_timeout(db_, kPrefFlushBusyTimeoutMs);
+  }
+  return result;
 }
 
 bool PrefStore::commitChanges() {
@@ -634,6 +950,9 @@ bool PrefStore::commitChanges() {
     flushError_ = "no database";
     return false;
   }
+  // A statement the authorizer refused (a trigger added to the file) never runs,
+  // so it never sees the schema change again: a read of the schema makes it look.
+  if (failing_) (void)sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   if (run(begin_) != SQLITE_DONE) return failCommit("starting the transaction");
   if (clearPending_ && run(clear_) != SQLITE_DONE) return failCommit("clearing");
   for (EntryNode* node : dirtyKeys_) {
@@ -659,6 +978,7 @@ bool PrefStore::failCommit(std::string_view during) {
   flushError_ = std::string(during) + ": " + sqlite3_errmsg(db_);
   // Some errors roll back on their own; roll back the rest so nothing half-done stays.
   if (sqlite3_get_autocommit(db_) == 0) run(rollback_);
+
   return false;
 }
 

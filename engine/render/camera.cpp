@@ -77,8 +77,20 @@ Mat4 Camera::viewMatrix() const {
   return glm::inverse(pose);
 }
 
-Mat4 Camera::projectionMatrix() const {
+float Camera::verticalFieldOfView() const {
   float fov = std::clamp(fieldOfView, 1.0f, 179.0f);
+  const float a = aspect();
+  if (!(a > 0) || a >= kFramedAspect) return fov;
+  // Narrower than the frame the scenes are set for (a 4:3 tablet, a phone held
+  // upright): widen the view halfway, in log space, between keeping the height
+  // and keeping the frame's width, so the vehicle stays in view without the
+  // picture bulging.
+  const float t = std::tan(glm::radians(fov) * 0.5f) * std::sqrt(kFramedAspect / a);
+  return std::min(glm::degrees(2.0f * std::atan(t)), 179.0f);
+}
+
+Mat4 Camera::projectionMatrix() const {
+  float fov = verticalFieldOfView();
   float n = std::max(nearClipPlane, 1e-4f);
   float f = std::max(farClipPlane, n * 1.001f);
   return glm::perspectiveLH_NO(glm::radians(fov), aspect(), n, f);

@@ -19,7 +19,8 @@ class Camera : public Behaviour {
  public:
   static constexpr int kLayerCount = 32;
 
-  float fieldOfView = 60;      ///< vertical field of view, degrees, 1..179
+  /// Vertical field of view, degrees, 1..179, on screens of kFramedAspect or wider.
+  float fieldOfView = 60;
   float nearClipPlane = 0.3f;  ///< metres, > 0
   float farClipPlane = 1000;   ///< metres; at or below the near plane nothing is drawn
   float depth = 0;             ///< draw order among cameras, lower first
@@ -39,6 +40,10 @@ class Camera : public Behaviour {
   /// The same into `out` (cleared first), reusing its storage: the render path.
   static void collectCameras(std::vector<Camera*>& out);
 
+  /// The shape scenes are framed for: narrower viewports widen the vertical view.
+  static constexpr float kFramedAspect = 16.0f / 9.0f;
+  /// The vertical field of view drawn, degrees: fieldOfView, widened below kFramedAspect.
+  float verticalFieldOfView() const;
   /// Width over height; the viewport's unless set with setAspect.
   float aspect() const;
   void setAspect(float aspect);

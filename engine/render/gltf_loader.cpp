@@ -7,8 +7,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <fstream>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
 #include <numeric>
@@ -17,6 +15,8 @@
 #include <stdexcept>
 
 #include "engine/core/assets.h"
+#include "engine/core/input_file.h"
+#include "engine/core/text.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 
@@ -26,6 +26,67 @@ namespace {
 
 [[noreturn]] void fail(const std::string& path, const std::string& ptr, const std::string& what) {
   throw std::runtime_error("mesh \"" + path + "\" at \"" + ptr + "\": " + what);
+}
+
+[[noreturn]] void failFile(const std::string& path, const std::string& what) {
+  throw std::runtime_error("mesh \"" + path + "\": " + what);
+}
+
+/// Deepest chain of nodes (a node, its child, the child's child...) a model may have.
+constexpr int kMaxNodeDepth = 64;
+/// Most vertices and indices one model may draw with, all its parts together;
+/// more is a hostile file, and the build would allocate gigabytes.
+constexpr size_t kMaxModelVertices = size_t(1) << 24;
+constexpr size_t kMaxModelIndices = size_t(1) << 26;
+
+// The parser reads extras and extensions by recursion: nesting is limited first,
+// as in content files (strings skipped, so brackets in names do not count).
+void checkJsonDepth(const std::string& path, std::string_view json) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < json.size(); ++i) {
+    char c = json[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth)
+        failFile(path, "the JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " at byte " + std::to_string(i));
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+}
+
+uint32_t littleEndian32(const std::string& bytes, size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The container of a .glb, checked before the parser sees it: the parser's own
+// check of the BIN chunk leaves out the chunk's 8-byte header and reads past
+// the end of the file. Returns the JSON chunk.
+std::string_view checkGlb(const std::string& path, const std::string& bytes) {
+  if (bytes.size() < 20 || bytes.compare(0, 4, "glTF") != 0) failFile(path, "not a binary glTF file (no glTF header)");
+  if (uint32_t version = littleEndian32(bytes, 4); version != 2)
+    failFile(path, "binary glTF version " + std::to_string(version) + "; only version 2 is read");
+  uint64_t length = littleEndian32(bytes, 8);
+  if (length > bytes.size())
+    failFile(path, "the header says " + std::to_string(length) + " bytes, but the file has " + std::to_string(bytes.size()));
+  uint64_t json = littleEndian32(bytes, 12);
+  if (littleEndian32(bytes, 16) != 0x4E4F534A) failFile(path, "the first chunk is not JSON");
+  if (json == 0 || 20 + json > length)
+    failFile(path, "the JSON chunk of " + std::to_string(json) + " bytes runs past the end of the file");
+  uint64_t bin = 20 + json;
+  if (bin < length) {
+    if (bin + 8 > length) failFile(path, "the chunk after the JSON is cut off in its header");
+    uint64_t binLength = littleEndian32(bytes, size_t(bin));
+    if (bin + 8 + binLength > length)
+      failFile(path, "the BIN chunk of " + std::to_string(binLength) + " bytes runs past the end of the file");
+  }
+  return std::string_view(bytes).substr(20, size_t(json));
 }
 
 bool endsWith(const std::string& s, const char* tail) {
@@ -124,7 +185,14 @@ bool filesRead(std::vector<unsigned char>* out, std::string* err, const std::str
     if (err) *err += "\"" + path + "\" lies outside the model's folder\n";
     return false;
   }
-  return tinygltf::ReadWholeFile(out, err, path, nullptr);
+  try {
+    std::string bytes = readInputFile(path);
+    out->assign(bytes.begin(), bytes.end());
+    return true;
+  } catch (const InputFileError& e) {
+    if (err) *err += "buffer file \"" + path + "\" " + e.what() + "\n";
+    return false;
+  }
 }
 
 bool filesWrite(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
@@ -182,11 +250,13 @@ void restoreLifted(const Lifted& l, nlohmann::json& j, int depth = 0) {
 // Reads a .gltf's JSON, checks and decodes its buffers, and returns the JSON for
 // the parser with each embedded buffer's URI replaced by the name it is served as.
 std::string prepareGltf(const std::string& file, GltfFiles& files) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) throw std::runtime_error("mesh \"" + file + "\": cannot be read");
-  std::string text(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-  in.seekg(0);
-  if (!in.read(text.data(), std::streamsize(text.size()))) throw std::runtime_error("mesh \"" + file + "\": cannot be read");
+  std::string text;
+  try {
+    text = readInputFile(file);
+  } catch (const InputFileError& e) {
+    failFile(file, e.what());
+  }
+  checkJsonDepth(file, text);
   Lifted lifted = liftDataUris(text);
   auto j = nlohmann::json::parse(lifted.text, nullptr, false);
   // Not JSON, or no buffers to look at: the parser reads it as it is and reports what is wrong.
@@ -365,15 +435,32 @@ class Reader {
     const auto& v = m_.bufferViews[size_t(a.bufferView)];
     return v.byteStride ? v.byteStride : element;
   }
+  // Where an accessor's first element starts, once its elements (`element`
+  // bytes each, the view's stride apart) are known to lie in its view and the
+  // view in its buffer. Every sum and product is checked against what is left,
+  // so no size or offset from the file can wrap around.
   const unsigned char* bytes(const tinygltf::Accessor& a, size_t element, const std::string& at) const {
-    if (a.bufferView < 0 || size_t(a.bufferView) >= m_.bufferViews.size()) fail(path_, at, "no buffer view");
+    if (a.bufferView < 0 || size_t(a.bufferView) >= m_.bufferViews.size()) fail(path_, at + "/bufferView", "no such buffer view");
+    const std::string vat = "/bufferViews/" + std::to_string(a.bufferView);
     const auto& v = m_.bufferViews[size_t(a.bufferView)];
-    if (v.buffer < 0 || size_t(v.buffer) >= m_.buffers.size()) fail(path_, at, "no buffer");
+    if (v.buffer < 0 || size_t(v.buffer) >= m_.buffers.size()) fail(path_, vat + "/buffer", "no such buffer");
     const auto& b = m_.buffers[size_t(v.buffer)];
-    size_t stride = v.byteStride ? v.byteStride : element;
-    size_t need = a.count ? a.byteOffset + (a.count - 1) * stride + element : 0;
-    if (v.byteOffset + v.byteLength > b.data.size() || need > v.byteLength)
-      fail(path_, at, "reaches past the end of its buffer");
+    const size_t have = b.data.size();
+    if (v.byteOffset > have)
+      fail(path_, vat + "/byteOffset", "starts at byte " + std::to_string(v.byteOffset) + ", past the end of its buffer (" +
+                                           std::to_string(have) + " bytes)");
+    if (v.byteLength > have - v.byteOffset)
+      fail(path_, vat + "/byteLength", std::to_string(v.byteLength) + " bytes from byte " + std::to_string(v.byteOffset) +
+                                           " reach past the end of its buffer (" + std::to_string(have) + " bytes)");
+    if (a.byteOffset > v.byteLength)
+      fail(path_, at + "/byteOffset", "starts at byte " + std::to_string(a.byteOffset) + ", past the end of its buffer view (" +
+                                          std::to_string(v.byteLength) + " bytes)");
+    const size_t room = v.byteLength - a.byteOffset;
+    const size_t stride = v.byteStride ? v.byteStride : element;
+    if (a.count && (element > room || a.count - 1 > (room - element) / stride))
+      fail(path_, at + "/count", std::to_string(a.count) + " elements of " + std::to_string(element) + " bytes, " +
+                                     std::to_string(stride) + " apart, do not fit in the " + std::to_string(room) +
+                                     " bytes of the buffer view after the accessor's offset");
     return b.data.data() + v.byteOffset + a.byteOffset;
   }
   const std::string& path_;
@@ -541,7 +628,15 @@ std::shared_ptr<Mesh> GltfLoader::load(const std::string& path) {
   std::string err, warn;
   bool ok = false;
   if (endsWith(file, ".glb")) {
-    ok = parser.LoadBinaryFromFile(model.get(), &err, &warn, file);
+    std::string bytes;
+    try {
+      bytes = readInputFile(file);
+    } catch (const InputFileError& e) {
+      failFile(file, e.what());
+    }
+    checkJsonDepth(file, checkGlb(file, bytes));
+    ok = parser.LoadBinaryFromMemory(model.get(), &err, &warn, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     unsigned(bytes.size()), files.dir);
   } else {
     std::string text = prepareGltf(file, files);
     ok = parser.LoadASCIIFromString(model.get(), &err, &warn, text.data(), unsigned(text.size()), files.dir);
@@ -573,9 +668,25 @@ std::shared_ptr<Mesh> GltfLoader::load(const std::string& path) {
   std::vector<Part> parts;
   Reader read(file, *model);
   std::vector<char> visited(model->nodes.size(), 0);
+  size_t vertexTotal = 0, indexTotal = 0;
 
   // The walk checks everything the build will read, so a model that loads builds.
-  std::function<void(int, const Mat4&, int, bool)> walk = [&](int index, const Mat4& parentM, int parentNode, bool isRoot) {
+  // Depth first with a list of its own, not by recursion: a chain of nodes
+  // thousands deep would take the stack; the order is that of the recursion.
+  struct Visit {
+    int index;
+    Mat4 parentM;
+    int parentNode;
+    int depth;
+  };
+  std::vector<Visit> pending;
+  for (auto r = roots.rbegin(); r != roots.rend(); ++r) pending.push_back({*r, Mat4(1), -1, 0});
+  while (!pending.empty()) {
+    const Visit visit = pending.back();
+    pending.pop_back();
+    const int index = visit.index, parentNode = visit.parentNode;
+    const Mat4& parentM = visit.parentM;
+    const bool isRoot = visit.depth == 0;
     std::string at = "/nodes/" + std::to_string(index);
     if (index < 0 || size_t(index) >= model->nodes.size()) fail(file, at, "no such node");
     if (visited[size_t(index)]) fail(file, at, "the node is reached twice (a cycle or a shared child)");
@@ -613,8 +724,9 @@ std::shared_ptr<Mesh> GltfLoader::load(const std::string& path) {
         if (prim.attributes.count("NORMAL")) differ |= read.check(part.normal, 3) != count;
         if (prim.attributes.count("TEXCOORD_0")) differ |= read.check(part.texcoord, 2) != count;
         if (prim.attributes.count("COLOR_0")) {
-          const auto& acc = model->accessors[size_t(std::clamp(part.color, 0, int(model->accessors.size()) - 1))];
-          part.colorComps = acc.type == TINYGLTF_TYPE_VEC3 ? 3 : 4;
+          if (part.color >= 0 && size_t(part.color) < model->accessors.size() &&
+              model->accessors[size_t(part.color)].type == TINYGLTF_TYPE_VEC3)
+            part.colorComps = 3;
           differ |= read.check(part.color, part.colorComps) != count;
         }
         if (differ) fail(file, pat + "/attributes", "attributes differ in length");
@@ -625,15 +737,20 @@ std::shared_ptr<Mesh> GltfLoader::load(const std::string& path) {
           read.eachIndex(prim.indices, count, [&](uint32_t) { ++indices; });
         }
         part.indices = indices / 3 * 3;
+        vertexTotal += count;
+        indexTotal += part.indices;
+        if (vertexTotal > kMaxModelVertices) fail(file, pat, "the model has more than " + std::to_string(kMaxModelVertices) + " vertices");
+        if (indexTotal > kMaxModelIndices) fail(file, pat, "the model has more than " + std::to_string(kMaxModelIndices) + " indices");
         int mat = prim.material;
         if (mat >= int(model->materials.size())) fail(file, pat + "/material", "no such material");
         part.slot = mat < 0 ? slots - 1 : size_t(mat);
         parts.push_back(part);
       }
     }
-    for (int c : n.children) walk(c, world, me, false);
-  };
-  for (int r : roots) walk(r, Mat4(1), -1, true);
+    if (!n.children.empty() && visit.depth + 1 >= kMaxNodeDepth)
+      fail(file, at + "/children", "nodes nest deeper than " + std::to_string(kMaxNodeDepth));
+    for (auto c = n.children.rbegin(); c != n.children.rend(); ++c) pending.push_back({*c, world, me, visit.depth + 1});
+  }
 
   // Bounds now: visibility and placement need them before anything is drawn.
   size_t vertexCount = 0;

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "engine/core/assets.h"
+#include "engine/core/input_file.h"
 #include "engine/core/text.h"
 
 namespace mp {
@@ -90,8 +91,12 @@ MaterialKind kindOf(const std::string& path, const Json& j) {
 }  // namespace
 
 std::shared_ptr<Material> Material::load(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("material \"" + path + "\": cannot be opened");
+  std::istringstream in;
+  try {
+    in.str(readInputFile(path));
+  } catch (const InputFileError& e) {
+    throw std::runtime_error("material \"" + path + "\": " + e.what());
+  }
   Json j = parseAssetJson(path, in);
   if (!j.is_object()) fail(path, "", "expected an object");
   auto m = std::make_shared<Material>();
@@ -105,6 +110,9 @@ std::shared_ptr<Material> Material::load(const std::string& path) {
     } else if (key == "additive") {
       if (!value.is_boolean()) fail(path, "/additive", "expected true or false");
       m->additive = value.get<bool>();
+    } else if (key == "softEdges") {
+      if (!value.is_boolean()) fail(path, "/softEdges", "expected true or false");
+      m->softEdges = value.get<bool>();
     } else if (key == "mainTexture") {
       if (!value.is_string()) fail(path, "/mainTexture", "expected a texture path");
       try {
@@ -141,7 +149,7 @@ std::shared_ptr<Material> Material::load(const std::string& path) {
       if (!value.is_object()) fail(path, "/colors", "expected an object of colours");
       for (auto& [n, c] : value.items()) m->setColor(n, colorOf(path, "/colors/" + n, c));
     } else {
-      fail(path, "/" + key, "unknown key (kind, color, mainTexture, emissionMap, floats, colors, additive, smoothness, metallic, "
+      fail(path, "/" + key, "unknown key (kind, color, mainTexture, emissionMap, floats, colors, additive, softEdges, smoothness, metallic, "
                              "tiling, offset, worldSpaceUv)");
     }
   }

@@ -13,7 +13,7 @@
 // File (content/materials/*.json):
 //   {"kind": "lit", "color": [1, 0, 0, 1], "mainTexture": "textures/flag.png",
 //    "floats": {"_Intensity": 1}, "colors": {"_TintColor": [1, 1, 1, 0.5]},
-//    "additive": false, "tiling": [4, 4], "offset": [0, 0], "worldSpaceUv": false,
+//    "additive": false, "softEdges": false, "tiling": [4, 4], "offset": [0, 0], "worldSpaceUv": false,
 //    "emissionMap": "textures/windows.png", "smoothness": 0.5, "metallic": 0}
 
 #include <map>
@@ -39,6 +39,10 @@ class Material {
 
   MaterialKind kind = MaterialKind::Lit;
   bool additive = false;  ///< particle and transparent kinds: add instead of blend
+  /// Blended kinds: fade out towards the silhouette and both ends of the mesh's
+  /// V coordinate, and on faces along its axis (caps), so a shaft of light or a
+  /// beam shows no edge or end.
+  bool softEdges = false;
   std::string name;
   float smoothness = 0.2f;  ///< 0 matte .. 1 polished: sharper highlight, more sky reflected
   float metallic = 0;       ///< 0 paint, plastic, glass .. 1 metal (reflections take the colour)

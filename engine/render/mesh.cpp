@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "engine/core/assets.h"
+#include "engine/core/input_file.h"
 #include "engine/core/log.h"
 #include "engine/core/text.h"
 #include "engine/render/gltf_loader.h"
@@ -213,8 +214,12 @@ std::shared_ptr<Mesh> heightFieldFrom(const std::string& path, const Json& j) {
 
 std::shared_ptr<Mesh> Mesh::load(const std::string& path) {
   if (GltfLoader::handles(path)) return GltfLoader::load(path);
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("mesh \"" + path + "\": cannot be opened");
+  std::istringstream in;
+  try {
+    in.str(readInputFile(path));
+  } catch (const InputFileError& e) {
+    throw std::runtime_error("mesh \"" + path + "\": " + e.what());
+  }
   Json j = parseAssetJson(path, in);
   if (!j.is_object()) fail(path, "", "expected an object");
   if (j.contains("primitive")) {

@@ -37,7 +37,8 @@ LitLocs L;  // of the lit program in use
 
 // What a lit program is built for (the switches of kLitFs), as bits.
 constexpr uint32_t kLitTextured = 1, kLitLit = 2, kLitShadow = 4, kLitSoftShadow = 8, kLitSpotShadow = 16,
-                   kLitEmissionMap = 32, kLitLights = 64, kLitFogShift = 7, kLitVertexColor = 512, kLitFade = 1024;
+                   kLitEmissionMap = 32, kLitLights = 64, kLitFogShift = 7, kLitVertexColor = 512, kLitFade = 1024,
+                   kLitSoftEdges = 2048;
 static_assert(kMaxLights == RenderDevice::kLightSlots);
 
 Vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
@@ -353,9 +354,9 @@ RenderDevice::LitProgram* RenderDevice::litProgram(uint32_t key) {
   std::string fs = fmt::format(
       "#version 330 core\n#define TEXTURED {}\n#define LIT {}\n#define SHADOW {}\n#define SOFT_SHADOW {}\n"
       "#define LIGHTS {}\n#define SPOT_SHADOW {}\n#define EMISSION_MAP {}\n#define FOG_MODE {}\n#define VERTEX_COLOR {}\n"
-      "#define FADE {}\n",
+      "#define FADE {}\n#define SOFT_EDGES {}\n",
       on(kLitTextured), on(kLitLit), on(kLitShadow), on(kLitSoftShadow), on(kLitLights), on(kLitSpotShadow),
-      on(kLitEmissionMap), (key >> kLitFogShift) & 3, on(kLitVertexColor), on(kLitFade));
+      on(kLitEmissionMap), (key >> kLitFogShift) & 3, on(kLitVertexColor), on(kLitFade), on(kLitSoftEdges));
   fs += kLitFs;
   std::string vs = fmt::format("#version 330 core\n#define VERTEX_COLOR {}\n", on(kLitVertexColor)) + kLitVs;
   if (!ready(p->program, vs.c_str(), fs.c_str(), "lit")) return nullptr;
@@ -509,7 +510,12 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
   glUniform1i(sky_.loc("uTex"), 0);
   glUniform1i(sky_.loc("uFog"), RenderSettings::fog ? 1 : 0);
   glUniform3fv(sky_.loc("uFogColor"), 1, glm::value_ptr(rgb(RenderSettings::fogColor)));
-  (void)cam;
+  // A dark sky is night: it gets a moon and stars, fading in as the sky darkens.
+  const float skyLight = 0.2126f * skyC.r + 0.7152f * skyC.g + 0.0722f * skyC.b;
+  glUniform1f(sky_.loc("uNight"), std::clamp((0.12f - skyLight) / 0.08f, 0.0f, 1.0f));
+  glUniform3fv(sky_.loc("uMoonDir"), 1, glm::value_ptr(glm::normalize(Vec3(-0.3f, 0.16f, 0.94f))));
+  const float pixels = std::max(1.0f, cam.pixelRect().w);
+  glUniform1f(sky_.loc("uPixelAngle"), glm::radians(cam.verticalFieldOfView()) / pixels);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
@@ -972,6 +978,7 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
         break;
       }
     if (m.mainTexture()) key |= kLitTextured;
+    if (m.softEdges && m.blended()) key |= kLitSoftEdges;
     int lights = 0;
     if (m.kind == MaterialKind::Lit || m.kind == MaterialKind::Transparent) {  // unlit kinds take nothing else
       key |= kLitLit;

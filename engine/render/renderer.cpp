@@ -11,6 +11,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/output_file.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
@@ -63,6 +64,7 @@ bool hasListener(const SceneObject& o) { return o.componentHooks() & kHookVisibi
 }  // namespace
 
 Renderer::Renderer(RendererConfig config) : config_(std::move(config)) {
+  Screen::setWindowKept(config_.keepWindow);
   if (config_.headless) {
     Screen::setWindowed(false);
     Screen::setResolution(config_.width, config_.height, false);
@@ -264,8 +266,10 @@ void Renderer::writeScreenshots() {
     std::swap_ranges(px.begin() + std::ptrdiff_t(y * row), px.begin() + std::ptrdiff_t((y + 1) * row),
                      px.begin() + std::ptrdiff_t((size_t(h) - 1 - y) * row));
   for (auto& path : screenshots_) {
-    // Written through our own file, so a full device or a failed close is seen.
-    FILE* f = std::fopen(path.c_str(), "wb");
+    // Written through our own file, so a full device or a failed close is seen,
+    // and under a temporary name, so a failed write leaves no partial image.
+    const std::string temporary = outputTemporaryPath(path);
+    FILE* f = std::fopen(temporary.c_str(), temporary == path ? "wb" : "wbx");
     if (!f) {
       Log::errorf("screenshot \"{}\" not written: {}", path, std::strerror(errno));
       ++screenshotFailures_;
@@ -285,8 +289,13 @@ void Renderer::writeScreenshots() {
       ok = false;
       err = errno;
     }
+    std::string why;
     if (!ok) {
+      discardOutput(temporary, path);
       Log::errorf("screenshot \"{}\" not written: {}", path, err ? std::strerror(err) : "the image could not be encoded");
+      ++screenshotFailures_;
+    } else if (!commitOutput(temporary, path, why)) {
+      Log::errorf("screenshot \"{}\" not written: {}", path, why);
       ++screenshotFailures_;
     }
   }

@@ -36,6 +36,7 @@ struct RendererConfig {
   int width = 1280;         ///< pixels
   int height = 720;         ///< pixels
   bool fullScreen = false;
+  bool keepWindow = false;  ///< the size was asked for: resolution requests set only the drawing size
   bool vsync = true;
   std::string title = "motorpool";
 };

@@ -33,7 +33,7 @@ void main() {
 // Linear light: colours are decoded from sRGB, lit, exposed, mapped with a soft
 // shoulder and encoded again. Unlit kinds keep their colour as painted.
 // Without its #version line: each program puts its switches before it (TEXTURED,
-// LIT, SHADOW, SOFT_SHADOW, LIGHTS, SPOT_SHADOW, EMISSION_MAP, VERTEX_COLOR, FADE:
+// LIT, SHADOW, SOFT_SHADOW, LIGHTS, SPOT_SHADOW, EMISSION_MAP, VERTEX_COLOR, FADE, SOFT_EDGES:
 // 0 or 1; FOG_MODE: 0..3). Draws with nothing fading leave the dither out, and
 // with it the discard that keeps software GL from writing depth early.
 // Software GL runs both sides of every branch a pixel takes, so what a draw does
@@ -105,6 +105,16 @@ void main() {
   tex = texture(uTex, vUv);
 #endif
   vec4 base = uColor * vColor * tex;
+#if SOFT_EDGES
+  {
+    // Faint where the surface turns away from the eye (the silhouette), along
+    // both ends of V and on the caps: no edge or end of the mesh shows.
+    vec3 n = normalize(vNormal);
+    float across = abs(dot(n, normalize(uCameraPos - vWorld)));
+    float along = sin(3.1415927 * clamp(vUv.y, 0.0, 1.0));
+    base.a *= across * across * along * along * (1.0 - abs(n.y));
+  }
+#endif
   float d = length(vWorld - uCameraPos);
 #if !LIT
   {
@@ -191,7 +201,37 @@ const char* const kSkyFs = R"(#version 330 core
 in vec2 vNdc; uniform mat4 uInvViewProj;
 uniform vec3 uSky; uniform vec3 uHorizon; uniform vec3 uGround; uniform int uTextured; uniform sampler2D uTex;
 uniform int uFog; uniform vec3 uFogColor;
+uniform float uNight; uniform vec3 uMoonDir; uniform float uPixelAngle;
 out vec4 frag;
+uint hash(uvec3 v) {
+  uint h = v.x * 73856093u ^ v.y * 19349663u ^ v.z * 83492791u;
+  h ^= h >> 16; h *= 0x7feb352du; h ^= h >> 15; h *= 0x846ca68bu; h ^= h >> 16;
+  return h;
+}
+// A few thousand stars fixed in the sky: one in some cells of a grid over the
+// directions, a soft dot at least a pixel wide so it neither sparkles nor crawls.
+vec3 stars(vec3 d) {
+  const float cells = 220.0;
+  vec3 g = d * cells;
+  vec3 cell = floor(g);
+  uint h = hash(uvec3(ivec3(cell) + 1024));
+  if ((h & 1023u) > 16u) return vec3(0.0);
+  vec3 at = cell + 0.25 + 0.5 * vec3(float((h >> 10) & 255u), float((h >> 18) & 255u), float((h >> 26) & 63u) * 4.0) / 255.0;
+  float r = length(g - at) / cells;
+  float size = max(uPixelAngle * 1.2, 0.0016);
+  float glow = exp(-r * r / (size * size));
+  float bright = 0.5 + 0.9 * float((h >> 4) & 63u) / 63.0;
+  float hidden = smoothstep(cos(0.03), cos(0.024), dot(d, uMoonDir));  // behind the moon's disc
+  return vec3(0.85, 0.9, 1.0) * glow * bright * (1.0 - hidden);
+}
+vec3 moon(vec3 d) {
+  float c = dot(d, uMoonDir);
+  const float radius = 0.022;
+  float edge = max(uPixelAngle * 1.5, 0.002);
+  float disc = smoothstep(cos(radius + edge), cos(radius), c);
+  float halo = pow(max(c, 0.0), 600.0) * 0.25 + pow(max(c, 0.0), 40.0) * 0.05;
+  return vec3(0.95, 0.93, 0.85) * disc + vec3(0.5, 0.6, 0.8) * halo;
+}
 void main() {
   vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0); vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
   vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
@@ -200,9 +240,16 @@ void main() {
     vec2 uv = vec2(atan(d.x, d.z) / 6.2831853 + 0.5, asin(clamp(d.y, -1.0, 1.0)) / 3.1415927 + 0.5);
     c = texture(uTex, uv).rgb * uSky;
   } else {
-    c = d.y >= 0.0 ? mix(uHorizon, uSky, pow(d.y, 0.5)) : mix(uHorizon, uGround, pow(-d.y, 0.4));
+    // Curves with a finite slope at the horizon and none at the zenith, so no
+    // line shows where the colours meet or where the gradient ends.
+    float t = 1.0 - abs(d.y);
+    c = mix(d.y >= 0.0 ? uSky : uGround, uHorizon, t * t * t);
   }
-  if (uFog == 1) c = mix(c, uFogColor, clamp(1.0 - abs(d.y) * 4.0, 0.0, 1.0));
+  // The fog band fades in and out with a smooth step: a linear ramp leaves a visible edge where it ends.
+  float haze = uFog == 1 ? 1.0 - smoothstep(0.0, 0.3, abs(d.y)) : 0.0;
+  c = mix(c, uFogColor, haze);
+  // Stars and the moon shine through the haze, dimmed by it, and set at the horizon.
+  if (uNight > 0.0 && d.y > 0.0) c += (stars(d) + moon(d)) * (uNight * (1.0 - 0.6 * haze) * smoothstep(0.0, 0.04, d.y));
   frag = vec4(c, 1.0);
 })";
 

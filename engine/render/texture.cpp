@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 
+#include "engine/core/input_file.h"
 #include "engine/core/log.h"
 
 namespace mp {
@@ -40,12 +40,13 @@ Texture::Texture(int width, int height, std::vector<uint8_t> encoded)
 
 std::shared_ptr<Texture> Texture::load(const std::string& path) {
   auto fail = [&](const std::string& why) { throw std::runtime_error("texture \"" + path + "\": " + why); };
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) fail("cannot be read");
-  std::vector<uint8_t> bytes(size_t(std::max<std::streamoff>(in.tellg(), 0)));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) fail("cannot be read");
-  if (bytes.size() > size_t(std::numeric_limits<int>::max())) fail("too large");
+  std::vector<uint8_t> bytes;
+  try {
+    std::string file = readInputFile(path);
+    bytes.assign(file.begin(), file.end());
+  } catch (const InputFileError& e) {
+    fail(e.what());
+  }
   int w = 0, h = 0, n = 0;
   if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n)) {
     const char* why = stbi_failure_reason();
@@ -53,6 +54,9 @@ std::shared_ptr<Texture> Texture::load(const std::string& path) {
   }
   // The limit stb_image applies when it decodes, checked here so the load fails instead.
   if (w <= 0 || h <= 0 || size_t(w) * size_t(h) * 4 > size_t(std::numeric_limits<int>::max())) fail("too large");
+  if (w > kMaxSide || h > kMaxSide)
+    fail(std::to_string(w) + " x " + std::to_string(h) + " pixels, more than the largest image (" + std::to_string(kMaxSide) +
+         " x " + std::to_string(kMaxSide) + ")");
   auto t = std::shared_ptr<Texture>(new Texture(w, h, std::move(bytes)));
   t->path_ = path;
   return t;

@@ -29,6 +29,9 @@ class Texture {
   /// Loads a PNG (or any format stb_image reads); throws std::runtime_error naming
   /// the file and the reason. The pixels are decoded on first use; an image that
   /// fails then logs an error naming the file and reads as magenta.
+  /// Images wider or taller than this (pixels) are refused when they load: an
+  /// image that claims 16000 x 16000 would decode to a gigabyte.
+  static constexpr int kMaxSide = 4096;
   static std::shared_ptr<Texture> load(const std::string& path);
   /// A 1 x 1 white texture shared by everything drawn without one.
   static const std::shared_ptr<Texture>& white();

@@ -11,6 +11,7 @@
 #include "engine/render/gl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -195,20 +196,40 @@ void Window::applyScreenRequests() {
   if (offscreen_) return;
   Screen::Request r;
   if (!Screen::takeRequest(r)) return;
-  // Full screen keeps the desktop mode and draws the requested resolution scaled to it.
+  // Full screen keeps the desktop mode; the drawing size is already set (see Screen) and is scaled to it.
   if (!r.fullScreen || canGoFullScreen(window_)) SDL_SetWindowFullscreen(window_, r.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   if (!r.fullScreen) SDL_SetWindowSize(window_, r.width, r.height);
-  Screen::setActualSize(r.width, r.height, r.fullScreen);
+  int w, h;
+  drawableSize(w, h);
+  Screen::setActualSize(w, h, (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
 }
 
 bool Window::processEvent(const SDL_Event& e) {
   if (e.type != SDL_WINDOWEVENT || e.window.windowID != SDL_GetWindowID(window_)) return false;
-  if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !Screen::fullScreen()) {
+  if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
     int w, h;
     drawableSize(w, h);
-    Screen::setActualSize(w, h, false);
+    Screen::setActualSize(w, h, Screen::fullScreen());
   }
   return true;
+}
+
+void Window::toDrawingPixels(SDL_Event& e) const {
+  int pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &pw, &ph);
+  if (pw <= 0 || ph <= 0) return;
+  // Mouse events come in window points; the drawing may be smaller (a resolution) or larger (high density).
+  const double sx = double(Screen::width()) / pw, sy = double(Screen::height()) / ph;
+  auto map = [](Sint32& v, double s) { v = Sint32(std::lround(v * s)); };
+  if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+    map(e.button.x, sx);
+    map(e.button.y, sy);
+  } else if (e.type == SDL_MOUSEMOTION) {
+    map(e.motion.x, sx);
+    map(e.motion.y, sy);
+    map(e.motion.xrel, sx);
+    map(e.motion.yrel, sy);
+  }
 }
 
 }  // namespace mp

@@ -38,6 +38,8 @@ class Window {
   void applyScreenRequests();
   /// Handles window events (resize, size change); true when it was one.
   bool processEvent(const SDL_Event& e);
+  /// Rewrites a mouse event's position from window points into drawing pixels (Screen's size).
+  void toDrawingPixels(SDL_Event& e) const;
   /// Drawable size in pixels.
   void drawableSize(int& w, int& h) const;
   /// Serial of this window's context (see gpu_tag.h).

@@ -39,9 +39,12 @@ float Canvas::scaleFactor() const {
   if (scaleMode == CanvasScaleMode::ConstantPixelSize) return constantScaleFactor > 0 ? constantScaleFactor : 1.0f;
   float rw = referenceResolution.x > 0 ? referenceResolution.x : 800;
   float rh = referenceResolution.y > 0 ? referenceResolution.y : 600;
+  const float sw = float(Screen::width()) / rw, sh = float(Screen::height()) / rh;
+  if (screenMatchMode == ScreenMatchMode::Expand) return std::min(sw, sh);
+  if (screenMatchMode == ScreenMatchMode::Shrink) return std::max(sw, sh);
   // Blend in log space, so matching halfway between a doubled width and an
   // unchanged height gives sqrt(2), not 1.5.
-  float lw = std::log2(float(Screen::width()) / rw), lh = std::log2(float(Screen::height()) / rh);
+  float lw = std::log2(sw), lh = std::log2(sh);
   float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
   return std::exp2(lw + (lh - lw) * m);
 }

@@ -2,7 +2,10 @@
 // A canvas: the root of a user-interface tree drawn over the screen. Its
 // rectangle is the screen divided by the scale factor; with ScaleWithScreenSize
 // the factor follows the screen against a reference resolution (geometric blend
-// of the width and height ratios by matchWidthOrHeight). Canvases draw in
+// of the width and height ratios by matchWidthOrHeight, or with Expand the
+// smaller ratio, so the reference rectangle always fits inside the screen and
+// widgets anchored to its edges and corners keep on screen and apart at every
+// shape from tall portrait to wide landscape). Canvases draw in
 // sortingOrder (higher on top), then in creation order; inside one, children
 // draw after (over) their parents and later siblings over earlier ones.
 // Only screen-space overlay canvases exist; a nested canvas acts as a panel
@@ -16,6 +19,10 @@
 namespace mp {
 
 enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+/// How ScaleWithScreenSize matches the screen: blend width and height, Expand
+/// (the whole reference fits: the canvas is at least the reference both ways),
+/// Shrink (the canvas is at most the reference both ways).
+enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
 
 class Canvas : public Component {
  public:
@@ -23,6 +30,7 @@ class Canvas : public Component {
   bool overrideSorting = false;  ///< nested canvases: use sortingOrder instead of the parent's
   CanvasScaleMode scaleMode = CanvasScaleMode::ConstantPixelSize;
   Vec2 referenceResolution{800, 600};  ///< pixels, each > 0
+  ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
   float matchWidthOrHeight = 0;         ///< 0 = follow width, 1 = height, 0..1
   float constantScaleFactor = 1;        ///< ConstantPixelSize scale, > 0
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "engine/core/input_file.h"
 #include "engine/core/log.h"
 
 namespace mp {
@@ -49,10 +50,14 @@ struct Font::Atlas {
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("font \"" + path + "\": cannot be opened");
+  std::string bytes;
+  try {
+    bytes = readInputFile(path);
+  } catch (const InputFileError& e) {
+    throw std::runtime_error("font \"" + path + "\": " + e.what());
+  }
   std::shared_ptr<Font> f(new Font());
-  f->data_.assign(std::istreambuf_iterator<char>(in), {});
+  f->data_.assign(bytes.begin(), bytes.end());
   f->info_ = std::make_unique<Info>();
   int offset = stbtt_GetFontOffsetForIndex(f->data_.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&f->info_->info, f->data_.data(), offset))

@@ -21,6 +21,7 @@ namespace mp {
 void registerUiTypes() {
   auto& r = TypeRegistry::global();
   r.addEnum<CanvasScaleMode>("CanvasScaleMode", {{"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1}});
+  r.addEnum<ScreenMatchMode>("ScreenMatchMode", {{"MatchWidthOrHeight", 0}, {"Expand", 1}, {"Shrink", 2}});
   r.addEnum<ImageType>("ImageType", {{"Simple", 0}, {"Filled", 1}});
   r.addEnum<FillMethod>("FillMethod", {{"Horizontal", 0}, {"Vertical", 1}});
   r.addEnum<TextAnchor>("TextAnchor", {{"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2}, {"MiddleLeft", 3},
@@ -46,6 +47,7 @@ void registerUiTypes() {
       .field("overrideSorting", &Canvas::overrideSorting)
       .field("scaleMode", &Canvas::scaleMode)
       .field("referenceResolution", &Canvas::referenceResolution).above(0)
+      .field("screenMatchMode", &Canvas::screenMatchMode)
       .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight).range(0, 1)
       .field("constantScaleFactor", &Canvas::constantScaleFactor).above(0);
 

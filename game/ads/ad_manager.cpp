@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/core/saturating.h"
 #include "engine/prefs/prefs.h"
 #include "game/ads/reward_receivers.h"
 #include "game/play/common_info.h"
@@ -207,7 +208,7 @@ void AdManager::GiveReward() {
   awaitingReward_ = false;
   switch (category) {
     case RewardCategory::Coins:
-      Prefs::setInt(CommonInfo::COINS, Prefs::getInt(CommonInfo::COINS, 0) + kCoinReward);
+      Prefs::setInt(CommonInfo::COINS, mp::saturatingAdd(Prefs::getInt(CommonInfo::COINS, 0), kCoinReward));
       if (RewardReceivers::updateCoins) RewardReceivers::updateCoins();
       break;
     case RewardCategory::ForStickers:

@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include <fmt/format.h>
+
+#include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -15,6 +18,7 @@
 #include "game/menus/rotator_zone.h"
 #include "game/play/common_info.h"
 #include "game/play/pref_keys.h"
+#include "game/play/ui_marks.h"
 
 namespace game {
 
@@ -45,9 +49,10 @@ void setLock(SceneObject* button, bool locked) {
 
 template <class Info>
 void refreshLocks(const std::vector<Ref<SceneObject>>& buttons, const std::vector<Info>& options,
-                  const std::string& busName, std::string Info::*name) {
+                  const std::string& busName, std::string Info::*name, const char* kind) {
   for (size_t j = 0; j < buttons.size() && j < options.size(); ++j)
     setLock(buttons[j].get(), !unlocked(options[j].*name, busName));
+  markChosen(buttons, savedChoice(busName, kind, options.size()));
 }
 
 void putMaterial(const std::vector<Ref<MeshRenderer>>& renders, const AssetRef<Material>& m) {
@@ -91,6 +96,13 @@ void BusSelection::registerType() {
       .runtime("hornButtons", &B::hornButtons)
       .runtime("hornIndex", &B::hornIndex)
       .field("infos", &B::infos)
+      .runtime("hornPreview", &B::hornPreview)
+      .field("showCurrentAtStart", &B::showCurrentAtStart)
+      .field("flagTab", &B::flagTab)
+      .field("steeringTab", &B::steeringTab)
+      .field("stickerTab", &B::stickerTab)
+      .field("hornTab", &B::hornTab)
+      .field("messagePanel", &B::messagePanel)
       .runtime("currentBusIndex", &B::currentBusIndex_)
       .op("ShowBusInfo", static_cast<void (B::*)()>(&B::ShowBusInfo))
       .op<float>("ShowBusInfo", &B::ShowBusInfo)
@@ -103,6 +115,7 @@ void BusSelection::registerType() {
       .op("BuyButtonClick", &B::BuyButtonClick)
       .op("WatchAdButtonClick", &B::WatchAdButtonClick)
       .op("UnlockBusByReward", &B::UnlockBusByReward)
+      .op("ShowCurrentBus", &B::ShowCurrentBus)
       .op("FlagButtonClick", static_cast<void (B::*)()>(&B::FlagButtonClick))
       .op<SceneObject*>("FlagButtonClick", &B::FlagButtonClick)
       .op("SteeringButtonClick", static_cast<void (B::*)()>(&B::SteeringButtonClick))
@@ -118,6 +131,8 @@ std::string BusSelection::watchAdCaption(int remaining) { return "Watch Ad (" + 
 
 void BusSelection::awake() {
   if (!instnace) instnace = this;
+  hornPreview = getComponent<AudioSource>();
+  if (SceneObject* m = messagePanel.get()) m->setActive(false);
 }
 
 void BusSelection::start() {
@@ -128,8 +143,22 @@ void BusSelection::start() {
     Log::warn("BusSelection: the catalogue \"infos\" is empty; the garage shows nothing");
     return;
   }
+  // The current bus is the one "currentCar" names, also when the garage is
+  // never opened before a level.
+  CommonInfo::currentBusName = shown().busName;
   Reset();
   ProcessBus();
+  if (showCurrentAtStart) ShowCurrentBus();
+}
+
+void BusSelection::ShowCurrentBus() {
+  if (infos.empty()) return;
+  int stored = Prefs::getInt(CommonInfo::CURRENT_CAR, 0);
+  const BusInfo& bus = infos[stored >= 0 && size_t(stored) < infos.size() ? size_t(stored) : 0];
+  for (const BusInfo& b : infos) setActive(b.busModel, false);
+  setActive(bus.busModel, true);
+  UpdateRendrers(bus);
+  displayed_ = bus.busModel;
 }
 
 BusInfo& BusSelection::shown() { return infos[size_t(currentBusIndex_)]; }
@@ -157,6 +186,8 @@ void BusSelection::ProcessBus() {
   CommonInfo::flags = first.flags;
   CommonInfo::steerings = first.steerings;
   CommonInfo::stickers = first.stickers;
+  CommonInfo::busNames.emplace();
+  for (const BusInfo& b : infos) CommonInfo::busNames->push_back(b.busName);
 
   const BusInfo& bus = shown();
   Engine& e = engine();
@@ -252,6 +283,8 @@ Routine BusSelection::WaitThenShowBus(float waitTime) {
 void BusSelection::ShowBus() {
   if (infos.empty()) return;
   SceneObject* model = shown().busModel.get();
+  if (SceneObject* d = displayed_.get(); d && d != model) d->setActive(false);
+  displayed_.reset();
   if (model) model->setActive(true);
   if (RotatorZone* zone = RotatorZone::instance.get()) zone->currentObject = model;
 }
@@ -287,7 +320,10 @@ void BusSelection::BuyButtonClick() {
   if (infos.empty()) return;
   BusInfo& bus = shown();
   int coins = Prefs::getInt(CommonInfo::COINS, 0);
-  if (coins < bus.price) return;
+  if (coins < bus.price) {
+    flashMessage(*this, messagePanel, fmt::format("Not enough coins: {} more needed", bus.price - coins));
+    return;
+  }
   Prefs::setInt(CommonInfo::COINS, Prefs::getInt(CommonInfo::COINS, 0) - bus.price);
   if (MainMenuManager* m = MainMenuManager::instance.get()) m->UpdateCoins();
   Prefs::setInt(keys::busOwned(bus.busName), keys::kBusOwned);
@@ -296,7 +332,10 @@ void BusSelection::BuyButtonClick() {
 
 void BusSelection::WatchAdButtonClick() {
   AdManager* ads = AdManager::instance.get();
-  if (!ads || !ads->IsRewardReady()) return;
+  if (!ads || !ads->IsRewardReady()) {
+    flashMessage(*this, messagePanel, kNoAdMessage);
+    return;
+  }
   CommonInfo::rewardCategory = RewardCategory::UnlockBus;
   ads->ShowRewardedAd();
 }
@@ -313,8 +352,13 @@ void BusSelection::UnlockBusByReward() {
 // --- customisation -------------------------------------------------------------------
 
 void BusSelection::showPanel(SceneObject* panel) {
-  for (auto* p : {&flagPanel, &steeringPanel, &stickerPanel, &hornPanel})
-    if (SceneObject* o = p->get()) o->setActive(o == panel);
+  const std::pair<Ref<SceneObject>*, Ref<SceneObject>*> kinds[] = {
+      {&flagPanel, &flagTab}, {&steeringPanel, &steeringTab}, {&stickerPanel, &stickerTab}, {&hornPanel, &hornTab}};
+  for (auto [p, tab] : kinds) {
+    SceneObject* o = p->get();
+    if (o) o->setActive(o == panel);
+    markChosen(tab->get(), o && o == panel);
+  }
 }
 
 void BusSelection::FlagButtonClick() { showPanel(flagPanel.get()); }
@@ -341,31 +385,34 @@ int BusSelection::buttonIndex(SceneObject* btn, size_t count) {
   return j;
 }
 
-namespace {
-// Steps 2 and 3 of an option press: choose it when unlocked, else ask for an ad.
-bool chooseOrAsk(const std::string& optionName, const std::string& busName, const char* kind, int j, bool logs) {
+bool BusSelection::chooseOrAsk(const std::string& optionName, const char* kind, int j, bool logs,
+                               const std::vector<Ref<SceneObject>>& buttons) {
+  const std::string& busName = shown().busName;
   if (unlocked(optionName, busName)) {
     if (logs) Log::game("Done");
     Prefs::setInt(keys::optionChoice(busName, kind), j);
+    markChosen(buttons, j);
     return true;
   }
-  if (AdManager* ads = AdManager::instance.get()) {
+  AdManager* ads = AdManager::instance.get();
+  if (ads) {
     if (logs) Log::game("watching");
     if (ads->IsRewardReady()) {
       CommonInfo::rewardCategory = RewardCategory::ForStickers;
       ads->ShowRewardedAd();
+      return false;
     }
   }
+  flashMessage(*this, messagePanel, kNoAdMessage);
   return false;
 }
-}  // namespace
 
 void BusSelection::FlagButtonClick(SceneObject* btn) {
   if (infos.empty()) return;
   BusInfo& bus = shown();
   int j = buttonIndex(btn, bus.flags.size());
   if (j < 0) return;
-  chooseOrAsk(bus.flags[size_t(j)].flagName, bus.busName, CommonInfo::FLAG, j, true);
+  chooseOrAsk(bus.flags[size_t(j)].flagName, CommonInfo::FLAG, j, true, flagButtons);
   UpdateRendrers(bus, j, true);
 }
 
@@ -374,7 +421,7 @@ void BusSelection::StickerButtonClick(SceneObject* btn) {
   BusInfo& bus = shown();
   int j = buttonIndex(btn, bus.stickers.size());
   if (j < 0) return;
-  chooseOrAsk(bus.stickers[size_t(j)].stickerName, bus.busName, CommonInfo::STICKER, j, false);
+  chooseOrAsk(bus.stickers[size_t(j)].stickerName, CommonInfo::STICKER, j, false, stickerButtons);
   UpdateRendrers(bus, j, false);
 }
 
@@ -383,7 +430,7 @@ void BusSelection::SteeringButtonClick(SceneObject* btn) {
   BusInfo& bus = shown();
   int j = buttonIndex(btn, bus.steerings.size());
   if (j < 0) return;
-  chooseOrAsk(bus.steerings[size_t(j)].steeringName, bus.busName, CommonInfo::STEERING, j, false);
+  chooseOrAsk(bus.steerings[size_t(j)].steeringName, CommonInfo::STEERING, j, false, steeringButtons);
   steeringIndex = j;
 }
 
@@ -392,8 +439,13 @@ void BusSelection::HornButtonClick(SceneObject* btn) {
   BusInfo& bus = shown();
   int j = buttonIndex(btn, bus.horns.size());
   if (j < 0) return;
-  chooseOrAsk(bus.horns[size_t(j)].hornName, bus.busName, CommonInfo::HORN, j, false);
+  chooseOrAsk(bus.horns[size_t(j)].hornName, CommonInfo::HORN, j, false, hornButtons);
   hornIndex = j;
+  AudioSource* s = hornPreview.get();
+  if (s && bus.horns[size_t(j)].audio) {
+    s->clip = bus.horns[size_t(j)].audio;
+    s->play();
+  }
 }
 
 void BusSelection::UpdateRendrers(const BusInfo& bus, int index, bool isFlag) {
@@ -417,16 +469,16 @@ void BusSelection::UpdateRendrers(const BusInfo& bus) {
 }
 
 void BusSelection::RefreshFlags() {
-  if (!infos.empty()) refreshLocks(flagButtons, shown().flags, shown().busName, &FlagInfo::flagName);
+  if (!infos.empty()) refreshLocks(flagButtons, shown().flags, shown().busName, &FlagInfo::flagName, CommonInfo::FLAG);
 }
 void BusSelection::RefreshSteerings() {
-  if (!infos.empty()) refreshLocks(steeringButtons, shown().steerings, shown().busName, &SteeringInfo::steeringName);
+  if (!infos.empty()) refreshLocks(steeringButtons, shown().steerings, shown().busName, &SteeringInfo::steeringName, CommonInfo::STEERING);
 }
 void BusSelection::RefreshStickers() {
-  if (!infos.empty()) refreshLocks(stickerButtons, shown().stickers, shown().busName, &StickerInfo::stickerName);
+  if (!infos.empty()) refreshLocks(stickerButtons, shown().stickers, shown().busName, &StickerInfo::stickerName, CommonInfo::STICKER);
 }
 void BusSelection::RefreshHorns() {
-  if (!infos.empty()) refreshLocks(hornButtons, shown().horns, shown().busName, &HornInfo::hornName);
+  if (!infos.empty()) refreshLocks(hornButtons, shown().horns, shown().busName, &HornInfo::hornName, CommonInfo::HORN);
 }
 
 void BusSelection::UnlockStickers() {

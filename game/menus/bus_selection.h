@@ -3,11 +3,14 @@
 // rewarded ads, and customise the shown bus (flags, steering wheels, stickers,
 // horns), each option unlocked per bus and chosen per bus.
 //
-// First frame: CommonInfo::currentBusName = "Bus1", the index from
-// "currentCar", Reset, ProcessBus (every model hidden, free buses owned, the
-// first option of each kind unlocked for every bus, the option lists published
-// in CommonInfo, the option buttons built). Nothing is shown until the menu
+// First frame: the index from "currentCar" and CommonInfo::currentBusName =
+// that bus's name, Reset, ProcessBus (every model hidden, free buses owned, the
+// first option of each kind unlocked for every bus, the option lists and the
+// catalogue's bus names published in CommonInfo, the option buttons built). Nothing is shown until the menu
 // calls ShowBusInfo. Showing an unlocked bus makes it the current one.
+//
+// The shown bus's saved option of each kind is marked on its button, and the
+// open tab on its tab.
 //
 // Stored values that index a list fall back instead of reaching past it: a
 // "currentCar" outside the catalogue shows the first bus, a saved option
@@ -21,6 +24,7 @@
 #include "game/menus/bus_info.h"
 
 namespace mp {
+class AudioSource;
 class Text;
 }
 
@@ -49,6 +53,17 @@ class BusSelection : public mp::Behaviour {
   int hornIndex = 0;
 
   std::vector<BusInfo> infos;
+  /// When set, the first frame ends by showing the current bus, dressed, as
+  /// the main menu's display (ShowCurrentBus).
+  bool showCurrentAtStart = false;
+  /// The four tabs; the open one is marked.
+  mp::Ref<mp::SceneObject> flagTab, steeringTab, stickerTab, hornTab;
+  /// Where a short note tells the player why a press did nothing (too few
+  /// coins, no ad ready); the operation itself still does nothing.
+  mp::Ref<mp::SceneObject> messagePanel;
+  /// runtime: the audio source on the garage's own object, which plays a
+  /// pressed horn as a preview (locked ones too, as flags preview on the model)
+  mp::Ref<mp::AudioSource> hornPreview;
 
   static inline mp::Ref<BusSelection> instnace;
 
@@ -64,6 +79,9 @@ class BusSelection : public mp::Behaviour {
   void BuyButtonClick();
   void WatchAdButtonClick();
   void UnlockBusByReward();
+  /// Shows the bus "currentCar" names with its saved flag and stickers, and
+  /// no other: the player's bus outside the garage. The next ShowBus hides it.
+  void ShowCurrentBus();
 
   // Customisation.
   void FlagButtonClick();
@@ -97,11 +115,16 @@ class BusSelection : public mp::Behaviour {
   mp::Routine WaitThenShowBus(float waitTime);
   /// The bus on show (the catalogue is never empty once started).
   BusInfo& shown();
-  /// Shows exactly this kind's panel.
+  /// Shows exactly this kind's panel and marks its tab.
   void showPanel(mp::SceneObject* panel);
+  /// Steps 2 and 3 of an option press: chooses an unlocked option (and marks
+  /// it), else asks for an ad, or says that none is ready.
+  bool chooseOrAsk(const std::string& optionName, const char* kind, int j, bool logs,
+                   const std::vector<mp::Ref<mp::SceneObject>>& buttons);
   /// The option index a pressed button names, or -1 when it names none of `count`.
   static int buttonIndex(mp::SceneObject* btn, size_t count);
   int currentBusIndex_ = 0;
+  mp::Ref<mp::SceneObject> displayed_;  ///< the model ShowCurrentBus put on show
 };
 
 }  // namespace game

@@ -14,6 +14,7 @@
 #include "engine/ui/text.h"
 #include "game/play/common_info.h"
 #include "game/play/pref_keys.h"
+#include "game/play/ui_marks.h"
 
 namespace game {
 
@@ -27,6 +28,9 @@ void LevelManager::registerType() {
       .field("levelButton", &L::levelButton)
       .field("parent", &L::parent)
       .field("maxLevel", &L::maxLevel)
+      .field("modeText", &L::modeText)
+      .field("normalButton", &L::normalButton)
+      .field("timerButton", &L::timerButton)
       .runtime("buttons", &L::buttons)
       .runtime("startIndex", &L::startIndex)
       .runtime("endIndex", &L::endIndex)
@@ -60,7 +64,8 @@ void LevelManager::ProcessLevels() {
   }
 }
 
-void LevelManager::choose(const char* scene, int start, int end, bool night) {
+void LevelManager::choose(const char* scene, int start, int end, bool night, const char* title) {
+  modeTitle_ = title;
   mode = CommonInfo::NORMAL_MODE;
   levelName = scene;
   startIndex = start;
@@ -69,11 +74,19 @@ void LevelManager::choose(const char* scene, int start, int end, bool night) {
   RefreshLevels();
 }
 
-void LevelManager::CityParkingClick() { choose("Parking Mode city", 0, 9, false); }
-void LevelManager::DesertParkingClick() { choose("Parking Mode city", 10, 19, false); }
-void LevelManager::PickupCityClick() { choose("PickUP Mode City", 0, 9, false); }
-void LevelManager::PickupOffRoadClick() { choose("Pickup MOde Offroad", 0, 19, false); }
-void LevelManager::OffRoadNighMode() { choose("Pickup MOde Offroad", 0, 19, true); }
+void LevelManager::CityParkingClick() { choose("Parking Mode city", 0, 9, false, "CITY PARKING"); }
+void LevelManager::DesertParkingClick() { choose("Parking Mode city", 10, 19, false, "DESERT PARKING"); }
+void LevelManager::PickupCityClick() { choose("PickUP Mode City", 0, 9, false, "CITY PICKUP"); }
+void LevelManager::PickupOffRoadClick() { choose("Pickup MOde Offroad", 0, 19, false, "OFF-ROAD BY DAY"); }
+void LevelManager::OffRoadNighMode() { choose("Pickup MOde Offroad", 0, 19, true, "OFF-ROAD BY NIGHT"); }
+
+void LevelManager::showChoice() {
+  bool timer = mode == CommonInfo::TIMER_MODE;
+  markChosen(normalButton.get(), !timer);
+  markChosen(timerButton.get(), timer);
+  if (Text* t = modeText.get())
+    t->setText(modeTitle_.empty() ? std::string() : fmt::format("{} - {}", modeTitle_, timer ? "TIMER" : "NORMAL"));
+}
 
 void LevelManager::NormalModeClick() {
   mode = CommonInfo::NORMAL_MODE;
@@ -85,6 +98,7 @@ void LevelManager::TimerModeClick() {
 }
 
 void LevelManager::RefreshLevels() {
+  showChoice();
   int unlocked =
       Prefs::getInt(keys::levelProgress(levelName, mode, CommonInfo::isOffRoadNigh, endIndex), startIndex + 1);
   for (auto& b : buttons)
@@ -130,6 +144,7 @@ void LevelManager::LevelButtonClick(SceneObject* btn) {
   CommonInfo::Leveltoload = index;
   CommonInfo::levelToUnlock = index + 2;
   CommonInfo::endIndexOfMode = endIndex;
+  CommonInfo::startIndexOfMode = startIndex;
   if (!SceneManager::sceneExists(levelName)) {
     // Without the scene the loading panel would cover the menu for good.
     Log::warnf("LevelManager: the level scene \"{}\" is not in this build", levelName);

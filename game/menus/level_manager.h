@@ -5,6 +5,9 @@
 // level progress key. An open level's button writes the choice into
 // CommonInfo and loads the mode's scene in the background.
 //
+// Each refresh names the mode and variant in `modeText` and marks the active
+// variant's button.
+//
 // The grid holds absolute indices 0..maxLevel-1; a mode range that reaches past
 // the grid shows the buttons that exist.
 
@@ -14,6 +17,10 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
 
+namespace mp {
+class Text;
+}
+
 namespace game {
 
 class LevelManager : public mp::Behaviour {
@@ -22,6 +29,11 @@ class LevelManager : public mp::Behaviour {
   mp::Ref<mp::SceneObject> levelButton;
   mp::Ref<mp::SceneObject> parent;
   int maxLevel = 20;
+  /// Says which mode and variant the grid shows ("DESERT PARKING - TIMER").
+  mp::Ref<mp::Text> modeText;
+  /// The variant buttons; the active variant is marked.
+  mp::Ref<mp::SceneObject> normalButton;
+  mp::Ref<mp::SceneObject> timerButton;
   std::vector<mp::Ref<mp::SceneObject>> buttons;
   int startIndex = 0;
   int endIndex = 0;
@@ -44,7 +56,9 @@ class LevelManager : public mp::Behaviour {
   static void registerType();
 
  private:
-  void choose(const char* scene, int start, int end, bool night);
+  void choose(const char* scene, int start, int end, bool night, const char* title);
+  void showChoice();
+  std::string modeTitle_;
   std::vector<int> clickIds_;  ///< the click action each button carries (0: none)
 };
 

@@ -1,5 +1,9 @@
 #include "game/menus/level_select.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 #include <cmath>
 
 #include "engine/content/scene_manager.h"
@@ -9,6 +13,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/prefs/prefs.h"
 #include "game/play/format_pattern.h"
+#include "game/menus/upgrade_system.h"
 #include "game/play/pref_keys.h"
 
 namespace game {
@@ -114,6 +119,9 @@ void VehicleSelect::registerType() {
       .field("Loading", &VehicleSelect::Loading)
       .field("LevelNameDay", &VehicleSelect::LevelNameDay)
       .field("LevelNameNight", &VehicleSelect::LevelNameNight)
+      .field("VehicleName", &VehicleSelect::VehicleName)
+      .field("VehicleFigures", &VehicleSelect::VehicleFigures)
+      .field("Drive", &VehicleSelect::Drive)
       .runtime("ID", &VehicleSelect::ID)
       .op("NextVehicle", &VehicleSelect::NextVehicle)
       .op("PrevVehicle", &VehicleSelect::PrevVehicle)
@@ -146,7 +154,32 @@ void VehicleSelect::showLock() {
   const bool owned = Prefs::getInt(keys::truck(ID)) == kYes;
   setActive(Lock, !owned);
   setActive(Buy, !owned);
+  if (auto* d = Drive.get()) d->setInteractable(owned);
+  if (size_t(ID) < vehicles.size())
+    if (const mp::SceneObject* model = vehicles[size_t(ID)].get()) setText(VehicleName, model->name());
   setText(VehicleValue, size_t(ID) < Values.size() ? std::to_string(Values[size_t(ID)]) : std::string());
+}
+
+// The shown truck's figures as the level will drive it: its loader's tables at the bought levels.
+std::string VehicleSelect::figures() const {
+  const mp::SceneObject* shown = engine().findWithTag("Player");
+  const UpgradeLoader* up = shown ? shown->getComponentInChildren<UpgradeLoader>() : nullptr;
+  if (!up) return {};
+  auto at = [](const std::vector<float>& table, int level) {
+    return table.empty() ? 0.0f : table[size_t(std::clamp(level, 0, int(table.size()) - 1))];
+  };
+  const int e = Prefs::getInt(keys::engine(ID)), sp = Prefs::getInt(keys::speed(ID)), f = Prefs::getInt(keys::fuel(ID));
+  const int top = std::max(int(up->enginePower.size()) - 1, 0);
+  return fmt::format("PULL  {:.1f} kN m\nTOP SPEED  {:.0f} km/h\nENGINE {}/{}  SPEED {}/{}  FUEL {}/{}",
+                     at(up->enginePower, e) * up->wheelTorquePerPower / 1000, at(up->maxSpeed, sp) * up->kmhPerSpeedUnit, e, top,
+                     sp, top, f, top);
+}
+
+// Every frame, so a bought upgrade shows at once whichever button bought it.
+void VehicleSelect::update() {
+  if (!VehicleFigures) return;
+  std::string text = figures();
+  if (mp::Text* t = VehicleFigures.get(); t && t->text != text) t->setText(std::move(text));
 }
 
 void VehicleSelect::NextVehicle() {
@@ -175,6 +208,7 @@ void VehicleSelect::BuyVehicle() {
   Prefs::setInt(keys::kTruckCoins, coins - price);
   setActive(Lock, false);
   setActive(Buy, false);
+  if (auto* d = Drive.get()) d->setInteractable(true);
   setText(TotalScore, std::to_string(coins - price));
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/handle.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/template_ref.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
 
@@ -49,8 +50,12 @@ class VehicleSelect : public mp::Behaviour {
   mp::Ref<mp::SceneObject> Loading;
   std::string LevelNameDay = "MainLevel";
   std::string LevelNameNight = "MainLevel";
+  mp::Ref<mp::Text> VehicleName;     ///< the shown truck's name
+  mp::Ref<mp::Text> VehicleFigures;  ///< its pull, top speed and upgrade levels, as bought
+  mp::Ref<mp::Selectable> Drive;     ///< the drive button: not interactable for a truck not owned
 
   void start() override;
+  void update() override;
   void NextVehicle();
   void PrevVehicle();
   void BuyVehicle();
@@ -61,6 +66,7 @@ class VehicleSelect : public mp::Behaviour {
  private:
   void show();
   void showLock();
+  std::string figures() const;
   int ID = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_listener.h"
 #include "engine/core/application.h"
+#include "engine/core/saturating.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -14,6 +15,7 @@
 #include "engine/ui/text.h"
 #include "game/ads/ad_manager.h"
 #include "game/play/common_info.h"
+#include "game/play/ui_marks.h"
 #include "kits/buscar/controller_settings.h"
 
 namespace game {
@@ -33,6 +35,8 @@ void MainMenuManager::registerType() {
       .field("crossPromotionImage", &MainMenuManager::crossPromotionImage)
       .field("crossPromotions", &MainMenuManager::crossPromotions)
       .runtime("currentPromotionIndex", &MainMenuManager::currentPromotionIndex)
+      .field("controlButtons", &MainMenuManager::controlButtons)
+      .field("messagePanel", &MainMenuManager::messagePanel)
       .op("UpdateCoins", &MainMenuManager::UpdateCoins)
       .op<float>("SetVol", &MainMenuManager::SetVol)
       .op("ArrowButtonClick", &MainMenuManager::ArrowButtonClick)
@@ -55,17 +59,19 @@ void MainMenuManager::awake() {
   if (SceneObject* p = loadingPanel.get()) p->setActive(true);
   UpdateCoins();
   Time::setTimeScale(1);
+  markControlType();
+  if (SceneObject* m = messagePanel.get()) m->setActive(false);
   invoke([this] { HideLoadingPanel(); }, kLoadingSeconds);
   startRoutine(CrossPromotion());
 }
 
 void MainMenuManager::update() {
   if (Input::getKeyDown(Key::C)) {
-    Prefs::setInt(CommonInfo::COINS, Prefs::getInt(CommonInfo::COINS, 0) + kCoinKeyAmount);
+    Prefs::setInt(CommonInfo::COINS, mp::saturatingAdd(Prefs::getInt(CommonInfo::COINS, 0), kCoinKeyAmount));
     UpdateCoins();
   }
   if (Input::getKeyDown(Key::G)) {
-    Prefs::setInt(CommonInfo::GEMS, Prefs::getInt(CommonInfo::GEMS, 0) + kGemKeyAmount);
+    Prefs::setInt(CommonInfo::GEMS, mp::saturatingAdd(Prefs::getInt(CommonInfo::GEMS, 0), kGemKeyAmount));
     UpdateCoins();
   }
 }
@@ -81,15 +87,15 @@ void MainMenuManager::SetVol(float value) {
   Prefs::setFloat(CommonInfo::VOL, value);
 }
 
-void MainMenuManager::ArrowButtonClick() { ControllerSettings::mobileControllerType = MobileControllerType::TouchScreen; }
-void MainMenuManager::GyroButtonClick() { ControllerSettings::mobileControllerType = MobileControllerType::Gyro; }
-void MainMenuManager::SteeringButtonClick() {
-  ControllerSettings::mobileControllerType = MobileControllerType::SteeringWheel;
-}
-void MainMenuManager::JoyStickButtonClick() { ControllerSettings::mobileControllerType = MobileControllerType::Joystick; }
+void MainMenuManager::markControlType() { markMobileControl(controlButtons); }
+void MainMenuManager::ArrowButtonClick() { chooseMobileControl(MobileControllerType::TouchScreen, controlButtons); }
+void MainMenuManager::GyroButtonClick() { chooseMobileControl(MobileControllerType::Gyro, controlButtons); }
+void MainMenuManager::SteeringButtonClick() { chooseMobileControl(MobileControllerType::SteeringWheel, controlButtons); }
+void MainMenuManager::JoyStickButtonClick() { chooseMobileControl(MobileControllerType::Joystick, controlButtons); }
 
 void MainMenuManager::WatachAdForCoins() {
   AdManager* ads = AdManager::instance.get();
+  if (!ads || !ads->IsRewardReady()) flashMessage(*this, messagePanel, kNoAdMessage);
   if (!ads) return;
   CommonInfo::rewardCategory = RewardCategory::Coins;
   if (ads->IsRewardReady()) ads->ShowRewardedAd();

@@ -8,6 +8,8 @@
 // from "vol" (default 1) onto the slider and the listener, loading panel shown,
 // coin labels, time scale 1, the loading panel hidden 1 s later, then the
 // cross-promotion routine. Every frame: C adds 1000 coins, G adds 100 gems.
+// The control type in use is marked on its button; a coin ad that is not
+// ready says so in `messagePanel` for a moment (the operation still does nothing).
 // With no cross-promotion entries the picture stays as it is and the button
 // opens nothing.
 
@@ -48,6 +50,10 @@ class MainMenuManager : public mp::Behaviour {
   mp::Ref<mp::Image> crossPromotionImage;
   std::vector<CrossPromotionInfo> crossPromotions;
   int currentPromotionIndex = 0;
+  /// The four control-type buttons in the package's order; the one in use is marked.
+  std::vector<mp::Ref<mp::SceneObject>> controlButtons;
+  /// Where a short note tells the player why nothing happened (no ad ready).
+  mp::Ref<mp::SceneObject> messagePanel;
 
   static inline mp::Ref<MainMenuManager> instance;
 
@@ -73,6 +79,8 @@ class MainMenuManager : public mp::Behaviour {
 
   void SetCrossPromotion();
   void HideLoadingPanel();
+
+  void markControlType();
 
   void awake() override;
   void update() override;

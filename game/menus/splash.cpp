@@ -4,11 +4,16 @@
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/core/saturating.h"
 #include "engine/core/scene_object.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
+#include "engine/core/engine.h"
+#include "engine/ui/text.h"
+#include "game/menus/level_select.h"
+#include "game/menus/upgrade_system.h"
 #include "game/play/pref_keys.h"
 
 namespace game {
@@ -66,7 +71,8 @@ void MainUtility::registerType() {
 
 void MainUtility::awake() {
   mp::Screen::setResolution(xResolution, yResolution, true);
-  if (auto* cam = mp::Camera::main()) cam->setAspect(16.0f / 9.0f);
+  // The camera takes the window's own shape: a fixed 16:9 would stretch the picture on any other screen.
+  if (auto* cam = mp::Camera::main()) cam->resetAspect();
   if (Prefs::getInt(keys::kFirstRun) == kYes) return;
   Prefs::setInt(keys::kFirstRun, kYes);
   Prefs::setInt(keys::level(0), kYes);
@@ -84,7 +90,22 @@ void MainUtility::update() {
     Prefs::deleteAll();
     mp::Log::game("All saved data deleted");
   }
-  if (mp::Input::getKeyDown(mp::Key::E)) Prefs::setInt(keys::kTruckCoins, Prefs::getInt(keys::kTruckCoins) + kCheatCoins);
+  if (mp::Input::getKeyDown(mp::Key::E)) {
+    const int coins = mp::saturatingAdd(Prefs::getInt(keys::kTruckCoins), kCheatCoins);
+    Prefs::setInt(keys::kTruckCoins, coins);
+    showCoins(coins);
+  }
+}
+
+// Every coin caption of the menu, so the added coins show at once, not at the next purchase.
+void MainUtility::showCoins(int coins) {
+  const std::string text = std::to_string(coins);
+  auto set = [&](const mp::Ref<mp::Text>& t) {
+    if (mp::Text* p = t.get()) p->setText(text);
+  };
+  for (LevelSelect* l : engine().findObjectsOfType<LevelSelect>(true)) set(l->TotalCoins);
+  for (VehicleSelect* v : engine().findObjectsOfType<VehicleSelect>(true)) set(v->TotalScore);
+  for (UpgradeSystem* u : engine().findObjectsOfType<UpgradeSystem>(true)) set(u->ScoreTXT);
 }
 
 void MainUtility::LoadLevel(std::string name) { (void)mp::Scenes::load(name); }
@@ -103,11 +124,25 @@ void MainUtility::OpenURL(std::string val) { (void)mp::Application::openUrl(val)
 void ControllSelection::registerType() {
   mp::TypeRegistry::global()
       .add<ControllSelection>("ControllSelection")
+      .field("marks", &ControllSelection::marks)
       .op("SelectControl", &ControllSelection::SelectControl)
       .op("SetFalse", &ControllSelection::SetFalse);
 }
 
-void ControllSelection::SelectControl(int id) { Prefs::setInt(keys::kControll, id); }
+void ControllSelection::SelectControl(int id) {
+  Prefs::setInt(keys::kControll, id);
+  mark(id);
+}
+
+void ControllSelection::start() {
+  // Nothing chosen yet: no mark, the level keeps its keyboard layout on a desktop.
+  mark(Prefs::hasKey(keys::kControll) ? Prefs::getInt(keys::kControll) : -1);
+}
+
+void ControllSelection::mark(int id) {
+  for (size_t i = 0; i < marks.size(); ++i)
+    if (mp::SceneObject* m = marks[i].get()) m->setActive(int(i) == id);
+}
 void ControllSelection::SetFalse(mp::SceneObject* target) {
   if (target) target->setActive(false);
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <vector>
+
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
 #include "engine/core/scene_object.h"
@@ -54,13 +56,24 @@ class MainUtility : public mp::Behaviour {
   void ToggleObject(mp::SceneObject* target);
   void OpenURL(std::string val);
   static void registerType();
+
+ private:
+  void showCoins(int coins);
 };
 
+/// The control-set choice. `marks` holds the mark of each choice by id: the
+/// stored choice is marked when the menu opens, and a press moves the mark.
 class ControllSelection : public mp::Behaviour {
  public:
+  std::vector<mp::Ref<mp::SceneObject>> marks;
+
   void SelectControl(int id);
   void SetFalse(mp::SceneObject* target);
+  void start() override;
   static void registerType();
+
+ private:
+  void mark(int id);
 };
 
 }  // namespace game

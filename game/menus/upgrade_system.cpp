@@ -18,8 +18,6 @@ using mp::Prefs;
 
 namespace {
 constexpr int kYes = 3;
-/// From this level on the price caption reads "Completed".
-constexpr int kCaptionLevels = 10;
 /// Paint indices a stored colour may hold.
 constexpr int kPaintCount = 8;
 
@@ -51,6 +49,9 @@ void UpgradeSystem::registerType() {
       .field("speedPriceText", &UpgradeSystem::speedPriceText)
       .field("fuelPriceText", &UpgradeSystem::fuelPriceText)
       .field("Shop", &UpgradeSystem::Shop)
+      .field("engineButton", &UpgradeSystem::engineButton)
+      .field("speedButton", &UpgradeSystem::speedButton)
+      .field("fuelButton", &UpgradeSystem::fuelButton)
       .runtime("tEngine", &UpgradeSystem::tEngine)
       .runtime("tSpeed", &UpgradeSystem::tSpeed)
       .runtime("tFuel", &UpgradeSystem::tFuel)
@@ -63,8 +64,13 @@ void UpgradeSystem::registerType() {
 
 void UpgradeSystem::start() { LoadUpgrade(); }
 
-void UpgradeSystem::showPrice(int level, const std::vector<int>& price, const mp::Ref<mp::Text>& priceCaption) const {
-  if (level >= kCaptionLevels) return setText(priceCaption, "Completed");
+// A kind at its maximum reads "Completed" (from the maximum, not from a fixed 10
+// that a shop of 7 levels never reaches) and its button stops inviting a press.
+void UpgradeSystem::showPrice(int level, const std::vector<int>& price, const mp::Ref<mp::Text>& priceCaption,
+                              const mp::Ref<mp::Selectable>& button) const {
+  const bool done = level >= maxUpgradeLevel;
+  if (auto* b = button.get()) b->setInteractable(!done);
+  if (done) return setText(priceCaption, "Completed");
   const bool listed = level >= 0 && size_t(level) < price.size();
   setText(priceCaption, listed ? std::to_string(price[size_t(level)]) + " $" : std::string());
 }
@@ -79,13 +85,14 @@ void UpgradeSystem::LoadUpgrade() {
   setText(SpeedTXT, std::to_string(tSpeed) + max);
   setText(FuelTXT, std::to_string(tFuel) + max);
   setText(ScoreTXT, std::to_string(Prefs::getInt(keys::kTruckCoins)));
-  showPrice(tEngine, enginePrice, enginePriceText);
-  showPrice(tSpeed, speedPrice, speedPriceText);
-  showPrice(tFuel, fuelPrice, fuelPriceText);
+  showPrice(tEngine, enginePrice, enginePriceText, engineButton);
+  showPrice(tSpeed, speedPrice, speedPriceText, speedButton);
+  showPrice(tFuel, fuelPrice, fuelPriceText, fuelButton);
 }
 
 void UpgradeSystem::upgrade(int& level, const std::vector<int>& price, std::string (*key)(int),
-                            const mp::Ref<mp::Text>& caption, const mp::Ref<mp::Text>& priceCaption, bool logs) {
+                            const mp::Ref<mp::Text>& caption, const mp::Ref<mp::Text>& priceCaption,
+                            const mp::Ref<mp::Selectable>& button, bool logs) {
   if (level >= maxUpgradeLevel) return;
   if (logs) mp::Log::game(std::to_string(level));
   if (level < 0 || size_t(level) >= price.size()) return;  // a level without a price is not for sale
@@ -102,12 +109,14 @@ void UpgradeSystem::upgrade(int& level, const std::vector<int>& price, std::stri
   setText(ScoreTXT, std::to_string(coins - cost));
   // The same caption as LoadUpgrade, so the maximum shown never changes with a purchase.
   setText(caption, std::to_string(level) + " /" + std::to_string(maxUpgradeLevel));
-  showPrice(level, price, priceCaption);
+  showPrice(level, price, priceCaption, button);
 }
 
-void UpgradeSystem::EngineUpgrade() { upgrade(tEngine, enginePrice, keys::engine, EngineTXT, enginePriceText, true); }
-void UpgradeSystem::SpeedUpgrade() { upgrade(tSpeed, speedPrice, keys::speed, SpeedTXT, speedPriceText, true); }
-void UpgradeSystem::FuelUpgrade() { upgrade(tFuel, fuelPrice, keys::fuel, FuelTXT, fuelPriceText, false); }
+void UpgradeSystem::EngineUpgrade() {
+  upgrade(tEngine, enginePrice, keys::engine, EngineTXT, enginePriceText, engineButton, true);
+}
+void UpgradeSystem::SpeedUpgrade() { upgrade(tSpeed, speedPrice, keys::speed, SpeedTXT, speedPriceText, speedButton, true); }
+void UpgradeSystem::FuelUpgrade() { upgrade(tFuel, fuelPrice, keys::fuel, FuelTXT, fuelPriceText, fuelButton, false); }
 
 void UpgradeSystem::ToggleUpgradeMenu(mp::SceneObject* target) {
   if (!target || Prefs::getInt(keys::truck(Prefs::getInt(keys::kTruckId))) != kYes) return;
@@ -120,7 +129,9 @@ void UpgradeLoader::registerType() {
       .field("enginePower", &UpgradeLoader::enginePower)
       .field("maxSpeed", &UpgradeLoader::maxSpeed)
       .field("fuelUpgrade", &UpgradeLoader::fuelUpgrade)
-      .field("rain", &UpgradeLoader::rain);
+      .field("rain", &UpgradeLoader::rain)
+      .field("kmhPerSpeedUnit", &UpgradeLoader::kmhPerSpeedUnit)
+      .field("wheelTorquePerPower", &UpgradeLoader::wheelTorquePerPower);
 }
 
 void UpgradeLoader::start() {
@@ -168,7 +179,9 @@ void ColorLoader::registerType() {
 }
 
 void ColorLoader::start() {
-  if (!mat) return;
+  // A truck never painted keeps its own colour: the swatch list has no "factory" entry,
+  // so reading the absent key as swatch 0 would paint every new truck red.
+  if (!mat || !Prefs::hasKey("TruckColor" + CarID)) return;
   const int c = Prefs::getInt("TruckColor" + CarID);
   if (c >= 0 && c < kPaintCount && size_t(c) < Colors.size()) mat->setColor(Colors[size_t(c)]);
 }

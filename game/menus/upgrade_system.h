@@ -10,6 +10,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/render/material.h"
 #include "engine/core/assets.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 
 namespace mp {
@@ -28,6 +29,8 @@ class UpgradeSystem : public mp::Behaviour {
   std::vector<int> enginePrice, speedPrice, fuelPrice;  ///< coins for the step from level i to i + 1
   mp::Ref<mp::Text> enginePriceText, speedPriceText, fuelPriceText;
   mp::Ref<mp::SceneObject> Shop;
+  /// The buy buttons; a kind at its maximum shows its button done (not interactable).
+  mp::Ref<mp::Selectable> engineButton, speedButton, fuelButton;
 
   void start() override;
   void LoadUpgrade();
@@ -43,8 +46,9 @@ class UpgradeSystem : public mp::Behaviour {
  private:
   /// One level of one kind: its price at `level`, the key to store, its captions.
   void upgrade(int& level, const std::vector<int>& price, std::string (*key)(int), const mp::Ref<mp::Text>& caption,
-               const mp::Ref<mp::Text>& priceCaption, bool logs);
-  void showPrice(int level, const std::vector<int>& price, const mp::Ref<mp::Text>& priceCaption) const;
+               const mp::Ref<mp::Text>& priceCaption, const mp::Ref<mp::Selectable>& button, bool logs);
+  void showPrice(int level, const std::vector<int>& price, const mp::Ref<mp::Text>& priceCaption,
+                 const mp::Ref<mp::Selectable>& button) const;
   int tEngine = 0, tSpeed = 0, tFuel = 0;
 };
 
@@ -54,6 +58,10 @@ class UpgradeLoader : public mp::Behaviour {
   std::vector<float> maxSpeed;     ///< top speed at each speed level, the drive's unit
   std::vector<float> fuelUpgrade;  ///< seconds per fuel unit at each fuel level
   mp::Ref<mp::SceneObject> rain;
+  /// For the showroom's figures: km/h in one unit of maxSpeed (1.609 for mph), and
+  /// the torque at the driven wheels in the lowest gear per unit of enginePower.
+  float kmhPerSpeedUnit = 1;
+  float wheelTorquePerPower = 1;
 
   void start() override;
   static void registerType();

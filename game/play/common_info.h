@@ -35,6 +35,9 @@ struct CommonInfo {
   static inline int levelToUnlock = 0;
   /// Last absolute level index of the chosen mode.
   static inline int endIndexOfMode = 0;
+  /// First absolute level index of the chosen mode: where Next starts again
+  /// after the mode's last level.
+  static inline int startIndexOfMode = 0;
   /// Night variant of the off-road mode.
   static inline bool isOffRoadNigh = false;
   /// "normal" or "timer"; empty until a level is started from the menu.
@@ -48,6 +51,14 @@ struct CommonInfo {
   static inline std::optional<std::vector<StickerInfo>> stickers;
   static inline std::optional<std::vector<SteeringInfo>> steerings;
   static inline std::optional<std::vector<HornInfo>> horns;
+  /// The garage catalogue's bus names in its order ("currentCar" indexes it),
+  /// absent until the garage has started once in this process.
+  static inline std::optional<std::vector<std::string>> busNames;
+
+  /// The name of the bus "currentCar" selects: the levels read its saved
+  /// options under this name. An index outside the catalogue names the first
+  /// bus, as the spawn does; before the garage has run it is currentBusName.
+  static std::string chosenBusName();
 
   /// Back to a fresh process's values (tests).
   static void reset();

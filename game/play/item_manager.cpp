@@ -7,6 +7,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
+#include "engine/core/saturating.h"
 #include "engine/core/time.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/slider.h"
@@ -64,7 +65,9 @@ Routine ItemManager::LevelStart() {
 }
 
 void ItemManager::AddScore(int value) {
-  TotalScore += value;
+  // Out of fuel the run is over: what the panel shows is what is stored.
+  if (state == LevelState::OutOfFuel) return;
+  TotalScore = mp::saturatingAdd(TotalScore, value);
   if (Text* t = ScoreText.get()) t->text = std::to_string(TotalScore);
 }
 

@@ -54,7 +54,9 @@ class ItemManager : public mp::Behaviour {
   float seconds = 0;
   LevelState state = LevelState::Running;
 
+  /// Adds to the score and its label; nothing once out of fuel, so the panel's figure stays the stored one.
   void AddScore(int value);
+  bool outOfFuel() const { return state == LevelState::OutOfFuel; }
   void TimeUP();
   void SaveBestTime();
   std::string ReadBestTime() const;

@@ -38,7 +38,8 @@ Routine LevelFollowCamera::StartRoutine() {
   if (!target) target = engine().findWithTag("Player");
   int w = 0, h = 0;
   if (resolutionFor(Prefs::getInt(keys::kResolution, 0), w, h)) Screen::setResolution(w, h, true);
-  if (Camera* main = Camera::main()) main->setAspect(16.0f / 9.0f);
+  // The window's own shape, never a fixed 16:9 stretched onto another screen.
+  if (Camera* main = Camera::main()) main->resetAspect();
   if (Prefs::getInt(keys::kLoaded, 0) == kMarkerReloaded) {
     Prefs::setInt(keys::kLoaded, kMarkerPlaying);
   } else {

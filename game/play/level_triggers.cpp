@@ -3,6 +3,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/core/saturating.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
@@ -66,7 +67,8 @@ void rotaer::update() { object().rotate(der * speed * mp::Time::deltaTime()); }
 void rotaer::onTriggerEnter(mp::Collider& other) {
   if (!tagged(other, kPlayerTag)) return;
   if (UIManager* hud = UIManager::instance.get()) hud->CoinsSound();
-  mp::Prefs::setInt(CommonInfo::COINS, mp::Prefs::getInt(CommonInfo::COINS, 0) + randomInclusive(kCoinMin, kCoinMax));
+  mp::Prefs::setInt(CommonInfo::COINS,
+                    mp::saturatingAdd(mp::Prefs::getInt(CommonInfo::COINS, 0), randomInclusive(kCoinMin, kCoinMax)));
   if (SceneObject* c = coin.get()) c->setActive(false);
 }
 

@@ -115,7 +115,7 @@ void ModeManager::SetupPlayer() {
 }
 
 void ModeManager::dress(SceneObject& bus) {
-  const std::string& name = CommonInfo::currentBusName;
+  const std::string name = CommonInfo::chosenBusName();
   if (CommonInfo::flags) dressChild(bus, "Back Flag", *CommonInfo::flags, keys::optionChoice(name, CommonInfo::FLAG));
   if (CommonInfo::stickers) {
     dressChild(bus, "rightSticker", *CommonInfo::stickers, keys::optionChoice(name, CommonInfo::STICKER));

@@ -2,6 +2,7 @@
 
 #include "game/play/item_manager.h"
 #include "game/play/level_follow_camera.h"
+#include "game/play/overlay_clearance.h"
 #include "game/play/pause.h"
 #include "game/play/timer_up.h"
 #include "game/play/truck_triggers.h"
@@ -20,6 +21,7 @@ void registerTruckPlayTypes() {
   AwardTrigger::registerType();
   SwampTrigger::registerType();
   LevelFollowCamera::registerType();
+  OverlayClearance::registerType();
 }
 
 }  // namespace game

@@ -45,9 +45,13 @@ void FinishTrigger::start() { findManager(engine(), manager); }
 void FinishTrigger::onTriggerEnter(Collider& other) {
   if (Entered) return;
   if (!other.object().compareTag(kPlayerTag) && !other.object().compareTag(kItemTag)) return;
+  ItemManager* m = manager.get();
+  // A truck that rolls over the line after its fuel ran out has already lost.
+  if (m && m->outOfFuel()) return;
   if (SceneObject* panel = FinishMenu.get()) panel->setActive(true);
-  if (ItemManager* m = manager.get()) {
-    m->TotalScore += AwardedScore;
+  if (m) {
+    // Through AddScore, so the HUD's counter shows the total that is stored.
+    m->AddScore(AwardedScore);
     Prefs::setInt(keys::kTruckCoins, m->TotalScore);
     m->markFinished();
   }

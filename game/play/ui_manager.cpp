@@ -1,6 +1,8 @@
 #include "game/play/ui_manager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
@@ -8,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/core/saturating.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
@@ -17,6 +20,8 @@
 #include "game/play/chance.h"
 #include "game/play/common_info.h"
 #include "game/play/pref_keys.h"
+#include "game/play/ui_marks.h"
+#include "kits/buscar/car_controller.h"
 #include "kits/buscar/controller_settings.h"
 
 namespace game {
@@ -41,8 +46,6 @@ void show(const mp::Ref<SceneObject>& r, bool on) {
   if (SceneObject* o = r.get()) o->setActive(on);
 }
 
-void setMobileType(buscar::MobileControllerType t) { buscar::ControllerSettings::mobileControllerType = t; }
-
 }  // namespace
 
 void UIManager::registerType() {
@@ -59,6 +62,11 @@ void UIManager::registerType() {
       .field("pausedPanel", &UIManager::pausedPanel)
       .field("winPanel", &UIManager::winPanel)
       .field("losePanel", &UIManager::losePanel)
+      .field("levelText", &UIManager::levelText)
+      .field("coinsText", &UIManager::coinsText)
+      .field("winInfoText", &UIManager::winInfoText)
+      .field("loseInfoText", &UIManager::loseInfoText)
+      .field("controlButtons", &UIManager::controlButtons)
       .runtime("currentBus", &UIManager::currentBus)
       .runtime("audioSource", &UIManager::audioSource)
       .op("StopTime", &UIManager::StopTime)
@@ -79,7 +87,8 @@ void UIManager::registerType() {
       .op("ArrowButtonClick", &UIManager::ArrowButtonClick)
       .op("GyroButtonClick", &UIManager::GyroButtonClick)
       .op("SteeringButtonClick", &UIManager::SteeringButtonClick)
-      .op("JoyStickButtonClick", &UIManager::JoyStickButtonClick);
+      .op("JoyStickButtonClick", &UIManager::JoyStickButtonClick)
+      .op("HornButtonClick", &UIManager::HornButtonClick);
 }
 
 void UIManager::awake() {
@@ -91,7 +100,7 @@ void UIManager::awake() {
   mp::AudioListener::setVolume(Prefs::getFloat(CommonInfo::VOL, 1.0f));
   buscar::ControllerSettings::mainControllerType = buscar::MainControllerType::Mobile;
   if (CommonInfo::steerings) {
-    int choice = Prefs::getInt(keys::optionChoice(CommonInfo::currentBusName, CommonInfo::STEERING), 0);
+    int choice = Prefs::getInt(keys::optionChoice(CommonInfo::chosenBusName(), CommonInfo::STEERING), 0);
     const auto& list = *CommonInfo::steerings;
     mp::Image* img = steeringImage.get();
     if (choice >= 0 && size_t(choice) < list.size()) {
@@ -105,14 +114,38 @@ void UIManager::awake() {
   show(winPanel, false);
   show(losePanel, false);
   mp::Time::setTimeScale(1);
+  coinsAtStart_ = Prefs::getInt(CommonInfo::COINS, 0);
+  if (mp::Text* t = levelText.get()) t->setText(fmt::format("LEVEL {}", levelNumber()));
+  showCoins();
+  markControlType();
 }
+
+int UIManager::levelNumber() { return CommonInfo::Leveltoload - CommonInfo::startIndexOfMode + 1; }
+
+int UIManager::coinsEarned() const {
+  // In 64 bits: a stored balance may sit anywhere in int's range.
+  long long earned = static_cast<long long>(Prefs::getInt(CommonInfo::COINS, 0)) - coinsAtStart_;
+  return static_cast<int>(std::clamp<long long>(earned, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+void UIManager::showCoins() {
+  int coins = Prefs::getInt(CommonInfo::COINS, 0);
+  if (coins == coinsShown_) return;
+  coinsShown_ = coins;
+  if (mp::Text* t = coinsText.get()) t->setText(std::to_string(coins));
+}
+
+void UIManager::markControlType() { markMobileControl(controlButtons); }
 
 void UIManager::onDestroy() {
   if (instance.get() == this) instance.reset();
 }
 
 void UIManager::update() {
-  if (!mp::Input::getKeyDown(mp::Key::Escape) || outcome_ != Outcome::None) return;
+  showCoins();
+  if (outcome_ != Outcome::None) return;
+  if (mp::Input::getKeyDown(mp::Key::H) && !paused_) HornButtonClick();
+  if (!mp::Input::getKeyDown(mp::Key::Escape)) return;
   if (paused_) ResumeButtonClick();
   else PausedButtonClick();
 }
@@ -142,7 +175,13 @@ void UIManager::HomeButtonClick() { LoadScene(kMenuScene); }
 void UIManager::NextButtonClick() {
   CommonInfo::levelToUnlock += 1;
   CommonInfo::Leveltoload += 1;
-  if (CommonInfo::endIndexOfMode < CommonInfo::Leveltoload) CommonInfo::Leveltoload = 0;
+  // After the mode's last level, its first again: level 0 of the scene may
+  // belong to another mode (desert parking shares the city's scene), and the
+  // progress a win writes stays that of the next level played.
+  if (CommonInfo::endIndexOfMode < CommonInfo::Leveltoload) {
+    CommonInfo::Leveltoload = CommonInfo::startIndexOfMode;
+    CommonInfo::levelToUnlock = CommonInfo::Leveltoload + 2;
+  }
   RestartButtonClick();
 }
 
@@ -172,7 +211,9 @@ void UIManager::GameWin() {
     s->play();
   }
   if (canGiveReward)
-    Prefs::setInt(CommonInfo::COINS, Prefs::getInt(CommonInfo::COINS, 0) + randomInclusive(kWinCoinsMin, kWinCoinsMax));
+    Prefs::setInt(CommonInfo::COINS,
+                  mp::saturatingAdd(Prefs::getInt(CommonInfo::COINS, 0), randomInclusive(kWinCoinsMin, kWinCoinsMax)));
+  showCoins();
   std::string key = keys::levelProgress(mp::Scenes::activeName(), CommonInfo::mode, CommonInfo::isOffRoadNigh,
                                         CommonInfo::endIndexOfMode);
   int u = CommonInfo::levelToUnlock;
@@ -183,6 +224,12 @@ void UIManager::GameWin() {
 mp::Routine UIManager::WaitThenWinGame() {
   co_await mp::WaitSeconds(kWinPanelDelay);
   if (mp::AudioSource* s = audioSource.get()) s->stop();
+  if (mp::Text* t = winInfoText.get()) {
+    std::string text = fmt::format("LEVEL {}   +{} COINS", levelNumber(), coinsEarned());
+    if (CommonInfo::Leveltoload >= CommonInfo::endIndexOfMode)
+      text += "\nLast level of this mode: NEXT starts it again";
+    t->setText(text);
+  }
   show(winPanel, true);
   outcome_ = Outcome::Won;
   StopTime();
@@ -190,23 +237,31 @@ mp::Routine UIManager::WaitThenWinGame() {
 
 void UIManager::GameOver() {
   if (outcome_ != Outcome::None) return;
+  lossReason_ = LossReason::TimeUp;
   startRoutine(WaitThenGameOver());
 }
 
 mp::Routine UIManager::WaitThenGameOver() {
   if (outcome_ != Outcome::None) co_return;
   outcome_ = Outcome::Losing;
+  // Only the countdown goes through GameOver; a direct start is a collision.
+  if (lossReason_ == LossReason::None) lossReason_ = LossReason::Crash;
   co_await mp::WaitSeconds(kLosePanelDelay);
+  if (mp::Text* t = loseInfoText.get())
+    t->setText(fmt::format("{}\nLEVEL {}   +{} COINS",
+                           lossReason_ == LossReason::TimeUp ? "TIME IS UP" : "THE BUS HIT SOMETHING", levelNumber(),
+                           coinsEarned()));
   show(losePanel, true);
   outcome_ = Outcome::Lost;
   StopTime();
 }
 
 std::string UIManager::timerTextFor(float timer) {
-  float minutes = std::floor(timer / 60.0f);
-  // Round half to even, as the countdown's texts always have.
-  float seconds = std::nearbyint(std::fmod(timer, 60.0f));
-  return fmt::format("{}:{}", int(minutes), int(seconds));
+  // Whole seconds first (half to even, as the countdown's texts always have),
+  // so 59.6 reads 1:00 and never 0:60.
+  float rounded = std::nearbyint(timer);
+  long total = std::isfinite(rounded) && rounded > 0 ? long(std::min(rounded, 1e7f)) : 0;
+  return fmt::format("{}:{:02}", total / 60, total % 60);
 }
 
 void UIManager::SetTimer(float timer) {
@@ -214,9 +269,32 @@ void UIManager::SetTimer(float timer) {
   if (mp::Text* t = timerText.get()) t->setText(timerTextFor(timer));
 }
 
-void UIManager::ArrowButtonClick() { setMobileType(buscar::MobileControllerType::TouchScreen); }
-void UIManager::GyroButtonClick() { setMobileType(buscar::MobileControllerType::Gyro); }
-void UIManager::SteeringButtonClick() { setMobileType(buscar::MobileControllerType::SteeringWheel); }
-void UIManager::JoyStickButtonClick() { setMobileType(buscar::MobileControllerType::Joystick); }
+mp::AudioSource* UIManager::hornSource() const {
+  SceneObject* bus = nullptr;
+  if (mp::Rigidbody* rb = currentBus.get()) bus = &rb->object();
+  if (!bus)
+    if (auto* car = engine().findObjectOfType<buscar::CarController>()) bus = &car->object();
+  if (SceneObject* horn = bus ? bus->find("Horn") : nullptr)
+    if (auto* s = horn->getComponent<mp::AudioSource>()) return s;
+  return audioSource.get();
+}
+
+void UIManager::HornButtonClick() {
+  mp::AudioSource* s = hornSource();
+  if (!s) return;
+  if (CommonInfo::horns && !CommonInfo::horns->empty()) {
+    const auto& list = *CommonInfo::horns;
+    int choice = Prefs::getInt(keys::optionChoice(CommonInfo::chosenBusName(), CommonInfo::HORN), 0);
+    // A stored choice outside the list sounds the first horn, always unlocked.
+    const HornInfo& horn = list[choice >= 0 && size_t(choice) < list.size() ? size_t(choice) : 0];
+    if (horn.audio) s->clip = horn.audio;
+  }
+  s->play();
+}
+
+void UIManager::ArrowButtonClick() { chooseMobileControl(buscar::MobileControllerType::TouchScreen, controlButtons); }
+void UIManager::GyroButtonClick() { chooseMobileControl(buscar::MobileControllerType::Gyro, controlButtons); }
+void UIManager::SteeringButtonClick() { chooseMobileControl(buscar::MobileControllerType::SteeringWheel, controlButtons); }
+void UIManager::JoyStickButtonClick() { chooseMobileControl(buscar::MobileControllerType::Joystick, controlButtons); }
 
 }  // namespace game

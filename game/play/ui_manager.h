@@ -8,10 +8,23 @@
 // or WaitThenGameOver() does nothing, so a level pays once and shows one
 // panel; a reload starts a fresh HUD.
 //
+// What the player reads: `levelText` the level number within the mode,
+// `coinsText` the coin total as it grows, `winInfoText` and `loseInfoText`
+// the level, the coins earned in it and, for a loss, whether the time ran out
+// (GameOver, the countdown's) or the bus hit something (WaitThenGameOver
+// started directly, the collision's); the control-type buttons mark the type
+// in use. All optional.
+//
+// Horn: the H key or the horn button plays the horn chosen for the bus in the
+// garage through the bus's "Horn" audio source (its own clip when the garage
+// has not run in this process; the HUD's source when the bus has none).
+//
 // Hooks: awake() registers the HUD and sets the level up; update() pauses on
-// Escape (desktop); losing focus opens the pause panel of a running level.
+// Escape (desktop) and sounds the horn on H; losing focus opens the pause
+// panel of a running level.
 
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/assets.h"
@@ -31,6 +44,7 @@ namespace game {
 class UIManager : public mp::Behaviour {
  public:
   enum class Outcome { None, Winning, Won, Losing, Lost };
+  enum class LossReason { None, TimeUp, Crash };
 
   mp::Ref<mp::SceneObject> loadingPanel;
   mp::Ref<mp::SceneObject> timerPanel;
@@ -43,6 +57,12 @@ class UIManager : public mp::Behaviour {
   mp::Ref<mp::SceneObject> pausedPanel;
   mp::Ref<mp::SceneObject> winPanel;
   mp::Ref<mp::SceneObject> losePanel;
+  mp::Ref<mp::Text> levelText;
+  mp::Ref<mp::Text> coinsText;
+  mp::Ref<mp::Text> winInfoText;
+  mp::Ref<mp::Text> loseInfoText;
+  /// The four control-type buttons, in the package's order (arrows, gyro, wheel, joystick).
+  std::vector<mp::Ref<mp::SceneObject>> controlButtons;
   mp::Ref<mp::Rigidbody> currentBus;  ///< written by the mode manager
   mp::Ref<mp::AudioSource> audioSource;  ///< runtime
 
@@ -66,13 +86,21 @@ class UIManager : public mp::Behaviour {
   void GyroButtonClick();
   void SteeringButtonClick();
   void JoyStickButtonClick();
+  void HornButtonClick();
 
   mp::Routine WaitThenWinGame();
   mp::Routine WaitThenGameOver();
 
-  /// The countdown text SetTimer writes for `timer` seconds ("1:5" for 65).
+  /// The countdown text SetTimer writes for `timer` seconds, as a clock reads ("1:05" for 65).
   static std::string timerTextFor(float timer);
+  /// Where the horn sounds: the spawned bus's "Horn" source, else the HUD's own.
+  mp::AudioSource* hornSource() const;
   Outcome outcome() const { return outcome_; }
+  LossReason lossReason() const { return lossReason_; }
+  /// The level's number within its mode, from 1.
+  static int levelNumber();
+  /// Coins earned since the level opened (win pay and collected coins).
+  int coinsEarned() const;
   bool paused() const { return paused_; }
 
   void awake() override;
@@ -82,7 +110,12 @@ class UIManager : public mp::Behaviour {
   static void registerType();
 
  private:
+  void showCoins();
+  void markControlType();
   Outcome outcome_ = Outcome::None;
+  LossReason lossReason_ = LossReason::None;
+  int coinsAtStart_ = 0;
+  int coinsShown_ = -1;
   bool paused_ = false;
 };
 

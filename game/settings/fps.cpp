@@ -46,11 +46,14 @@ void FPS::update() { smooth(deltaTime); }
 void FPS::onGui() { draw(deltaTime, 30, 30, mp::TextAnchor::UpperLeft, color); }
 
 void FPSDisplay::registerType() {
-  mp::TypeRegistry::global().add<FPSDisplay>("FPSDisplay").field("deltaTime", &FPSDisplay::deltaTime);
+  mp::TypeRegistry::global()
+      .add<FPSDisplay>("FPSDisplay")
+      .field("deltaTime", &FPSDisplay::deltaTime)
+      .field("color", &FPSDisplay::color);
 }
 
 void FPSDisplay::awake() { setEnabled(overlayWanted()); }
 void FPSDisplay::update() { smooth(deltaTime); }
-void FPSDisplay::onGui() { draw(deltaTime, 100, 60, mp::TextAnchor::UpperCenter, mp::Color(0, 0, 0, 1)); }
+void FPSDisplay::onGui() { draw(deltaTime, 100, 60, mp::TextAnchor::UpperCenter, color); }
 
 }  // namespace game

@@ -1,7 +1,8 @@
 #pragma once
 // Frame-rate overlays: the smoothed frame time and rate as one label, present
 // only while "ShowFPS" is on when the overlay is created. FPS sits at the top
-// left in its own colour; FPSDisplay at the top centre in black and smaller.
+// left in its own colour; FPSDisplay at the top centre, smaller, black unless a
+// scene that draws it over a dark backdrop gives it a colour.
 
 #include <string>
 
@@ -27,6 +28,7 @@ class FPS : public mp::Behaviour {
 class FPSDisplay : public mp::Behaviour {
  public:
   float deltaTime = 0;  ///< smoothed frame time, seconds
+  mp::Color color{0, 0, 0, 1};  ///< black unless the scene's backdrop needs another
 
   void awake() override;
   void update() override;

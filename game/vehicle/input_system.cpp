@@ -44,6 +44,7 @@ void InputSystem::registerType() {
       .field("sWheel", &InputSystem::sWheel)
       .field("arrowKeys", &InputSystem::arrowKeys)
       .field("mobileControlls", &InputSystem::mobileControlls)
+      .field("keyboardHints", &InputSystem::keyboardHints)
       .field("accelSensibility", &InputSystem::accelSensibility)
       .field("accelSmooth", &InputSystem::accelSmooth)
       .runtime("curAc", &InputSystem::curAc)
@@ -82,38 +83,89 @@ Routine InputSystem::Begin() {
   }
   co_await EndOfFrame{};
   controller = engine().findObjectOfType<KitController>();
-  if (autoSwitch) controllType = InputType::Mobile;
+  // A set chosen in the menu is meant to be used, whatever the device.
+  if (autoSwitch || Prefs::hasKey(keys::kControll)) controllType = InputType::Mobile;
   show(mobileControlls, controllType != InputType::Keyboard);
+  show(keyboardHints, controllType == InputType::Keyboard);
+  begun_ = true;
 }
 
+void InputSystem::switchToMobile() {
+  controllType = InputType::Mobile;
+  show(mobileControlls, true);
+  show(keyboardHints, false);
+}
+
+bool InputSystem::driveKeysHeld() {
+  return Input::getAxis("Vertical") != 0 || Input::getAxis("Horizontal") != 0 || Input::getKey(Key::Space);
+}
+
+void InputSystem::readTilt() {
+  float blend = std::min(1.0f, Time::deltaTime() / accelSmooth);
+  curAc = glm::mix(curAc, Input::acceleration(), blend);
+  steerInput = std::clamp(curAc.x * accelSensibility, -1.0f, 1.0f);
+}
+
+void InputSystem::readWheel() {
+  if (SteeringWheel* w = steeringWheel.get()) steerInput = w->angle() / std::max(w->maximumSteeringAngle, 1e-3f);
+}
+
+void InputSystem::readDriveKeys() {
+  float vertical = Input::getAxis("Vertical");
+  motorInput = vertical <= 0 ? 0.0f : (reversing ? -1.0f : 1.0f);
+  steerInput = Input::getAxis("Horizontal");
+  handBrake = Input::getKey(Key::Space) || vertical < 0;
+}
+
+void InputSystem::readCommandKeys() {
+  if (Input::getKeyDown(Key::R)) {
+    reversing = !reversing;
+    if (reverseImage) showReverse();
+  }
+  if (Input::getKey(Key::Escape))
+    if (Pause* pause = object().getComponent<Pause>()) pause->SetPause();
+  if (Horn* horn = hornComponent.get()) {
+    if (Input::getKey(Key::H)) horn->startHorn();
+    if (Input::getKeyUp(Key::H) || Input::getKeyUp(Key::Space)) horn->stopHorn();
+  }
+  if (Input::getKeyDown(Key::C)) NextCamera();
+}
+
+// Keys held drive; once let go the truck must not run on with their last values.
+void InputSystem::mergeDriveKeys() {
+  if (driveKeysHeld()) {
+    readDriveKeys();
+    keysDrove_ = true;
+  } else if (keysDrove_) {
+    motorInput = steerInput = 0;
+    handBrake = false;
+    keysDrove_ = false;
+  }
+}
+
+namespace {
+/// A finger (not the mouse, pointer 0) is on the screen: this is a touch device.
+bool fingerOnScreen() {
+  for (const Touch& t : Input::touches())
+    if (t.id != 0) return true;
+  return false;
+}
+}  // namespace
+
 void InputSystem::update() {
+  if (!begun_) return;
+  if (controllType == InputType::Keyboard && fingerOnScreen()) switchToMobile();
+  if (accelInput) readTilt();
+  if (sWheelControl) readWheel();
   KitController* kit = controller.get();
+  // A drivetrain truck: TruckInput takes these values and serves the keys itself.
   if (!kit) return;
-  if (accelInput) {
-    float blend = std::min(1.0f, Time::deltaTime() / accelSmooth);
-    curAc = glm::mix(curAc, Input::acceleration(), blend);
-    steerInput = std::clamp(curAc.x * accelSensibility, -1.0f, 1.0f);
-  }
-  if (sWheelControl)
-    if (SteeringWheel* w = steeringWheel.get())
-      steerInput = w->angle() / std::max(w->maximumSteeringAngle, 1e-3f);
   if (controllType == InputType::Keyboard) {
-    float vertical = Input::getAxis("Vertical");
-    motorInput = vertical <= 0 ? 0.0f : (reversing ? -1.0f : 1.0f);
-    steerInput = Input::getAxis("Horizontal");
-    handBrake = Input::getKey(Key::Space) || vertical < 0;
-    if (Input::getKeyDown(Key::R)) {
-      reversing = !reversing;
-      if (reverseImage) showReverse();
-    }
-    if (Input::getKey(Key::Escape))
-      if (Pause* pause = object().getComponent<Pause>()) pause->SetPause();
-    if (Horn* horn = hornComponent.get()) {
-      if (Input::getKey(Key::H)) horn->startHorn();
-      if (Input::getKeyUp(Key::H) || Input::getKeyUp(Key::Space)) horn->stopHorn();
-    }
-    if (Input::getKeyDown(Key::C)) NextCamera();
+    readDriveKeys();
+  } else {
+    mergeDriveKeys();
   }
+  readCommandKeys();
   kit->move(motorInput, steerInput, handBrake);
 }
 

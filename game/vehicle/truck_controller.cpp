@@ -63,7 +63,8 @@ void TruckController::registerType() {
       .runtime("velocity", &TruckController::velocity)
       .runtime("localVel", &TruckController::localVel)
       .runtime("isGrounded", &TruckController::isGrounded)
-      .runtime("steadyBrake", &TruckController::steadyBrake);
+      .runtime("steadyBrake", &TruckController::steadyBrake)
+      .runtime("brakeHeld", &TruckController::brakeHeld);
 }
 
 WheelCollider* TruckController::wheel(int i) const {
@@ -131,7 +132,8 @@ void TruckController::Engine() {
   WheelCollider* rr = wheel(3);
   for (WheelCollider* w : {rl, rr})
     if (w) w->setMotorTorque(t);
-  bool braking = Input::getKey(Key::Space);
+  // Control off (fuel out, finish) holds the truck on its brakes, as the pedal would.
+  bool braking = Input::getKey(Key::Space) || brakeHeld || !canControl;
   for (WheelCollider* w : {rl, rr}) {
     if (!w) continue;
     if (braking) w->setMotorTorque(0);
@@ -222,8 +224,16 @@ void TruckController::InputKeyboard() {
     if (CurrentSpeed < MaxSpeed) motorInput = vertical;
     brakeInput = Input::getKey(Key::Space) ? brakePower : 0.0f;
   } else {
-    brakeInput = brakePower;
+    releaseControl();
   }
+}
+
+// Without control the driver's last throttle must not drive on: no motor, no
+// steer, the brake on.
+void TruckController::releaseControl() {
+  motorInput = 0;
+  steerInput = 0;
+  brakeInput = brakePower;
 }
 
 void TruckController::Move(float steer, float throttle, float brake) {
@@ -232,7 +242,7 @@ void TruckController::Move(float steer, float throttle, float brake) {
     if (CurrentSpeed < MaxSpeed) motorInput = throttle;
     brakeInput = brake;
   } else {
-    brakeInput = brakePower;
+    releaseControl();
   }
 }
 

@@ -89,6 +89,8 @@ class TruckController : public mp::Behaviour, public mp::VehicleControl {
   mp::ParticleEmission emSmoke, emRoad;
   mp::WheelHit wHit;
   float steadyBrake = 0;       ///< N m on the driven wheels every step (mud); 0 normally
+  /// The on-screen brake is held: brakes as the Space key does (touch has no key to test).
+  bool brakeHeld = false;
 
   void Move(float steer, float throttle, float brake);
   void InputKeyboard();
@@ -118,6 +120,7 @@ class TruckController : public mp::Behaviour, public mp::VehicleControl {
   static void registerType();
 
  private:
+  void releaseControl();
   mp::WheelCollider* wheel(int i) const;
   float ratioOf(int gear) const;
   void setEngineVolume(float v);

@@ -6,6 +6,7 @@
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
+#include "engine/core/saturating.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
@@ -93,8 +94,8 @@ Routine TruckDemoDriver::NextLevel(bool advance) {
   int levels = int(engine().findObjectsOfType<TruckRoute>(true).size());
   auto* spawner = engine().findObjectOfType<VehicleSpawner>();
   int trucks = spawner ? int(spawner->vehicles.size()) : 1;
-  Prefs::setInt(keys::kLevelId, (Prefs::getInt(keys::kLevelId, 0) + 1) % std::max(levels, 1));
-  Prefs::setInt(keys::kTruckId, (Prefs::getInt(keys::kTruckId, 0) + 1) % std::max(trucks, 1));
+  Prefs::setInt(keys::kLevelId, mp::nextIndex(Prefs::getInt(keys::kLevelId, 0), levels));
+  Prefs::setInt(keys::kTruckId, mp::nextIndex(Prefs::getInt(keys::kTruckId, 0), trucks));
   if (InputState* in = Input::state()) {
     in->setExternalAxis("Horizontal", 0);
     in->setExternalAxis("Vertical", 0);

@@ -5,6 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/render/light.h"
 #include "game/play/pause.h"
+#include "game/vehicle/input_system.h"
 #include "game/vehicle/truck_controller.h"
 #include "kits/truckkit/camera_switch.h"
 #include "kits/truckkit/horn.h"
@@ -26,6 +27,7 @@ void TruckInput::registerType() {
       .runtime("ThrottleInput", &TruckInput::ThrottleInput)
       .runtime("BrakeInput", &TruckInput::BrakeInput)
       .runtime("started", &TruckInput::started)
+      .runtime("touch", &TruckInput::touch)
       .op("Brake", &TruckInput::Brake)
       .op("Throttle_Brake_Ralease", &TruckInput::Throttle_Brake_Ralease)
       .op("ChangeCamera", &TruckInput::ChangeCamera);
@@ -37,6 +39,7 @@ Routine TruckInput::FindPartners() {
   co_await EndOfFrame{};
   camSwitch = engine().findObjectOfType<CameraSwitch>();
   if (SceneObject* truck = engine().findWithTag("Player")) truckController = truck->getComponent<TruckController>();
+  touch = object().getComponent<InputSystem>();
   started = true;
 }
 
@@ -45,8 +48,18 @@ void TruckInput::update() {
   TruckController* truck = truckController.get();
   if (!truck) return;
   SteerInput = Input::getAxis("Horizontal");
+  // On the touch layout the on-screen controls drive; the keyboard axes would
+  // overwrite them with 0 every frame, so they are read only while a key is held.
+  InputSystem* pad = touch.get();
+  const bool byTouch = pad && pad->mobile() && !InputSystem::driveKeysHeld();
+  if (byTouch) {
+    SteerInput = pad->steerInput;
+    ThrottleInput = pad->motorInput;
+    BrakeInput = pad->handBrake ? truck->brakePower : 0.0f;
+  }
+  truck->brakeHeld = byTouch && pad->handBrake;
   truck->Move(SteerInput, ThrottleInput, BrakeInput);
-  truck->InputKeyboard();
+  if (!byTouch) truck->InputKeyboard();
   if (Input::getKeyDown(Key::C)) ChangeCamera();
   if (Horn* horn = object().getComponent<Horn>()) {
     if (Input::getKeyDown(Key::H)) horn->startHorn();

@@ -1,6 +1,8 @@
 #include "game/vehicle/truck_vehicle_types.h"
 
+#include "game/vehicle/drive_gauge.h"
 #include "game/vehicle/input_system.h"
+#include "game/vehicle/road_return.h"
 #include "game/vehicle/trailer.h"
 #include "game/vehicle/truck_audio.h"
 #include "game/vehicle/truck_controller.h"
@@ -23,6 +25,8 @@ void registerTruckVehicleTypes() {
   CameraCulling::registerType();
   TruckRoute::registerType();
   TruckDemoDriver::registerType();
+  RoadReturn::registerType();
+  DriveGauge::registerType();
 }
 
 }  // namespace game

@@ -58,6 +58,7 @@ AdVideo* AdVideo::play(float length, ShowResult outcome, std::function<void(Show
   canvas->scaleMode = CanvasScaleMode::ScaleWithScreenSize;
   canvas->referenceResolution = {1280, 720};
   canvas->matchWidthOrHeight = 0.5f;
+  canvas->screenMatchMode = ScreenMatchMode::Expand;
 
   // The screen: it takes every pointer, so nothing under the video is pressed.
   SceneObject* screen = e.createObject("Screen", root);

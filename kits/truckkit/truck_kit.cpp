@@ -1,5 +1,6 @@
 #include "kits/truckkit/truck_kit.h"
 
+#include "kits/truckkit/cab_camera.h"
 #include "kits/truckkit/camera_switch.h"
 #include "kits/truckkit/chase_camera.h"
 #include "kits/truckkit/horn.h"
@@ -15,6 +16,7 @@ void registerTruckKitTypes() {
   Horn::registerType();
   CameraSwitch::registerType();
   ChaseCamera::registerType();
+  CabCamera::registerType();
   KitTruckEffects::registerType();
 }
 

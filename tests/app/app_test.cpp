@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -121,6 +123,40 @@ TEST_F(AppTest, BadReplaysExitTwoWithTheLine) {
   }
 }
 
+TEST_F(AppTest, AClickThatCannotReachItsWidgetSaysSoWithTheLineAndTheRunGoesOn) {
+  // Three buttons in a row: one open, one under a panel, one not interactable.
+  auto button = [](const char* name, int x, int poke, bool interactable) {
+    return fmt::format(R"({{"name": "{}", "components": [
+        {{"type": "RectTransform", "anchoredPosition": [{}, 0], "sizeDelta": [100, 100]}}, {{"type": "Image"}},
+        {{"type": "Button", "interactable": {}, "onClick": [{{"target": {{"ref": "p"}}, "call": "Poke", "arg": {}}}]}}]}})",
+                       name, x, interactable ? "true" : "false", poke);
+  };
+  std::ofstream(dir_ / "content/scenes/Panel.json") << fmt::format(
+      R"({{"objects": [{{"id": "p", "name": "Probe", "components": [{{"type": "KeyProbe"}}]}},
+          {{"name": "Canvas", "components": [{{"type": "RectTransform"}}, {{"type": "Canvas"}}], "children": [{}, {}, {},
+            {{"name": "Cover", "components": [{{"type": "RectTransform", "anchoredPosition": [0, 0],
+              "sizeDelta": [120, 120]}}, {{"type": "Image"}}]}}]}}]}})",
+      button("Open", -200, 1, true), button("Covered", 0, 10, true), button("Locked", 200, 100, false));
+  std::vector<std::string> lines;
+  int obs = Log::addObserver([&](std::string_view l) { lines.emplace_back(l); });
+  Log::setGameOutput(false);
+  auto o = options();
+  o.scene = "Panel";
+  o.replayPath = file("r.txt", "0.5 click Canvas/Open\n0.7 click Canvas/Covered\n0.9 press Canvas/Locked\n1.0 release Canvas/Locked\n");
+  ::testing::internal::CaptureStderr();
+  int code = app::run(o);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  Log::setGameOutput(true);
+  Log::removeObserver(obs);
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_EQ(lines, std::vector<std::string>{"poked 1"}) << "only the open button was clicked";
+  EXPECT_EQ(err.find("r.txt:1:"), std::string::npos) << err;
+  EXPECT_NE(err.find("r.txt:2: \"Canvas/Covered\" is covered by \"Canvas/Cover\"; the pointer does nothing to it"),
+            std::string::npos) << err;
+  EXPECT_NE(err.find("r.txt:3: \"Canvas/Locked\" is not interactable yet"), std::string::npos) << err;
+  EXPECT_EQ(err.find("r.txt:4:"), std::string::npos) << "a release needs nothing under the pointer: " << err;
+}
+
 TEST_F(AppTest, CommandLineErrorsExitTwo) {
   for (const char* args : {"--no-such-option", "--seconds -1", "--ads sometimes", "--screenshot later.png", "--seed -3",
                            "--seed many",
@@ -131,6 +167,47 @@ TEST_F(AppTest, CommandLineErrorsExitTwo) {
     EXPECT_FALSE(r.err.empty());
     EXPECT_TRUE(r.out.empty());
   }
+}
+
+TEST_F(AppTest, WhatANewcomerTypesWrongIsAnsweredWithWhatToTypeInstead) {
+  // A process knows none of this fixture's types: an empty scene beside the probe's.
+  file("content/scenes/Empty.json", R"({"objects": []})");
+  const std::string content = " --content " + (dir_ / "content").string() + " --prefs " + (dir_ / "p.db").string();
+  const std::string bare = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(MP_MOTORPOOL_EXE);
+  struct Case {
+    std::string command;
+    int code;
+    std::string err;  ///< a part of standard error
+  };
+  const Case cases[] = {
+      {MP_MOTORPOOL_EXE + std::string(" --no-such-option"), 2,
+       "motorpool: error: The following argument was not expected: --no-such-option (motorpool --help lists the options)"},
+      {MP_MOTORPOOL_EXE + std::string(" --seed many"), 2, "motorpool: error: --seed: \"many\" is not a whole number"},
+      {MP_MOTORPOOL_EXE + std::string(" --headless --scene Nowhere") + content, 2,
+       "motorpool: error: --scene: unknown scene \"Nowhere\"; known scenes: Empty, Probe\n"},
+      {MP_MOTORPOOL_EXE + std::string(" --headless --scene Empty --seconds 1 --screenshot 0.5:x.jpg") + content, 2,
+       "--screenshot: \"0.5:x.jpg\": screenshots are PNG files; give a path ending in .png"},
+      {MP_MOTORPOOL_EXE + std::string(" --headless --scene Empty --seconds 1 --screenshot 0.5:") + (dir_ / "x.PNG").string() + content, 0, ""},
+      // No display: a window would show nothing, for ever.
+      {bare + content, 2, "no display here (DISPLAY and WAYLAND_DISPLAY are unset)"},
+      {bare + " --scene Empty --seconds 0.5" + content, 0, "no display here: running headless"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto r = test::runCommand(c.command);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "x.PNG"));
+  // The shipped scenes, as they must be typed.
+  auto help = runProcess("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("Scenes (--scene NAME; quote a name with spaces): MainLevel, MainLevelNight, MainManu, "
+                          "\"Parking Mode city\", PhysicsDemo,"),
+            std::string::npos)
+      << help.out;
+  EXPECT_NE(help.out.find("the clock in windowed play"), std::string::npos) << "--seed's default as the README says";
 }
 
 TEST_F(AppTest, TheSeedComesFromTheOptionElseTheReplayElseOne) {
@@ -213,6 +290,28 @@ TEST(Options, ScreenshotsAndDefaults) {
   EXPECT_EQ(r.options.screenshots[1].path, "b.png");
   EXPECT_EQ(r.options.ads, "ready");
   EXPECT_FALSE(r.options.seconds.has_value());
+}
+
+TEST(Options, WindowSizeIsWidthByHeightInPixels) {
+  struct Case {
+    const char* text;
+    int w, h;  ///< 0: refused with exit code 2
+  };
+  const Case cases[] = {{"720x1280", 720, 1280}, {"1680X720", 1680, 720}, {"1x1", 1, 1},  {"16384x16384", 16384, 16384},
+                        {"0x720", 0, 0},         {"1280x", 0, 0},         {"x720", 0, 0}, {"1280*720", 0, 0},
+                        {"1280x720x3", 0, 0},    {"-5x720", 0, 0},        {"16385x10", 0, 0}, {"", 0, 0}};
+  for (const Case& k : cases) {
+    const char* argv[] = {"motorpool", "--window", k.text};
+    auto r = app::parseOptions(3, const_cast<char**>(argv));
+    if (k.w == 0) {
+      EXPECT_EQ(r.exitCode, 2) << k.text;
+      EXPECT_NE(r.message.find("--window"), std::string::npos) << r.message;
+      continue;
+    }
+    ASSERT_EQ(r.exitCode, -1) << k.text << ": " << r.message;
+    ASSERT_TRUE(r.options.window.has_value()) << k.text;
+    EXPECT_EQ(*r.options.window, std::pair(k.w, k.h)) << k.text;
+  }
 }
 
 }  // namespace

@@ -93,6 +93,10 @@ TEST_F(HostileApp, NumberOptionsTakeOnlyFiniteNumbers) {
       {"--seconds -1", "--seconds: \"-1\" must be above 0"},
       {"--seconds 5s", "--seconds: \"5s\" is not a number of seconds"},
       {"--screenshot nan:x.png", "--screenshot: \"nan:x.png\" is not T:PATH"},
+      // Finite but beyond any run: accepted, they ran until killed.
+      {"--seconds 1e300", "--seconds: \"1e300\" is longer than a run may be (1000000 s)"},
+      {"--seconds 1000000.5", "--seconds: \"1000000.5\" is longer than a run may be"},
+      {"--screenshot 1e300:x.png", "--screenshot: \"1e300:x.png\" is not T:PATH (T seconds, 0 to 1000000)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -265,6 +269,54 @@ TEST_F(HostileApp, OutputThatCannotBeWrittenFailsTheRunWithItsOwnCode) {
                        (dir_ / "shots/ok.png").string());
   EXPECT_EQ(ok.code, 0) << ok.err;
   EXPECT_GT(fs::file_size(dir_ / "shots/ok.png"), 100u);
+}
+
+TEST_F(HostileApp, AFileSizeLimitFailsTheScreenshotAndLeavesTheOldFileWhole) {
+  const std::string store = (dir_ / "p.db").string();
+  ASSERT_EQ(runProcess("--headless --seconds 0.1 --prefs " + store).code, 0) << "the store exists before the limit";
+  const std::string shot = file("shots/shot.png", "the picture before");
+  // One block: far less than any frame's PNG. The process was killed by SIGXFSZ with a cut file.
+  auto r = test::runCommand("ulimit -f 1; " + std::string(MP_MOTORPOOL_EXE) + " --headless --seconds 0.5 --prefs " + store +
+                            " --screenshot 0.2:" + shot);
+  EXPECT_EQ(r.code, 4) << r.err;
+  EXPECT_NE(r.err.find("screenshot \"" + shot + "\" not written: File too large"), std::string::npos) << r.err;
+  std::ifstream in(shot, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "the picture before");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "shots"), fs::directory_iterator()), 1) << "no temporary file left";
+}
+
+TEST_F(HostileApp, AnOutputOntoAnInputIsRefusedAndTheInputKept) {
+  // Names without an extension, which a screenshot path may have: only the
+  // same-file rule stands between these outputs and the inputs.
+  const std::string store = (dir_ / "progress").string();
+  ASSERT_EQ(runProcess("--headless --seconds 0.1 --prefs " + store).code, 0);
+  const std::string replay = file("replay", "0.1 key Up down\n");
+  fs::create_symlink(store, dir_ / "store-link");
+  struct Case {
+    std::string args, message;
+  };
+  const Case cases[] = {
+      {"--screenshot 0.1:" + store, "--screenshot 0.1:" + store + ": \"" + store + "\" is the --prefs file; an output must not replace an input"},
+      {"--screenshot 0.1:" + (dir_ / "store-link").string(), "is the --prefs file"},  // the same file by another name
+      {"--screenshot 0.1:" + (dir_ / "sub/../progress").string(), "is the --prefs file"},
+      {"--screenshot 0.1:" + store + "-wal", "is the --prefs file (its -wal file)"},
+      {"--record " + replay, "--record: \"" + replay + "\" is the --replay file; an output must not replace an input"},
+      {"--screenshot 0.1:" + replay, "is the --replay file"},
+  };
+  fs::create_directories(dir_ / "sub");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto r = runProcess("--headless --seconds 0.5 --scene Rack --content " + (dir_ / "content").string() + " --prefs " +
+                        store + " --replay " + replay + " " + c.args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  std::ifstream in(replay);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "0.1 key Up down\n");
+  std::ifstream db(store, std::ios::binary);
+  std::string head(16, '\0');
+  db.read(head.data(), 16);
+  EXPECT_EQ(head, std::string("SQLite format 3\0", 16)) << "the store is still a store";
 }
 
 TEST_F(HostileApp, ReplayEventsAfterTheEndAreNamedInAWarning) {

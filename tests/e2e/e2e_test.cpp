@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -107,6 +108,17 @@ TEST(StartScene, TheScreenshotShowsTheTitleTheButtonsAndTheVehicles) {
       yellow += p.r > 180 && p.g > 130 && p.b < 80;
     }
   EXPECT_GT(yellow, 500);
+  // From the top of the sky down through the fog band into the ground the colour
+  // changes gradually: a step between neighbouring rows is a seam the eye sees.
+  for (int x : {40, 1240}) {
+    int worst = 0, at = 0;
+    for (int y = 1; y < 480; ++y) {
+      Pixel a = img.at(x, y - 1), b = img.at(x, y);
+      int step = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+      if (step > worst) worst = step, at = y;
+    }
+    EXPECT_LE(worst, 8) << "a seam in the sky at x " << x << ", row " << at;
+  }
 }
 
 TEST(StartScene, EachButtonOpensTheFirstSceneOfItsGame) {

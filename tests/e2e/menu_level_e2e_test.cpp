@@ -16,7 +16,9 @@
 #include "engine/core/scene_object.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/ui/image.h"
 #include "game/play/common_info.h"
+#include "game/play/ui_manager.h"
 
 namespace {
 
@@ -144,6 +146,119 @@ TEST(MenuLevelE2e, WinningLevelOneOpensLevelTwoInTheGrid) {
   EXPECT_EQ(r.out.find("Parking Mode city normal False 1\n"), second) << "level 2 was locked before the win";
   auto s = mp::PrefStore::openFile(prefs);
   EXPECT_EQ(s->getInt("Parking Mode citynormalFalse9", 0), 2);
+  fs::remove(script);
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(prefs.string() + suffix);
+}
+
+/// What a bus level showed of the player's bus, looked at when it spawned.
+struct LevelLook {
+  std::string bus;
+  int flag = -1, sticker = -1, wheel = -1;  ///< the option the level put on; -1: none of the list
+};
+
+template <class List, class Same>
+int indexIn(const List& list, Same same) {
+  if (!list) return -1;
+  for (size_t i = 0; i < list->size(); ++i)
+    if (same((*list)[i])) return int(i);
+  return -1;
+}
+
+/// Runs the game in this process as a fresh start (selection record cleared)
+/// and notes the first bus a level spawns.
+int playAndLook(const fs::path& prefs, const fs::path& script, double seconds, LevelLook& look,
+                std::vector<std::string>& lines) {
+  game::CommonInfo::reset();
+  mp::app::Options o;
+  o.headless = true;
+  o.scene = "MainManu";
+  o.prefsPath = prefs.string();
+  o.replayPath = script.string();
+  o.seconds = seconds;
+  o.until = "Game Win";
+  int observer = mp::Log::addObserver([&](std::string_view line) {
+    lines.emplace_back(line);
+    mp::Engine* e = mp::Engine::currentOrNull();
+    if (!e || !look.bus.empty() || e->activeSceneName() != "Parking Mode city") return;
+    mp::SceneObject* bus = e->findWithTag("Player");
+    game::UIManager* hud = game::UIManager::instance.get();
+    if (!bus || !hud) return;
+    look.bus = bus->name();
+    auto material = [&](const char* part) {
+      mp::SceneObject* o = childNamed(*bus, part);
+      auto* r = o ? o->getComponent<mp::MeshRenderer>() : nullptr;
+      return r ? r->sharedMaterial() : nullptr;
+    };
+    using game::CommonInfo;
+    look.flag = indexIn(CommonInfo::flags, [&](auto& f) { return f.material.ptr.get() == material("Back Flag"); });
+    look.sticker = indexIn(CommonInfo::stickers, [&](auto& s) {
+      return s.material.ptr.get() == material("rightSticker") && s.material.ptr.get() == material("leftSticker");
+    });
+    mp::Image* wheel = hud->steeringImage.get();
+    look.wheel = indexIn(CommonInfo::steerings, [&](auto& w) { return wheel && w.image.ptr == wheel->sprite.ptr; });
+  });
+  mp::Log::setGameOutput(false);
+  int code = mp::app::run(o);
+  mp::Log::setGameOutput(true);
+  mp::Log::removeObserver(observer);
+  return code;
+}
+
+TEST(MenuLevelE2e, FromAFreshStoreABoughtAndDressedBus2WinsALevelAndStaysDressedAfterARestart) {
+  fs::path prefs = scratch("bus2.db"), script = scratch("bus2.txt");
+  seed(prefs, {});
+  // Three coin ads pay for Bus2 (2500); ads unlock the checker flag, the stars
+  // sticker and the sport wheel, a second press chooses each; then city
+  // parking level 1, driven into its bay.
+  std::ofstream(script) << "1.2  click \"Canvas/Main Panel/Side/Actions/Watch Ad For Coins\"\n"
+                           "5.6  click \"Canvas/Main Panel/Side/Actions/Watch Ad For Coins\"\n"
+                           "10.0 click \"Canvas/Main Panel/Side/Actions/Watch Ad For Coins\"\n"
+                           "14.4 click \"Canvas/Main Panel/Side/Actions/Garage\"\n"
+                           "14.8 click \"Canvas/Garage Panel/Next\"\n"
+                           "15.2 click BusSelection.buyButton\n"
+                           "15.6 click BusSelection.flagButtons[3]\n"
+                           "20.0 click BusSelection.flagButtons[3]\n"
+                           "20.4 click \"Canvas/Garage Panel/Customise/Tabs/Stickers Tab\"\n"
+                           "20.8 click BusSelection.stickerButtons[2]\n"
+                           "25.2 click BusSelection.stickerButtons[2]\n"
+                           "25.6 click \"Canvas/Garage Panel/Customise/Tabs/Wheels Tab\"\n"
+                           "26.0 click BusSelection.steeringButtons[1]\n"
+                           "30.4 click BusSelection.steeringButtons[1]\n"
+                           "30.8 click BusSelection.selectButton\n"
+                           "31.2 click \"Canvas/Main Panel/Side/Actions/Play\"\n"
+                           "31.6 click \"Canvas/Mode Panel/Modes/City Parking\"\n"
+                           "32.0 click LevelManager.buttons[0]\n"
+                           "35.0 key Up down\n43.0 key Up up\n45.0 key Down down\n48.5 key Down up\n";
+  LevelLook look;
+  std::vector<std::string> lines;
+  EXPECT_EQ(playAndLook(prefs, script, 70, look, lines), 0) << "the level was won";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Give reward"), 6) << "three coin ads, three option ads";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Game Win"), 1);
+  EXPECT_EQ(look.bus.rfind("Bus2", 0), 0u) << look.bus;
+  EXPECT_EQ(look.flag, 3);
+  EXPECT_EQ(look.sticker, 2);
+  EXPECT_EQ(look.wheel, 1);
+  {
+    auto s = mp::PrefStore::openFile(prefs);
+    EXPECT_EQ(s->getInt("currentCar", -1), 1);
+    EXPECT_EQ(s->getInt("Parking Mode citynormalFalse9", 0), 2);
+    int coins = s->getInt("coins", -1);
+    EXPECT_GE(coins, 3000 - 2500 + 200);
+    EXPECT_LE(coins, 3000 - 2500 + 300);
+  }
+
+  // The game starts again and goes straight to the level, the garage unopened.
+  std::ofstream(script) << "1.2 click \"Canvas/Main Panel/Side/Actions/Play\"\n"
+                           "1.6 click \"Canvas/Mode Panel/Modes/City Parking\"\n"
+                           "2.0 click LevelManager.buttons[0]\n"
+                           "5.0 key Up down\n13.0 key Up up\n15.0 key Down down\n18.5 key Down up\n";
+  LevelLook again;
+  lines.clear();
+  EXPECT_EQ(playAndLook(prefs, script, 40, again, lines), 0) << "won again";
+  EXPECT_EQ(again.bus.rfind("Bus2", 0), 0u) << again.bus;
+  EXPECT_EQ(again.flag, 3) << "Bus2's flag, not Bus1's";
+  EXPECT_EQ(again.sticker, 2);
+  EXPECT_EQ(again.wheel, 1);
   fs::remove(script);
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(prefs.string() + suffix);
 }

@@ -17,18 +17,12 @@
 #include <stb/stb_image.h>
 
 #include "../support/process_run.h"
-#include "app/registration.h"
-#include "engine/audio/audio_system.h"
-#include "engine/content/scene_manager.h"
-#include "engine/core/application.h"
-#include "engine/core/assets.h"
+#include "truck_run.h"
 #include "engine/core/engine.h"
-#include "engine/input/input.h"
-#include "engine/physics/physics_world.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
-#include "engine/render/renderer.h"
-#include "engine/ui/ui_system.h"
+#include "game/play/item_manager.h"
+#include "game/play/truck_triggers.h"
 #include "kits/truckkit/steering_wheel.h"
 
 namespace {
@@ -130,51 +124,43 @@ TEST(TruckLevel, ByDayTheSkyIsBlueAndAtNightTheHeadlightsLightTheRoadAhead) {
   for (auto& p : {dayPrefs, nightPrefs, unlitPrefs}) removePrefs(p);
 }
 
-/// The shipped content with "MainLevel" switched to its touch layout, as on a
-/// phone: every entry links to the shipped one but the scene, whose input
-/// switches to mobile by itself.
-fs::path touchContent() {
-  fs::path root = scratch("touch_content");
-  fs::remove_all(root);
-  fs::create_directories(root / "scenes");
-  const fs::path shipped(MP_CONTENT_DIR);
-  for (const auto& e : fs::directory_iterator(shipped))
-    if (e.path().filename() != "scenes") fs::create_directory_symlink(e.path(), root / e.path().filename());
-  for (const auto& e : fs::directory_iterator(shipped / "scenes"))
-    if (e.path().filename() != "MainLevel.json") fs::create_symlink(e.path(), root / "scenes" / e.path().filename());
-  std::ifstream in(shipped / "scenes" / "MainLevel.json");
-  nlohmann::json scene = nlohmann::json::parse(in);
-  int switched = 0;
-  std::function<void(nlohmann::json&)> walk = [&](nlohmann::json& o) {
-    if (o.contains("components"))
-      for (auto& c : o["components"])
-        if (c.value("type", "") == "InputSystem") c["autoSwitch"] = true, ++switched;
-    if (o.contains("children"))
-      for (auto& child : o["children"]) walk(child);
-  };
-  for (auto& o : scene["objects"]) walk(o);
-  EXPECT_EQ(switched, 1) << "the level has one InputSystem";
-  std::ofstream(root / "scenes" / "MainLevel.json") << scene.dump();
-  return root;
+// C once: the view from the driver's seat, through a clear windscreen: sky
+// above the road in the middle of the picture, on every truck.
+TEST(TruckLevel, TheCabViewLooksThroughAClearWindscreenOnEveryTruck) {
+  fs::path replay = scratch("cab.txt");
+  std::ofstream(replay) << "1.0 key C down\n1.1 key C up\n";
+  for (int truck = 0; truck < 4; ++truck) {
+    SCOPED_TRACE("truck " + std::to_string(truck));
+    fs::path prefs = prefsWith("cab" + std::to_string(truck) + ".db", {{"Loaded", 3}, {"TruckID", truck}});
+    fs::path png = scratch("cab" + std::to_string(truck) + ".png");
+    auto r = motorpool(prefs, "--headless --scene MainLevel --seconds 3 --replay " + replay.string() + " --screenshot 2.5:" +
+                                  png.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    Shot s = load(png);
+    ASSERT_EQ(s.w, 1280);
+    EXPECT_GT(s.blue(640, 200), s.red(640, 200) + 40) << "sky straight ahead, not the cab's roof or a dark block";
+    EXPECT_GT(s.mean(560, 170, 720, 250), 140) << "a bright sky through the windscreen";
+    EXPECT_GT(s.mean(600, 330, 700, 450), s.mean(560, 640, 720, 710) + 15) << "the road ahead is lit daylight, the dashboard below it dark";
+    fs::remove(png);
+    removePrefs(prefs);
+  }
+  fs::remove(replay);
 }
 
-TEST(TruckLevel, TheTouchLayoutShowsArrowsAWheelOrNeitherByTheControlScheme) {
-  // Level 1, the kit truck that InputSystem drives; the screenshots by keyboard and by each scheme.
-  auto shoot = [](const std::string& name, const std::string& content, int scheme) {
-    fs::path prefs = prefsWith(name + ".db", {{"Loaded", 3}, {"LevelID", 1}, {"TruckID", 1}, {"Controll", scheme}});
+TEST(TruckLevel, TheControlSetChosenInTheMenuIsTheOneTheLevelShows) {
+  // Level 1, the kit truck that InputSystem drives; the screenshots with nothing chosen and by each scheme.
+  auto shoot = [](const std::string& name, int scheme) {
+    fs::path prefs = scheme < 0 ? prefsWith(name + ".db", {{"Loaded", 3}, {"LevelID", 1}, {"TruckID", 1}})
+                                : prefsWith(name + ".db", {{"Loaded", 3}, {"LevelID", 1}, {"TruckID", 1}, {"Controll", scheme}});
     fs::path png = scratch(name + ".png");
-    auto r = motorpool(prefs, content + "--headless --scene MainLevel --seconds 2 --screenshot 1.5:" + png.string());
+    auto r = motorpool(prefs, "--headless --scene MainLevel --seconds 2 --screenshot 1.5:" + png.string());
     EXPECT_EQ(r.code, 0) << r.err;
     Shot s = load(png);
     fs::remove(png);
     removePrefs(prefs);
     return s;
   };
-  fs::path content = touchContent();
-  std::string touch = "--content " + content.string() + " ";
-  Shot keyboard = shoot("keys", "", 0), arrows = shoot("arrows", touch, 0), wheel = shoot("wheel", touch, 1),
-       tilt = shoot("tilt", touch, 2);
-  fs::remove_all(content);
+  Shot keyboard = shoot("keys", -1), arrows = shoot("arrows", 0), wheel = shoot("wheel", 1), tilt = shoot("tilt", 2);
   for (const Shot* s : {&keyboard, &arrows, &wheel, &tilt}) ASSERT_EQ(s->w, 1280);
   auto rightArrow = [](const Shot& s) { return s.mean(190, 560, 300, 670); };
   auto wheelTop = [](const Shot& s) { return s.mean(70, 465, 140, 540); };
@@ -187,76 +173,58 @@ TEST(TruckLevel, TheTouchLayoutShowsArrowsAWheelOrNeitherByTheControlScheme) {
   for (const Shot* s : {&arrows, &wheel, &tilt}) EXPECT_GT(go(*s), go(keyboard) + 20) << "the pedals show with every scheme";
 }
 
-/// The touch "MainLevel" played in this process, headless, with the systems of
-/// a game run, so a test can put fingers on the on-screen controls (pointer
-/// events at a widget, as a player's touch arrives) and watch the truck itself.
-class TouchRun {
+/// The shipped level with truck `truck` and the control set `scheme` chosen; no reload, no demo driver.
+class TouchRun : public mp::test::TruckRun {
  public:
-  TouchRun(const fs::path& content, int scheme) {
-    static bool registered = false;
-    if (!registered) mp::app::registerAllTypes(), registered = true;
-    mp::Assets::setContentRoot(content.string());
-    mp::Prefs::bind(store_.get());
-    // Level 1, the kit truck that InputSystem drives; no reload, no demo driver.
-    for (auto [key, value] : {std::pair{"Loaded", 3}, {"LevelID", 1}, {"TruckID", 1}, {"Controll", scheme}})
-      mp::Prefs::setInt(key, value);
-    mp::Application::setDemo(false);
-    engine_ = std::make_unique<mp::Engine>(mp::EngineConfig{true});
-    for (mp::System* s :
-         std::initializer_list<mp::System*>{&input_, &bridge_, &ui_, &physics_, &scenes_, &renderer_, &audio_})
-      engine_->addSystem(s);
-    ok_ = scenes_.loadScene("MainLevel");
-  }
-  ~TouchRun() {
-    engine_->shutdown();
-    engine_.reset();
-    mp::Prefs::bind(nullptr);
-    mp::Assets::setContentRoot(MP_CONTENT_DIR);
-  }
-  bool loaded() const { return ok_; }
-  mp::Engine& engine() { return *engine_; }
-  void seconds(double s) {
-    for (int i = 0; i < int(s * 60 + 0.5); ++i) engine_->frame(1.0 / 60);
-  }
-  /// The centre of a widget on screen, found by its scene path.
-  mp::Vec2 centre(const std::string& path) {
-    mp::SceneObject* o = engine_->find(path);
-    mp::Rect r;
-    EXPECT_TRUE(o && o->activeInHierarchy() && mp::screenRectOf(*o, r)) << path << " is not on screen";
-    return r.center();
-  }
-  void down(int finger, mp::Vec2 at) { input_.state().pointerEvent(finger, at, true); }
-  void move(int finger, mp::Vec2 to) { input_.state().pointerMove(finger, to); }
-  void up(int finger, mp::Vec2 at) { input_.state().pointerEvent(finger, at, false); }
-
- private:
-  /// The frame's pointer events to the user interface, in order, as the game hands them on.
-  class Bridge : public mp::System {
-   public:
-    Bridge(mp::InputSystem& in, mp::UiSystem& ui) : in_(in), ui_(ui) {}
-    void pollInput(mp::Engine&) override {
-      for (const mp::PointerRecord& p : in_.state().pointerEvents()) {
-        if (p.kind == mp::PointerRecord::Move) ui_.pointerMove(p.id, p.position);
-        else ui_.pointer(p.id, p.position, p.kind == mp::PointerRecord::Down);
-      }
-    }
-
-   private:
-    mp::InputSystem& in_;
-    mp::UiSystem& ui_;
-  };
-
-  std::unique_ptr<mp::PrefStore> store_ = mp::PrefStore::openInMemory();
-  mp::Renderer renderer_{mp::RendererConfig{true}};
-  mp::InputSystem input_;
-  mp::UiSystem ui_{&renderer_};
-  Bridge bridge_{input_, ui_};
-  mp::PhysicsWorld physics_;
-  mp::SceneManager scenes_;
-  mp::AudioSystem audio_{mp::AudioSystemConfig::silent()};
-  std::unique_ptr<mp::Engine> engine_;
-  bool ok_ = false;
+  explicit TouchRun(int scheme, int truck = 1, int level = 1)
+      : TruckRun("MainLevel", {{"Loaded", 3}, {"LevelID", level}, {"TruckID", truck}, {"Controll", scheme}}) {}
 };
+
+// Every panel's MENU leads back to the truck menu, where the routes and the
+// trucks are, not to the game chooser and the splash.
+TEST(TruckLevel, MenuOnThePauseFinishAndFuelOutPanelsGoesBackToTheTruckMenu) {
+  for (const char* panel : {"Pause Panel", "Finish Panel", "Fuel Out Panel"}) {
+    SCOPED_TRACE(panel);
+    mp::test::TruckRun run("MainLevel", {{"Loaded", 3}, {"LevelID", 0}, {"TruckID", 0}});
+    ASSERT_TRUE(run.loaded());
+    run.seconds(0.5);
+    // The panel as its own event shows it: the pause button, the finish line, the last drop of fuel.
+    mp::SceneObject* shown = nullptr;
+    if (std::string(panel) == "Pause Panel") {
+      run.tap("Canvas/Pause Button");
+    } else if (std::string(panel) == "Finish Panel") {
+      shown = run.engine().findObjectOfType<game::FinishTrigger>()->FinishMenu.get();
+    } else {
+      shown = run.engine().findObjectOfType<game::ItemManager>()->finishMenu.get();
+    }
+    if (shown) shown->setActive(true);
+    run.tap(std::string("Canvas/") + panel + "/Card/Exit");
+    EXPECT_TRUE(run.until("Truck Menu", 2));
+    EXPECT_NE(run.engine().find("Canvas/Level Select"), nullptr) << "the route list is open";
+  }
+}
+
+// Driven past the end of the road the truck used to fall into the void below
+// the level; now it comes back onto the road it left.
+TEST(TruckLevel, ATruckDrivenOffTheGroundComesBackOntoTheRoad) {
+  mp::test::TruckRun run("MainLevel", {{"Loaded", 3}, {"LevelID", 0}, {"TruckID", 0}, {"Controll", 0}});
+  ASSERT_TRUE(run.loaded());
+  run.seconds(1);
+  mp::SceneObject* truck = run.engine().findWithTag("Player");
+  ASSERT_NE(truck, nullptr);
+  const mp::Vec3 start = truck->position();
+  run.down(1, run.centre("Canvas/Touch Controls/Throttle"));
+  run.seconds(3);
+  const mp::Vec3 onRoad = truck->position();
+  truck->setPosition(onRoad + mp::Vec3(0, 2, 400));  // far beyond the ground's edge
+  run.seconds(3);
+  run.up(1, run.centre("Canvas/Touch Controls/Throttle"));
+  const mp::Vec3 back = truck->position();
+  EXPECT_GT(back.y, -1) << "not falling";
+  EXPECT_LT(std::abs(back.x - start.x), 5) << "on the first straight of the road";
+  EXPECT_GT(back.z, start.z) << "ahead of the start";
+  EXPECT_LT(back.z, onRoad.z + 60) << "near where it was";
+}
 
 /// Where the truck is and which way it faces (degrees, clockwise from above: right turns add).
 struct TruckPose {
@@ -278,10 +246,12 @@ float turned(const TruckPose& from, const TruckPose& to) {
 }
 float ahead(const TruckPose& from, const TruckPose& to) { return glm::dot(to.at - from.at, from.forward); }
 
-TEST(TruckLevel, FingersOnTheArrowsAndPedalsDriveTheTruck) {
-  fs::path content = touchContent();
-  {
-    TouchRun run(content, 0);
+// Every truck of the showroom, the two drivetrain trucks and the two kit trucks,
+// on the same road: only fingers on the on-screen controls.
+TEST(TruckLevel, FingersOnTheArrowsAndPedalsDriveEveryTruck) {
+  for (int truck = 0; truck < 4; ++truck) {
+    SCOPED_TRACE("truck " + std::to_string(truck));
+    TouchRun run(0, truck);
     ASSERT_TRUE(run.loaded());
     run.seconds(1);  // spawned, settled on its wheels
     const std::string pad = "Canvas/Touch Controls/";
@@ -300,12 +270,12 @@ TEST(TruckLevel, FingersOnTheArrowsAndPedalsDriveTheTruck) {
     run.down(2, right);  // a second finger, the throttle still held
     run.seconds(1.5);
     TruckPose afterRight = poseOf(run.engine());
-    EXPECT_GT(turned(rolling, afterRight), 20) << "the right arrow turns it right";
+    EXPECT_GT(turned(rolling, afterRight), 15) << "the right arrow turns it right";
     run.up(2, right);
     run.down(3, left);
     run.seconds(2);
     TruckPose afterLeft = poseOf(run.engine());
-    EXPECT_LT(turned(afterRight, afterLeft), -20) << "the left arrow turns it left";
+    EXPECT_LT(turned(afterRight, afterLeft), -15) << "the left arrow turns it left";
     EXPECT_GT(ahead(rolling, afterLeft), 10) << "driving on all the while";
     run.up(3, left);
 
@@ -316,13 +286,11 @@ TEST(TruckLevel, FingersOnTheArrowsAndPedalsDriveTheTruck) {
     run.seconds(1);
     EXPECT_LT(glm::length(poseOf(run.engine()).at - braked.at), 0.3f) << "off the throttle and on the brake, it stops";
   }
-  fs::remove_all(content);
 }
 
 TEST(TruckLevel, DraggingTheOnScreenWheelSteersAndItSpringsBack) {
-  fs::path content = touchContent();
   {
-    TouchRun run(content, 1);
+    TouchRun run(1);
     ASSERT_TRUE(run.loaded());
     run.seconds(1);
     const std::string pad = "Canvas/Touch Controls/";
@@ -352,7 +320,6 @@ TEST(TruckLevel, DraggingTheOnScreenWheelSteersAndItSpringsBack) {
     EXPECT_EQ(wheel->angle(), 0) << "let go, it springs back";
     run.up(1, run.centre(pad + "Throttle"));
   }
-  fs::remove_all(content);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <stb/stb_image.h>
 
 #include "../support/process_run.h"
+#include "truck_run.h"
 #include "app/runner.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -212,6 +213,80 @@ TEST(TruckMenus, TopUpgradesFinishARealLevelSoonerThanNone) {
   const float none = bestTime(0), top = bestTime(7);
   EXPECT_GT(none, 0);
   EXPECT_LT(top, none);
+}
+
+// A phone player's first run, fingers only: from the splash through the menu
+// (the arrows chosen, a route opened, the red truck) and along the route on
+// the on-screen pedal and arrows over the finish line.
+TEST(TruckMenus, ATouchOnlyRunFromTheSplashFinishesTheRouteWithTheRedTruck) {
+  struct Case {
+    const char* replay;
+    int level, price;
+  };
+  for (const Case& k : {Case{"truck_touch_route0.txt", 0, 0}, Case{"truck_touch_route1.txt", 1, 500}}) {
+    SCOPED_TRACE(k.replay);
+    const fs::path replay = fs::path(MP_E2E_DIR) / "replays" / k.replay;
+    std::ifstream in(replay);
+    ASSERT_TRUE(in) << replay;
+    for (std::string line; std::getline(in, line);)
+      EXPECT_EQ(line.find(" key "), std::string::npos) << "touch only, no key: " << line;
+    fs::path prefs = scratch(std::string("touch_") + k.replay + ".db");
+    removePrefs(prefs);
+    auto r = motorpool(prefs, "--headless --scene Splash --seconds 40 --replay " + replay.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto store = mp::PrefStore::openFile(prefs);
+    const std::string n = std::to_string(k.level);
+    EXPECT_EQ(store->getInt("Controll"), 0) << "the arrows chosen in the menu";
+    EXPECT_EQ(store->getInt("TruckID"), 0) << "the red truck";
+    EXPECT_EQ(store->getInt("First" + n), 3) << "the route was finished";
+    const float seconds = store->getFloat("Minutes" + n) * 60 + store->getFloat("Seconds" + n);
+    EXPECT_GT(seconds, 10) << "driven, not placed";
+    EXPECT_LT(seconds, 40);
+    EXPECT_GE(store->getInt("Coins"), 1400 - k.price + 4300) << "the finish award was paid and stored";
+    store.reset();
+    removePrefs(prefs);
+  }
+}
+
+// Every swatch on every truck, pressed in the showroom and driven: the colour
+// in the level is the colour of the swatch, not its neighbour in the list.
+TEST(TruckMenus, EverySwatchOnEveryTruckIsThePaintTheLevelShows) {
+  mp::test::TruckRun run("Truck Menu", {{"FirstRun", 3}, {"Coins", 1000}, {"Level0", 3}, {"Truck0", 3}, {"Truck1", 3},
+                                        {"Truck2", 3}, {"Truck3", 3}});
+  ASSERT_TRUE(run.loaded());
+  auto paintOf = [&](std::string& name) {
+    mp::SceneObject* truck = run.engine().findWithTag("Player");
+    auto* loader = truck ? truck->getComponentInChildren<game::ColorLoader>() : nullptr;
+    name = truck ? truck->name() : "";
+    return loader && loader->mat ? loader->mat->color() : mp::Color{};
+  };
+  auto same = [](const mp::Color& a, const mp::Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+  const char* names[] = {"Red Hauler", "Yellow Tipper", "Blue Box Van", "Green Tanker"};
+  for (int truck = 0; truck < 4; ++truck) {
+    for (int colour = 0; colour < 8; ++colour) {
+      SCOPED_TRACE("truck " + std::to_string(truck) + ", colour " + std::to_string(colour));
+      mp::Prefs::setInt("TruckID", truck);
+      mp::Prefs::setInt("Loaded", 3);  // no reload of the level on its first frame
+      ASSERT_TRUE(run.load("Truck Menu"));
+      run.seconds(0.2);
+      run.tap("Canvas/Level Select/Levels/Level 0");
+      run.tap("Canvas/Car Select/Paint/Swatches/Colour " + std::to_string(colour));
+      auto* picker = run.engine().findObjectOfType<game::ColorPicker>();
+      ASSERT_TRUE(picker && picker->Colors.size() == 8);
+      const mp::Color picked = picker->Colors[size_t(colour)];
+      std::string shown;
+      EXPECT_TRUE(same(paintOf(shown), picked)) << "the showroom's " << shown;
+      EXPECT_EQ(shown, names[truck]);
+      run.tap("Canvas/Car Select/Actions/Drive");
+      ASSERT_TRUE(run.until("MainLevel"));
+      run.seconds(0.1);
+      std::string driven;
+      const mp::Color inLevel = paintOf(driven);
+      EXPECT_EQ(driven, names[truck]);
+      EXPECT_TRUE(same(inLevel, picked)) << "the level's truck is " << inLevel.r << " " << inLevel.g << " " << inLevel.b
+                                         << ", the swatch " << picked.r << " " << picked.g << " " << picked.b;
+    }
+  }
 }
 
 }  // namespace

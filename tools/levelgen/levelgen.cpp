@@ -27,6 +27,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/common/description.h"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBIW_WINDOWS_UTF8
 #include <stb/stb_image_write.h>
@@ -427,10 +429,11 @@ std::string glow(const std::string& name, V3 c, double intensity) {
   m["floats"] = {{"_Intensity", intensity}};
   return material(name, m);
 }
-std::string clear(const std::string& name, V3 c, double a) {
+std::string clear(const std::string& name, V3 c, double a, bool softEdges = false) {
   ordered m;
   m["kind"] = "transparent";
   m["color"] = col(c.x, c.y, c.z, a);
+  if (softEdges) m["softEdges"] = true;
   return material(name, m);
 }
 std::string sky(const std::string& name, V3 top, V3 horizon, V3 ground) {
@@ -495,7 +498,8 @@ void makePalette() {
   pal.pole = lit("lamp_pole", {0.25, 0.27, 0.3});
   pal.lampGlow = glow("lamp_glow", {1.0, 0.92, 0.7}, 1.2);
   pal.skin = lit("skin", {0.86, 0.66, 0.5});
-  pal.godRay = clear("god_ray", {1.0, 0.85, 0.2}, 0.28);
+  // A column of light that fades out upwards and at its sides, never a bar standing in the sky.
+  pal.godRay = clear("god_ray", {1.0, 0.85, 0.2}, 0.5, true);
   pal.arrow = glow("guide_arrow", {0.2, 0.95, 0.35}, 0.9);
   pal.mud = lit("mud", {0.28, 0.2, 0.13});
   pal.flag = lit("flag_default", {0.85, 0.1, 0.1});
@@ -814,6 +818,13 @@ void makeBus(const BusSpec& b, int index) {
   // Below the windows, between the rear arch and the middle door.
   kid(o, part("rightSticker", "Box", {1.262, 1.15, -1.75}, {0.02, 0.55, 2.6}, pal.sticker, {}, false));
   kid(o, part("leftSticker", "Box", {-1.262, 1.15, -1.75}, {0.02, 0.55, 2.6}, pal.sticker, {}, false));
+  // The horn at the front: the HUD puts the horn chosen in the garage on it.
+  {
+    ordered horn = object("Horn", {0, 1.0, 5.5});
+    comp(horn, {{"type", "AudioSource"}, {"clip", "sounds/horn.json"}, {"playOnAwake", false}, {"volume", 0.9},
+                {"spatialBlend", 0.5}, {"minDistance", 12}});
+    kid(o, horn);
+  }
   // Passengers board through the front door's volume.
   {
     // Generous: a bus that stops a little short or askew still takes its passengers.
@@ -873,11 +884,15 @@ struct SceneDesc {
   std::vector<LevelDesc> levels;
 };
 
-/// Reads a number or fails naming where.
-double num(const Json& j, const char* key, double fallback, const std::string& where) {
-  if (!j.contains(key)) return fallback;
-  if (!j[key].is_number()) throw std::runtime_error(where + "/" + key + ": expected a number");
-  return j[key].get<double>();
+/// Farthest a route point, a gate or a stop may lie from the origin, metres.
+constexpr double kMaxReach = 5000;
+/// Most route points, gates and stops a level may have.
+constexpr size_t kMaxPoints = 64;
+
+/// An [a, b] pair of a list (a route point, a gate, a stop), each number in its range.
+std::pair<double, double> pairOf(const Json& p, double lo0, double hi0, double lo1, double hi1, const std::string& at) {
+  if (!p.is_array() || p.size() != 2) throw std::runtime_error(at + ": expected [a, b]");
+  return {tools::number(p[0], lo0, hi0, at + "/0"), tools::number(p[1], lo1, hi1, at + "/1")};
 }
 
 LevelDesc readLevel(const Json& j, const std::string& where) {
@@ -888,11 +903,13 @@ LevelDesc readLevel(const Json& j, const std::string& where) {
     throw std::runtime_error(where + "/theme: \"" + l.theme + "\" is not city, desert or offroad");
   if (!j.contains("route") || !j["route"].is_array() || j["route"].size() < 2)
     throw std::runtime_error(where + "/route: expected at least two [x, z] points");
+  (void)tools::list(j, "route", 2, kMaxPoints, where);
   for (size_t i = 0; i < j["route"].size(); ++i) {
     const Json& p = j["route"][i];
     if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
       throw std::runtime_error(where + "/route/" + std::to_string(i) + ": expected [x, z]");
-    l.route.push_back({p[0].get<double>(), p[1].get<double>()});
+    auto [x, z] = pairOf(p, -kMaxReach, kMaxReach, -kMaxReach, kMaxReach, where + "/route/" + std::to_string(i));
+    l.route.push_back({x, z});
   }
   for (size_t i = 1; i < l.route.size(); ++i)
     if (len(l.route[i] - l.route[i - 1]) < 8)
@@ -905,18 +922,30 @@ LevelDesc readLevel(const Json& j, const std::string& where) {
     }
   if (len(l.route.back() - l.route[l.route.size() - 2]) < 20)
     throw std::runtime_error(where + "/route: the last leg (into the bay) must be at least 20 m");
-  l.road = num(j, "road", l.road, where);
-  l.bay = num(j, "bay", l.bay, where);
+  // Ranges well around what a level needs; beyond them a tool run allocates gigabytes or builds nothing drivable.
+  l.road = tools::number(j, "road", l.road, 4, 30, where);
+  l.bay = tools::number(j, "bay", l.bay, 0, 20, where);
   if (l.bay < 3.4) throw std::runtime_error(where + "/bay: a bay narrower than 3.4 m does not fit a bus");
-  l.coins = int(num(j, "coins", l.coins, where));
-  l.parked = int(num(j, "parked", l.parked, where));
-  l.time = num(j, "time", l.time, where);
-  l.rough = num(j, "rough", l.rough, where);
-  l.hills = num(j, "hills", l.hills, where);
-  if (j.contains("gates"))
-    for (auto& g : j["gates"]) l.gates.push_back({g.at(0).get<double>(), g.at(1).get<double>()});
-  if (j.contains("stops"))
-    for (auto& s : j["stops"]) l.stops.push_back({s.at(0).get<double>(), s.at(1).get<int>()});
+  l.coins = tools::count(j, "coins", l.coins, 0, 50, where);
+  l.parked = tools::count(j, "parked", l.parked, 0, 50, where);
+  l.time = tools::number(j, "time", l.time, 1, 3600, where);
+  l.rough = tools::number(j, "rough", l.rough, 0, 5, where);
+  l.hills = tools::number(j, "hills", l.hills, 0, 50, where);
+  if (j.contains("gates")) {
+    const Json& gates = tools::list(j, "gates", 0, kMaxPoints, where);
+    for (size_t i = 0; i < gates.size(); ++i) {
+      auto [at, gap] = pairOf(gates[i], 0, kMaxReach, 3, 50, where + "/gates/" + std::to_string(i));
+      l.gates.push_back({at, gap});
+    }
+  }
+  if (j.contains("stops")) {
+    const Json& stops = tools::list(j, "stops", 0, kMaxPoints, where);
+    for (size_t i = 0; i < stops.size(); ++i) {
+      const std::string at = where + "/stops/" + std::to_string(i);
+      (void)pairOf(stops[i], 0, kMaxReach, 0, 20, at);
+      l.stops.push_back({stops[i][0].get<double>(), tools::count(stops[i][1], 0, 20, at + "/1")});
+    }
+  }
   return l;
 }
 
@@ -1592,13 +1621,23 @@ ordered panel(const std::string& name, const std::string& id, const std::string&
   return o;
 }
 
+/// The lines under a panel's title that the HUD fills (level, coins, reason).
+ordered info(const std::string& id, ordered colour) {
+  ordered o = object("Info");
+  o["id"] = id;
+  comp(o, rect({0.5, 0.5}, 0, 20, 900, 80));
+  comp(o, {{"type", "Text"}, {"text", ""}, {"fontSize", 30}, {"alignment", "MiddleCenter"}, {"color", std::move(colour)},
+           {"raycastTarget", false}});
+  return o;
+}
+
 ordered makeHud(bool reward) {
   const std::string ui = "textures/bus/ui_";
   ordered c = object("Canvas");
   c["id"] = "hud";
   comp(c, {{"type", "RectTransform"}});
   comp(c, {{"type", "Canvas"}, {"scaleMode", "ScaleWithScreenSize"}, {"referenceResolution", {1280, 720}},
-           {"matchWidthOrHeight", 0.5}});
+           {"matchWidthOrHeight", 0.5}, {"screenMatchMode", "Expand"}});
   comp(c, {{"type", "AudioSource"}, {"playOnAwake", false}});
   comp(c, {{"type", "UIManager"},
            {"loadingPanel", idRef("loading")},
@@ -1611,7 +1650,12 @@ ordered makeHud(bool reward) {
            {"canGiveReward", reward},
            {"pausedPanel", idRef("paused")},
            {"winPanel", idRef("win")},
-           {"losePanel", idRef("lose")}});
+           {"losePanel", idRef("lose")},
+           {"levelText", idRef("levelLabel")},
+           {"coinsText", idRef("coinsText")},
+           {"winInfoText", idRef("winInfo")},
+           {"loseInfoText", idRef("loseInfo")},
+           {"controlButtons", ordered::array({idRef("control0"), idRef("control1"), idRef("control2"), idRef("control3")})}});
   comp(c, {{"type", "MobileControls"},
            {"arrowControls", idRef("arrows")},
            {"pedalControls", idRef("pedals")},
@@ -1643,8 +1687,34 @@ ordered makeHud(bool reward) {
   }
   const char* types[] = {"ARROWS", "TILT", "WHEEL", "STICK"};
   const char* ops[] = {"ArrowButtonClick", "GyroButtonClick", "SteeringButtonClick", "JoyStickButtonClick"};
-  for (int k = 0; k < 4; ++k)
-    kid(c, button(std::string(types[k]) + " Button", {1, 1}, -70 - (3 - k) * 118, -50, 110, 54, types[k], "hud", ops[k], dark, 20));
+  for (int k = 0; k < 4; ++k) {
+    ordered b = button(std::string(types[k]) + " Button", {1, 1}, -70 - (3 - k) * 118, -50, 110, 54, types[k], "hud", ops[k], dark, 20);
+    b["id"] = "control" + std::to_string(k);
+    // Shown on the control type in use.
+    ordered mark = object("chosen");
+    mark["active"] = false;
+    comp(mark, rect({0.5, 0}, 0, 4, 90, 5));
+    comp(mark, image(col(1, 0.82, 0.3)));
+    kid(b, mark);
+    kid(c, b);
+  }
+  {
+    // The level within its mode and the coin total, top left beside the buttons.
+    ordered lv = object("Level Text");
+    lv["id"] = "levelText";
+    comp(lv, rect({0, 1}, 330, -55, 180, 60));
+    comp(lv, image(dark));
+    kid(lv, label("", 30));
+    lv["children"][0]["id"] = "levelLabel";
+    kid(c, lv);
+    ordered coins = object("Coins");
+    comp(coins, rect({0, 1}, 510, -55, 160, 60));
+    comp(coins, image(dark));
+    ordered ct = label("0", 30, col(1, 0.85, 0.3));
+    ct["id"] = "coinsText";
+    kid(coins, ct);
+    kid(c, coins);
+  }
 
   ordered controls = object("Controls");
   comp(controls, stretch());
@@ -1704,6 +1774,13 @@ ordered makeHud(bool reward) {
     kid(g, hb);
     kid(controls, g);
   }
+  {
+    // Above the pedals, in reach of the right thumb whatever the control type.
+    ordered horn = button("Horn Button", {1, 0}, -120, 330, 110, 110, "", "hud", "HornButtonClick", col(1, 0.78, 0.2, 0.9));
+    horn["components"][1]["sprite"] = ui + "circle.png";
+    kid(horn, label("HORN", 24, col(0.1, 0.08, 0.02)));
+    kid(controls, horn);
+  }
   kid(c, controls);
 
   ordered dim = col(0.02, 0.04, 0.08, 0.72);
@@ -1716,15 +1793,17 @@ ordered makeHud(bool reward) {
   }
   {
     ordered p = panel("Win Panel", "win", "LEVEL COMPLETE", dim);
-    kid(p, button("Next", {0.5, 0.5}, 0, -10, 300, 80, "NEXT", "hud", "NextButtonClick", col(0.15, 0.55, 0.3, 0.95), 32));
-    kid(p, button("Restart", {0.5, 0.5}, -170, -110, 300, 80, "RESTART", "hud", "RestartButtonClick"));
-    kid(p, button("Home", {0.5, 0.5}, 170, -110, 300, 80, "HOME", "hud", "HomeButtonClick"));
+    kid(p, info("winInfo", col(1, 0.85, 0.3)));
+    kid(p, button("Next", {0.5, 0.5}, 0, -70, 300, 80, "NEXT", "hud", "NextButtonClick", col(0.15, 0.55, 0.3, 0.95), 32));
+    kid(p, button("Restart", {0.5, 0.5}, -170, -170, 300, 80, "RESTART", "hud", "RestartButtonClick"));
+    kid(p, button("Home", {0.5, 0.5}, 170, -170, 300, 80, "HOME", "hud", "HomeButtonClick"));
     kid(c, p);
   }
   {
     ordered p = panel("Lose Panel", "lose", "LEVEL FAILED", col(0.15, 0.02, 0.02, 0.75));
-    kid(p, button("Restart", {0.5, 0.5}, -170, -40, 300, 80, "RESTART", "hud", "RestartButtonClick", col(0.6, 0.2, 0.1, 0.95), 32));
-    kid(p, button("Home", {0.5, 0.5}, 170, -40, 300, 80, "HOME", "hud", "HomeButtonClick"));
+    kid(p, info("loseInfo", col(1, 0.75, 0.65)));
+    kid(p, button("Restart", {0.5, 0.5}, -170, -90, 300, 80, "RESTART", "hud", "RestartButtonClick", col(0.6, 0.2, 0.1, 0.95), 32));
+    kid(p, button("Home", {0.5, 0.5}, 170, -90, 300, 80, "HOME", "hud", "HomeButtonClick"));
     kid(c, p);
   }
   {
@@ -1943,16 +2022,18 @@ int main(int argc, char** argv) {
     const Json& buses = desc.at("buses");
     for (size_t i = 0; i < buses.size(); ++i) {
       const Json& b = buses[i];
-      auto v3 = [&](const char* k) { return V3{b.at(k)[0].get<double>(), b.at(k)[1].get<double>(), b.at(k)[2].get<double>()}; };
-      makeBus(BusSpec{b.at("name").get<std::string>(), v3("paint")}, int(i));
+      const std::string where = "/buses/" + std::to_string(i);
+      const Json& paint = tools::list(b, "paint", 3, 3, where);
+      auto c = [&](size_t k) { return tools::number(paint[k], 0, 1, where + "/paint/" + std::to_string(k)); };
+      makeBus(BusSpec{tools::fileName(b, "name", where), V3{c(0), c(1), c(2)}}, int(i));
     }
     const Json& scenes = desc.at("scenes");
     for (size_t i = 0; i < scenes.size(); ++i) {
       const Json& sj = scenes[i];
       std::string where = "/scenes/" + std::to_string(i);
       SceneDesc s;
-      s.scene = sj.at("scene").get<std::string>();
-      s.manager = sj.at("manager").get<std::string>();
+      s.scene = tools::fileName(sj, "scene", where);
+      s.manager = tools::name(sj, "manager", where);
       s.reward = sj.value("reward", true);
       s.nightCycle = sj.value("nightCycle", false);
       s.nextScene = scenes[(i + 1) % scenes.size()].at("scene").get<std::string>();
@@ -1964,6 +2045,13 @@ int main(int argc, char** argv) {
     std::cerr << "levelgen: " << descPath.string() << ": " << e.what() << "\n";
     return 1;
   }
+  // A name that slipped past its check still writes nothing outside the folder.
+  for (auto& [path, data] : out.files)
+    if (!tools::staysUnder(path)) {
+      std::cerr << "levelgen: " << descPath.string() << ": " << tools::shown(path) << " would be written outside "
+                << target.string() << "\n";
+      return 1;
+    }
   for (auto& [path, data] : out.files) {
     fs::path p = target / path;
     fs::create_directories(p.parent_path());

@@ -129,11 +129,13 @@ Model wheelModel(const char* name, float radius, float width, Color rimColor, in
 }
 
 Model truckCab() {
-  enum { Paint, Trim, Glass, Chrome, Head, Tail };
+  enum { Paint, Trim, Glass, Chrome, Head, Tail, Dash, Liner, Gauge };
   std::vector<mp::Material> mats = {mat("paint", Color(0.78f, 0.1f, 0.08f, 1), 0.7f), mat("trim", Color(1, 1, 1, 1), 0.3f),
                                     glass(), mat("chrome", Color(0.85f, 0.86f, 0.88f, 1), 0.85f, 1.0f),
                                     glow("headlight", Color(1, 1, 0.95f, 1), Color(1, 0.96f, 0.85f, 1), 2.5f),
-                                    glow("taillight", Color(0.7f, 0.05f, 0.05f, 1), Color(1, 0.1f, 0.05f, 1), 1.5f)};
+                                    glow("taillight", Color(0.7f, 0.05f, 0.05f, 1), Color(1, 0.1f, 0.05f, 1), 1.5f),
+                                    mat("dash", Color(0.16f, 0.17f, 0.19f, 1), 0.25f), mat("liner", Color(0.55f, 0.55f, 0.53f, 1), 0.1f),
+                                    glow("gauge", Color(0.9f, 0.75f, 0.4f, 1), Color(1, 0.7f, 0.3f, 1), 0.8f)};
   MeshBuilder b;
   // Chassis: two rails from the rear to the bumper, wheels at z 3.6, -1.6 and -2.9.
   b.setMaterial(Trim);
@@ -156,9 +158,37 @@ Model truckCab() {
   b.setMaterial(Paint);
   b.addRoundedBox({0, 2.4f, 3.7f}, {2.5f, 2.6f, 2.4f}, 0.25f, 3);
   b.addRoundedBox({0, 3.85f, 3.4f}, {2.3f, 0.35f, 1.6f}, 0.15f, 3);  // roof fairing
+  // Windscreen (2.45..3.45 high) and side windows: one face each, turned out, so they
+  // are glass from outside and clear from the driver's seat.
   b.setMaterial(Glass);
-  b.addBox({0, 2.95f, 4.91f}, {2.2f, 1.0f, 0.04f});  // windscreen
-  for (float s : {-1.0f, 1.0f}) b.addBox({s * 1.251f, 2.95f, 4.0f}, {0.02f, 0.9f, 1.1f});
+  {
+    const float x = 1.1f, z = 4.91f;
+    b.addQuad({x, 3.45f, z}, {-x, 3.45f, z}, {-x, 2.45f, z}, {x, 2.45f, z});
+    for (float s : {-1.0f, 1.0f}) {
+      const float sx = s * 1.261f, z0 = 3.45f, z1 = 4.55f;
+      if (s > 0) b.addQuad({sx, 3.4f, z0}, {sx, 3.4f, z1}, {sx, 2.5f, z1}, {sx, 2.5f, z0});
+      else b.addQuad({sx, 3.4f, z1}, {sx, 3.4f, z0}, {sx, 2.5f, z0}, {sx, 2.5f, z1});
+    }
+  }
+  // The cab from inside, as the driver sees it: floor, door panels under the side
+  // windows, back wall, roof lining, the pillars either side of the windscreen and a
+  // dashboard under it with the instruments in front of the driver's seat (x -0.6).
+  b.setMaterial(Liner);
+  b.addBox({0, 3.6f, 3.7f}, {2.4f, 0.06f, 2.3f});    // roof lining
+  b.addBox({0, 2.4f, 2.6f}, {2.4f, 2.4f, 0.06f});    // back wall
+  b.setMaterial(Dash);
+  b.addBox({0, 1.2f, 3.7f}, {2.4f, 0.06f, 2.3f});    // floor
+  for (float s : {-1.0f, 1.0f}) {
+    b.addBox({s * 1.2f, 1.85f, 3.7f}, {0.06f, 1.3f, 2.3f});     // door panel
+    b.addBox({s * 1.2f, 3.0f, 3.0f}, {0.06f, 1.1f, 1.0f});      // wall behind the side window
+    b.addBox({s * 1.16f, 2.95f, 4.84f}, {0.09f, 1.05f, 0.1f});  // windscreen pillar
+  }
+  b.addRoundedBox({0, 2.2f, 4.62f}, {2.36f, 0.5f, 0.5f}, 0.08f, 2);    // dashboard
+  b.addRoundedBox({-0.6f, 2.47f, 4.5f}, {0.72f, 0.12f, 0.3f}, 0.05f, 2);  // instrument hood
+  b.setMaterial(Gauge);
+  b.setTransform(at({-0.6f, 2.36f, 4.36f}) * rotX(-70));
+  for (float gx : {-0.16f, 0.16f}) b.addCylinder({gx, 0, 0}, 0.09f, 0.02f, 20);
+  b.setTransform(Mat4(1));
   b.setMaterial(Chrome);
   b.addBox({0, 1.75f, 4.92f}, {1.5f, 0.9f, 0.04f});  // grille
   for (float s : {-1.0f, 1.0f}) {
@@ -171,6 +201,112 @@ Model truckCab() {
   b.setMaterial(Tail);
   for (float s : {-1.0f, 1.0f}) b.addBox({s * 0.9f, 0.9f, -4.32f}, {0.25f, 0.15f, 0.06f});
   return single("truck_cab", mats, b);
+}
+
+// The cab's steering wheel: a rim with three spokes and a hub, its axis along Y.
+Model truckSteeringWheel() {
+  enum { Rubber, Hub };
+  std::vector<mp::Material> mats = {mat("rubber", Color(0.1f, 0.1f, 0.11f, 1), 0.35f), mat("hub", Color(0.3f, 0.31f, 0.33f, 1), 0.5f, 0.4f)};
+  MeshBuilder b;
+  b.setMaterial(Rubber);
+  std::vector<Vec2> tube;  // a circle of 2.5 cm about the rim's line, 21 cm out
+  for (int i = 0; i <= 12; ++i) {
+    float a = 2 * kPi * float(i) / 12;
+    tube.push_back({0.21f + 0.025f * std::cos(a), 0.025f * std::sin(a)});
+  }
+  b.addLathe(tube, 32);
+  b.setMaterial(Hub);
+  b.addCylinder({0, 0, 0}, 0.06f, 0.06f, 16);
+  for (float deg : {90.0f, 210.0f, 330.0f}) {
+    b.setTransform(rotY(deg) * at({0.11f, 0, 0}));
+    b.addBox({0, 0, 0}, {0.2f, 0.02f, 0.05f});
+  }
+  b.setTransform(Mat4(1));
+  return single("truck_steering_wheel", mats, b);
+}
+
+// The backs of the open trucks, fitting the cab's chassis at the same origin as the box
+// body (1.1 up, z -4.3..2.3). Slot 0 is the truck's paint, which the truck overrides.
+Model truckFlatbed() {
+  enum { Paint, Board, Frame, Crate, Tail };
+  std::vector<mp::Material> mats = {mat("paint", Color(0.78f, 0.1f, 0.08f, 1), 0.6f), mat("board", Color(0.5f, 0.36f, 0.22f, 1), 0.2f),
+                                    mat("frame", Color(0.2f, 0.2f, 0.22f, 1), 0.5f, 0.6f), mat("crate", Color(0.66f, 0.48f, 0.26f, 1), 0.15f),
+                                    glow("taillight", Color(0.7f, 0.05f, 0.05f, 1), Color(1, 0.1f, 0.05f, 1), 1.5f)};
+  MeshBuilder b;
+  b.setMaterial(Paint);
+  b.addBox({0, 1.2f, -1.0f}, {2.5f, 0.2f, 6.6f});  // deck
+  // Boards all round, so the load rides inside them: sides, the headboard and the tailgate.
+  b.setMaterial(Board);
+  for (float s : {-1.0f, 1.0f}) b.addBox({s * 1.22f, 1.78f, -1.0f}, {0.06f, 0.95f, 6.6f});
+  b.addBox({0, 1.95f, 2.27f}, {2.5f, 1.3f, 0.06f});
+  b.addBox({0, 1.78f, -4.27f}, {2.5f, 0.95f, 0.06f});
+  b.setMaterial(Frame);
+  for (float z = -4.2f; z <= 2.25f; z += 1.3f)
+    for (float s : {-1.0f, 1.0f}) b.addBox({s * 1.26f, 1.78f, z}, {0.06f, 0.98f, 0.1f});  // stakes
+  b.setMaterial(Crate);  // the load, below the boards' top (2.25)
+  b.addBox({0.3f, 1.75f, 0.9f}, {1.5f, 0.9f, 1.9f});
+  b.addBox({-0.35f, 1.7f, -1.4f}, {1.4f, 0.8f, 1.6f});
+  b.addBox({0.25f, 1.68f, -3.2f}, {1.5f, 0.76f, 1.3f});
+  b.setMaterial(Tail);
+  for (float s : {-1.0f, 1.0f}) b.addBox({s * 1.1f, 1.0f, -4.31f}, {0.2f, 0.2f, 0.04f});
+  return single("truck_flatbed", mats, b);
+}
+
+Model truckTipper() {
+  enum { Paint, Frame, Dirt, Tail };
+  std::vector<mp::Material> mats = {mat("paint", Color(0.9f, 0.66f, 0.08f, 1), 0.6f), mat("frame", Color(0.2f, 0.2f, 0.22f, 1), 0.5f, 0.6f),
+                                    mat("dirt", Color(0.46f, 0.36f, 0.24f, 1), 0.05f),
+                                    glow("taillight", Color(0.7f, 0.05f, 0.05f, 1), Color(1, 0.1f, 0.05f, 1), 1.5f)};
+  MeshBuilder b;
+  b.setMaterial(Paint);
+  b.addBox({0, 1.25f, -1.0f}, {2.5f, 0.15f, 6.4f});                 // floor
+  for (float s : {-1.0f, 1.0f}) b.addBox({s * 1.2f, 1.95f, -1.0f}, {0.1f, 1.3f, 6.4f});  // sides
+  b.addBox({0, 2.1f, 2.17f}, {2.5f, 1.6f, 0.1f});                   // front wall
+  b.addBox({0, 2.92f, 2.55f}, {2.5f, 0.08f, 0.8f});                 // guard over the cab
+  b.addBox({0, 1.95f, -4.17f}, {2.5f, 1.3f, 0.1f});                 // tailgate
+  b.setMaterial(Frame);
+  for (float z = -3.6f; z <= 1.8f; z += 1.35f)
+    for (float s : {-1.0f, 1.0f}) b.addBox({s * 1.27f, 1.95f, z}, {0.06f, 1.32f, 0.12f});  // ribs
+  b.addBox({0, 1.12f, -1.0f}, {1.2f, 0.12f, 6.2f});                 // subframe
+  b.setTransform(at({0, 1.6f, 2.35f}) * rotX(20));
+  b.addCylinder({0, 0, 0}, 0.09f, 0.9f, 12);                        // tipping ram
+  b.setTransform(Mat4(1));
+  b.setMaterial(Dirt);
+  b.addRoundedBox({0, 2.35f, -1.0f}, {2.28f, 0.5f, 6.1f}, 0.2f, 2);  // the load, heaped inside
+  b.setMaterial(Tail);
+  for (float s : {-1.0f, 1.0f}) b.addBox({s * 1.1f, 1.0f, -4.25f}, {0.2f, 0.2f, 0.04f});
+  return single("truck_tipper", mats, b);
+}
+
+Model truckTank() {
+  enum { Paint, Steel, Frame, Tail };
+  std::vector<mp::Material> mats = {mat("paint", Color(0.15f, 0.45f, 0.2f, 1), 0.6f), mat("steel", Color(0.78f, 0.8f, 0.82f, 1), 0.8f, 0.9f),
+                                    mat("frame", Color(0.2f, 0.2f, 0.22f, 1), 0.5f, 0.6f),
+                                    glow("taillight", Color(0.7f, 0.05f, 0.05f, 1), Color(1, 0.1f, 0.05f, 1), 1.5f)};
+  MeshBuilder b;
+  const float y = 2.2f, r = 1.0f, z0 = -3.75f, z1 = 1.75f;
+  b.setMaterial(Steel);
+  b.setTransform(at({0, y, (z0 + z1) / 2}) * rotX(90));
+  b.addCylinder({0, 0, 0}, r, z1 - z0, 28);
+  b.setTransform(Mat4(1));
+  for (float z : {z0, z1}) {  // domed ends
+    b.setTransform(at({0, y, z}) * glm::scale(Mat4(1), Vec3(1, 1, 0.35f)));
+    b.addSphere({0, 0, 0}, r, 24, 12);
+  }
+  b.setMaterial(Paint);
+  for (float z : {-3.1f, -1.0f, 1.1f}) {  // bands in the truck's colour
+    b.setTransform(at({0, y, z}) * rotX(90));
+    b.addCylinder({0, 0, 0}, r + 0.03f, 0.3f, 28);
+  }
+  b.setTransform(Mat4(1));
+  b.setMaterial(Frame);
+  b.addBox({0, y + r + 0.05f, -1.0f}, {0.6f, 0.05f, 4.6f});  // walkway
+  for (float z : {-3.0f, 1.0f}) b.addBox({0, 1.3f, z}, {1.8f, 0.4f, 0.4f});  // cradles
+  for (float s : {-1.0f, 1.0f}) b.addBox({s * 0.3f, y, -4.2f}, {0.05f, 2.0f, 0.05f});  // ladder
+  for (float h = 1.4f; h < 3.2f; h += 0.35f) b.addBox({0, h, -4.2f}, {0.6f, 0.04f, 0.04f});
+  b.setMaterial(Tail);
+  for (float s : {-1.0f, 1.0f}) b.addBox({s * 1.1f, 1.0f, -4.3f}, {0.2f, 0.2f, 0.04f});
+  return single("truck_tank", mats, b);
 }
 
 Model truckBox() {
@@ -588,6 +724,10 @@ std::vector<Model> buildModelSet() {
   set.push_back(busBody());
   set.push_back(wheelModel("bus_wheel", 0.5f, 0.3f, Color(0.75f, 0.76f, 0.78f, 1), 8));
   set.push_back(truckCab());
+  set.push_back(truckSteeringWheel());
+  set.push_back(truckFlatbed());
+  set.push_back(truckTipper());
+  set.push_back(truckTank());
   set.push_back(truckBox());
   set.push_back(wheelModel("truck_wheel", 0.52f, 0.36f, Color(0.8f, 0.8f, 0.82f, 1), 10));
   set.push_back(trailer());

@@ -30,7 +30,9 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/primitives.h"
+#include "tools/common/description.h"
 #include "tools/modelgen/gltf_writer.h"
+#include "tools/truckmenu/truck_paints.h"
 
 namespace {
 
@@ -475,25 +477,15 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   Json body = modelPart("Cab Model", "truck_cab", vec(0, kGround, kModelZ));
   body["components"][0]["materials"] = Json::array({paint});
   add(root, body);
-  auto back = [&](const char* name, const std::string& mat, double y, double z, Json scale, Json rot = nullptr) {
-    add(root, meshPart(name, y < 0 ? "Box" : "Box", mat, vec(0, y, z), scale, rot));
-  };
-  if (t.back == "flatbed") {
-    back("Bed", paint, 0.2, -1.55, vec(2.5, 0.22, 6.2));
-    add(root, meshPart("Bed Rail L", "Box", m.chassis, vec(-1.2, 0.5, -1.55), vec(0.1, 0.4, 6.2)));
-    add(root, meshPart("Bed Rail R", "Box", m.chassis, vec(1.2, 0.5, -1.55), vec(0.1, 0.4, 6.2)));
-    add(root, meshPart("Load", "Box", m.crate, vec(0, 0.85, -1.2), vec(1.7, 1.1, 2.2)));
-    add(root, meshPart("Load 2", "Box", m.crate, vec(0.3, 0.75, -3.3), vec(1.2, 0.9, 1.4), vec(0, 12, 0)));
-  } else if (t.back == "tipper") {
-    back("Tipper", paint, 0.9, -1.6, vec(2.5, 1.4, 6.0));
-    back("Tipper Load", m.dirt, 1.65, -1.6, vec(2.2, 0.2, 5.6));
-  } else if (t.back == "box") {
-    add(root, modelPart("Box Model", "truck_box", vec(0, kGround, kModelZ)));
-  } else {
-    add(root, meshPart("Tank", "Capsule", m.tank, vec(0, 1.1, -1.55), vec(2.1, 3.0, 2.1), vec(90, 0, 0)));
-    add(root, meshPart("Tank Band", "Box", paint, vec(0, 1.1, -0.6), vec(2.2, 2.2, 0.3)));
-    add(root, meshPart("Tank Band 2", "Box", paint, vec(0, 1.1, -2.6), vec(2.2, 2.2, 0.3)));
-  }
+  // The back: the shared models that fit the cab (box body, stake-sided flatbed with its load
+  // inside, tipper, tank), their first material the truck's paint.
+  const std::map<std::string, std::string> backs = {
+      {"flatbed", "truck_flatbed"}, {"tipper", "truck_tipper"}, {"box", "truck_box"}, {"tank", "truck_tank"}};
+  auto model = backs.find(t.back);
+  if (model == backs.end()) throw std::runtime_error("truck \"" + t.name + "\": no back called \"" + t.back + "\"");
+  Json back = modelPart("Back Model", model->second, vec(0, kGround, kModelZ));
+  if (t.back != "box") back["components"][0]["materials"] = Json::array({paint});
+  add(root, back);
   // Exhaust stack behind the cab, smoking at its top.
   add(root, meshPart("Exhaust", "Cylinder", m.exhaust, vec(1.3, 2.2, 1.75), vec(0.18, 1.4, 0.18)));
   Json smoke = object("Exhaust Smoke", vec(1.3, 3.7, 1.75), vec(-90, 0, 0));
@@ -558,7 +550,7 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   }
   Json steering = object("Steering Wheel", vec(-0.6, 1.6, 3.9));
   steering["id"] = "steeringWheel";
-  add(steering, meshPart("Rim", "Cylinder", m.chassis, vec(0, 0, 0), vec(0.45, 0.02, 0.45), vec(70, 0, 0)));
+  add(steering, modelPart("Rim", "truck_steering_wheel", vec(0, 0, 0), vec(70, 0, 0)));
   add(root, steering);
 
   if (drivetrain) {
@@ -607,14 +599,22 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   // Upgrade levels 0..7 (the menu's maxUpgradeLevel), chosen in the truck menus: each engine step adds
   // about 9% power, each speed step 6-7% top speed, each fuel step stretches the time between fuel ticks.
   Json fuelTable = {0.3, 0.34, 0.38, 0.43, 0.48, 0.54, 0.6, 0.68};
-  if (drivetrain)
+  // The showroom's figures: the drivetrain's top speed is in mph and its power is per driven
+  // wheel before the first gear's ratio; the kit's in km/h and for the whole truck.
+  if (drivetrain) {
+    double firstGear = 1;
+    for (auto& c : root["components"])
+      if (c["type"] == "TruckController") firstGear = c["gearRatio"][0].get<double>();
     root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {1100, 1200, 1300, 1420, 1540, 1670, 1800, 1950}},
-                                  {"maxSpeed", {60, 64, 68, 72, 76, 81, 86, 92}}, {"fuelUpgrade", fuelTable}});
-  else
+                                  {"maxSpeed", {60, 64, 68, 72, 76, 81, 86, 92}}, {"fuelUpgrade", fuelTable},
+                                  {"kmhPerSpeedUnit", 1.609344}, {"wheelTorquePerPower", round3(2 * firstGear)}});
+  } else {
     root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {5200, 5650, 6100, 6600, 7100, 7650, 8200, 8800}},
                                   {"maxSpeed", {85, 90, 96, 102, 108, 115, 122, 130}}, {"fuelUpgrade", fuelTable}});
-  Json colors = Json::array({col(t.r, t.g, t.b), col(0.72, 0.1, 0.08), col(0.9, 0.66, 0.08), col(0.1, 0.3, 0.7),
-                             col(0.15, 0.45, 0.2), col(0.92, 0.92, 0.9), col(0.12, 0.12, 0.14), col(0.95, 0.45, 0.1)});
+  }
+  // The menu's swatches, in their order: the truck's own colour stays on its material until painted.
+  Json colors = Json::array();
+  for (const truckpaint::Rgb& p : truckpaint::kPaints) colors.push_back(col(p.r, p.g, p.b));
   root["components"].push_back({{"type", "ColorLoader"}, {"Colors", colors}, {"mat", paint}, {"CarID", std::to_string(t.index)}});
   Json crash = object("Crash Sound");
   crash["id"] = "crash";
@@ -929,6 +929,9 @@ Json level(const Materials& m, const Json& design, int index, const std::vector<
   Json waypoints = Json::array();
   for (auto& p : route.points) waypoints.push_back(vec(p.x, 0, p.z));
   root["components"].push_back({{"type", "TruckRoute"}, {"waypoints", waypoints}});
+  // Off the ground's edge the truck goes back to the road: the ground ends at half its size.
+  root["components"].push_back({{"type", "RoadReturn"}, {"areaHalfSize", kTerrainSize / 2 - 4}, {"roadHalfWidth", width / 2 + 1.5},
+                                {"fade", refTo("fade")}});
 
   road(c, root);
   crates(c, root, design["crates"].get<double>(), design["itemZone"].get<double>());
@@ -997,15 +1000,17 @@ Json hud(bool night) {
   canvas["name"] = "Canvas";
   canvas["components"] = Json::array({{{"type", "RectTransform"}},
                                       {{"type", "Canvas"}, {"scaleMode", "ScaleWithScreenSize"}, {"referenceResolution", {1280, 720}},
-                                       {"matchWidthOrHeight", 0.5}}});
+                                       {"matchWidthOrHeight", 0.5}, {"screenMatchMode", "Expand"}}});
   Json top = Json::array({0.5, 1});
-  // Score, top left.
+  // Score and fuel, top left: moved below the frame-rate overlay's band while it is shown.
+  Json topLeft = ui("Top Left", fill());
+  topLeft["components"].push_back({{"type", "OverlayClearance"}, {"shift", {0, -44}}});
   Json score = panelBox("Score Box", rect({0, 1}, {0, 1}, {0, 1}, {20, -16}, {230, 56}), col(0, 0, 0, 0.45));
   add(score, panelBox("Coin Icon", rect({0, 0.5}, {0, 0.5}, {0, 0.5}, {10, 0}, {36, 36}), col(1, 0.8, 0.15)));
   Json scoreText = label("Score", "0", 34, rect({0, 0}, {1, 1}, {0, 0.5}, {56, 0}, {-60, 0}), "MiddleLeft");
   scoreText["id"] = "scoreText";
   add(score, scoreText);
-  add(canvas, score);
+  add(topLeft, score);
   // Fuel gauge and text, under the score.
   Json fuel = panelBox("Fuel Box", rect({0, 1}, {0, 1}, {0, 1}, {20, -80}, {320, 44}), col(0, 0, 0, 0.45));
   add(fuel, label("Fuel Label", "FUEL", 22, rect({0, 0.5}, {0, 0.5}, {0, 0.5}, {10, 0}, {60, 30}), "MiddleLeft", col(1, 0.85, 0.4)));
@@ -1022,7 +1027,8 @@ Json hud(bool night) {
   Json fuelText = label("Fuel Text", "100", 24, rect({1, 0.5}, {1, 0.5}, {1, 0.5}, {-10, 0}, {56, 30}), "MiddleRight");
   fuelText["id"] = "fuelText";
   add(fuel, fuelText);
-  add(canvas, fuel);
+  add(topLeft, fuel);
+  add(canvas, topLeft);
   // Clock, top centre.
   Json clockBox = panelBox("Clock Box", rect(top, top, {0.5, 1}, {0, -16}, {170, 56}), col(0, 0, 0, 0.45));
   Json clock = label("Clock", "00:00", 36, fill());
@@ -1032,8 +1038,24 @@ Json hud(bool night) {
   // Pause button, top right.
   add(canvas, button("Pause Button", "II", rect({1, 1}, {1, 1}, {1, 1}, {-20, -16}, {70, 56}),
                      {binding("controls", "Pause", "SetPause")}, col(0, 0, 0, 0.5)));
-  add(canvas, label("Help", "Arrows drive   Space brake   R reverse   C camera   H horn   Esc pause",
-                    16, rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 8}, {900, 24}), "MiddleCenter", col(1, 1, 1, 0.75)));
+  // The keys that work on every truck; on the keyboard layout only (InputSystem hides it for touch).
+  Json help = label("Help", "Arrows drive   Space brake   C camera   H horn   Esc pause", 16,
+                    rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 8}, {900, 24}), "MiddleCenter", col(1, 1, 1, 0.75));
+  help["id"] = "keyHints";
+  add(canvas, help);
+  // Speed and gear, bottom centre, between the touch layout's arrows and pedals.
+  Json gauge2 = panelBox("Drive Gauge", rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 38}, {240, 64}), col(0, 0, 0, 0.45));
+  gauge2["components"].push_back({{"type", "DriveGauge"}, {"speedText", refTo("speedText")}, {"gearText", refTo("gearText")}});
+  Json speed = label("Speed", "0", 40, rect({0, 0}, {0, 1}, {0, 0.5}, {10, 0}, {110, 0}), "MiddleRight");
+  speed["id"] = "speedText";
+  add(gauge2, speed);
+  add(gauge2, label("Unit", "km/h", 18, rect({0, 0}, {0, 1}, {0, 0.5}, {126, -8}, {60, 0}), "MiddleLeft", col(1, 0.85, 0.4)));
+  Json gearBox = panelBox("Gear Box", rect({1, 0.5}, {1, 0.5}, {1, 0.5}, {-8, 0}, {48, 48}), col(1, 1, 1, 0.15));
+  Json gear = label("Gear", "N", 32, fill());
+  gear["id"] = "gearText";
+  add(gearBox, gear);
+  add(gauge2, gearBox);
+  add(canvas, gauge2);
 
   // Touch controls ("Controll" 0 arrows, 1 wheel, 2 tilt); shown when the input is in mobile mode.
   Json touch = ui("Touch Controls", fill());
@@ -1089,7 +1111,7 @@ Json hud(bool night) {
   auto retryExit = [&](Json& card, double y) {
     add(card, button("Retry", "RETRY", rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {-130, y}, {220, 70}), {binding("controls", "Pause", "Retry")}));
     add(card, button("Exit", "MENU", rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {130, y}, {220, 70}),
-                     {binding("controls", "Pause", "Exit", "Start")}));
+                     {binding("controls", "Pause", "Exit", "Truck Menu")}));
   };
 
   Json pause = modal("Pause Panel", "pausePanel", "PAUSED", col(0.1, 0.16, 0.28, 0.95));
@@ -1126,6 +1148,13 @@ Json hud(bool night) {
   add(cardOf(out), outScore);
   retryExit(cardOf(out), 40);
   add(canvas, out);
+
+  // The fade of a return to the road, over everything.
+  Json fade = panelBox("Fade", fill(), col(0, 0, 0, 0));
+  fade["id"] = "fade";
+  fade["active"] = false;
+  fade["components"][1]["raycastTarget"] = false;
+  add(canvas, fade);
   return canvas;
 }
 
@@ -1146,12 +1175,12 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
                                {"color", night ? col(0.55, 0.62, 0.95) : col(1, 0.96, 0.88)}, {"shadows", "Soft"}});
   objects.push_back(sun);
 
-  auto cam = [&](const std::string& name, const std::string& id, bool main, Json chase) {
+  auto cam = [&](const std::string& name, const std::string& id, bool main, Json chase, double nearPlane = 0.3) {
     Json o = object(name, vec(0, 5, -160));
     o["id"] = id;
     o["tag"] = "MainCamera";
-    o["components"].push_back({{"type", "Camera"}, {"fieldOfView", main ? 58 : 62}, {"nearClipPlane", 0.3}, {"farClipPlane", 1000},
-                               {"clearFlags", "Skybox"}, {"enabled", main}});
+    o["components"].push_back({{"type", "Camera"}, {"fieldOfView", main ? 58 : 62}, {"nearClipPlane", nearPlane},
+                               {"farClipPlane", 1000}, {"clearFlags", "Skybox"}, {"enabled", main}});
     if (main) {
       o["components"].push_back({{"type", "CameraCulling"}, {"defaultDistance", 900}, {"LayerID1", kLevelLayer},
                                  {"LayerDistance1", 260}, {"LayerID2", kLevelLayer}, {"LayerID3", kLevelLayer},
@@ -1166,9 +1195,9 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
   };
   objects.push_back(cam("Main Camera", "chaseCam", true,
                         {{"type", "LevelFollowCamera"}, {"distance", 11}, {"height", 4.6}, {"lookAhead", 5}, {"lookHeight", 1.4}}));
-  objects.push_back(cam("Cab Camera", "cabCam", false,
-                        {{"type", "ChaseCamera"}, {"distance", -1.9}, {"height", 2.35}, {"lookAhead", 14}, {"lookHeight", 1.2},
-                         {"followRate", 30}, {"headingRate", 20}}));
+  // The driver's eye: behind the steering wheel (x -0.6, z 3.9), level with the middle of the
+  // windscreen; the near plane close, so the dashboard and pillars are not cut away.
+  objects.push_back(cam("Cab Camera", "cabCam", false, {{"type", "CabCamera"}, {"seat", vec(-0.6, 2.0, 3.3)}, {"pitch", 4}}, 0.05));
   objects.push_back(cam("High Camera", "highCam", false,
                         {{"type", "ChaseCamera"}, {"distance", 22}, {"height", 14}, {"lookAhead", 8}, {"lookHeight", 0},
                          {"followRate", 4}, {"headingRate", 2}}));
@@ -1187,7 +1216,7 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
       {{"type", "InputSystem"}, {"controllType", "Keyboard"}, {"autoSwitch", false}, {"reverseImage", refTo("reverseButton")},
        {"reverseOffSprite", "textures/truck/reverse_off.png"}, {"reverseOnSprite", "textures/truck/reverse_on.png"},
        {"steeringWheel", refTo("steeringWheelUi")}, {"sWheel", refTo("wheelPanel")}, {"arrowKeys", refTo("arrowKeys")},
-       {"mobileControlls", refTo("touchControls")}},
+       {"mobileControlls", refTo("touchControls")}, {"keyboardHints", refTo("keyHints")}},
   });
   objects.push_back(controls);
 
@@ -1261,6 +1290,67 @@ void sprites(Out& out) {
 
 }  // namespace
 
+/// Every field the generator reads, checked before it reads any: names, kinds
+/// and numbers in their ranges (fractions of the route, metres, counts), so a
+/// hostile description is refused by field instead of building gigabytes or
+/// writing outside the content folder.
+void checkDescription(const Json& desc) {
+  auto oneOf = [](const Json& j, const char* key, std::initializer_list<const char*> kinds, const std::string& where) {
+    std::string v = tools::name(j, key, where);
+    for (const char* k : kinds)
+      if (v == k) return;
+    std::string all;
+    for (const char* k : kinds) all += (all.empty() ? "" : ", ") + std::string(k);
+    throw std::runtime_error(where + "/" + key + ": " + tools::shown(v) + " is not one of " + all);
+  };
+  if (!desc.is_object()) throw std::runtime_error("expected an object with \"trucks\" and \"levels\"");
+  const Json& trucks = tools::list(desc, "trucks", 1, 16, "");
+  for (size_t i = 0; i < trucks.size(); ++i) {
+    const std::string at = "/trucks/" + std::to_string(i);
+    (void)tools::name(trucks[i], "name", at);
+    (void)tools::fileName(trucks[i], "file", at);
+    oneOf(trucks[i], "drive", {"drivetrain", "kit"}, at);
+    oneOf(trucks[i], "back", {"flatbed", "tipper", "box", "tank"}, at);
+    const Json& paint = tools::list(trucks[i], "paint", 3, 3, at);
+    for (size_t k = 0; k < 3; ++k) (void)tools::number(paint[k], 0, 1, at + "/paint/" + std::to_string(k));
+    (void)tools::count(trucks[i], "wheels", 4, 4, 6, at);
+  }
+  const Json& levels = tools::list(desc, "levels", 1, 16, "");
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const std::string at = "/levels/" + std::to_string(i);
+    const Json& l = levels[i];
+    (void)tools::name(l, "name", at);
+    if (l.contains("surface")) oneOf(l, "surface", {"asphalt", "dirt"}, at);
+    if (l.contains("trailer") && !l["trailer"].is_boolean()) throw std::runtime_error(at + "/trailer: expected true or false");
+    (void)tools::number(l, "width", 8, 4, 20, at);
+    (void)tools::number(l, "hills", 20, 0, 100, at);
+    if (l.contains("seed") && !l["seed"].is_number_unsigned()) throw std::runtime_error(at + "/seed: expected a whole number, 0 or more");
+    // The route lies on the terrain, which is kTerrainSize across about the origin.
+    const Json& route = tools::list(l, "route", 2, 64, at);
+    for (size_t k = 0; k < route.size(); ++k) {
+      const std::string pt = at + "/route/" + std::to_string(k);
+      if (!route[k].is_array() || route[k].size() != 2) throw std::runtime_error(pt + ": expected [x, z]");
+      for (size_t c = 0; c < 2; ++c) (void)tools::number(route[k][c], -kTerrainSize / 2, kTerrainSize / 2, pt + "/" + std::to_string(c));
+    }
+    // Places along the route, as fractions of its length.
+    for (const char* key : {"crates", "itemZone", "station", "swamp"}) (void)tools::number(l, key, 0, 0, 1, at);
+    if (!l.contains("crates") || !l.contains("itemZone") || !l.contains("station") || !l.contains("swamp"))
+      throw std::runtime_error(at + ": crates, itemZone, station and swamp are each a fraction of the route");
+    for (const char* key : {"coins", "fuel"}) {
+      const Json& places = tools::list(l, key, 0, 64, at);
+      for (size_t k = 0; k < places.size(); ++k) (void)tools::number(places[k], 0, 1, at + "/" + key + "/" + std::to_string(k));
+    }
+    const Json& fences = tools::list(l, "fences", 0, 64, at);
+    for (size_t k = 0; k < fences.size(); ++k) {
+      const std::string f = at + "/fences/" + std::to_string(k);
+      if (!fences[k].is_array() || fences[k].size() != 2) throw std::runtime_error(f + ": expected [from, to]");
+      for (size_t c = 0; c < 2; ++c) (void)tools::number(fences[k][c], 0, 1, f + "/" + std::to_string(c));
+    }
+    (void)tools::count(l, "trees", 40, 0, 1000, at);
+    (void)tools::count(l, "rocks", 20, 0, 1000, at);
+  }
+}
+
 int main(int argc, char** argv) {
   Out out;
   fs::path description;
@@ -1279,6 +1369,12 @@ int main(int argc, char** argv) {
     std::ifstream in(description);
     if (!in) throw std::runtime_error("cannot be opened");
     desc = Json::parse(in);
+  } catch (std::exception& e) {
+    std::cerr << "trucklevels: " << description.string() << ": " << e.what() << "\n";
+    return 2;
+  }
+  try {
+    checkDescription(desc);
   } catch (std::exception& e) {
     std::cerr << "trucklevels: " << description.string() << ": " << e.what() << "\n";
     return 2;

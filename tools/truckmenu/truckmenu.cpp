@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/truckmenu/truck_paints.h"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
@@ -39,12 +41,8 @@ const Json kMuted = col(0.7, 0.77, 0.88);
 const Json kGold = col(1, 0.8, 0.22);
 const Json kDim = col(0, 0, 0, 0.6);
 
-/// The colours offered for paint, the same list as the trucks' own loaders.
-struct Rgb {
-  double r, g, b;
-};
-const std::vector<Rgb> kPaints = {{0.72, 0.1, 0.08}, {0.9, 0.66, 0.08}, {0.1, 0.3, 0.7},   {0.15, 0.45, 0.2},
-                                  {0.92, 0.92, 0.9}, {0.12, 0.12, 0.14}, {0.95, 0.45, 0.1}, {0.5, 0.2, 0.55}};
+using truckpaint::kPaints;
+using truckpaint::Rgb;
 
 struct LevelCard {
   std::string name, terrain;
@@ -372,9 +370,8 @@ Json controlChoice() {
   const char* names[] = {"ARROWS", "WHEEL", "TILT"};
   const char* iconsOf[] = {"arrows", "wheel", "tilt"};
   for (int id = 0; id < 3; ++id) {
-    // The pressed choice shows an underline and a check until another is pressed.
+    // The chosen set shows an underline and a check (ControllSelection moves it, and marks the stored one on opening).
     Json onClick = {binding("manager", "ControllSelection", "SelectControl", id)};
-    for (int other = 0; other < 3; ++other) onClick.push_back(show("controlMark" + std::to_string(other), other == id));
     Json b = iconButton(std::string("Control ") + names[id], names[id], iconsOf[id], at(0, 0, 0, 0, 170, 50), onClick,
                         kPanelLight, 20);
     Json mark = image("Selected", rect({0, 0}, {1, 0}, {0.5, 0}, {0, 0}, {0, 4}), kEdge, "", false);
@@ -437,7 +434,10 @@ Json upgradeRow(const std::string& kind, const std::string& iconName, const std:
   Json level = label("Level", "0 /7", 22, at(0, 0, 74, 8, 90, 30), "MiddleLeft", kGold);
   level["id"] = lower + "Level";
   add(row, level);
-  Json buy = button("Upgrade", "", at(1, 0, -10, 8, 130, 34), {binding("carSelect", "UpgradeSystem", op)}, kGo);
+  Json buy = button("Upgrade", "", at(1, 0, -10, 8, 130, 34), {binding("carSelect", "UpgradeSystem", op)}, kGo, 26,
+                    lower + "Buy");
+  // At the maximum the button is done: a muted grey with "Completed", not a green price.
+  buy["components"][2]["disabledColor"] = col(0.45, 0.5, 0.58, 0.9);
   Json price = label("Price", "", 20, fill());
   price["id"] = lower + "Price";
   add(buy, price);
@@ -510,9 +510,20 @@ Json showroom() {
                       {binding("carSelect", "UpgradeSystem", "LoadUpgrade"),
                        binding("carSelect", "UpgradeSystem", "ToggleUpgradeMenu", refTo("upgradePanel"))},
                       kPanelLight, 22));
-  add(bar, button("Drive", "DRIVE", at(1, 0.5, -14, 0, 180, 68), {binding("carSelect", "VehicleSelect", "SelectVehicle")}, kGo,
-                  30));
+  Json drive = button("Drive", "DRIVE", at(1, 0.5, -14, 0, 180, 68), {binding("carSelect", "VehicleSelect", "SelectVehicle")}, kGo,
+                      30, "driveButton");
+  drive["components"][2]["disabledColor"] = col(0.3, 0.3, 0.32, 0.45);  // a truck not owned: buy it first
+  add(bar, drive);
   add(s, bar);
+  // The shown truck's name and figures, right of the stage (the upgrade panel opens over them).
+  Json card = panel("Truck Card", at(1, 0.5, -24, 40, 360, 200), kPanel);
+  Json name = label("Name", "", 30, at(0, 1, 18, -16, 330, 40), "MiddleLeft");
+  name["id"] = "truckName";
+  add(card, name);
+  Json figures = label("Figures", "", 19, at(0, 1, 18, -66, 330, 120), "UpperLeft", kMuted);
+  figures["id"] = "truckFigures";
+  add(card, figures);
+  add(s, card);
   add(s, upgradePanel());
   Json upgrades = {{"type", "UpgradeSystem"},
                    {"maxUpgradeLevel", kMaxUpgrade},
@@ -526,7 +537,10 @@ Json showroom() {
                    {"enginePriceText", refTo("enginePrice")},
                    {"speedPriceText", refTo("speedPrice")},
                    {"fuelPriceText", refTo("fuelPrice")},
-                   {"Shop", refTo("shop")}};
+                   {"Shop", refTo("shop")},
+                   {"engineButton", refTo("engineBuy")},
+                   {"speedButton", refTo("speedBuy")},
+                   {"fuelButton", refTo("fuelBuy")}};
   Json trucks = Json::array();
   for (const char* f : {"red_hauler", "yellow_tipper", "blue_box", "green_tanker"})
     trucks.push_back(std::string("templates/truck/") + f + ".json");
@@ -541,7 +555,10 @@ Json showroom() {
                    {"VehicleValue", refTo("truckPrice")},
                    {"Loading", refTo("loading")},
                    {"LevelNameDay", "MainLevel"},
-                   {"LevelNameNight", "MainLevelNight"}};
+                   {"LevelNameNight", "MainLevelNight"},
+                   {"VehicleName", refTo("truckName")},
+                   {"VehicleFigures", refTo("truckFigures")},
+                   {"Drive", refTo("driveButton")}};
   s["components"].push_back(vehicles);
   s["components"].push_back(upgrades);
   return s;
@@ -585,7 +602,7 @@ Json canvasObject() {
   c["name"] = "Canvas";
   c["components"] = Json::array({{{"type", "RectTransform"}},
                                  {{"type", "Canvas"}, {"scaleMode", "ScaleWithScreenSize"}, {"referenceResolution", {1280, 720}},
-                                  {"matchWidthOrHeight", 0.5}}});
+                                  {"matchWidthOrHeight", 0.5}, {"screenMatchMode", "Expand"}}});
   return c;
 }
 
@@ -677,7 +694,7 @@ Json truckMenu(Out& out) {
        {"CarSelectMenu", refTo("carSelect")},
        {"nightMode", refTo("nightToggle")},
        {"bestTime", best}},
-      {{"type", "ControllSelection"}},
+      {{"type", "ControllSelection"}, {"marks", {refTo("controlMark0"), refTo("controlMark1"), refTo("controlMark2")}}},
       {{"type", "ColorPicker"}, {"Colors", colors}},
   });
   objects.push_back(manager);
@@ -690,7 +707,8 @@ Json truckMenu(Out& out) {
   add(canvas, loadingOverlay("Tip: a fuel upgrade makes every tank last longer."));
   objects.push_back(canvas);
   objects.push_back({{"template", "templates/settings/settings_panel.json"}, {"id", "settingsPanel"}, {"active", false}});
-  objects.push_back({{"name", "FPS Display"}, {"components", Json::array({{{"type", "FPSDisplay"}}})}});
+  // Over the navy header: amber, not the default black.
+  objects.push_back({{"name", "FPS Display"}, {"components", Json::array({{{"type", "FPSDisplay"}, {"color", kGold}}})}});
   return Json{{"objects", objects}};
 }
 

@@ -105,6 +105,21 @@ J roundButton(const std::string& name, const Place& p, const char* color, const 
             J::array({ui("Glyph", at(0.5f, 0.5f, 0, 0, s * 0.5f, s * 0.5f), J::array({image(ink, icon)}))}));
 }
 
+/// The "chosen" mark of a choice button: an underline in the accent colour,
+/// or for an option card a check in its corner. Hidden until code shows it.
+J underline(float width) {
+  return ui("chosen", at(0.5f, 0, 0, -7, width, 9), J::array({image(kAccent, "pill.png")}), J::array(), "", false);
+}
+J checkMark() {
+  return ui("chosen", at(0, 1, 4, -4, 34, 34), J::array({image(kAccent, "circle.png")}),
+            J::array({ui("Glyph", at(0.5f, 0.5f, 0, 0, 26, 26), J::array({image(kInk, "icon_check.png")}))}), "", false);
+}
+/// A short note for the player, hidden until code shows it.
+J message(const std::string& id, const Place& p) {
+  return ui("Message", p, J::array({image("#0B132BEE", "pill.png")}),
+            J::array({label("Text", stretch(16, 16, 0, 4), "", 22, kAccent)}), id, false);
+}
+
 /// The coin balance: a dark pill with the coin and a label the main menu fills.
 J coinPill(const std::string& id, const Place& p) {
   return ui("Coins", p, J::array({image("#0B132BCC", "pill.png")}),
@@ -207,7 +222,6 @@ J showroom() {
 
   // The turntable sits left of centre, where the panels leave room for the bus.
   J buses = J::array();
-  buses.push_back(busModel({"Display Bus", "bus_yellow.json", 9.0f, 2.5f, false}, "displayBus", true));
   for (int i = 0; i < 4; ++i) buses.push_back(busModel(kBuses[i], "bus" + std::to_string(i + 1), false));
   J table = {{"name", "Turntable"}, {"position", v3(-3.4f, 0, 2)},
              {"components", J::array({{{"type", "Rotator"}, {"rotateAngle", v3(0, 1, 0)}, {"speed", 16}}})},
@@ -265,7 +279,7 @@ J mainPanel() {
              J::array({show("mainPanel", false), show("modePanel", true)}), kInk, 36),
       action("Garage", at(0, 0, 0, 0, 360, 76), kAccent, "GARAGE", "icon_garage.png",
              J::array({show("mainPanel", false), show("garagePanel", true), show("rotatorZone", true),
-                       show("displayBus", false), bindTo("busSelection", "ShowBusInfo")}),
+                       bindTo("busSelection", "ShowBusInfo")}),
              kInk, 30),
       action("Watch Ad For Coins", at(0, 0, 0, 0, 360, 76), kAd, "+1000 COINS", "icon_ad.png",
              J::array({bindTo("mainMenu", "WatachAdForCoins")}), kInk, 28),
@@ -275,14 +289,15 @@ J mainPanel() {
                       actions));
   // Settings card: volume and the control type of the bus levels.
   J controls = J::array();
-  for (auto [n, icon, op] : {std::tuple{"Arrows", "icon_arrows.png", "ArrowButtonClick"},
-                             {"Tilt", "icon_gyro.png", "GyroButtonClick"},
-                             {"Wheel", "icon_wheel.png", "SteeringButtonClick"},
-                             {"Stick", "icon_joystick.png", "JoyStickButtonClick"}})
+  for (auto [n, icon, op, id] : {std::tuple{"Arrows", "icon_arrows.png", "ArrowButtonClick", "controlArrows"},
+                                 {"Tilt", "icon_gyro.png", "GyroButtonClick", "controlTilt"},
+                                 {"Wheel", "icon_wheel.png", "SteeringButtonClick", "controlWheel"},
+                                 {"Stick", "icon_joystick.png", "JoyStickButtonClick", "controlStick"}})
     controls.push_back(ui(n, at(0, 0, 0, 0, 80, 96), J::array(),
                           J::array({roundButton("Button", at(0.5f, 1, 0, 0, 64, 64), kCard, icon,
                                                 J::array({bindTo("mainMenu", op)})),
-                                    label("Caption", at(0.5f, 0, 0, 0, 80, 26), n, 18, kMuted)})));
+                                    label("Caption", at(0.5f, 0, 0, 0, 80, 26), n, 18, kMuted), underline(56)}),
+                          id));
   J slider = ui("Volume Slider", at(0, 0.5f, 64, 0, 270, 34),
                 J::array({{{"type", "Slider"}, {"minValue", 0}, {"maxValue", 1}, {"value", 1},
                            {"fillRect", {{"ref", "volFill"}}}, {"handleRect", {{"ref", "volHandle"}}},
@@ -305,9 +320,10 @@ J mainPanel() {
                                controls)}));
   column.push_back(settings);
   kids.push_back(ui("Side", {v2(1, 0), v2(1, 1), v2(1, 0.5f), v2(0, 0), v2(420, 0)},
-                    J::array({image(kPanelAlpha, "backdrop.png", true)}), column));
+                    J::array({image(kPanel, "backdrop.png", true)}), column));
   // Coins and quit in the top left, the cross-promotion in the bottom left.
   kids.push_back(coinPill("coinsMain", at(0, 1, 24, -22, 230, 60)));
+  kids.push_back(message("menuMessage", at(0, 1, 24, -100, 560, 48)));
   kids.push_back(action("Settings Button", at(0, 1, 270, -22, 200, 60), kCard, "SETTINGS", "", J::array({show("settingsPanel", true)}), kText, 24));
   kids.push_back(roundButton("Quit", at(1, 1, -436, -18, 56, 56), kDanger, "icon_close.png",
                              J::array({bindTo("mainMenu", "Quit")})));
@@ -325,7 +341,7 @@ J optionButton(const std::string& name, const std::string& id, bool raw, const s
                : J::array({image("#FFFFFF", staticIcon)});
   return ui(name, at(0, 1, 0, 0, 96, 96), J::array({image(kNight, "card.png", true), button(J::array())}),
             J::array({ui("icon", stretch(12, 12, 12, 16), icon),
-                      ui("lock", at(1, 1, -4, -4, 40, 40), J::array({image("#FFFFFF", "lock.png")}))}),
+                      ui("lock", at(1, 1, -4, -4, 40, 40), J::array({image("#FFFFFF", "lock.png")})), checkMark()}),
             id, false);
 }
 
@@ -341,7 +357,7 @@ J garagePanel() {
   J kids = J::array();
   J back = roundButton("Back", at(0, 0.5f, 44, 0, 60, 60), kCard, "icon_back.png",
                        J::array({bindTo("busSelection", "HideBus"), show("garagePanel", false), show("rotatorZone", false),
-                                 show("displayBus", true), show("mainPanel", true)}));
+                                 bindTo("busSelection", "ShowCurrentBus"), show("mainPanel", true)}));
   kids.push_back(topBar("GARAGE", back, coinPill("coinsGarage", at(1, 0.5f, -24, 0, 230, 60))));
   // Browsing arrows either side of the bus.
   kids.push_back(roundButton("Previous", at(0, 0.5f, 90, 10, 76, 76), kPanel, "icon_left.png",
@@ -364,18 +380,20 @@ J garagePanel() {
                                             "watchAdButton", "watchAdText"),
                                      action("Select", at(0, 0, 0, 0, 240, 72), kGo, "SELECT", "icon_check.png",
                                             J::array({bindTo("busSelection", "HideBus"), show("garagePanel", false),
-                                                      show("rotatorZone", false), show("displayBus", true),
+                                                      show("rotatorZone", false), bindTo("busSelection", "ShowCurrentBus"),
                                                       show("mainPanel", true)}),
                                             kInk, 30, "selectButton")}))}));
   kids.push_back(deal);
+  kids.push_back(message("garageMessage", at(0.5f, 0, -210, 190, 560, 48)));
   // The customisation card: four tabs over four option pages.
   J tabs = J::array();
-  for (auto [n, icon, op] : {std::tuple{"Flags Tab", "flag_sunrise.png", "FlagButtonClick"},
-                             {"Wheels Tab", "steering_sport.png", "SteeringButtonClick"},
-                             {"Stickers Tab", "sticker_stars.png", "StickerButtonClick"},
-                             {"Horns Tab", "icon_horn.png", "HornButtonClick"}})
+  for (auto [n, icon, op, id] : {std::tuple{"Flags Tab", "flag_sunrise.png", "FlagButtonClick", "flagTab"},
+                                 {"Wheels Tab", "steering_sport.png", "SteeringButtonClick", "steeringTab"},
+                                 {"Stickers Tab", "sticker_stars.png", "StickerButtonClick", "stickerTab"},
+                                 {"Horns Tab", "icon_horn.png", "HornButtonClick", "hornTab"}})
     tabs.push_back(ui(n, at(0, 0, 0, 0, 84, 60), J::array({image(kNight, "pill.png", true), button(J::array({bindTo("busSelection", op)}))}),
-                      J::array({ui("Glyph", at(0.5f, 0.5f, 0, 2, 48, 36), J::array({image("#FFFFFF", icon)}))})));
+                      J::array({ui("Glyph", at(0.5f, 0.5f, 0, 2, 48, 36), J::array({image("#FFFFFF", icon)})), underline(60)}),
+                      id));
   J card = ui("Customise", {v2(1, 0), v2(1, 1), v2(1, 0.5f), v2(-20, -30), v2(380, -180)},
               J::array({image(kPanelAlpha, "card.png", true)}),
               J::array({label("Heading", at(0.5f, 1, 0, -12, 340, 34), "CUSTOMISE", 26, kAccent),
@@ -435,20 +453,28 @@ J levelPanel() {
               J::array({label("Text", stretch(0, 0, 0, 8), "1", 46, kText),
                         ui("lock", at(0.5f, 0.5f, 0, 4, 56, 56), J::array({image("#FFFFFF", "lock.png")}))}),
               "levelButton", false);
-  J grid = ui("Levels", {v2(0, 1), v2(1, 1), v2(0.5f, 1), v2(0, -200), v2(-80, 260)},
+  J grid = ui("Levels", {v2(0, 1), v2(1, 1), v2(0.5f, 1), v2(0, -236), v2(-80, 260)},
               J::array({{{"type", "GridLayoutGroup"}, {"cellSize", v2(104, 104)}, {"spacing", v2(14, 18)},
                          {"constraintCount", 10}, {"childAlignment", "UpperCenter"}}}),
               J::array({tmpl}), "levelGrid");
   J back = roundButton("Back", at(0, 0.5f, 44, 0, 60, 60), kCard, "icon_back.png",
                        J::array({show("levelPanel", false), show("modePanel", true)}));
-  J variants = ui("Variants", at(0.5f, 1, 0, -112, 560, 66),
+  J variants = ui("Variants", at(0.5f, 1, 0, -170, 560, 66),
                   J::array({{{"type", "HorizontalLayoutGroup"}, {"spacing", 20}, {"childAlignment", "MiddleCenter"}}}),
                   J::array({action("Normal", at(0, 0, 0, 0, 260, 64), kGo, "NORMAL", "icon_play.png",
-                                   J::array({bindTo("levelManager", "NormalModeClick")}), kInk, 26),
+                                   J::array({bindTo("levelManager", "NormalModeClick")}), kInk, 26, "normalButton"),
                             action("Timer", at(0, 0, 0, 0, 260, 64), kAccent, "TIMER", "icon_timer.png",
-                                   J::array({bindTo("levelManager", "TimerModeClick")}), kInk, 26)}));
+                                   J::array({bindTo("levelManager", "TimerModeClick")}), kInk, 26, "timerButton")}));
+  for (auto& v : variants["children"]) {
+    // Inside the bright button, in ink, where the grid cannot cover it.
+    J mark = underline(200);
+    mark["components"][0]["anchoredPosition"] = v2(0, 8);
+    mark["components"][1]["color"] = kInk;
+    v["children"].push_back(mark);
+  }
   return ui("Level Panel", stretch(), J::array({image("#0B132BE6", "backdrop.png", true)}),
-            J::array({topBar("SELECT LEVEL", back, coinPill("coinsLevels", at(1, 0.5f, -24, 0, 230, 60))), variants, grid}),
+            J::array({topBar("SELECT LEVEL", back, coinPill("coinsLevels", at(1, 0.5f, -24, 0, 230, 60))), variants,
+                      label("Mode", at(0.5f, 1, 0, -112, 700, 36), "", 28, kAccent, "MiddleCenter", "modeText"), grid}),
             "levelPanel", false);
 }
 
@@ -464,11 +490,11 @@ J loadingPanel() {
 J canvas() {
   J c = ui("Canvas", stretch(),
            J::array({{{"type", "Canvas"}, {"sortingOrder", 1}, {"scaleMode", "ScaleWithScreenSize"},
-                      {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}}}),
+                      {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}, {"screenMatchMode", "Expand"}}}),
            J::array({mainPanel(), garagePanel(), modePanel(), levelPanel(), loadingPanel()}));
   c.erase("components");
   c["components"] = J::array({rt(stretch()), {{"type", "Canvas"}, {"sortingOrder", 1}, {"scaleMode", "ScaleWithScreenSize"},
-                                              {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}}});
+                                              {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}, {"screenMatchMode", "Expand"}}});
   return c;
 }
 
@@ -477,7 +503,7 @@ J rotatorZone() {
   J zone = {{"id", "rotatorZone"}, {"name", "RotatorZone"}, {"active", false},
             {"components", J::array({rt(stretch()),
                                      {{"type", "Canvas"}, {"sortingOrder", 0}, {"scaleMode", "ScaleWithScreenSize"},
-                                      {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}},
+                                      {"referenceResolution", v2(1280, 720)}, {"matchWidthOrHeight", 0.5f}, {"screenMatchMode", "Expand"}},
                                      image("#00000000", "", true),
                                      {{"type", "RotatorZone"}, {"roateSpeed", 500}}})}};
   return zone;
@@ -491,6 +517,9 @@ J behaviours() {
                                  {"loadingPanel", {{"ref", "loadingPanel"}}},
                                  {"coinsTexts", J::array({{{"ref", "coinsMain"}}, {{"ref", "coinsGarage"}}, {{"ref", "coinsLevels"}}})},
                                  {"crossPromotionImage", {{"ref", "promoImage"}}},
+                                 {"controlButtons", J::array({{{"ref", "controlArrows"}}, {{"ref", "controlTilt"}},
+                                                              {{"ref", "controlWheel"}}, {{"ref", "controlStick"}}})},
+                                 {"messagePanel", {{"ref", "menuMessage"}}},
                                  {"crossPromotions",
                                   J::array({{{"image", kUi + "promo_mountain.png"}, {"url", "http://example.com/mountain-trucks"}},
                                             {{"image", kUi + "promo_harbour.png"}, {"url", "http://example.com/harbour-cranes"}}})}}}),
@@ -508,11 +537,17 @@ J behaviours() {
     garage[k + "Panel"] = {{"ref", k + "Panel"}};
   }
   garage["infos"] = catalogue();
-  objs.push_back(node("BusSelection", J::array({garage}), J::array(), "busSelection"));
+  garage["showCurrentAtStart"] = true;
+  for (std::string k : {"flag", "steering", "sticker", "horn"}) garage[k + "Tab"] = {{"ref", k + "Tab"}};
+  garage["messagePanel"] = {{"ref", "garageMessage"}};
+  // Its own audio source plays a pressed horn as a preview.
+  objs.push_back(node("BusSelection", J::array({{{"type", "AudioSource"}, {"playOnAwake", false}}, garage}), J::array(),
+                      "busSelection"));
   objs.push_back(node("LevelManager",
                       J::array({{{"type", "LevelManager"}, {"loadingPanel", {{"ref", "loadingPanel"}}},
                                  {"levelButton", {{"ref", "levelButton"}}}, {"parent", {{"ref", "levelGrid"}}},
-                                 {"maxLevel", 20}}}),
+                                 {"maxLevel", 20}, {"modeText", {{"ref", "modeText"}}},
+                                 {"normalButton", {{"ref", "normalButton"}}}, {"timerButton", {{"ref", "timerButton"}}}}}),
                       J::array(), "levelManager"));
   objs.push_back(node("Ad Manager", J::array({{{"type", "AdManager"}}})));
   return objs;

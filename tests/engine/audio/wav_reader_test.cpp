@@ -202,7 +202,7 @@ TEST(WavReader, FilesOnDiskAreReadAndAMissingFileIsNamed) {
     (void)loadWavFile(path + ".missing");
     FAIL() << "a missing file loaded";
   } catch (const AudioClipError& e) {
-    EXPECT_EQ(std::string(e.what()), path + ".missing: cannot be read");
+    EXPECT_EQ(std::string(e.what()), path + ".missing: cannot be read: No such file or directory");
   }
 }
 

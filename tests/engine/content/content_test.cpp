@@ -173,7 +173,7 @@ TEST_F(ContentTest, BadFilesNameTheFileThePlaceAndTheFault) {
        "scenes/Bad.json: /objects/0/components/0/secret: Gadget.secret is set at run time, not in content"},
       {"layer range", R"({"objects": [{"layer": 40}]})", "scenes/Bad.json: /objects/0/layer: layer 40 is outside 0..31"},
       {"missing template", R"({"objects": [{"template": "templates/none.json"}]})",
-       "scenes/Bad.json: /objects/0/template: in templates/none.json: file not found or unreadable"},
+       "scenes/Bad.json: /objects/0/template: in templates/none.json: cannot be read: No such file or directory"},
       {"template includes itself", R"({"objects": [{"template": "templates/loop.json"}]})",
        "scenes/Bad.json: /objects/0/template: in templates/loop.json: template includes itself"},
       {"unknown operation", R"({"objects": [{"id": "m", "components": [{"type": "Gadget", "onClick": [{"target": {"ref": "m"}, "call": "Fly"}]}]}]})",
@@ -189,6 +189,7 @@ TEST_F(ContentTest, BadFilesNameTheFileThePlaceAndTheFault) {
       {"bad record value", R"({"objects": [{"components": [{"type": "Gadget", "options": [{"price": "free"}]}]}]})",
        "scenes/Bad.json: /objects/0/components/0/options/0/price: expected an integer, got a string"},
       {"bad placement", R"({"objects": [{"position": [1, 2]}]})", "scenes/Bad.json: /objects/0/position: expected 3 numbers, got 2"},
+      {"bad rotation element", R"({"objects": [{"rotation": [0, "quarter", 0]}]})", "scenes/Bad.json: /objects/0/rotation/1: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

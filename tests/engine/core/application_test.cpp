@@ -30,6 +30,36 @@ TEST(Application, OnlyPlainHttpLinksAreOpenable) {
       {"https://example.org/a b", false},
       {"https://example.org/\n", false},
       {"", false},
+      {"https://example.org:8443/x", true},
+      {"https://93.184.216.34/", true},
+      {"https://[2606:2800:220:1::1]/", true},
+      // this machine and private networks, in every spelling a resolver takes
+      {"http://localhost/", false},
+      {"http://LocalHost./admin", false},
+      {"http://printer.local/", false},
+      {"http://127.0.0.1:8080/", false},
+      {"http://127.1/", false},
+      {"http://2130706433/", false},
+      {"http://0x7f.0.0.1/", false},
+      {"http://0177.0.0.1/", false},
+      {"http://10.1.2.3/", false},
+      {"http://172.20.0.1/", false},
+      {"http://192.168.1.1/", false},
+      {"http://169.254.169.254/latest/meta-data", false},
+      {"http://0.0.0.0/", false},
+      {"http://[::1]/", false},
+      {"http://[fe80::1]/", false},
+      {"http://[fd00::1]/", false},
+      {"http://[::ffff:127.0.0.1]/", false},
+      {"http://router/", false},
+      // a host that is not what it shows
+      {"https://example.org@127.0.0.1/", false},
+      {"https://user:pw@example.org/", false},
+      {"https://ex\xc3\xa4mple.org/", false},
+      {"https://xn--exmple-cua.org/", true},
+      {"https://exa%6dple.org/", false},
+      {"https://example.org:/", false},
+      {"https://example.org:99999999/", false},
   };
   for (const Case& c : cases) EXPECT_EQ(Application::isOpenableUrl(c.url), c.ok) << c.url;
 }
@@ -48,7 +78,7 @@ TEST(Application, TheOpenerGetsTheLinkAsOneArgument) {
       << ".part' '" << out.string() << "'\n";
   }
   fs::permissions(opener, fs::perms::owner_all);
-  Application::setUrlOpener(opener.string());
+  ASSERT_TRUE(Application::setUrlOpener(opener.string()));
   Engine windowed(EngineConfig{false});
   const std::string url = "https://example.org/?q=$(touch%20x);echo";
   EXPECT_TRUE(Application::openUrl(url));
@@ -63,7 +93,16 @@ TEST(Application, TheOpenerGetsTheLinkAsOneArgument) {
   EXPECT_EQ(count, "1");
   EXPECT_EQ(arg, url);
   EXPECT_FALSE(Application::openUrl("file:///etc/passwd"));
-  Application::setUrlOpener("xdg-open");
+  (void)Application::setUrlOpener(Application::kDefaultUrlOpener);
+}
+
+TEST(Application, LinksOpenAtMostOneASecondAndOnlyThroughAnAbsoluteOpener) {
+  EXPECT_FALSE(Application::setUrlOpener("xdg-open")) << "a name looked up in PATH";
+  Engine headless(EngineConfig{true});
+  EXPECT_TRUE(Application::openUrl("https://example.org/a"));
+  EXPECT_FALSE(Application::openUrl("https://example.org/b")) << "a second link at once";
+  std::this_thread::sleep_for(std::chrono::duration<double>(Application::kLinkIntervalSeconds + 0.05));
+  EXPECT_TRUE(Application::openUrl("https://example.org/c"));
 }
 
 TEST(Application, QuitAsksTheEngineToStop) {

@@ -135,9 +135,13 @@ TEST(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndTellsChildren) {
   struct Killer : Behaviour {
     SceneObject* victim = nullptr;
     Recorder* rec = nullptr;
+    bool victimActive = true, childActive = true;
     void update() override {
       if (victim) {
         e().destroy(victim);
+        // Gone from the hierarchy at once, though freed only at the frame's end.
+        victimActive = victim->activeInHierarchy();
+        childActive = victim->child(0)->activeInHierarchy();
         rec->add("k", "destroyed");
         victim = nullptr;
       }
@@ -161,6 +165,8 @@ TEST(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndTellsChildren) {
   EXPECT_LT(at("c.onDestroy"), long(calls.size()));
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "p.lateUpdate"), 0) << "destroyed objects get no more hooks";
   EXPECT_FALSE(ref);
+  EXPECT_FALSE(k->victimActive) << "right after destroy, in the same frame";
+  EXPECT_FALSE(k->childActive);
 }
 
 TEST(Lifecycle, HooksChangedByAnEarlierUpdateApplyInTheSamePassAndKeepTheOrder) {

@@ -52,6 +52,25 @@ TEST_F(TriggerTest, EnterOnceStayEveryStepLeaveOnce) {
   EXPECT_EQ(ballLog->entries.front().other, "gate");
 }
 
+TEST_F(TriggerTest, ABodyEasedOutWithinTheContactBreakingDistanceExitsOnTheFirstStepWithoutOverlap) {
+  // 2 mm per step out through the right face: Bullet keeps the pair's contact
+  // points for centimetres past the face, but there is no overlap any more.
+  ball->object().setPosition({1.1f, 0, 0});
+  steps(2);
+  ASSERT_EQ(gateLog->count("enter"), 1);
+  ball->setVelocity({0.1f, 0, 0});
+  long lastOverlap = -1, exit = -1;
+  for (int i = 0; i < 200 && exit < 0; ++i) {
+    const float x = ball->object().position().x;  // the pose this step tests
+    steps(1);
+    if (x - 0.25f < 1.0f) lastOverlap = world.stepCount();
+    for (auto& e : gateLog->entries)
+      if (e.what == "exit") exit = e.step;
+  }
+  ASSERT_GT(exit, 0) << "no exit at all";
+  EXPECT_EQ(exit, lastOverlap + 1) << "exit on step " << exit << ", last overlap on step " << lastOverlap;
+}
+
 TEST_F(TriggerTest, StaysWhileABodySleepsInside) {
   ball->object().setPosition({0, 0, 0});
   steps(200);  // long enough for the ball to fall asleep

@@ -148,16 +148,19 @@ TEST(PrefStoreDamage, AHealthyFileThatCannotBeUsedNowIsLeftAloneAndTheStoreRunsI
     const char* what;
     fs::path path;
     std::function<std::unique_ptr<RawDb>()> hold;
+    PrefSaving saving;
+    const char* warning;
   };
   const Case cases[] = {
-      {"a folder given as the file", dir.path(), [] { return nullptr; }},
+      {"a folder given as the file", dir.path(), [] { return nullptr; }, PrefSaving::NotSaving, "from memory"},
       {"a file another process holds exclusively", file,
        [&] {
          auto raw = std::make_unique<RawDb>(file);
          raw->exec("PRAGMA locking_mode = EXCLUSIVE");
          raw->exec("BEGIN EXCLUSIVE");
          return raw;
-       }},
+       },
+       PrefSaving::Retrying, "progress is not saved until it can be"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,11 +168,14 @@ TEST(PrefStoreDamage, AHealthyFileThatCannotBeUsedNowIsLeftAloneAndTheStoreRunsI
     testing::internal::CaptureStderr();
     auto store = PrefStore::openFile(c.path);
     const std::string warnings = testing::internal::GetCapturedStderr();
-    EXPECT_NE(warnings.find("from memory"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
     EXPECT_FALSE(store->persistent());
+    EXPECT_EQ(store->saving(), c.saving);
     store->setInt("coins", 6);
-    EXPECT_EQ(store->flush(), FlushResult::Saved);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(store->flush(), FlushResult::Failed) << "nothing reached a file";
     store.reset();
+    testing::internal::GetCapturedStderr();
     holder.reset();
     EXPECT_TRUE(movedAside(dir.path()).empty());
     EXPECT_TRUE(fs::is_directory(dir.path()));

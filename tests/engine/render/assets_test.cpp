@@ -200,8 +200,45 @@ TEST_F(AssetsTest, QualityLevelsKeepTheirNamesAndRefuseUnknownIndices) {
   EXPECT_FALSE(QualitySettings::current().shadows);
 }
 
+TEST_F(AssetsTest, AFullScreenResolutionKeepsTheWindowsShapeAndNeverStretches) {
+  struct Case {
+    int windowW, windowH, reqW, reqH;
+    int w, h;  ///< the drawing size
+  };
+  const Case cases[] = {
+      {1280, 720, 1280, 720, 1280, 720},    // the shape asked for
+      {1024, 768, 1280, 720, 960, 720},     // 4:3 draws 720 high at 4:3, not 1280 squeezed
+      {1680, 720, 1280, 720, 1680, 720},    // 21:9
+      {720, 1280, 1280, 720, 720, 1280},    // a phone held upright: the short side is 720
+      {720, 1600, 900, 506, 506, 1124},     // 9:20 at the lowest setting
+      {1920, 1080, 1280, 720, 1280, 720},   // drawn at 720 and scaled up
+      {800, 600, 1920, 1080, 800, 600},     // never more than the window shows
+  };
+  for (const Case& k : cases) {
+    Screen::setResolution(k.windowW, k.windowH, false);
+    Screen::setResolution(k.reqW, k.reqH, true);
+    EXPECT_EQ(Screen::width(), k.w) << k.windowW << "x" << k.windowH << " asked " << k.reqW << "x" << k.reqH;
+    EXPECT_EQ(Screen::height(), k.h) << k.windowW << "x" << k.windowH << " asked " << k.reqW << "x" << k.reqH;
+    EXPECT_EQ(Screen::windowWidth(), k.windowW);
+    EXPECT_TRUE(Screen::fullScreen());
+  }
+  // A turn of the device or a resized window: the drawing follows at the same resolution.
+  Screen::setResolution(1280, 720, false);
+  Screen::setResolution(1280, 720, true);
+  Screen::setActualSize(720, 1280, true);
+  EXPECT_EQ(Screen::width(), 720);
+  EXPECT_EQ(Screen::height(), 1280);
+  Screen::setActualSize(2560, 1080, true);
+  EXPECT_EQ(Screen::width(), 1707);
+  EXPECT_EQ(Screen::height(), 720);
+  // A windowed request draws at the window's own size again.
+  Screen::setResolution(1280, 720, false);
+  EXPECT_EQ(Screen::width(), 1280);
+  EXPECT_FALSE(Screen::fullScreen());
+}
+
 TEST_F(AssetsTest, ScreenRefusesImpossibleResolutions) {
-  Screen::setResolution(900, 506, true);
+  Screen::setResolution(900, 506, false);
   EXPECT_EQ(Screen::width(), 900);
   EXPECT_EQ(Screen::height(), 506);
   for (auto [w, h] : {std::pair{0, 720}, {1280, -1}, {Screen::kMaxSize + 1, 720}}) {

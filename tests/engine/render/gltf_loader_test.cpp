@@ -3,8 +3,10 @@
 // say which file, where and what.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -222,8 +224,27 @@ TEST_F(GltfFiles, DamagedGeometryIsAnErrorAtLoadNamingTheFileAndThePlace) {
        "/accessors/2", "index 2 addresses no vertex"},
       {"fewer normals than positions", [](Json& j) { j["accessors"][1]["count"] = 2; },
        "/meshes/0/primitives/0/attributes", "attributes differ in length"},
-      {"positions past the buffer", [](Json& j) { j["accessors"][0]["byteOffset"] = 40; }, "/accessors/0",
-       "reaches past the end of its buffer"},
+      {"positions past the buffer", [](Json& j) { j["accessors"][0]["byteOffset"] = 40; }, "/accessors/0/count",
+       "3 elements of 12 bytes, 12 apart, do not fit in the 32 bytes"},
+      // Sizes and offsets whose sums and products wrap 64 bits passed the old check.
+      {"a count whose size wraps to 12 bytes",
+       [](Json& j) {
+         j["accessors"][0]["count"] = (uint64_t(1) << 60) + 1;
+         j["bufferViews"][0]["byteStride"] = 16;
+       },
+       "/accessors/0/count", "do not fit"},
+      {"an accessor offset near 2^64", [](Json& j) { j["accessors"][0]["byteOffset"] = UINT64_MAX - 7; },
+       "/accessors/0/byteOffset", "past the end of its buffer view"},
+      {"a view offset near 2^64", [](Json& j) { j["bufferViews"][1]["byteOffset"] = UINT64_MAX - 7; },
+       "/bufferViews/1/byteOffset", "past the end of its buffer (84 bytes)"},
+      {"a view length that wraps past its offset", [](Json& j) { j["bufferViews"][1]["byteLength"] = UINT64_MAX - 7; },
+       "/bufferViews/1/byteLength", "reach past the end of its buffer"},
+      {"an index count whose size wraps", [](Json& j) { j["accessors"][2]["count"] = (uint64_t(1) << 62) + 1; },
+       "/accessors/2/count", "do not fit"},
+      {"a view with no buffer", [](Json& j) { j["bufferViews"][1]["buffer"] = 5; }, "/bufferViews/1/buffer",
+       "no such buffer"},
+      {"an attribute with no accessor", [](Json& j) { j["meshes"][0]["primitives"][0]["attributes"]["COLOR_0"] = 9; },
+       "/accessors/9", "no such accessor"},
       {"positions as integers", [](Json& j) { j["accessors"][0]["componentType"] = 5125; },
        "/accessors/0/componentType", "expected floats or normalised unsigned bytes or shorts"},
       {"no positions", [](Json& j) { j["meshes"][0]["primitives"][0]["attributes"].erase("POSITION"); },
@@ -241,6 +262,84 @@ TEST_F(GltfFiles, DamagedGeometryIsAnErrorAtLoadNamingTheFileAndThePlace) {
     EXPECT_NE(e.find("\"" + c.at + "\""), std::string::npos) << e;
     EXPECT_NE(e.find(c.says), std::string::npos) << e;
   }
+}
+
+TEST_F(GltfFiles, NodeChainsDeeperThanTheLimitAreRefusedWithoutRecursion) {
+  // A chain of nodes, each the only child of the one before; the last draws the triangle.
+  auto chain = [](int length) {
+    Json j = triangle("data:application/octet-stream;base64," + kTriangle64);
+    j["nodes"] = Json::array();
+    for (int i = 0; i < length; ++i) j["nodes"].push_back(i + 1 < length ? Json{{"children", {i + 1}}} : Json{{"mesh", 0}});
+    return j;
+  };
+  auto mesh = GltfLoader::load(write("deepest.gltf", chain(64)));
+  EXPECT_EQ(mesh->nodes.size(), 64u) << "64 nodes deep is allowed";
+  EXPECT_EQ(mesh->nodes.back().parent, 62);
+  for (int length : {65, 100000}) {  // a recursive walk took the stack at 100000
+    SCOPED_TRACE(length);
+    std::string e = errorOf(write("deep.gltf", chain(length)));
+    EXPECT_NE(e.find("deep.gltf\" at \"/nodes/63/children\": nodes nest deeper than 64"), std::string::npos) << e;
+  }
+  Json cycle = chain(2);
+  cycle["nodes"][1]["children"] = {0};
+  cycle["scenes"][0]["nodes"] = {0};
+  std::string e = errorOf(write("cycle.gltf", cycle));
+  EXPECT_NE(e.find("\"/nodes/0\": the node is reached twice"), std::string::npos) << e;
+}
+
+// The .glb container around the one-triangle model; `binLength` is what the
+// BIN chunk's header says, `total` what the file's header says (0: the truth).
+std::string glbOf(const std::string& bin, uint32_t binLength, uint32_t total = 0, uint32_t version = 2) {
+  Json j = {{"asset", {{"version", "2.0"}}},
+            {"scenes", {{{"nodes", {0}}}}},
+            {"nodes", {{{"mesh", 0}}}},
+            {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}}}}}}},
+            {"accessors", {{{"bufferView", 0}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}}}},
+            {"bufferViews", {{{"buffer", 0}, {"byteLength", 36}}}},
+            {"buffers", {{{"byteLength", 36}}}}};
+  std::string json = j.dump();
+  json.resize((json.size() + 3) / 4 * 4, ' ');
+  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  std::string body = u32(uint32_t(json.size())) + "JSON" + json + u32(binLength) + std::string("BIN\0", 4) + bin;
+  return "glTF" + u32(version) + u32(total ? total : uint32_t(12 + body.size())) + body;
+}
+
+TEST_F(GltfFiles, ABinaryContainerThatLiesAboutItsChunksIsRefusedBeforeTheParserReadsPastIt) {
+  std::string bin(36, '\0');
+  float one = 1;
+  std::memcpy(&bin[12], &one, 4);
+  std::memcpy(&bin[28], &one, 4);
+  auto put = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).string();
+  };
+  EXPECT_EQ(GltfLoader::load(put("good.glb", glbOf(bin, 36)))->vertices().size(), 3u) << "the fixture itself loads";
+  const std::string good = glbOf(bin, 36);
+  struct Case {
+    const char* what;
+    std::string bytes, says;
+  };
+  const Case cases[] = {
+      // The parser's own check leaves out the chunk's 8-byte header and reads 8 bytes past the file.
+      {"a BIN chunk 8 bytes longer than the file", glbOf(bin, 44), "the BIN chunk of 44 bytes runs past the end of the file"},
+      {"a BIN chunk of 4 GB", glbOf(bin, UINT32_MAX - 3), "runs past the end of the file"},
+      {"a header longer than the file", glbOf(bin, 36, 4096), "the header says 4096 bytes, but the file has"},
+      {"a JSON chunk longer than the file", good.substr(0, 12) + "\xff\xff\xff\x7f" + good.substr(16),
+       "the JSON chunk of 2147483647 bytes runs past the end"},
+      {"a cut-off chunk header", good.substr(0, good.size() - 40), "the header says"},
+      {"version 1", glbOf(bin, 36, 0, 1), "binary glTF version 1; only version 2 is read"},
+      {"no header", "glTF", "not a binary glTF file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = put("bad.glb", c.bytes);
+    std::string e = errorOf(path);
+    EXPECT_NE(e.find("mesh \"" + path + "\": "), std::string::npos) << e;
+    EXPECT_NE(e.find(c.says), std::string::npos) << e;
+  }
+  ASSERT_EQ(mkfifo((dir / "fifo.glb").c_str(), 0600), 0);
+  std::string e = errorOf((dir / "fifo.glb").string());
+  EXPECT_NE(e.find("is a FIFO, not a regular file"), std::string::npos) << e << " (and the load did not hang)";
 }
 
 TEST(DeferredMesh, ABuildThatFailsIsLoggedAndLeavesNothingToDraw) {

@@ -345,5 +345,33 @@ TEST_F(LightingTest, AThousandRepeatedMeshesCostAFewDozenDraws) {
   EXPECT_LE(many, few + 12) << "draws follow materials and ground cells, not objects";
 }
 
+TEST_F(LightingTest, ASoftEdgedShaftShowsNoSilhouetteAndNoEnds) {
+  MP_REQUIRE_GL();
+  Camera* cam = camera(Color(0, 0, 0, 1));
+  SceneObject* o = engine.createObject("Shaft");
+  o->setPosition({0, 0, 8});
+  o->setLocalScale({2, 2.5f, 2});  // 2 m wide, 5 m tall: it fills the middle of the view
+  auto* r = o->addComponent<MeshRenderer>();
+  r->primitive = PrimitiveType::Cylinder;
+  auto m = std::make_shared<Material>(MaterialKind::Particle, Color(1, 1, 1, 1));
+  m->additive = true;
+  r->setSharedMaterial(m);
+  auto light = [&](Vec3 p) { return atWorld(*cam, p).r; };
+  const Vec3 middle(0, 0, 7), nearSide(0.92f, 0, 7.6f), nearTop(0, 2.3f, 7);
+  for (bool soft : {false, true}) {
+    m->softEdges = soft;
+    ASSERT_TRUE(drawFrame());
+    const float mid = light(middle), side = light(nearSide), top = light(nearTop);
+    ASSERT_GT(mid, 0.2f) << "soft " << soft << ": the shaft is seen";
+    if (soft) {
+      EXPECT_LT(side, mid * 0.35f) << "faint at its silhouette";
+      EXPECT_LT(top, mid * 0.35f) << "faint towards its end";
+    } else {
+      EXPECT_GT(side, mid * 0.8f) << "a hard edge without the option";
+      EXPECT_GT(top, mid * 0.8f) << "a hard end without the option";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mp::test

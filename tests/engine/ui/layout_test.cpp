@@ -42,12 +42,18 @@ TEST_F(LayoutTest, ScaleFactorFollowsTheScreenAgainstTheReference) {
     int w, h;
     float match;
     float expected;
+    ScreenMatchMode mode = ScreenMatchMode::MatchWidthOrHeight;
   };
   const Case cases[] = {
       {1600, 600, 0, 2},                    // width doubled, width matched
       {1600, 600, 1, 1},                    // height unchanged, height matched
       {1600, 600, 0.5f, std::sqrt(2.0f)},   // halfway blends in log space
       {400, 300, 0.5f, 0.5f},               // both halved
+      // Expand fits the whole reference: the smaller ratio, whichever way the screen is turned.
+      {1600, 600, 0.5f, 1, ScreenMatchMode::Expand},
+      {600, 1600, 0.5f, 0.75f, ScreenMatchMode::Expand},
+      {400, 300, 0, 0.5f, ScreenMatchMode::Expand},
+      {600, 1600, 0.5f, 1600.0f / 600.0f, ScreenMatchMode::Shrink},
   };
   SceneObject* c = canvas();
   auto* cv = c->getComponent<Canvas>();
@@ -56,7 +62,8 @@ TEST_F(LayoutTest, ScaleFactorFollowsTheScreenAgainstTheReference) {
   for (const Case& k : cases) {
     Screen::setResolution(k.w, k.h, false);
     cv->matchWidthOrHeight = k.match;
-    EXPECT_NEAR(cv->scaleFactor(), k.expected, 1e-4f) << k.w << "x" << k.h << " match " << k.match;
+    cv->screenMatchMode = k.mode;
+    EXPECT_NEAR(cv->scaleFactor(), k.expected, 1e-4f) << k.w << "x" << k.h << " match " << k.match << " mode " << int(k.mode);
   }
 }
 

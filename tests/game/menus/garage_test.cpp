@@ -3,6 +3,7 @@
 
 #include "tests/game/ads/fake_ads.h"
 #include "tests/game/menus/menu_fixture.h"
+#include "game/play/ui_marks.h"
 
 namespace game::test {
 namespace {
@@ -35,12 +36,36 @@ TEST_F(GarageTest, StartsWithTheFreeBusOwnedAndNothingShown) {
   BusSelection* g = garage();
   EXPECT_EQ(mp::Prefs::getInt("Bus1", 0), 1);
   EXPECT_EQ(mp::Prefs::getInt("Bus2", 0), 0) << "a price of 1 is not free";
-  EXPECT_EQ(CommonInfo::currentBusName, "Bus1") << "whatever currentCar holds";
+  EXPECT_EQ(CommonInfo::currentBusName, "Bus3") << "the bus currentCar names, before the garage is opened";
+  EXPECT_EQ(CommonInfo::busNames, (std::vector<std::string>{"Bus1", "Bus2", "Bus3"}));
   EXPECT_EQ(g->currentBusIndex(), 2);
   for (auto& b : g->infos) EXPECT_FALSE(b.busModel->activeSelf());
   ASSERT_TRUE(CommonInfo::flags);
   EXPECT_EQ(CommonInfo::flags->size(), 4u);
   EXPECT_EQ(CommonInfo::horns->size(), 2u);
+}
+
+TEST_F(GarageTest, TheMenuShowsThePlayersBusDressedAndTheGarageTakesOverTheView) {
+  mp::Prefs::setInt("currentCar", 1);
+  mp::Prefs::setInt("Bus2", 1);
+  mp::Prefs::setInt("Bus2thisFlag", 2);
+  mp::Prefs::setInt("Bus2thisSticker", 3);
+  BusSelection* g = buildGarage({{"Bus1", 0, 3}, {"Bus2", 1, 3}, {"Bus3", 100, 0}});
+  g->showCurrentAtStart = true;
+  frames(1);
+  auto shown = [&] {
+    std::string s;
+    for (auto& b : g->infos) s += b.busModel->activeSelf() ? '1' : '0';
+    return s;
+  };
+  EXPECT_EQ(shown(), "010");
+  EXPECT_EQ(flagOn(g, 1), g->infos[0].flags[2].material.ptr.get());
+  EXPECT_EQ(g->infos[1].stickerRenders[0]->sharedMaterial(), g->infos[0].stickers[3].material.ptr.get());
+  g->NextBus();  // browsing in the garage
+  EXPECT_EQ(shown(), "001") << "the display gives way to the bus on show";
+  g->HideBus();
+  g->ShowCurrentBus();  // back to the menu
+  EXPECT_EQ(shown(), "010");
 }
 
 TEST_F(GarageTest, AStoredBusIndexOutsideTheCatalogueShowsTheFirstBus) {
@@ -196,6 +221,62 @@ TEST_F(GarageTest, UnlocksAndChoicesAreKeptPerBus) {
   EXPECT_EQ(mp::Prefs::getInt("Bus2thisSticker", 0), 0);
 }
 
+TEST_F(GarageTest, APressedHornPlaysAsAPreviewLockedOrNotAndOnlyAnUnlockedOneIsChosen) {
+  BusSelection* g = garage();
+  g->ShowBusInfo();
+  g->HornButtonClick();
+  mp::AudioSource* preview = g->hornPreview.get();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_FALSE(preview->isPlaying());
+  click(g->hornButtons[1]);  // locked, no ad layer
+  EXPECT_TRUE(preview->isPlaying());
+  EXPECT_EQ(preview->clip.ptr, g->infos[0].horns[1].audio.ptr);
+  EXPECT_EQ(mp::Prefs::getInt("Bus1thisHorn", -1), -1) << "a locked horn is heard, not chosen";
+  click(g->hornButtons[0]);
+  EXPECT_EQ(preview->clip.ptr, g->infos[0].horns[0].audio.ptr);
+  EXPECT_EQ(mp::Prefs::getInt("Bus1thisHorn", -1), 0);
+}
+
+TEST_F(GarageTest, TheSavedOptionsAndTheOpenTabAreMarkedAndAFailedPressSaysWhy) {
+  mp::Prefs::setInt("StarsBus1", 1);
+  mp::Prefs::setInt("Bus1thisSticker", 2);
+  BusSelection* g = garage();
+  for (auto* tab : {&g->flagTab, &g->steeringTab, &g->stickerTab, &g->hornTab}) {
+    *tab = widget("Tab");
+    widget("chosen", tab->get())->setActive(false);
+  }
+  g->messagePanel = widget("Message");
+  textWidget("Text", g->messagePanel.get());
+  g->messagePanel->setActive(false);
+  g->ShowBusInfo();
+  auto marks = [](const std::vector<mp::Ref<mp::SceneObject>>& buttons) {
+    std::string m;
+    for (auto& b : buttons) m += markedChosen(b.get()) ? '*' : '.';
+    return m;
+  };
+  EXPECT_EQ(marks(g->flagButtons), "*...");
+  EXPECT_EQ(marks(g->stickerButtons), "..*.") << "the saved sticker, not the first";
+  EXPECT_TRUE(markedChosen(g->flagTab.get()));
+  g->StickerButtonClick();
+  EXPECT_FALSE(markedChosen(g->flagTab.get()));
+  EXPECT_TRUE(markedChosen(g->stickerTab.get()));
+  click(g->stickerButtons[0]);
+  EXPECT_EQ(marks(g->stickerButtons), "*...");
+  click(g->stickerButtons[1]);  // locked, no ad layer: the mark stays on the saved one
+  EXPECT_EQ(marks(g->stickerButtons), "*...");
+  auto message = [&] { return g->messagePanel->activeSelf() ? g->messagePanel->find("Text")->getComponent<mp::Text>()->text : ""; };
+  EXPECT_EQ(message(), kNoAdMessage);
+
+  mp::Prefs::setInt("coins", 0);
+  g->NextBus();  // Bus2, one coin
+  EXPECT_EQ(marks(g->stickerButtons), "*...") << "Bus2's own saved sticker";
+  g->BuyButtonClick();
+  EXPECT_EQ(message(), "Not enough coins: 1 more needed");
+  EXPECT_EQ(mp::Prefs::getInt("Bus2", 0), 0) << "the purchase still does nothing";
+  seconds(kMessageSeconds + 0.1);
+  EXPECT_EQ(message(), "") << "the note goes away";
+}
+
 TEST_F(GarageTest, ALockedFlagPreviewsAndTheSavedOneReturns) {
   BusSelection* g = garage();
   g->ShowBusInfo();
@@ -206,6 +287,16 @@ TEST_F(GarageTest, ALockedFlagPreviewsAndTheSavedOneReturns) {
   g->NextBus();
   g->PreviousBus();
   EXPECT_EQ(flagOn(g, 0), g->infos[0].flags[0].material.ptr.get()) << "the saved flag is back";
+}
+
+TEST_F(GarageTest, ChoosingAFlagShowsItsRendererWhenItWasHidden) {
+  BusSelection* g = garage();
+  g->ShowBusInfo();
+  mp::SceneObject& flag = g->infos[0].flagsRenders[0]->object();
+  flag.setActive(false);
+  click(g->flagButtons[1]);
+  EXPECT_TRUE(flag.activeSelf());
+  EXPECT_EQ(flagOn(g, 0), g->infos[0].flags[1].material.ptr.get());
 }
 
 TEST_F(GarageTest, ARewardGoesToThePanelShownWhenItArrives) {

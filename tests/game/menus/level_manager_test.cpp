@@ -2,6 +2,7 @@
 // a level choice writes, and the click actions the refreshes leave.
 
 #include "tests/game/menus/menu_fixture.h"
+#include "game/play/ui_marks.h"
 
 namespace game::test {
 namespace {
@@ -22,6 +23,11 @@ class LevelManagerTest : public MenuFixture {
     m->parent = widget("Grid");
     m->loadingPanel = widget("Loading");
     m->loadingPanel->setActive(false);
+    m->modeText = textWidget("Mode");
+    for (auto* b : {&m->normalButton, &m->timerButton}) {
+      *b = widget("Variant");
+      widget("chosen", b->get())->setActive(false);
+    }
     host->setActive(true);
     frames(1);
     return m;
@@ -69,6 +75,7 @@ TEST_F(LevelManagerTest, DesertStartsAtTenAndAChoiceFillsTheSelectionRecord) {
   EXPECT_EQ(CommonInfo::Leveltoload, 10);
   EXPECT_EQ(CommonInfo::levelToUnlock, 12);
   EXPECT_EQ(CommonInfo::endIndexOfMode, 19);
+  EXPECT_EQ(CommonInfo::startIndexOfMode, 10) << "where Next starts again after the last desert level";
   EXPECT_EQ(CommonInfo::mode, "normal");
   EXPECT_EQ(count("Parking Mode city normal False 10"), 1);
   click(m->buttons[11]);  // locked: no action
@@ -110,6 +117,25 @@ TEST_F(LevelManagerTest, RefreshingTwiceLeavesOneClickActionAndReEntryClearsTheN
   EXPECT_TRUE(CommonInfo::isOffRoadNigh);
   levels("Menu Again");
   EXPECT_FALSE(CommonInfo::isOffRoadNigh) << "opening the menu again starts by day";
+}
+
+TEST_F(LevelManagerTest, TheScreenNamesTheModeAndMarksTheActiveVariant) {
+  LevelManager* m = levels();
+  struct Case {
+    void (LevelManager::*op)();
+    const char* text;
+    bool timer;
+  };
+  for (Case c : {Case{&LevelManager::DesertParkingClick, "DESERT PARKING - NORMAL", false},
+                 Case{&LevelManager::TimerModeClick, "DESERT PARKING - TIMER", true},
+                 Case{&LevelManager::OffRoadNighMode, "OFF-ROAD BY NIGHT - NORMAL", false},
+                 Case{&LevelManager::TimerModeClick, "OFF-ROAD BY NIGHT - TIMER", true},
+                 Case{&LevelManager::NormalModeClick, "OFF-ROAD BY NIGHT - NORMAL", false}}) {
+    std::invoke(c.op, m);
+    EXPECT_EQ(m->modeText->text, c.text);
+    EXPECT_EQ(markedChosen(m->timerButton.get()), c.timer) << c.text;
+    EXPECT_EQ(markedChosen(m->normalButton.get()), !c.timer) << c.text;
+  }
 }
 
 }  // namespace

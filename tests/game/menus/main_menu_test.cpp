@@ -2,6 +2,7 @@
 // the coin ad through the simulated services, and its instance.
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "engine/core/time.h"
 #include "kits/buscar/controller_settings.h"
 #include "tests/game/menus/menu_fixture.h"
+#include "game/play/ui_marks.h"
 
 namespace game::test {
 namespace {
@@ -45,6 +47,17 @@ TEST_F(MainMenuTest, TheCoinAndGemKeysAddToTheirKeys) {
   press(mp::Key::G);
   EXPECT_EQ(mp::Prefs::getInt("gems", 0), 100);
   EXPECT_EQ(coins(), 2000);
+}
+
+TEST_F(MainMenuTest, TheCoinAndGemKeysStopAtTheLargestBalanceInsteadOfWrapping) {
+  mp::Prefs::setInt("coins", INT_MAX - 10);
+  mp::Prefs::setInt("gems", INT_MAX);
+  MainMenuManager* m = buildMainMenu();
+  press(mp::Key::C);  // wrapped to -2147482659
+  press(mp::Key::G);
+  EXPECT_EQ(coins(), INT_MAX);
+  EXPECT_EQ(mp::Prefs::getInt("gems", 0), INT_MAX);
+  for (auto& t : m->coinsTexts) EXPECT_EQ(t->text, "2147483647");
 }
 
 TEST_F(MainMenuTest, TheLoadingPanelHidesAfterOneSecondEvenAfterAFrozenLevel) {
@@ -85,7 +98,7 @@ TEST_F(WindowedMainMenuTest, TheCrossPromotionButtonOpensTheLinkOnShow) {
   auto opener = dir / "opener.sh", out = dir / "opened.txt";
   std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << out.string() << "'\n";
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-  mp::Application::setUrlOpener(opener.string());
+  ASSERT_TRUE(mp::Application::setUrlOpener(opener.string()));
   MainMenuManager* m = buildMainMenu(3);
   seconds(2.1);
   ASSERT_EQ(m->currentPromotionIndex, 1);
@@ -97,22 +110,40 @@ TEST_F(WindowedMainMenuTest, TheCrossPromotionButtonOpensTheLinkOnShow) {
     std::getline(in, line);
   }
   EXPECT_EQ(line, "http://example.com/game1");
-  mp::Application::setUrlOpener("xdg-open");
+  (void)mp::Application::setUrlOpener(mp::Application::kDefaultUrlOpener);
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(MainMenuTest, TheControlButtonsSetThePackagesMobileControlType) {
+TEST_F(MainMenuTest, TheControlButtonsSetThePackagesMobileControlTypeAndMarkIt) {
   using mp::buscar::ControllerSettings;
   using T = mp::buscar::MobileControllerType;
   MainMenuManager* m = buildMainMenu();
-  m->JoyStickButtonClick();
-  EXPECT_EQ(ControllerSettings::mobileControllerType, T::Joystick);
-  m->SteeringButtonClick();
-  EXPECT_EQ(ControllerSettings::mobileControllerType, T::SteeringWheel);
-  m->GyroButtonClick();
-  EXPECT_EQ(ControllerSettings::mobileControllerType, T::Gyro);
-  m->ArrowButtonClick();
-  EXPECT_EQ(ControllerSettings::mobileControllerType, T::TouchScreen);
+  for (int i = 0; i < 4; ++i) {
+    m->controlButtons.emplace_back(widget("Control"));
+    widget("chosen", m->controlButtons.back().get())->setActive(false);
+  }
+  struct Case {
+    void (MainMenuManager::*button)();
+    T type;
+  };
+  for (Case c : {Case{&MainMenuManager::JoyStickButtonClick, T::Joystick},
+                 Case{&MainMenuManager::SteeringButtonClick, T::SteeringWheel},
+                 Case{&MainMenuManager::GyroButtonClick, T::Gyro},
+                 Case{&MainMenuManager::ArrowButtonClick, T::TouchScreen}}) {
+    std::invoke(c.button, m);
+    EXPECT_EQ(ControllerSettings::mobileControllerType, c.type);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(markedChosen(m->controlButtons[i].get()), int(i) == int(c.type)) << i;
+  }
+}
+
+TEST_F(MainMenuTest, TheCoinAdWithNoAdManagerSaysNoAdIsReady) {
+  MainMenuManager* m = buildMainMenu();
+  m->messagePanel = &textWidget("Message")->object();
+  m->messagePanel->setActive(false);
+  m->WatachAdForCoins();
+  EXPECT_TRUE(m->messagePanel->activeSelf());
+  EXPECT_EQ(m->messagePanel->getComponent<mp::Text>()->text, kNoAdMessage);
+  EXPECT_EQ(mp::Prefs::getInt("coins", 0), 0);
 }
 
 TEST_F(MainMenuTest, ASecondMenuDoesNotReplaceTheLiveOne) {

@@ -4,7 +4,9 @@
 // three buses and option templates; a level grid. Behaviours are added by the
 // tests that need them.
 
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_source.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
@@ -83,6 +85,7 @@ class MenuFixture : public GameFixture {
       else icon->addComponent<mp::Image>();
     }
     widget("lock", t)->addComponent<mp::Image>();
+    widget("chosen", t)->setActive(false);
     t->setActive(false);
     return t;
   }
@@ -105,6 +108,7 @@ class MenuFixture : public GameFixture {
                             std::vector<std::string> hornNames = {"City", "Air"}) {
     mp::SceneObject* host = engine->createObject("Garage");
     host->setActive(false);
+    host->addComponent<mp::AudioSource>()->playOnAwake = false;
     auto* g = host->addComponent<BusSelection>();
     g->watchAdToUnlockButton = widget("Watch Ad");
     g->watchAdToUnlcokText = textWidget("Caption", g->watchAdToUnlockButton.get());
@@ -137,7 +141,8 @@ class MenuFixture : public GameFixture {
         for (auto& n : flagNames) b.flags.push_back({n, {"", material()}});
         for (auto& n : steeringNames) b.steerings.push_back({n, {"", std::make_shared<mp::Sprite>(std::make_shared<mp::Texture>(2, 2))}});
         for (auto& n : stickerNames) b.stickers.push_back({n, {"", material()}});
-        for (auto& n : hornNames) b.horns.push_back({n, {}});
+        for (auto& n : hornNames)
+          b.horns.push_back({n, {"", std::make_shared<mp::AudioClip>(n, 1, 8000, std::vector<float>(800, 0.1f))}});
       }
       g->infos.push_back(b);
     }

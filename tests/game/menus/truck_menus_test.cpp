@@ -15,6 +15,7 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/material.h"
+#include "engine/ui/button.h"
 #include "engine/ui/register_ui_types.h"
 #include "game/menus/level_select.h"
 #include "game/menus/register_truck_menu_types.h"
@@ -110,6 +111,9 @@ TEST_F(TruckMenus, AFirstRunSeedsTheKeysOnceUntilTheStoreIsCleared) {
 
 TEST_F(TruckMenus, TheClearAndCoinKeysActOnlyInDeveloperRuns) {
   obj("Utility")->addComponent<MainUtility>();
+  Text* counter = text("Coins");
+  auto* list = obj("List")->addComponent<LevelSelect>();
+  list->TotalCoins = counter;
   engine.frame(kFrame);
   for (bool developer : {false, true}) {
     MainUtility::developerKeys = developer;
@@ -119,6 +123,9 @@ TEST_F(TruckMenus, TheClearAndCoinKeysActOnlyInDeveloperRuns) {
     input.state().keyEvent(Key::E, false);
     engine.frame(kFrame);
     EXPECT_EQ(Prefs::getInt(keys::kTruckCoins), developer ? 14100 : 100);
+    if (developer) {
+      EXPECT_EQ(counter->text, "14100") << "the counter shows the added coins at once";
+    }
     std::vector<std::string> lines;
     int id = Log::addObserver([&](std::string_view l) { lines.emplace_back(l); });
     input.state().keyEvent(Key::H, true);
@@ -267,6 +274,36 @@ TEST_F(Showroom, BrowsingStopsAtBothEndsButMakesTheTruckAgainAndWritesItsIndex) 
   EXPECT_EQ(v->VehicleValue.get()->text, "2000");
 }
 
+TEST_F(Showroom, TheCardNamesTheTruckGivesItsFiguresAsBoughtAndDriveLooksDoneOnlyWhenOwned) {
+  Prefs::setInt(keys::truck(0), 3);
+  VehicleSelect* v = room(2);
+  // Truck 1 drives in mph with a first gear of 2.5 on two wheels: 1000 per wheel pulls 5 kN m.
+  auto* up = v->vehicles[1].get()->addComponent<UpgradeLoader>();
+  up->enginePower = {1000, 1200};
+  up->maxSpeed = {50, 60};
+  up->fuelUpgrade = {0.3f, 0.4f};
+  up->kmhPerSpeedUnit = 1.609344f;
+  up->wheelTorquePerPower = 5;
+  v->VehicleName = text("Name");
+  v->VehicleFigures = text("Figures");
+  v->Drive = obj("Drive")->addComponent<Button>();
+  engine.frame(kFrame);
+  EXPECT_EQ(v->VehicleName.get()->text, "Truck 0");
+  EXPECT_TRUE(v->Drive.get()->interactable);
+  EXPECT_EQ(v->VehicleFigures.get()->text, "") << "a truck without tables has no figures";
+  v->NextVehicle();
+  engine.frame(kFrame);
+  EXPECT_EQ(v->VehicleName.get()->text, "Truck 1");
+  EXPECT_FALSE(v->Drive.get()->interactable) << "not owned: DRIVE does not invite a press";
+  EXPECT_EQ(v->VehicleFigures.get()->text, "PULL  5.0 kN m\nTOP SPEED  80 km/h\nENGINE 0/1  SPEED 0/1  FUEL 0/1");
+  Prefs::setInt(keys::speed(1), 1);  // bought in the upgrade panel
+  engine.frame(kFrame);
+  EXPECT_EQ(v->VehicleFigures.get()->text, "PULL  5.0 kN m\nTOP SPEED  97 km/h\nENGINE 0/1  SPEED 1/1  FUEL 0/1");
+  Prefs::setInt(keys::kTruckCoins, 5000);
+  v->BuyVehicle();
+  EXPECT_TRUE(v->Drive.get()->interactable) << "bought: DRIVE is live";
+}
+
 TEST_F(Showroom, OnlyAnOwnedTruckStartsTheLevelAndNightPicksTheNightScene) {
   Prefs::setInt(keys::truck(0), 3);
   Prefs::setInt(keys::kTruckCoins, 1000);
@@ -353,6 +390,9 @@ class Upgrades : public TruckMenus {
     u->speedPriceText = text("Speed price");
     u->fuelPriceText = text("Fuel price");
     u->Shop = obj("Shop", false);
+    u->engineButton = obj("Engine buy")->addComponent<Button>();
+    u->speedButton = obj("Speed buy")->addComponent<Button>();
+    u->fuelButton = obj("Fuel buy")->addComponent<Button>();
     return u;
   }
 };
@@ -374,11 +414,52 @@ TEST_F(Upgrades, ExactCoinsAreRefusedAndTheLastLevelStops) {
   EXPECT_EQ(Prefs::getInt(keys::kTruckCoins), 1);
   EXPECT_EQ(Prefs::getInt(keys::engine(1)), 7);
   EXPECT_EQ(u->EngineTXT.get()->text, "7 /7");
-  EXPECT_EQ(u->enginePriceText.get()->text, "170 $");
+  EXPECT_EQ(u->enginePriceText.get()->text, "Completed") << "at the maximum, not only from level 10";
+  EXPECT_FALSE(u->engineButton.get()->interactable) << "and its button looks done";
+  EXPECT_TRUE(u->speedButton.get()->interactable);
   Prefs::setInt(keys::kTruckCoins, 100000);
   u->EngineUpgrade();
   EXPECT_EQ(Prefs::getInt(keys::engine(1)), 7) << "nothing past the maximum";
   EXPECT_EQ(Prefs::getInt(keys::kTruckCoins), 100000);
+}
+
+TEST_F(Upgrades, AKindStoredAtItsMaximumOpensCompletedAndOneBelowOpensForSale) {
+  Prefs::setInt(keys::kTruckId, 2);
+  Prefs::setInt(keys::engine(2), 7);
+  Prefs::setInt(keys::speed(2), 6);
+  UpgradeSystem* u = shop(7);
+  engine.frame(kFrame);
+  EXPECT_EQ(u->enginePriceText.get()->text, "Completed");
+  EXPECT_FALSE(u->engineButton.get()->interactable);
+  EXPECT_EQ(u->speedPriceText.get()->text, "260 $");
+  EXPECT_TRUE(u->speedButton.get()->interactable);
+  Prefs::setInt(keys::kTruckId, 3);  // browsing to a truck with nothing bought
+  u->LoadUpgrade();
+  EXPECT_TRUE(u->engineButton.get()->interactable) << "the next truck's button is for sale again";
+  EXPECT_EQ(u->enginePriceText.get()->text, "100 $");
+}
+
+TEST_F(TruckMenus, TheControlChoiceMarksTheStoredSetWhenTheMenuOpensAndMovesOnAPress) {
+  struct Case {
+    const char* what;
+    int stored;  ///< -1: never chosen
+    int marked;
+  };
+  const Case cases[] = {{"never chosen: no mark", -1, -1}, {"arrows", 0, 0}, {"wheel", 1, 1}, {"tilt", 2, 2}};
+  for (const Case& k : cases) {
+    store = PrefStore::openInMemory();
+    Prefs::bind(store.get());
+    if (k.stored >= 0) Prefs::setInt(keys::kControll, k.stored);
+    auto* choice = obj("Menu")->addComponent<ControllSelection>();
+    for (int i = 0; i < 3; ++i) choice->marks.push_back(obj("Mark " + std::to_string(i), false));
+    engine.frame(kFrame);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(choice->marks[size_t(i)].get()->activeSelf(), i == k.marked) << k.what << ", mark " << i;
+    choice->SelectControl(2);
+    EXPECT_EQ(Prefs::getInt(keys::kControll), 2);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(choice->marks[size_t(i)].get()->activeSelf(), i == 2) << k.what << ", pressed tilt";
+    engine.destroy(&choice->object());
+    engine.frame(kFrame);
+  }
 }
 
 TEST_F(Upgrades, TheCaptionKeepsTheRealMaximumAfterAPurchase) {
@@ -443,12 +524,15 @@ TEST_F(Upgrades, TheLoaderAppliesStoredLevelsInALevelAndOnlyHidesTheRainInAMenu)
 TEST_F(TruckMenus, PaintPicksTheStoredColourAndIgnoresIndicesBeyondEight) {
   std::vector<Color> colors;
   for (int i = 0; i < 10; ++i) colors.push_back(Color(i / 10.0f, 0, 0, 1));
+  constexpr int kNeverPainted = -100;
   struct Case {
     int stored;
     float red;
-  } cases[] = {{3, 0.3f}, {8, 0.9f}, {-1, 0.9f}};
+  } cases[] = {{3, 0.3f}, {0, 0.0f}, {8, 0.9f}, {-1, 0.9f}, {kNeverPainted, 0.9f}};
   for (const Case& c : cases) {
-    Prefs::setInt("TruckColor4", c.stored);
+    store = PrefStore::openInMemory();
+    Prefs::bind(store.get());
+    if (c.stored != kNeverPainted) Prefs::setInt("TruckColor4", c.stored);
     auto paint = std::make_shared<Material>(MaterialKind::Lit, Color(0.9f, 0.9f, 0.9f, 1));
     auto* loader = obj("Truck")->addComponent<ColorLoader>();
     loader->Colors = colors;

@@ -1,6 +1,8 @@
 // The score keeper: score and fuel through a level, fuel-out, refuels, pause,
 // the best-time rules and the time texts.
 
+#include <climits>
+
 #include "engine/core/time.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -58,6 +60,43 @@ TEST_F(ItemManagerTest, AnAwardThenAFuelOutLeavesTheCoinsAtSixHundred) {
   EXPECT_EQ(Prefs::getInt("Coins"), 600);
   EXPECT_TRUE(fuelOutPanel->activeSelf());
   EXPECT_FALSE(kit->canControl) << "fuel-out switches the truck's control off";
+}
+
+TEST_F(ItemManagerTest, AnAwardOnABalanceAtTheTopLeavesItAtTheTop) {
+  ground();
+  KitController* kit = kitTruck();
+  level(INT_MAX - 50);
+  frames(1);
+  SceneObject* award = engine.createObject("Coin");
+  auto* a = award->addComponent<AwardTrigger>();
+  frames(1);
+  a->onTriggerEnter(*kit->object().getComponent<Collider>());
+  EXPECT_EQ(manager->TotalScore, INT_MAX) << "100 more wrapped to a large debt";
+  EXPECT_EQ(score->text, "2147483647");
+  seconds(40);
+  EXPECT_EQ(Prefs::getInt("Coins"), INT_MAX) << "and so it is stored";
+}
+
+// After the fuel-out panel the truck may still roll into a coin or over the
+// line; the figure on the panel must stay the one the store keeps.
+TEST_F(ItemManagerTest, AfterTheFuelOutNeitherACoinNorTheFinishChangesTheStoredCoins) {
+  ground();
+  KitController* kit = kitTruck();
+  level(500);
+  manager->FinishMenuText = engine.createObject("OutScore")->addComponent<Text>();
+  auto* coin = engine.createObject("Coin")->addComponent<AwardTrigger>();
+  auto* finish = engine.createObject("Finish")->addComponent<FinishTrigger>();
+  seconds(32);
+  ASSERT_EQ(manager->state, LevelState::OutOfFuel);
+  EXPECT_EQ(manager->FinishMenuText->text, "500");
+  Collider& body = *kit->object().getComponent<Collider>();
+  coin->onTriggerEnter(body);
+  finish->onTriggerEnter(body);
+  seconds(8);  // several 3-second saves in slow motion
+  EXPECT_EQ(manager->FinishMenuText->text, "500");
+  EXPECT_EQ(Prefs::getInt("Coins"), 500) << "the stored coins are the panel's";
+  EXPECT_EQ(score->text, "500");
+  EXPECT_FALSE(finish->Entered) << "a truck out of fuel does not finish";
 }
 
 TEST_F(ItemManagerTest, FuelRunsOutAfterThirtyPointThreeSecondsIntoSlowMotion) {
@@ -135,6 +174,18 @@ TEST_F(ItemManagerTest, LosingFocusPausesOnlyARunningLevel) {
   EXPECT_EQ(Time::timeScale(), 1) << "a finished level stays on its finish panel";
 }
 
+TEST_F(ItemManagerTest, AFinishedLevelKeepsItsFuelPastTheFuelsLife) {
+  level(0);
+  frames(1);
+  seconds(5);
+  manager->markFinished();
+  const int fuel = manager->TotalFuel;
+  seconds(40);  // past the 30.3 s a full tank lasts
+  EXPECT_EQ(manager->state, LevelState::Finished);
+  EXPECT_EQ(manager->TotalFuel, fuel);
+  EXPECT_FALSE(fuelOutPanel->activeSelf());
+}
+
 TEST_F(ItemManagerTest, BestTimeKeepsTheShorterTimeMinutesFirst) {
   struct Case {
     const char* what;
@@ -171,8 +222,8 @@ TEST(TimeTexts, ClockAndPanelTexts) {
     float seconds;
     const char* text;
   };
-  for (Case k : {Case{0, "00:00"}, Case{59.9f, "00:59"}, Case{60, "01:00"}, Case{65.4f, "01:05"}, Case{760, "12:40"},
-                 Case{6000, "100:00"}}) {
+  for (Case k : {Case{0, "00:00"}, Case{59.9f, "00:59"}, Case{60, "01:00"}, Case{65.4f, "01:05"}, Case{600, "10:00"},
+                 Case{760, "12:40"}, Case{6000, "100:00"}}) {
     float m = std::floor(k.seconds / 60), s = std::floor(std::fmod(k.seconds, 60.0f));
     EXPECT_EQ(ItemManager::clockText(m, s), k.text) << k.seconds;
     EXPECT_EQ(ItemManager::timeText(m, s), k.text) << k.seconds;

@@ -71,6 +71,8 @@ class LevelFixture : public ::testing::Test {
   UIManager* hud = nullptr;
   mp::SceneObject *loadingPanel, *timerPanel, *pausedPanel, *winPanel, *losePanel;
   mp::Text* timerText = nullptr;
+  mp::Text *levelText = nullptr, *coinsText = nullptr, *winInfo = nullptr, *loseInfo = nullptr;
+  std::vector<mp::SceneObject*> controlButtons;  ///< each with a "chosen" child
   mp::Image* steeringImage = nullptr;
   std::vector<mp::SceneObject*> busTemplates;
   std::vector<mp::SceneObject*> levelRoots;
@@ -133,7 +135,21 @@ class LevelFixture : public ::testing::Test {
     pausedPanel = panel(o, "Paused");
     winPanel = panel(o, "Win");
     losePanel = panel(o, "Lose");
+    levelText = panel(o, "Level")->addComponent<mp::Text>();
+    coinsText = panel(o, "Coins")->addComponent<mp::Text>();
+    winInfo = panel(winPanel, "Info")->addComponent<mp::Text>();
+    loseInfo = panel(losePanel, "Info")->addComponent<mp::Text>();
+    controlButtons.clear();
+    for (int i = 0; i < 4; ++i) {
+      controlButtons.push_back(panel(o, "Control"));
+      panel(controlButtons.back(), "chosen")->setActive(false);
+    }
     hud = o->addComponent<UIManager>();
+    hud->levelText = levelText;
+    hud->coinsText = coinsText;
+    hud->winInfoText = winInfo;
+    hud->loseInfoText = loseInfo;
+    for (auto* b : controlButtons) hud->controlButtons.emplace_back(b);
     hud->loadingPanel = loadingPanel;
     hud->timerPanel = timerPanel;
     hud->timerText = timerText;

@@ -1,5 +1,7 @@
 // The level triggers with a bus body driven into them through the physics.
 
+#include <climits>
+
 #include "engine/anim/animator.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/particle_system.h"
@@ -107,6 +109,16 @@ TEST_F(LevelTriggersTest, ACoinPaysTwentyToThirtyHidesItsCoinAndPaysAgainWhenTha
   int second = mp::Prefs::getInt("coins") - first;
   EXPECT_GE(second, 20);
   EXPECT_LE(second, 30);
+}
+
+TEST_F(LevelTriggersTest, ACoinOnABalanceAtTheTopLeavesItAtTheTop) {
+  makeHud();
+  mp::Prefs::setInt("coins", INT_MAX - 5);
+  mp::SceneObject* coin = triggerBox("Coin", {0, 0, 10}, {2, 2, 2});
+  coin->addComponent<rotaer>();
+  makeBus({0, 0, 0});
+  driveThrough(10, 2);
+  EXPECT_EQ(mp::Prefs::getInt("coins"), INT_MAX) << "20 to 30 more wrapped to a large debt";
 }
 
 TEST_F(LevelTriggersTest, APassengerStopStopsTheBusDeadAndItsPassengersWalkAndBoard) {

@@ -90,8 +90,11 @@ TEST_F(ModeManagerTest, StoredIndicesChooseTheLevelAndTheBusAndOutOfRangeOnesFal
   }
 }
 
-TEST_F(ModeManagerTest, TheDressedBusFollowsTheSavedChoices) {
-  CommonInfo::currentBusName = "Bus2";
+TEST_F(ModeManagerTest, TheDressedBusFollowsTheChoicesSavedForTheBusCurrentCarNames) {
+  // The record still names the first bus, as a garage that was never opened leaves it.
+  CommonInfo::currentBusName = "Bus1";
+  CommonInfo::busNames = std::vector<std::string>{"Bus1", "Bus2"};
+  mp::Prefs::setInt(CommonInfo::CURRENT_CAR, 1);
   auto mat = [](float r) { return std::make_shared<mp::Material>(mp::MaterialKind::Lit, mp::Color(r, 0, 0)); };
   std::vector<FlagInfo> flags(3);
   std::vector<StickerInfo> stickers(2);
@@ -105,6 +108,7 @@ TEST_F(ModeManagerTest, TheDressedBusFollowsTheSavedChoices) {
   mp::Prefs::setInt("Bus2thisFlag", 2);
   mp::Prefs::setInt("Bus2thisSticker", 1);
   mp::Prefs::setInt("Bus2thisSteering", 1);
+  mp::Prefs::setInt("Bus1thisFlag", 1);
   makeHud();
   EXPECT_EQ(steeringImage->sprite.get(), wheels[1].image.get());
   auto* m = makeManager<GameManagerOffroad>(20);
@@ -157,7 +161,8 @@ TEST_F(ModeManagerTest, TheCountdownShowsEachSecondAndLosesThirtySecondsAfterThe
   EXPECT_EQ(log.lines.back(), "29");
   while (log.count("GameLoss") == 0 && mp::Time::timeAsDouble() < 60) frames(1);
   EXPECT_NEAR(mp::Time::timeAsDouble() - start, 30, 0.05);
-  EXPECT_EQ(timerText->text, "0:1") << "0 is never shown";
+  EXPECT_EQ(timerText->text, "0:01") << "0 is never shown";
+  EXPECT_EQ(log.count("1"), 1) << "the log keeps the plain seconds";
   EXPECT_EQ(log.count("0"), 0);
   EXPECT_FALSE(losePanel->activeSelf());
   seconds(1.05);

@@ -49,6 +49,7 @@ TEST_F(TriggersTest, TheFinishFiresOnceStoresTheBestTimeAndFreezesTheTruckThreeS
   finish->FinishMenu = panel;
   manager->bestTime = engine.createObject("Best")->addComponent<Text>();
   manager->currentTime = engine.createObject("Current")->addComponent<Text>();
+  manager->ScoreText = engine.createObject("Score")->addComponent<Text>();
   frames(2);
   kit->move(1, 0, false);
   int steps = 0;
@@ -57,6 +58,7 @@ TEST_F(TriggersTest, TheFinishFiresOnceStoresTheBestTimeAndFreezesTheTruckThreeS
   EXPECT_TRUE(panel->activeSelf());
   EXPECT_EQ(manager->TotalScore, 1000 + 4300);
   EXPECT_EQ(Prefs::getInt("Coins"), 5300);
+  EXPECT_EQ(manager->ScoreText->text, "5300") << "the HUD shows the stored total with the award";
   EXPECT_EQ(Prefs::getInt("First2"), 3);
   EXPECT_EQ(manager->bestTime->text, manager->ReadCurrentTIme());
   seconds(2.9);

@@ -1,9 +1,13 @@
 // The level HUD: its start, the countdown text, the win and loss flows, the
 // progress key, the buttons, and a second outcome while one is pending.
 
+#include <climits>
+
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/core/time.h"
 #include "game/play/pref_keys.h"
+#include "game/play/ui_marks.h"
 #include "level_fixture.h"
 
 namespace game::test {
@@ -16,8 +20,10 @@ TEST(UIManagerText, SetTimerWritesMinutesAndRoundedSeconds) {
     float timer;
     const char* text;
   };
-  for (Case c : {Case{65, "1:5"}, Case{59.6f, "0:60"}, Case{0.5f, "0:0"}, Case{1.5f, "0:2"}, Case{600, "10:0"},
-                 Case{30, "0:30"}})
+  // Read as a clock: two-digit seconds, and a rounded 60 carries into the minutes.
+  for (Case c : {Case{65, "1:05"}, Case{1, "0:01"}, Case{60, "1:00"}, Case{59.6f, "1:00"}, Case{59.4f, "0:59"},
+                 Case{0.5f, "0:00"}, Case{1.5f, "0:02"}, Case{600, "10:00"}, Case{30, "0:30"}, Case{119.5f, "2:00"},
+                 Case{-3, "0:00"}})
     EXPECT_EQ(UIManager::timerTextFor(c.timer), c.text) << c.timer;
 }
 
@@ -35,8 +41,16 @@ TEST_F(UIManagerTest, AFreshHudHidesItsPanelsRestoresVolumeAndRunsTimeEvenAfterA
   mp::AudioListener::setVolume(1);
 }
 
-TEST_F(UIManagerTest, TheControlButtonsChooseTheMobileControllerType) {
+TEST_F(UIManagerTest, TheControlButtonsChooseTheMobileControllerTypeAndMarkIt) {
+  mp::buscar::ControllerSettings::mobileControllerType = mp::buscar::MobileControllerType::SteeringWheel;
   makeHud();
+  auto marked = [&] {
+    int n = -1, count = 0;
+    for (size_t i = 0; i < controlButtons.size(); ++i)
+      if (markedChosen(controlButtons[i])) n = int(i), ++count;
+    return count == 1 ? n : -2;
+  };
+  EXPECT_EQ(marked(), 2) << "the type chosen in the menu is marked when the level opens";
   using T = mp::buscar::MobileControllerType;
   struct Case {
     void (UIManager::*button)();
@@ -46,6 +60,7 @@ TEST_F(UIManagerTest, TheControlButtonsChooseTheMobileControllerType) {
                  Case{&UIManager::JoyStickButtonClick, T::Joystick}, Case{&UIManager::ArrowButtonClick, T::TouchScreen}}) {
     std::invoke(c.button, hud);
     EXPECT_EQ(mp::buscar::ControllerSettings::mobileControllerType, c.type);
+    EXPECT_EQ(marked(), int(c.type));
   }
 }
 
@@ -83,6 +98,15 @@ TEST_F(UIManagerTest, AWinPaysOnlyWhenAllowedRaisesProgressOnlyUpwardAndShowsThe
     EXPECT_TRUE(winPanel->activeSelf());
     EXPECT_EQ(mp::Time::timeScale(), 0);
   }
+}
+
+TEST_F(UIManagerTest, AWinOnABalanceAtTheTopLeavesItAtTheTop) {
+  enterScene("Parking Mode city");
+  mp::Prefs::setInt("coins", INT_MAX - 100);
+  makeHud(true);
+  frames(1);
+  hud->GameWin();
+  EXPECT_EQ(mp::Prefs::getInt("coins"), INT_MAX) << "200 to 300 more wrapped to a large debt";
 }
 
 TEST_F(UIManagerTest, DesertAndNightKeepTheirOwnProgress) {
@@ -140,21 +164,23 @@ TEST_F(UIManagerTest, TheLossShowsItsPanelOneSecondLaterAndChangesNoKey) {
 
 TEST_F(UIManagerTest, NextRestartAndHomeLoadTheirScenesAndNextWrapsAfterTheModesEnd) {
   struct Case {
-    int level, unlock, end;
+    int level, unlock, start, end;
     void (UIManager::*button)();
     const char* scene;
     int wantLevel, wantUnlock;
   };
   const Case cases[] = {
-      {3, 5, 9, &UIManager::NextButtonClick, "Parking Mode city", 4, 6},
-      {19, 21, 19, &UIManager::NextButtonClick, "Parking Mode city", 0, 22},  // after the last desert level
-      {3, 5, 9, &UIManager::RestartButtonClick, "Parking Mode city", 3, 5},
-      {3, 5, 9, &UIManager::HomeButtonClick, "MainManu", 3, 5},
+      {3, 5, 0, 9, &UIManager::NextButtonClick, "Parking Mode city", 4, 6},
+      {19, 21, 10, 19, &UIManager::NextButtonClick, "Parking Mode city", 10, 12},  // the last desert level: desert's first
+      {9, 11, 0, 9, &UIManager::NextButtonClick, "Parking Mode city", 0, 2},      // the last city level: city's first
+      {3, 5, 0, 9, &UIManager::RestartButtonClick, "Parking Mode city", 3, 5},
+      {3, 5, 0, 9, &UIManager::HomeButtonClick, "MainManu", 3, 5},
   };
   for (const Case& c : cases) {
     enterScene("Parking Mode city");
     CommonInfo::Leveltoload = c.level;
     CommonInfo::levelToUnlock = c.unlock;
+    CommonInfo::startIndexOfMode = c.start;
     CommonInfo::endIndexOfMode = c.end;
     makeHud();
     frames(1);
@@ -168,6 +194,117 @@ TEST_F(UIManagerTest, NextRestartAndHomeLoadTheirScenesAndNextWrapsAfterTheModes
     EXPECT_NE(engine.find(std::string("loaded ") + c.scene), nullptr) << c.scene;
     EXPECT_EQ(engine.activeSceneName(), c.scene);
     EXPECT_FALSE(UIManager::instance) << "the old scene's HUD is gone";
+  }
+}
+
+TEST_F(UIManagerTest, NextAfterTheLastDesertLevelStaysInTheDesertAndItsWinsRaiseTheDesertKey) {
+  const std::string desert = "Parking Mode citynormalFalse19", city = "Parking Mode citynormalFalse9";
+  enterScene("Parking Mode city");
+  mp::Prefs::setInt(desert, 20);  // every desert level open, the city's first only
+  CommonInfo::mode = "normal";
+  CommonInfo::startIndexOfMode = 10;
+  CommonInfo::endIndexOfMode = 19;
+  CommonInfo::Leveltoload = 19;
+  CommonInfo::levelToUnlock = 21;
+  makeHud();
+  frames(1);
+  hud->GameWin();
+  seconds(1.2);
+  ASSERT_TRUE(winPanel->activeSelf());
+  hud->NextButtonClick();
+  for (int i = 0; i < 300 && !engine.find("loaded Parking Mode city"); ++i) frames(1);
+  EXPECT_EQ(CommonInfo::Leveltoload, 10) << "the desert's first level, not the city's";
+  makeHud();  // the reloaded level's HUD
+  frames(1);
+  hud->GameWin();
+  EXPECT_EQ(mp::Prefs::getInt(desert), 21);
+  EXPECT_FALSE(mp::Prefs::hasKey(city)) << "the city's progress is not the desert's to write";
+}
+
+TEST_F(UIManagerTest, TheHudAndItsPanelsSayTheLevelTheCoinsEarnedAndWhyALevelWasLost) {
+  struct Case {
+    int level;             // desert parking: 10..19
+    void (*end)(UIManager&);
+    int collected;         // coins picked up on the way
+    const char* want;      // expected panel text, {} for the coins earned
+  };
+  const Case cases[] = {
+      {12, [](UIManager& h) { h.GameWin(); }, 0, "LEVEL 3   +{} COINS"},
+      {19, [](UIManager& h) { h.GameWin(); }, 25, "LEVEL 10   +{} COINS\nLast level of this mode: NEXT starts it again"},
+      {12, [](UIManager& h) { h.GameOver(); }, 0, "TIME IS UP\nLEVEL 3   +{} COINS"},
+      {14, [](UIManager& h) { h.startRoutine(h.WaitThenGameOver()); }, 22, "THE BUS HIT SOMETHING\nLEVEL 5   +{} COINS"},
+  };
+  for (const Case& c : cases) {
+    enterScene("Parking Mode city");
+    mp::Prefs::setInt("coins", 1000);
+    CommonInfo::mode = "normal";
+    CommonInfo::startIndexOfMode = 10;
+    CommonInfo::endIndexOfMode = 19;
+    CommonInfo::Leveltoload = c.level;
+    CommonInfo::levelToUnlock = c.level + 2;
+    makeHud();
+    frames(1);
+    EXPECT_EQ(levelText->text, fmt::format("LEVEL {}", c.level - 9));
+    EXPECT_EQ(coinsText->text, "1000");
+    mp::Prefs::setInt("coins", 1000 + c.collected);
+    frames(1);
+    EXPECT_EQ(coinsText->text, std::to_string(1000 + c.collected)) << "the total follows a collected coin";
+    c.end(*hud);
+    seconds(1.2);
+    int earned = mp::Prefs::getInt("coins") - 1000;
+    EXPECT_EQ(coinsText->text, std::to_string(1000 + earned));
+    bool won = hud->outcome() == UIManager::Outcome::Won;
+    EXPECT_EQ((won ? winInfo : loseInfo)->text, fmt::format(fmt::runtime(c.want), earned)) << c.want;
+  }
+}
+
+TEST_F(UIManagerTest, TheHornKeyAndButtonSoundTheHornChosenForTheCurrentBusThroughTheBus) {
+  auto clip = [](const char* n) { return std::make_shared<mp::AudioClip>(n, 1, 8000, std::vector<float>(800, 0.1f)); };
+  auto own = clip("template horn"), city = clip("city"), air = clip("air");
+  struct Case {
+    bool lists;
+    int stored;  // Bus2thisHorn
+    bool paused;
+    std::shared_ptr<mp::AudioClip> want;  // nullptr: silent
+  };
+  const Case cases[] = {
+      {true, 1, false, air},     // Bus2's own choice, not Bus1's (which is 0)
+      {true, 7, false, city},    // outside the list: the first horn
+      {false, 1, false, own},    // the garage never ran: the bus's own horn
+      {true, 1, true, nullptr},  // paused: the key does nothing
+  };
+  for (const Case& c : cases) {
+    CommonInfo::reset();
+    mp::Prefs::deleteAll();
+    if (c.lists) {
+      CommonInfo::horns = std::vector<HornInfo>{{"City", {"", city}}, {"Air", {"", air}}};
+      CommonInfo::busNames = std::vector<std::string>{"Bus1", "Bus2"};
+    }
+    mp::Prefs::setInt(CommonInfo::CURRENT_CAR, 1);
+    mp::Prefs::setInt("Bus2thisHorn", c.stored);
+    makeHud();
+    mp::SceneObject* bus = engine.createObject("Bus2");
+    hud->currentBus = bus->addComponent<mp::Rigidbody>();
+    auto* horn = engine.createObject("Horn", bus)->addComponent<mp::AudioSource>();
+    horn->playOnAwake = false;
+    horn->clip.ptr = own;
+    frames(1);
+    if (c.paused) hud->PausedButtonClick();
+    input.state().keyEvent(mp::Key::H, true);
+    frames(1);
+    input.state().keyEvent(mp::Key::H, false);
+    frames(1);
+    EXPECT_EQ(horn->isPlaying(), c.want != nullptr) << c.stored;
+    if (c.want) {
+      EXPECT_EQ(horn->clip.ptr, c.want) << c.stored;
+    }
+    if (!c.paused) {
+      horn->stop();
+      hud->HornButtonClick();
+      EXPECT_TRUE(horn->isPlaying()) << "the on-screen button sounds it too";
+    }
+    for (auto* r : engine.roots()) engine.destroy(r);
+    frames(1);
   }
 }
 

@@ -19,12 +19,14 @@ using namespace mp;
 class InputTest : public TruckWorld {
  protected:
   SceneObject* controls = nullptr;
-  SceneObject *wheelPanel = nullptr, *arrows = nullptr, *touch = nullptr, *pauseMenu = nullptr;
+  SceneObject *wheelPanel = nullptr, *arrows = nullptr, *touch = nullptr, *pauseMenu = nullptr, *hints = nullptr;
   AudioSource* hornSource = nullptr;
 
+  /// No set chosen in the truck menu: "Controll" is not stored.
+  static constexpr int kNotChosen = -1;
   /// The scene's input object: both inputs, the horn and the pause, with the touch panels.
   InputSystem* inputSystem(InputType type, int controll) {
-    Prefs::setInt("Controll", controll);
+    if (controll != kNotChosen) Prefs::setInt("Controll", controll);
     touch = engine.createObject("Touch");
     wheelPanel = engine.createObject("Wheel", touch);
     arrows = engine.createObject("Arrows", touch);
@@ -42,6 +44,8 @@ class InputTest : public TruckWorld {
     in->sWheel = wheelPanel;
     in->arrowKeys = arrows;
     in->mobileControlls = touch;
+    hints = engine.createObject("Hints");
+    in->keyboardHints = hints;
     return in;
   }
   Horn* horn() { return controls->getComponent<Horn>(); }
@@ -66,6 +70,83 @@ TEST_F(InputTest, ControllChoosesThePanelsAndTheSteerSource) {
   }
 }
 
+// The shipped levels say Keyboard; the touch layout must still come up on a
+// phone and whenever the player chose a set in the menu.
+TEST_F(InputTest, TheTouchLayoutComesUpByChoiceByAutoSwitchOrAtTheFirstFinger) {
+  struct Case {
+    const char* what;
+    int controll;
+    bool autoSwitch;
+    int pointer;  ///< -1: none; 0: the mouse; 1: a finger
+    bool mobile;
+  };
+  const Case cases[] = {
+      {"nothing chosen, no finger: the keyboard layout", kNotChosen, false, -1, false},
+      {"a mouse click is not a touch screen", kNotChosen, false, 0, false},
+      {"a finger on the screen switches to touch", kNotChosen, false, 1, true},
+      {"a set chosen in the menu shows it", 1, false, -1, true},
+      {"autoSwitch, as before", kNotChosen, true, -1, true},
+  };
+  for (const Case& k : cases) {
+    store = PrefStore::openInMemory();
+    Prefs::bind(store.get());
+    InputSystem* in = inputSystem(InputType::Keyboard, k.controll);
+    in->autoSwitch = k.autoSwitch;
+    frames(2);
+    if (k.pointer >= 0) {
+      keys().pointerEvent(k.pointer, {400, 300}, true);
+      frames(1);
+      keys().pointerEvent(k.pointer, {400, 300}, false);
+      frames(1);
+    }
+    EXPECT_EQ(in->mobile(), k.mobile) << k.what;
+    EXPECT_EQ(touch->activeSelf(), k.mobile) << k.what;
+    EXPECT_EQ(hints->activeSelf(), !k.mobile) << k.what << ": the key hints only with the keyboard layout";
+    engine.destroy(controls);
+    engine.destroy(touch);
+    engine.destroy(hints);
+    frames(1);
+  }
+}
+
+// The two drivetrain trucks read no touch through their keyboard axes: the
+// on-screen pedals and arrows reach them through TruckInput.
+TEST_F(InputTest, OnTheTouchLayoutTheDrivetrainDrivesStopsAndStillTakesTheKeys) {
+  ground();
+  TruckController* truck = drivetrainTruck();
+  truck->brakePower = 4000;  // as the shipped trucks have it
+  InputSystem* in = inputSystem(InputType::Mobile, 0);
+  controls->addComponent<TruckInput>();
+  frames(30);
+  Vec3 start = truck->object().position();
+  for (int i = 0; i < 120; ++i) {
+    in->Throttle();  // the held pedal, every frame
+    in->Steer(true);
+    frames(1);
+  }
+  EXPECT_GT(truck->motorInput, 0.99f);
+  EXPECT_GT(truck->steerInput, 0.99f);
+  EXPECT_GT(glm::length(truck->object().position() - start), 2) << "the pedal drives";
+  EXPECT_GT(truck->object().position().x, start.x + 0.2f) << "the right arrow steers right";
+  in->ThrottleRelease();
+  in->SteerRelease();
+  in->Brake(true);
+  frames(2);  // handed over this frame, on the wheels at the next physics step
+  EXPECT_EQ(wheelOf(&truck->object(), 2)->brakeTorque(), truck->brakePower) << "the on-screen brake brakes";
+  seconds(4);
+  EXPECT_LT(truck->CurrentSpeed, 0.5f) << "and stops the truck";
+  in->Brake(false);
+  frames(2);
+  EXPECT_EQ(wheelOf(&truck->object(), 2)->brakeTorque(), 0);
+
+  keys().keyEvent(Key::Up, true);
+  frames(30);
+  EXPECT_GT(truck->motorInput, 0.5f) << "a held key drives on the touch layout too";
+  keys().keyEvent(Key::Up, false);
+  frames(60);
+  EXPECT_EQ(truck->motorInput, 0) << "and lets go when released";
+}
+
 TEST_F(InputTest, TiltSteersInMobileModeButTheKeyboardOverridesItEveryFrame) {
   ground();
   KitController* kit = kitTruck();
@@ -82,7 +163,7 @@ TEST_F(InputTest, TiltSteersInMobileModeButTheKeyboardOverridesItEveryFrame) {
 TEST_F(InputTest, KeyboardDownArrowHoldsTheHandbrakeAndCutsTheThrottle) {
   ground();
   KitController* kit = kitTruck();
-  InputSystem* in = inputSystem(InputType::Keyboard, 0);
+  InputSystem* in = inputSystem(InputType::Keyboard, kNotChosen);
   frames(2);
   EXPECT_FALSE(touch->activeSelf()) << "keyboard mode hides the touch controls";
   keys().keyEvent(Key::Up, true);
@@ -104,7 +185,7 @@ TEST_F(InputTest, KeyboardDownArrowHoldsTheHandbrakeAndCutsTheThrottle) {
 }
 
 TEST_F(InputTest, TouchReleasesOnlyActInMobileMode) {
-  InputSystem* in = inputSystem(InputType::Keyboard, 0);
+  InputSystem* in = inputSystem(InputType::Keyboard, kNotChosen);
   in->motorInput = 1;
   in->steerInput = 0.7f;
   in->ThrottleRelease();
@@ -135,7 +216,7 @@ TEST_F(InputTest, EachSteerMovesByThirtyFourTimesTheFrameTimeOfTheWayLeft) {
 TEST_F(InputTest, EscapeHeldPausesEveryFrameInInputSystemButOnlyOnThePressInTruckInput) {
   ground();
   kitTruck();
-  inputSystem(InputType::Keyboard, 0);
+  inputSystem(InputType::Keyboard, kNotChosen);
   frames(2);
   keys().keyEvent(Key::Escape, true);
   frames(1);
@@ -151,7 +232,7 @@ TEST_F(InputTest, EscapeHeldPausesEveryFrameInInputSystemButOnlyOnThePressInTruc
   frames(1);
 
   drivetrainTruck();
-  inputSystem(InputType::Keyboard, 0);
+  inputSystem(InputType::Keyboard, kNotChosen);
   controls->addComponent<TruckInput>();
   frames(2);
   keys().keyEvent(Key::Escape, true);
@@ -165,7 +246,7 @@ TEST_F(InputTest, EscapeHeldPausesEveryFrameInInputSystemButOnlyOnThePressInTruc
 TEST_F(InputTest, ReleasingSpacePlaysTheAirBrakeEvenWithoutTheHorn) {
   ground();
   kitTruck();
-  inputSystem(InputType::Keyboard, 0);
+  inputSystem(InputType::Keyboard, kNotChosen);
   frames(2);
   keys().keyEvent(Key::Space, true);
   frames(1);
@@ -182,7 +263,7 @@ TEST_F(InputTest, TruckInputBrakeLightsAndCameraSwitch) {
   auto* light = engine.createObject("Brake light", &truck->object())->addComponent<Light>();
   truck->backLights = {light};
   truck->backLightMaterial.ptr = std::make_shared<Material>();
-  inputSystem(InputType::Keyboard, 0);
+  inputSystem(InputType::Keyboard, kNotChosen);
   auto* in = controls->addComponent<TruckInput>();
   auto* cams = engine.createObject("Cameras")->addComponent<CameraSwitch>();
   cams->cameras = {engine.createObject("A")->addComponent<Camera>(), engine.createObject("B")->addComponent<Camera>()};
@@ -204,7 +285,7 @@ TEST_F(InputTest, TruckInputBrakeLightsAndCameraSwitch) {
 TEST_F(InputTest, ATruckWithoutItsDriveLeavesTheInputsInert) {
   ground();
   truckBody({0, 1.2f, 0});  // neither drivetrain nor kit controller
-  InputSystem* in = inputSystem(InputType::Keyboard, 0);
+  InputSystem* in = inputSystem(InputType::Keyboard, kNotChosen);
   auto* ti = controls->addComponent<TruckInput>();
   keys().keyEvent(Key::Up, true);
   frames(5);

@@ -52,6 +52,7 @@ TEST_F(TruckControllerTest, GearboxShiftsOneBandAtATime) {
       {"engaged once the 0.3 s delay is over", 0, 7.5f, 30, 1},
       {"above 14 mph from gear 1: the next one", 1, 14.5f, 30, 2},
       {"inside its band a gear holds", 5, 37, 60, 5},
+      {"the top gear above its band stays the top gear", 19, 145, 60, 19},
   };
   for (const Case& k : cases) {
     truck->currentGear = k.gearBefore;
@@ -86,6 +87,22 @@ TEST_F(TruckControllerTest, InTheAirTheGearStays) {
   EXPECT_EQ(truck->currentGear, 3);
   holdSpeed(0, 30);
   EXPECT_EQ(truck->currentGear, 3) << "not even at rest";
+}
+
+TEST_F(TruckControllerTest, AfterAStepEachWheelModelSitsAtItsCollidersPose) {
+  truck->Move(1, 1, 0);  // steered and driven: the wheels turn away from the models' rest pose
+  frames(30);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    Vec3 p;
+    Quat q;
+    wheelOf(&truck->object(), i)->getWorldPose(p, q);
+    SceneObject* model = truck->Wheel_Transforms[size_t(i)].get();
+    ASSERT_NE(model, nullptr);
+    // Posed in the last physics step; the step itself moved the truck on a little since.
+    EXPECT_LT(glm::distance(model->position(), p), 0.05f);
+    EXPECT_GT(std::abs(glm::dot(model->rotation(), q)), 0.999f);
+  }
 }
 
 TEST_F(TruckControllerTest, SteeringNarrowsWithSpeedAndIsNotClampedPastMaxSpeed) {
@@ -124,9 +141,11 @@ TEST_F(TruckControllerTest, RevsFollowTheGearAndTheSpeedInItsBand) {
 TEST_F(TruckControllerTest, SpaceBrakesTheRearWheelsWhateverTheInputSource) {
   truck->Move(0, 1, 0);  // throttle from a touch button
   keys().keyEvent(Key::Space, true);
+  keys().keyEvent(Key::Up, true);  // and from the keyboard, with Space
   frames(1);
   truck->Move(0, 1, 0);
   truck->InputKeyboard();  // Space held: brake input = brakePower
+  ASSERT_GT(truck->motorInput, 0) << "the throttle is held with Space";
   frames(1);
   for (int i : {2, 3}) {
     EXPECT_EQ(wheelOf(&truck->object(), i)->motorTorque(), 0) << i;
@@ -134,6 +153,7 @@ TEST_F(TruckControllerTest, SpaceBrakesTheRearWheelsWhateverTheInputSource) {
   }
   for (int i : {0, 1}) EXPECT_EQ(wheelOf(&truck->object(), i)->brakeTorque(), 0) << "front wheels never brake";
   keys().keyEvent(Key::Space, false);
+  keys().keyEvent(Key::Up, false);
   frames(1);
   truck->Move(0, 1, 0);
   frames(1);
@@ -141,16 +161,35 @@ TEST_F(TruckControllerTest, SpaceBrakesTheRearWheelsWhateverTheInputSource) {
   EXPECT_EQ(wheelOf(&truck->object(), 2)->motorTorque(), truck->motorPower) << "at rest: no gear ratio";
 }
 
-TEST_F(TruckControllerTest, WithControlOffTheTruckKeepsItsLastMotorInputAndBrakesOnlyOnSpace) {
-  truck->Move(0.5f, 0.8f, 0);
+// The fuel-out and the finish switch control off while the player still holds
+// the throttle: the truck must come to rest and stay there, not drive on.
+TEST_F(TruckControllerTest, WithControlOffAHeldThrottleNoLongerDrivesAndTheTruckStops) {
+  auto drive = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      truck->Move(0.5f, 1, 0);  // as the input hands it over every frame
+      truck->InputKeyboard();
+      truck->Move(0.5f, 1, 0);  // a touch throttle after the keys
+      engine.frame(kFrame);
+    }
+  };
+  truck->brakePower = 4000;  // as the shipped trucks have it
+  keys().keyEvent(Key::Up, true);
+  drive(180);
+  ASSERT_GT(truck->CurrentSpeed, 5) << "under way before control goes";
   truck->canControl = false;
-  truck->Move(-1, -1, 0);
-  truck->InputKeyboard();
-  EXPECT_EQ(truck->motorInput, 0.8f);
-  EXPECT_EQ(truck->steerInput, 0.5f);
-  EXPECT_EQ(truck->brakeInput, truck->brakePower);
-  frames(2);
-  EXPECT_EQ(wheelOf(&truck->object(), 2)->brakeTorque(), 0) << "no Space, no brake";
+  drive(2);  // the input of one frame reaches the wheels at the next physics step
+  EXPECT_EQ(truck->motorInput, 0) << "no throttle without control";
+  EXPECT_EQ(truck->steerInput, 0);
+  for (int i : {2, 3}) {
+    EXPECT_EQ(wheelOf(&truck->object(), i)->motorTorque(), 0) << i;
+    EXPECT_EQ(wheelOf(&truck->object(), i)->brakeTorque(), truck->brakePower) << "braked without Space, wheel " << i;
+  }
+  drive(240);
+  EXPECT_LT(truck->CurrentSpeed, 0.5f) << "stopped within four seconds";
+  Vec3 at = truck->object().position();
+  drive(120);
+  EXPECT_LT(glm::length(truck->object().position() - at), 0.2f) << "and stays put";
+  keys().keyEvent(Key::Up, false);
 }
 
 TEST_F(TruckControllerTest, SmokeBelowThirtyMphWithThrottleDustAbove) {

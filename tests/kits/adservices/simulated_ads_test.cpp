@@ -65,11 +65,12 @@ TEST_F(SimulatedAdsTest, EachFillLoadsShowsAndReportsAsTheCommandLineSays) {
     AdFill fill;
     bool loaded, secondReady;
     std::vector<std::string> afterShow;  // second service, after its video
+    std::vector<std::string> firstShown;  // first service's rewarded ad, after its video
   };
   const Case cases[] = {
-      {AdFill::Ready, true, true, {"start rewardedVideo", "finish rewardedVideo finished"}},
-      {AdFill::Skip, true, true, {"start rewardedVideo", "finish rewardedVideo skipped"}},
-      {AdFill::Never, false, false, {"finish rewardedVideo failed"}},
+      {AdFill::Ready, true, true, {"start rewardedVideo", "finish rewardedVideo finished"}, {"earned", "closed"}},
+      {AdFill::Skip, true, true, {"start rewardedVideo", "finish rewardedVideo skipped"}, {"closed"}},
+      {AdFill::Never, false, false, {"finish rewardedVideo failed"}, {}},
   };
   for (const Case& c : cases) {
     auto& sim = useAds({c.fill});
@@ -88,6 +89,13 @@ TEST_F(SimulatedAdsTest, EachFillLoadsShowsAndReportsAsTheCommandLineSays) {
     std::vector<std::string> shown(rec.seen.begin(), rec.seen.begin() + std::min(rec.seen.size(), c.afterShow.size()));
     EXPECT_EQ(shown, c.afterShow) << int(c.fill);
     sim.secondAds().removeListener(&rec);
+    // The first service's show ends the same way: a skipped video earns nothing.
+    Recorder first;
+    ad->OnUserEarnedReward.attach([&](Reward) { first.note("earned"); });
+    ad->OnAdClosed.attach([&] { first.note("closed"); });
+    if (ad->isLoaded()) ad->show();
+    seconds(4);
+    EXPECT_EQ(first.seen, c.firstShown) << int(c.fill);
   }
 }
 

@@ -109,4 +109,46 @@ TEST(Levelgen, BadDescriptionsAreRefusedWithWhereAndWhat) {
   }
 }
 
+TEST(Levelgen, NamesThatEscapeTheFolderAndNumbersOutOfRangeAreRefusedByField) {
+  // Each case changes one field of a small good description.
+  const std::string level = R"({"route": [[0,0],[0,40]]})";
+  struct Case {
+    const char* what;
+    std::string buses, scene, level, message;
+  };
+  const std::string bus = R"({"name": "Bus1", "paint": [1, 0.5, 0]})";
+  const Case cases[] = {
+      {"a scene name that climbs out of --out", bus, R"("../../escaped")", level,
+       "/scenes/0/scene: \"../../escaped\" becomes a file name"},
+      {"a bus name with a folder", R"({"name": "sub/Bus1", "paint": [1, 0.5, 0]})", R"("S")", level,
+       "/buses/0/name: \"sub/Bus1\" becomes a file name"},
+      {"a control character in a name", bus, R"("S\u001b[2J")", level, "/scenes/0/scene: \"S\\u001b[2J\" has a control character"},
+      {"a paint beyond 0..1", R"({"name": "Bus1", "paint": [1, 0.5, 7]})", R"("S")", level, "/buses/0/paint/2: 7 is outside 0 to 1"},
+      {"a huge count", bus, R"("S")", R"({"route": [[0,0],[0,40]], "parked": 1e12})",
+       "/scenes/0/levels/0/parked: 1000000000000 is outside 0 to 50"},
+      {"a negative count", bus, R"("S")", R"({"route": [[0,0],[0,40]], "coins": -3})", "/scenes/0/levels/0/coins: -3 is outside 0 to 50"},
+      {"a count with a fraction", bus, R"("S")", R"({"route": [[0,0],[0,40]], "coins": 2.5})",
+       "/scenes/0/levels/0/coins: 2.5 is not a whole number"},
+      {"a time beyond any level", bus, R"("S")", R"({"route": [[0,0],[0,40]], "time": 1e300})", "/scenes/0/levels/0/time: 1e+300 is outside"},
+      {"a route point far away", bus, R"("S")", R"({"route": [[0,0],[0,1e308]]})", "/scenes/0/levels/0/route/1/1: 1e+308 is outside"},
+      {"a gate that is not a pair", bus, R"("S")", R"({"route": [[0,0],[0,40]], "gates": [[10]]})",
+       "/scenes/0/levels/0/gates/0: expected [a, b]"},
+      {"a stop with a million people", bus, R"("S")", R"({"route": [[0,0],[0,40]], "stops": [[20, 1000000]]})",
+       "/scenes/0/levels/0/stops/0/1: 1000000 is outside 0 to 20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path dir = scratch("hostile");
+    std::ofstream(dir / "bus_levels.json") << R"({"buses": [)" << c.buses << R"(], "scenes": [{"scene": )" << c.scene
+                                           << R"(, "manager": "PikcupManager", "levels": [)" << c.level << "]}]}";
+    auto r = mp::test::runCommand(std::string(MP_LEVELGEN_EXE) + " " + (dir / "bus_levels.json").string() + " " + dir.string() +
+                                  " --out " + (dir / "out").string());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find((dir / "bus_levels.json").string() + ": " + c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out")) << "nothing is written";
+    EXPECT_FALSE(fs::exists(dir.parent_path() / "escaped.json")) << "nothing outside --out either";
+    fs::remove_all(dir);
+  }
+}
+
 }  // namespace
