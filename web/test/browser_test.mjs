@@ -137,6 +137,23 @@ async function compare(page, a, b) {
   }, [a.toString("base64"), b.toString("base64")]);
 }
 
+// The centre of the bright green pixels in the lowest fifth of a screenshot (the throttle pedal).
+async function greenAtTheBottom(page, png) {
+  return page.evaluate(async (b64) => {
+    const bmp = await createImageBitmap(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: "image/png" }));
+    const c = new OffscreenCanvas(bmp.width, bmp.height).getContext("2d");
+    c.drawImage(bmp, 0, 0);
+    const top = Math.floor(bmp.height * 0.8), img = c.getImageData(0, top, bmp.width, bmp.height - top);
+    let n = 0, sx = 0, sy = 0;
+    for (let y = 0; y < img.height; ++y)
+      for (let x = 0; x < img.width; ++x) {
+        const i = 4 * (y * img.width + x), [r, g, b] = [img.data[i], img.data[i + 1], img.data[i + 2]];
+        if (g > 150 && g > r + 40 && g > b + 40) { ++n; sx += x; sy += y; }
+      }
+    return n > 100 ? { x: Math.round(sx / n), y: top + Math.round(sy / n) } : null;
+  }, png.toString("base64"));
+}
+
 test("the page loads, shows the start scene and takes its loading screen away", async () => {
   const p = await phone(portrait);
   try {
@@ -182,9 +199,11 @@ test("a touch on the pedal drives the bus on a phone held upright", async () => 
     const still1 = await p.page.screenshot();
     await p.page.waitForTimeout(1500);
     const still2 = await p.page.screenshot();
-    // The throttle pedal: the green one at the lower right in portrait.
+    // The throttle pedal: the green one at the bottom, found in the picture.
+    const pedal = await greenAtTheBottom(p.page, still2);
+    assert.ok(pedal, "a green pedal at the bottom of the screen");
     const cdp = await p.context.newCDPSession(p.page);
-    const at = [{ x: Math.round(portrait.width * 0.815), y: Math.round(portrait.height * 0.9), id: 1 }];
+    const at = [{ x: pedal.x, y: pedal.y, id: 1 }];
     await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: at });
     await p.page.waitForTimeout(4000);
     const driving = await p.page.screenshot({ path: path.join(shots, "bus-level-portrait-driving.png") });

@@ -17,8 +17,8 @@ fs.mkdirSync(out, { recursive: true });
 const shots = [
   ["start", {}, 3, {}],
   ["bus-menu", { scene: "MainManu" }, 4, {}],
-  // The menu's garage button: right of the bus when upright, in the side panel on its side.
-  ["garage", { scene: "MainManu" }, 4, { portrait: [[0.68, 0.213]], landscape: [[0.867, 0.46]] }],
+  // The menu's garage button, in the side panel.
+  ["garage", { scene: "MainManu" }, 4, { portrait: [[0.854, 0.108]], landscape: [[0.865, 0.415]] }],
   ["bus-level", { scene: "Parking Mode city", replay: "/replays/parking_level0.txt" }, 8, {}],
   ["truck-menu", { scene: "Truck Menu" }, 4, {}],
   ["truck-level", { scene: "MainLevel" }, 6, {}],
