@@ -238,3 +238,26 @@ test("the first level's frame matches the desktop build's within a tolerance", {
     fs.rmSync(tmp, { recursive: true, force: true });
   }
 });
+
+test("after one visit the game starts offline from the service worker, isolated, with its manifest", async () => {
+  const p = await phone(portrait);
+  try {
+    await p.page.goto(base);
+    await seen(p, "web: scene Start", 60000);
+    const manifest = await p.page.evaluate(async () => {
+      const m = await (await fetch(document.querySelector("link[rel=manifest]").href)).json();
+      await navigator.serviceWorker.ready;
+      return m;
+    });
+    assert.equal(manifest.display, "fullscreen");
+    assert.ok(manifest.icons.length > 0 && manifest.start_url);
+    await p.context.setOffline(true);
+    const from = p.lines.length;
+    await p.page.goto(base + "?scene=MainManu");
+    await seen(p, "web: scene MainManu", 60000, from);
+    await seen(p, "web: first frame", 60000, from);
+    assert.equal(await p.page.evaluate(() => crossOriginIsolated), true, "the cached page keeps its threads");
+  } finally {
+    await p.context.close();
+  }
+});
