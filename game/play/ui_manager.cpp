@@ -62,6 +62,7 @@ void UIManager::registerType() {
       .field("pausedPanel", &UIManager::pausedPanel)
       .field("winPanel", &UIManager::winPanel)
       .field("losePanel", &UIManager::losePanel)
+      .field("startHint", &UIManager::startHint)
       .field("levelText", &UIManager::levelText)
       .field("coinsText", &UIManager::coinsText)
       .field("winInfoText", &UIManager::winInfoText)
@@ -118,6 +119,10 @@ void UIManager::awake() {
   if (mp::Text* t = levelText.get()) t->setText(fmt::format("LEVEL {}", levelNumber()));
   showCoins();
   markControlType();
+  if (startHint) {
+    show(startHint, true);
+    invoke([this] { show(startHint, false); }, kStartHintSeconds);
+  }
 }
 
 int UIManager::levelNumber() { return CommonInfo::Leveltoload - CommonInfo::startIndexOfMode + 1; }
@@ -144,6 +149,12 @@ void UIManager::onDestroy() {
 void UIManager::update() {
   showCoins();
   if (outcome_ != Outcome::None) return;
+  if (mp::Rigidbody* bus = currentBus.get())
+    if (auto* car = bus->object().getComponent<buscar::CarController>(); car && car->tippedOver()) {
+      lossReason_ = LossReason::Tipped;
+      startRoutine(WaitThenGameOver());
+      return;
+    }
   if (mp::Input::getKeyDown(mp::Key::H) && !paused_) HornButtonClick();
   if (!mp::Input::getKeyDown(mp::Key::Escape)) return;
   if (paused_) ResumeButtonClick();
@@ -235,6 +246,16 @@ mp::Routine UIManager::WaitThenWinGame() {
   StopTime();
 }
 
+namespace {
+const char* lossText(UIManager::LossReason r) {
+  switch (r) {
+    case UIManager::LossReason::TimeUp: return "TIME IS UP";
+    case UIManager::LossReason::Tipped: return "THE BUS TIPPED OVER";
+    default: return "THE BUS HIT SOMETHING";
+  }
+}
+}  // namespace
+
 void UIManager::GameOver() {
   if (outcome_ != Outcome::None) return;
   lossReason_ = LossReason::TimeUp;
@@ -249,7 +270,7 @@ mp::Routine UIManager::WaitThenGameOver() {
   co_await mp::WaitSeconds(kLosePanelDelay);
   if (mp::Text* t = loseInfoText.get())
     t->setText(fmt::format("{}\nLEVEL {}   +{} COINS",
-                           lossReason_ == LossReason::TimeUp ? "TIME IS UP" : "THE BUS HIT SOMETHING", levelNumber(),
+                           lossText(lossReason_), levelNumber(),
                            coinsEarned()));
   show(losePanel, true);
   outcome_ = Outcome::Lost;

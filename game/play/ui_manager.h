@@ -11,17 +11,19 @@
 // What the player reads: `levelText` the level number within the mode,
 // `coinsText` the coin total as it grows, `winInfoText` and `loseInfoText`
 // the level, the coins earned in it and, for a loss, whether the time ran out
-// (GameOver, the countdown's) or the bus hit something (WaitThenGameOver
-// started directly, the collision's); the control-type buttons mark the type
-// in use. All optional.
+// (GameOver, the countdown's), the bus hit something (WaitThenGameOver
+// started directly, the collision's) or it tipped over (update() sees the bus's
+// controller report it on its side); the control-type buttons mark the type
+// in use; `startHint` stays up for the level's first kStartHintSeconds.
+// All optional.
 //
 // Horn: the H key or the horn button plays the horn chosen for the bus in the
 // garage through the bus's "Horn" audio source (its own clip when the garage
 // has not run in this process; the HUD's source when the bus has none).
 //
 // Hooks: awake() registers the HUD and sets the level up; update() pauses on
-// Escape (desktop) and sounds the horn on H; losing focus opens the pause
-// panel of a running level.
+// Escape (desktop), sounds the horn on H and watches for the bus on its side;
+// losing focus opens the pause panel of a running level.
 
 #include <string>
 #include <vector>
@@ -44,7 +46,7 @@ namespace game {
 class UIManager : public mp::Behaviour {
  public:
   enum class Outcome { None, Winning, Won, Losing, Lost };
-  enum class LossReason { None, TimeUp, Crash };
+  enum class LossReason { None, TimeUp, Crash, Tipped };
 
   mp::Ref<mp::SceneObject> loadingPanel;
   mp::Ref<mp::SceneObject> timerPanel;
@@ -57,6 +59,8 @@ class UIManager : public mp::Behaviour {
   mp::Ref<mp::SceneObject> pausedPanel;
   mp::Ref<mp::SceneObject> winPanel;
   mp::Ref<mp::SceneObject> losePanel;
+  /// Shown for the first seconds of a level (which obstacles end it).
+  mp::Ref<mp::SceneObject> startHint;
   mp::Ref<mp::Text> levelText;
   mp::Ref<mp::Text> coinsText;
   mp::Ref<mp::Text> winInfoText;
@@ -65,6 +69,9 @@ class UIManager : public mp::Behaviour {
   std::vector<mp::Ref<mp::SceneObject>> controlButtons;
   mp::Ref<mp::Rigidbody> currentBus;  ///< written by the mode manager
   mp::Ref<mp::AudioSource> audioSource;  ///< runtime
+
+  /// Seconds of game time the start hint stays up.
+  static constexpr float kStartHintSeconds = 4;
 
   /// The HUD of the running level scene.
   static inline mp::Ref<UIManager> instance;

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "../support/process_run.h"
 #include "engine/audio/wav_reader.h"
+#include "engine/prefs/pref_store.h"
 
 namespace {
 
@@ -56,8 +59,14 @@ struct Heard {
   }
 };
 
-Heard listen(const std::string& args, const std::string& tag) {
+Heard listen(const std::string& args, const std::string& tag,
+             const std::vector<std::pair<std::string, int>>& stored = {}) {
   const fs::path wav = scratch(tag + ".wav"), prefs = scratch(tag + ".db");
+  if (!stored.empty()) {
+    auto s = mp::PrefStore::openFile(prefs);
+    for (auto& [k, v] : stored) s->setInt(k, v);
+    (void)s->flush();
+  }
   Heard h;
   h.run = mp::test::runCommand(std::string(MP_MOTORPOOL_EXE) + " --headless --prefs " + prefs.string() +
                                " --audio-out " + wav.string() + " " + args);
@@ -115,6 +124,28 @@ TEST(AudioOut, TheWinSoundPlaysWhenTheBusParksAndNotBefore) {
   EXPECT_GT(h.tone(523.25, won - 0.05, won + 0.2), kHeard);
   EXPECT_GT(h.tone(783.99, won + 0.15, won + 0.45), kHeard);
   EXPECT_GT(h.tone(1046.5, won + 0.3, won + 0.8), kHeard);
+}
+
+TEST(AudioOut, TheGaragePreviewsAPressedHornAndTheLevelSoundsTheChosenOneOnH) {
+  // The air horn sounds 311 Hz; the bus template's own horn has an upper note of 277.2 Hz.
+  const fs::path script = scratch("horn.txt");
+  std::ofstream(script) << "1.2 click \"Canvas/Main Panel/Side/Actions/Garage\"\n"
+                           "1.6 click \"Canvas/Garage Panel/Customise/Tabs/Horns Tab\"\n"
+                           "2.0 click BusSelection.hornButtons[1]\n"
+                           "4.0 click \"Canvas/Garage Panel/Top Bar/Back\"\n"
+                           "4.3 click \"Canvas/Main Panel/Side/Actions/Play\"\n"
+                           "4.6 click \"Canvas/Mode Panel/Modes/City Parking\"\n"
+                           "4.9 click LevelManager.buttons[0]\n"
+                           "9.0 key H down\n9.1 key H up\n";
+  Heard h = listen("--scene MainManu --seconds 11 --replay " + script.string(), "horn",
+                   {{"Air HornBus1", 1}, {"Bus1thisHorn", 1}});
+  fs::remove(script);
+  ASSERT_EQ(h.run.code, 0) << h.run.err;
+  EXPECT_LT(h.tone(311.1, 0.2, 1.9), kNotHeard) << "no horn before the press";
+  EXPECT_GT(h.tone(311.1, 2.05, 2.8), kHeard) << "the pressed horn's preview in the garage";
+  EXPECT_LT(h.tone(311.1, 5.0, 8.9), kNotHeard) << "quiet until H";
+  EXPECT_GT(h.tone(311.1, 9.05, 9.8), kHeard) << "H sounds the horn chosen for the bus";
+  EXPECT_LT(h.tone(277.2, 9.05, 9.8), kNotHeard) << "not the bus's own";
 }
 
 TEST(AudioOut, AFileThatCannotBeWrittenStopsTheRunBeforeItStarts) {

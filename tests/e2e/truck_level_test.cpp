@@ -21,6 +21,7 @@
 #include "engine/core/engine.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/text.h"
 #include "game/play/item_manager.h"
 #include "game/play/truck_triggers.h"
 #include "kits/truckkit/steering_wheel.h"
@@ -126,6 +127,18 @@ TEST(TruckLevel, ByDayTheSkyIsBlueAndAtNightTheHeadlightsLightTheRoadAhead) {
 
 // C once: the view from the driver's seat, through a clear windscreen: sky
 // above the road in the middle of the picture, on every truck.
+TEST(TruckLevel, TheFirstFrameShowsNoControlsThatVanishOnTheNext) {
+  fs::path prefs = prefsWith("first.db", {{"Loaded", 3}});
+  fs::path first = scratch("first.png"), later = scratch("later.png");
+  ASSERT_EQ(motorpool(prefs, "--headless --scene MainLevel --seconds 0.6 --screenshot 0:" + first.string() +
+                                 " --screenshot 0.5:" + later.string()).code, 0);
+  Shot a = load(first), b = load(later);
+  // Where the touch layout's pedals sit, bottom right: the keyboard layout shows the grass there from the start.
+  EXPECT_NEAR(a.mean(1120, 510, 1250, 680), b.mean(1120, 510, 1250, 680), 12);
+  for (auto& p : {first, later}) fs::remove(p);
+  removePrefs(prefs);
+}
+
 TEST(TruckLevel, TheCabViewLooksThroughAClearWindscreenOnEveryTruck) {
   fs::path replay = scratch("cab.txt");
   std::ofstream(replay) << "1.0 key C down\n1.1 key C up\n";
@@ -226,6 +239,31 @@ TEST(TruckLevel, ATruckDrivenOffTheGroundComesBackOntoTheRoad) {
   EXPECT_LT(back.z, onRoad.z + 60) << "near where it was";
 }
 
+// The last drop of fuel with the pedal still held: the truck stops on the
+// road, and the coins on the panel are the coins in the store, on both drives.
+TEST(TruckLevel, OutOfFuelWithThePedalHeldTheTruckStopsAndThePanelShowsTheStoredCoins) {
+  for (int truck : {0, 1}) {  // the drivetrain's red truck, the kit's tipper
+    SCOPED_TRACE("truck " + std::to_string(truck));
+    mp::test::TruckRun run("MainLevel", {{"Loaded", 3}, {"LevelID", 0}, {"TruckID", truck}, {"Controll", 0}, {"Coins", 700}});
+    ASSERT_TRUE(run.loaded());
+    run.seconds(1);
+    run.down(1, run.centre("Canvas/Touch Controls/Throttle"));
+    run.seconds(2);
+    auto* items = run.engine().findObjectOfType<game::ItemManager>();
+    ASSERT_NE(items, nullptr);
+    items->TotalFuel = 1;  // two ticks from empty
+    run.seconds(2);
+    ASSERT_EQ(items->state, game::LevelState::OutOfFuel);
+    run.seconds(6);  // slow motion: some 2.6 s of game time
+    mp::SceneObject* t = run.engine().findWithTag("Player");
+    const mp::Vec3 at = t->position();
+    run.seconds(2);
+    EXPECT_LT(glm::length(t->position() - at), 0.2f) << "stopped, the pedal still held";
+    run.up(1, run.centre("Canvas/Touch Controls/Throttle"));
+    EXPECT_EQ(items->FinishMenuText.get()->text, std::to_string(mp::Prefs::getInt("Coins")));
+  }
+}
+
 /// Where the truck is and which way it faces (degrees, clockwise from above: right turns add).
 struct TruckPose {
   mp::Vec3 at{0}, forward{0, 0, 1};
@@ -288,9 +326,29 @@ TEST(TruckLevel, FingersOnTheArrowsAndPedalsDriveEveryTruck) {
   }
 }
 
+// Tilt: leaning the phone right steers right, on both drives.
+TEST(TruckLevel, TiltingTheDeviceSteersEitherDrive) {
+  for (int truck : {1, 0}) {
+    SCOPED_TRACE("truck " + std::to_string(truck));
+    TouchRun run(2, truck);
+    ASSERT_TRUE(run.loaded());
+    run.seconds(1);
+    run.down(1, run.centre("Canvas/Touch Controls/Throttle"));
+    run.seconds(2);
+    TruckPose straight = poseOf(run.engine());
+    run.tilt({0.3f, 0, -0.95f});
+    run.seconds(1.5);
+    TruckPose leaned = poseOf(run.engine());
+    EXPECT_GT(turned(straight, leaned), 10) << "leaned right, it turns right";
+    run.tilt({0, 0, -1});
+    run.up(1, run.centre("Canvas/Touch Controls/Throttle"));
+  }
+}
+
 TEST(TruckLevel, DraggingTheOnScreenWheelSteersAndItSpringsBack) {
-  {
-    TouchRun run(1);
+  for (int truck : {1, 0}) {  // the kit's tipper, the drivetrain's red truck
+    SCOPED_TRACE("truck " + std::to_string(truck));
+    TouchRun run(1, truck);
     ASSERT_TRUE(run.loaded());
     run.seconds(1);
     const std::string pad = "Canvas/Touch Controls/";

@@ -75,6 +75,8 @@ class TruckRun {
   void down(int finger, mp::Vec2 at) { input_.state().pointerEvent(finger, at, true); }
   void move(int finger, mp::Vec2 to) { input_.state().pointerMove(finger, to); }
   void up(int finger, mp::Vec2 at) { input_.state().pointerEvent(finger, at, false); }
+  /// The device's acceleration, as a phone's sensor reports it.
+  void tilt(mp::Vec3 g) { input_.state().setAcceleration(g); }
   /// A tap on a widget: down this frame, up the next.
   void tap(const std::string& path) {
     mp::Vec2 at = centre(path);

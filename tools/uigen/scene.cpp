@@ -173,7 +173,8 @@ J busModel(const BusLook& b, const std::string& id, bool active) {
       parts.push_back({{"name", "Wheel"}, {"position", v3(x, 0.5f, z)}, {"rotation", v3(0, x < 0 ? 180.0f : 0.0f, 0)},
                        {"components", J::array({{{"type", "MeshRenderer"}, {"mesh", "models/bus_wheel.glb"}}})}});
   parts.push_back(part("Mast", v3(-0.9f, top + 0.5f, -5.4f), v3(0.06f, 0.5f, 0.06f), "Cylinder", m + "trim.json"));
-  parts.push_back(part("Back Flag", v3(-0.9f, top + 0.8f, -5.95f), v3(1.0f, 0.62f, 1), "Quad", m + "flag_sunrise.json",
+  // A thin box, not a quad, so the flag shows from both sides as the turntable turns.
+  parts.push_back(part("Back Flag", v3(-0.9f, top + 0.8f, -5.95f), v3(1.0f, 0.62f, 0.02f), "Box", m + "flag_sunrise.json",
                        v3(0, 90, 0), id + "Flag"));
   float sy = 1.55f * tall;
   parts.push_back(part("rightSticker", v3(1.67f, sy, -1.2f), v3(4.2f, 0.8f, 1), "Quad", m + "sticker_flames.json",
@@ -433,7 +434,7 @@ J modePanel() {
                                  button(J::array({bindTo("levelManager", m.op), show("modePanel", false), show("levelPanel", true)}))}),
                        J::array({ui("Badge", at(0.5f, 1, 0, -30, 120, 120), J::array({image("#0B132B55", "circle.png")}),
                                     J::array({ui("Glyph", at(0.5f, 0.5f, 0, 0, 64, 64),
-                                                 J::array({image("#FFFFFF", std::string(m.op) == "OffRoadNighMode" ? "icon_timer.png" : "icon_play.png")}))})),
+                                                 J::array({image("#FFFFFF", "icon_play.png")}))})),
                                  label("Title", at(0.5f, 0, 0, 92, 200, 44), m.title, 34, kInk),
                                  label("Subtitle", at(0.5f, 0, 0, 54, 200, 30), m.sub, 20, kInk)})));
   J back = roundButton("Back", at(0, 0.5f, 44, 0, 60, 60), kCard, "icon_back.png",

@@ -69,7 +69,7 @@ class LevelFixture : public ::testing::Test {
   std::filesystem::path content;
 
   UIManager* hud = nullptr;
-  mp::SceneObject *loadingPanel, *timerPanel, *pausedPanel, *winPanel, *losePanel;
+  mp::SceneObject *loadingPanel, *timerPanel, *pausedPanel, *winPanel, *losePanel, *startHint;
   mp::Text* timerText = nullptr;
   mp::Text *levelText = nullptr, *coinsText = nullptr, *winInfo = nullptr, *loseInfo = nullptr;
   std::vector<mp::SceneObject*> controlButtons;  ///< each with a "chosen" child
@@ -135,6 +135,8 @@ class LevelFixture : public ::testing::Test {
     pausedPanel = panel(o, "Paused");
     winPanel = panel(o, "Win");
     losePanel = panel(o, "Lose");
+    startHint = panel(o, "Hint");
+    startHint->setActive(false);
     levelText = panel(o, "Level")->addComponent<mp::Text>();
     coinsText = panel(o, "Coins")->addComponent<mp::Text>();
     winInfo = panel(winPanel, "Info")->addComponent<mp::Text>();
@@ -145,6 +147,7 @@ class LevelFixture : public ::testing::Test {
       panel(controlButtons.back(), "chosen")->setActive(false);
     }
     hud = o->addComponent<UIManager>();
+    hud->startHint = startHint;
     hud->levelText = levelText;
     hud->coinsText = coinsText;
     hud->winInfoText = winInfo;
