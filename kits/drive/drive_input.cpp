@@ -6,18 +6,18 @@ namespace mp::drive {
 
 DriveInput keyboardInput() {
   DriveInput in;
-  in.steer = Input::getAxis("Horizontal");
-  in.throttle = Input::getAxis("Vertical");
+  in.steer = Input::getAxis(kSteerAxis);
+  in.throttle = Input::getAxis(kThrottleAxis);
   in.handbrake = brakeKeyHeld();
   return in;
 }
 
-bool brakeKeyHeld() { return Input::getKey(Key::Space); }
+bool brakeKeyHeld() { return Input::getKey(kBrakeKey); }
 
-bool brakeKeyReleased() { return Input::getKeyUp(Key::Space); }
+bool brakeKeyReleased() { return Input::getKeyUp(kBrakeKey); }
 
 bool driveKeysHeld() {
-  return Input::getAxis("Vertical") != 0 || Input::getAxis("Horizontal") != 0 || brakeKeyHeld();
+  return Input::getAxis(kThrottleAxis) != 0 || Input::getAxis(kSteerAxis) != 0 || brakeKeyHeld();
 }
 
 }  // namespace mp::drive

@@ -6,7 +6,15 @@
 // Every controller that reads the keyboard goes through keyboardInput() or
 // brakeKeyHeld(), so a rebinding of the drive keys changes this file only.
 
+#include "engine/input/key.h"
+
 namespace mp::drive {
+
+/// The drive keys: two axes and the brake key. An automated driver presses
+/// these, so it drives through the player's own path.
+inline constexpr const char* kSteerAxis = "Horizontal";
+inline constexpr const char* kThrottleAxis = "Vertical";
+inline constexpr Key kBrakeKey = Key::Space;
 
 struct DriveInput {
   float steer = 0;     ///< -1 full left .. 1 full right
