@@ -7,6 +7,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/saturating.h"
 #include "engine/core/scene_object.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/button.h"
@@ -343,7 +344,7 @@ void BusSelection::WatchAdButtonClick() {
 void BusSelection::UnlockBusByReward() {
   if (infos.empty()) return;
   BusInfo& bus = shown();
-  int n = Prefs::getInt(keys::remainingAds(bus.busName), bus.watchAdToUnlock) - 1;
+  int n = mp::saturatingAdd(Prefs::getInt(keys::remainingAds(bus.busName), bus.watchAdToUnlock), -1);
   Prefs::setInt(keys::remainingAds(bus.busName), n);
   if (n <= 0) Prefs::setInt(keys::busOwned(bus.busName), keys::kBusOwned);
   ShowBusInfo();

@@ -127,6 +127,18 @@ TEST(TruckLevel, ByDayTheSkyIsBlueAndAtNightTheHeadlightsLightTheRoadAhead) {
 
 // C once: the view from the driver's seat, through a clear windscreen: sky
 // above the road in the middle of the picture, on every truck.
+TEST(TruckLevel, TheFirstFrameShowsNoControlsThatVanishOnTheNext) {
+  fs::path prefs = prefsWith("first.db", {{"Loaded", 3}});
+  fs::path first = scratch("first.png"), later = scratch("later.png");
+  ASSERT_EQ(motorpool(prefs, "--headless --scene MainLevel --seconds 0.6 --screenshot 0:" + first.string() +
+                                 " --screenshot 0.5:" + later.string()).code, 0);
+  Shot a = load(first), b = load(later);
+  // Where the touch layout's pedals sit, bottom right: the keyboard layout shows the grass there from the start.
+  EXPECT_NEAR(a.mean(1120, 510, 1250, 680), b.mean(1120, 510, 1250, 680), 12);
+  for (auto& p : {first, later}) fs::remove(p);
+  removePrefs(prefs);
+}
+
 TEST(TruckLevel, TheCabViewLooksThroughAClearWindscreenOnEveryTruck) {
   fs::path replay = scratch("cab.txt");
   std::ofstream(replay) << "1.0 key C down\n1.1 key C up\n";

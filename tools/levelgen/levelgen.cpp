@@ -1969,7 +1969,7 @@ void buildScene(const SceneDesc& s, bool& warned) {
     ordered o = object("Main Camera", {0, 8, -15}, {15, 0, 0});
     o["id"] = "camera";
     o["tag"] = "MainCamera";
-    comp(o, {{"type", "Camera"}, {"fieldOfView", 58}, {"nearClipPlane", 0.3}, {"farClipPlane", 480}, {"clearFlags", "Skybox"}});
+    comp(o, {{"type", "Camera"}, {"fieldOfView", 50}, {"nearClipPlane", 0.3}, {"farClipPlane", 480}, {"clearFlags", "Skybox"}});
     comp(o, {{"type", "AudioListener"}});
     // The driver's eyes in the bus model's cab: under its roof (2.8 m), close behind the windscreen
     // (5.5 m) and in from the side, so the view is of the road and not of the pillar beside the seat.

@@ -1078,6 +1078,7 @@ Json hud(bool night) {
   Json help = label("Help", "Arrows drive   Space brake   C camera   H horn   Esc pause", 16,
                     rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 8}, {900, 24}), "MiddleCenter", col(1, 1, 1, 0.75));
   help["id"] = "keyHints";
+  help["active"] = false;  // shown with the keyboard, once the input system has chosen
   add(canvas, help);
   // Speed and gear, bottom centre, between the touch layout's arrows and pedals.
   Json gauge2 = panelBox("Drive Gauge", rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 38}, {240, 64}), col(0, 0, 0, 0.45));
@@ -1096,6 +1097,8 @@ Json hud(bool night) {
   // Touch controls ("Controll" 0 arrows, 1 wheel, 2 tilt); shown when the input is in mobile mode.
   Json touch = ui("Touch Controls", fill());
   touch["id"] = "touchControls";
+  // Hidden until the input system picks the controls at the end of the first frame: no flash of the wrong set.
+  touch["active"] = false;
   Json arrows = ui("Arrow Keys", fill());
   arrows["id"] = "arrowKeys";
   add(arrows, holdButton("Left", "<", rect({0, 0}, {0, 0}, {0, 0}, {30, 40}, {130, 130}), Json::array(),
@@ -1308,16 +1311,19 @@ void sprites(Out& out) {
       }
     out.png(rel, n, n, 4, px);
   };
-  // A soft round puff for smoke and dust: white, alpha falling off from the centre.
-  const int n = 64;
+  // A soft round puff for smoke and dust: white, alpha falling off from the
+  // centre as a bell, with no flat top and no rim, so overlapping puffs blend
+  // into a plume rather than rings.
+  const int n = 128;
   std::vector<uint8_t> puff(size_t(n) * n * 4);
+  const double floorA = std::exp(-4.0);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       double dx = (x + 0.5) / n * 2 - 1, dy = (y + 0.5) / n * 2 - 1;
-      double a = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+      double a = std::max(0.0, (std::exp(-4.0 * (dx * dx + dy * dy)) - floorA) / (1 - floorA));
       uint8_t* p = &puff[(size_t(y) * n + size_t(x)) * 4];
       p[0] = p[1] = p[2] = 255;
-      p[3] = uint8_t(std::lround(255 * a * a * (3 - 2 * a)));
+      p[3] = uint8_t(std::lround(255 * a));
     }
   out.png("textures/truck/puff.png", n, n, 4, puff);
   square("textures/truck/reverse_off.png", 60, 60, 70);

@@ -1,6 +1,8 @@
 // The garage: free and locked buses, browsing, buying, ad unlocks, and the
 // customisation of the shown bus.
 
+#include <climits>
+
 #include "tests/game/ads/fake_ads.h"
 #include "tests/game/menus/menu_fixture.h"
 #include "game/play/ui_marks.h"
@@ -158,6 +160,17 @@ TEST_F(GarageTest, AdsCountDownAndTheLastOneUnlocksForTheBusOnShow) {
   rewarded();
   EXPECT_EQ(mp::Prefs::getInt("Bus3", 0), 1);
   EXPECT_EQ(mp::Prefs::getInt("Bus3watchAdToUnlcok", 9), -1);
+}
+
+TEST_F(GarageTest, AStoredAdCountAtTheBottomUnlocksWithoutWrapping) {
+  readyAds();
+  mp::Prefs::setInt("Bus2watchAdToUnlcok", INT_MIN);  // one less wrapped to INT_MAX ads still to watch
+  BusSelection* g = garage();
+  g->NextBus();  // Bus2
+  g->WatchAdButtonClick();
+  rewarded();
+  EXPECT_EQ(mp::Prefs::getInt("Bus2watchAdToUnlcok", 9), INT_MIN);
+  EXPECT_EQ(mp::Prefs::getInt("Bus2", 0), 1);
 }
 
 TEST_F(GarageTest, ALateRewardCountsForTheBusShownWhenItArrives) {
