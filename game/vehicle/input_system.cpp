@@ -97,8 +97,6 @@ void InputSystem::switchToMobile() {
   show(keyboardHints, false);
 }
 
-bool InputSystem::driveKeysHeld() { return drive::driveKeysHeld(); }
-
 void InputSystem::readTilt() {
   float blend = std::min(1.0f, Time::deltaTime() / accelSmooth);
   curAc = glm::mix(curAc, Input::acceleration(), blend);
@@ -132,7 +130,7 @@ void InputSystem::readCommandKeys() {
 
 // Keys held drive; once let go the truck must not run on with their last values.
 void InputSystem::mergeDriveKeys() {
-  if (driveKeysHeld()) {
+  if (drive::driveKeysHeld()) {
     readDriveKeys();
     keysDrove_ = true;
   } else if (keysDrove_) {

@@ -52,7 +52,7 @@ void TruckInput::update() {
   // On the touch layout the on-screen controls drive; the keyboard axes would
   // overwrite them with 0 every frame, so they are read only while a key is held.
   InputSystem* pad = touch.get();
-  const bool byTouch = pad && pad->mobile() && !InputSystem::driveKeysHeld();
+  const bool byTouch = pad && pad->mobile() && !drive::driveKeysHeld();
   if (byTouch) {
     SteerInput = pad->steerInput;
     ThrottleInput = pad->motorInput;

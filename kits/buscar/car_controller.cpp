@@ -88,6 +88,8 @@ DriveInput CarController::playerInput() const {
 }
 
 void CarController::fixedUpdate() {
+  // The one place input reaches the bus, read here in the physics step: the
+  // bus takes its driver at every step, and the recorded drives depend on it.
   input_ = external_ ? external_input_ : playerInput();
   applyDrive(input_, forwardSpeed(), Time::deltaTime());
   sideSeconds_ = object().up().y < kSideUp ? sideSeconds_ + Time::deltaTime() : 0.0f;
