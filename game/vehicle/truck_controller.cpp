@@ -114,6 +114,8 @@ void TruckController::update() {
   Reversng = !(localVel.z > 0);
 }
 
+// The drivetrain's wheel models follow in the physics step (the other drives
+// follow once a frame), and Engine reads the brake key there.
 void TruckController::fixedUpdate() {
   Engine();
   WheelAlign();
