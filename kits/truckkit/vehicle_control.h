@@ -1,3 +1,4 @@
 #pragma once
-// The drive settings interface now lives in the drive kit.
+// VehicleControl is the drive kit's; this name is kept for the includes that
+// still use it.
 #include "kits/drive/vehicle_control.h"
