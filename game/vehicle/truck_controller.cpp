@@ -233,7 +233,8 @@ void TruckController::releaseControl() {
   brakeInput = brakePower;
 }
 
-void TruckController::Move(float steer, float throttle, float brake) {
+void TruckController::Move(float steer, float throttle, float brake, bool brakeHeldOnScreen) {
+  brakeHeld = brakeHeldOnScreen;
   if (canControl) {
     steerInput = steer;
     if (CurrentSpeed < MaxSpeed) motorInput = throttle;

@@ -94,9 +94,11 @@ class TruckController : public mp::Behaviour, public mp::VehicleControl {
   mp::WheelHit wHit;
   float steadyBrake = 0;       ///< N m on the driven wheels every step (mud); 0 normally
   /// The on-screen brake is held: brakes as the Space key does (touch has no key to test).
+  /// Set by Move, so all the driver's input reaches the truck through Move and InputKeyboard.
   bool brakeHeld = false;
 
-  void Move(float steer, float throttle, float brake);
+  /// `brakeHeldOnScreen`: the on-screen brake is held this frame.
+  void Move(float steer, float throttle, float brake, bool brakeHeldOnScreen = false);
   void InputKeyboard();
   void Engine();
   void WheelAlign();

@@ -58,8 +58,7 @@ void TruckInput::update() {
     ThrottleInput = pad->motorInput;
     BrakeInput = pad->handBrake ? truck->brakePower : 0.0f;
   }
-  truck->brakeHeld = byTouch && pad->handBrake;
-  truck->Move(SteerInput, ThrottleInput, BrakeInput);
+  truck->Move(SteerInput, ThrottleInput, BrakeInput, byTouch && pad->handBrake);
   if (!byTouch) truck->InputKeyboard();
   if (Input::getKeyDown(Key::C)) ChangeCamera();
   if (Horn* horn = object().getComponent<Horn>()) {
