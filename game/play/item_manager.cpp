@@ -13,7 +13,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game/play/pref_keys.h"
-#include "kits/truckkit/vehicle_control.h"
+#include "kits/drive/vehicle_control.h"
 
 namespace game {
 
