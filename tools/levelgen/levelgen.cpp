@@ -1353,6 +1353,18 @@ void addBuildings(LevelBuild& b, Rng& rng) {
   std::vector<BoxMesh> walls(pal.facades.size());
   BoxMesh roofs, units;
   int n = 0;
+  // A block where it keeps clear of the streets and of the blocks placed so far.
+  auto place = [&](V2 c, double sx, double sz, double height, const std::string& name) {
+    Box2 box{c.x - sx / 2, c.z - sz / 2, c.x + sx / 2, c.z + sz / 2};
+    if (!clearOf(box, keep) || !clearOf(box, placed)) return false;
+    placed.push_back({box.x0 - 1, box.z0 - 1, box.x1 + 1, box.z1 + 1});
+    ordered o = object(name + std::to_string(n++), {c.x, 0, c.z});
+    comp(o, boxCollider({sx, height, sz}, {0, height / 2, 0}));
+    walls[size_t(rng.pick(5))].add({c.x, height / 2, c.z}, {sx, height, sz});
+    roofs.add({c.x, height + 0.15, c.z}, {sx + 0.3, 0.3, sz + 0.3});
+    kid(b.root, o);
+    return true;
+  };
   for (size_t i = 0; i < R.segments(); ++i) {
     V2 d = R.dir(i);
     for (double side : {-1.0, 1.0}) {
@@ -1364,21 +1376,36 @@ void addBuildings(LevelBuild& b, Rng& rng) {
         V2 c = R.p[i] + d * (t + width / 2) + rightOf(d) * (side * off);
         bool alongX = std::abs(d.x) > 0.5;
         double sx = alongX ? width : depth, sz = alongX ? depth : width;
-        Box2 box{c.x - sx / 2, c.z - sz / 2, c.x + sx / 2, c.z + sz / 2};
-        if (clearOf(box, keep) && clearOf(box, placed)) {
-          placed.push_back({box.x0 - 1, box.z0 - 1, box.x1 + 1, box.z1 + 1});
-          ordered o = object("Building " + std::to_string(n++), {c.x, 0, c.z});
-          comp(o, boxCollider({sx, height, sz}, {0, height / 2, 0}));
-          walls[size_t(rng.pick(5))].add({c.x, height / 2, c.z}, {sx, height, sz});
-          roofs.add({c.x, height + 0.15, c.z}, {sx + 0.3, 0.3, sz + 0.3});
-          if (rng.uniform() < 0.5) {
-            double ux = rng.range(-sx / 4, sx / 4);
-            double uz = rng.range(-sz / 4, sz / 4);
-            units.add({c.x + ux, height + 0.9, c.z + uz}, {2.4, 1.2, 2.0});
-          }
-          kid(b.root, o);
+        if (place(c, sx, sz, height, "Building ") && rng.uniform() < 0.5) {
+          double ux = rng.range(-sx / 4, sx / 4);
+          double uz = rng.range(-sz / 4, sz / 4);
+          units.add({c.x + ux, height + 0.9, c.z + uz}, {2.4, 1.2, 2.0});
         }
         t += width + rng.range(2, 7);
+      }
+    }
+  }
+  // Past the street's ends and behind its rows the town goes on: two rings of
+  // taller blocks around the level, so every horizon is a skyline, not a bare
+  // plane. They join the street's meshes, so they cost no extra renderer.
+  V2 lo = R.p[0] - R.dir(0) * kRunIn, hi = lo;
+  V2 last = R.p.back() + R.dir(R.segments() - 1) * kRunOut;
+  for (V2 q : R.p) lo = {std::min(lo.x, q.x), std::min(lo.z, q.z)}, hi = {std::max(hi.x, q.x), std::max(hi.z, q.z)};
+  lo = {std::min(lo.x, last.x), std::min(lo.z, last.z)}, hi = {std::max(hi.x, last.x), std::max(hi.z, last.z)};
+  for (int ring = 0; ring < 2; ++ring) {
+    double margin = ring == 0 ? 42 : 78;
+    double x0 = lo.x - margin, z0 = lo.z - margin, x1 = hi.x + margin, z1 = hi.z + margin;
+    const V2 corners[5] = {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}, {x0, z0}};
+    for (int e = 0; e < 4; ++e) {
+      V2 a = corners[e], d = unit(corners[e + 1] - a);
+      double edge = len(corners[e + 1] - a);
+      for (double t = rng.range(0, 6); t < edge;) {
+        double width = rng.range(12, 22), depth = rng.range(12, 18);
+        double height = ring == 0 ? rng.range(16, 40) : rng.range(26, 62);
+        V2 c = a + d * (t + width / 2);
+        bool alongX = std::abs(d.x) > 0.5;
+        place(c, alongX ? width : depth, alongX ? depth : width, height, "Skyline ");
+        t += width + rng.range(1, 4);
       }
     }
   }
