@@ -153,6 +153,10 @@ void BusSelection::start() {
 }
 
 void BusSelection::ShowCurrentBus() {
+  // Back on the main menu, a delayed show or hide still due from the garage's
+  // own transitions would put the browsed bus back on the turntable.
+  stopAllRoutines();
+  cancelInvokes();
   if (infos.empty()) return;
   int stored = Prefs::getInt(CommonInfo::CURRENT_CAR, 0);
   const BusInfo& bus = infos[stored >= 0 && size_t(stored) < infos.size() ? size_t(stored) : 0];
