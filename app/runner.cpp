@@ -24,6 +24,7 @@
 #include "engine/core/text.h"
 #include "game/menus/splash.h"
 #include "game/settings/example_class.h"
+#include "game/settings/settings.h"
 #include "engine/input/input.h"
 #include "engine/input/input_recorder.h"
 #include "engine/input/sdl_input.h"
@@ -464,6 +465,7 @@ int run(const Options& opt) {
   if (o.headless && !o.recordPath.empty()) Log::warn("--record: a headless run has no live input to record");
 
   Prefs::bind(store.get());
+  game::Settings::applyStoredQuality();
 
   auto session = std::make_unique<Session>(std::move(o), std::move(replay), std::move(store), std::move(renderer),
                                            *seed, first);

@@ -530,8 +530,7 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
   glUniform1i(sky_.loc("uFog"), RenderSettings::fog ? 1 : 0);
   glUniform3fv(sky_.loc("uFogColor"), 1, glm::value_ptr(rgb(RenderSettings::fogColor)));
   // A dark sky is night: it gets a moon and stars, fading in as the sky darkens.
-  const float skyLight = 0.2126f * skyC.r + 0.7152f * skyC.g + 0.0722f * skyC.b;
-  glUniform1f(sky_.loc("uNight"), std::clamp((0.12f - skyLight) / 0.08f, 0.0f, 1.0f));
+  glUniform1f(sky_.loc("uNight"), RenderSettings::nightAmount());
   glUniform3fv(sky_.loc("uMoonDir"), 1, glm::value_ptr(glm::normalize(Vec3(-0.3f, 0.16f, 0.94f))));
   const float pixels = std::max(1.0f, cam.pixelRect().w);
   glUniform1f(sky_.loc("uPixelAngle"), glm::radians(cam.verticalFieldOfView()) / pixels);

@@ -69,7 +69,9 @@ void Settings::start() {
   setToggle(Bloom, keys::kBloom);
   setToggle(amplifyColor, keys::kAmplifyColor);
   if (auto* s = viewDistance.get()) s->setValue(Prefs::getFloat(keys::kViewDistance));
-  setLabel(qualityState, qualityLabel(Prefs::getInt(keys::kQuality)));
+  // The label names the level being drawn, not the stored id: on a fresh
+  // store (or one holding a level the engine refused) they differ.
+  setLabel(qualityState, mp::QualitySettings::current().name);
   int resolution = Prefs::getInt(keys::kResolution);
   if (resolution == 0) {
     resolution = kDefaultResolution;
@@ -81,7 +83,11 @@ void Settings::start() {
 void Settings::SetQualityLevel(int id) {
   Prefs::setInt(keys::kQuality, id);
   mp::QualitySettings::setQualityLevel(id, false);
-  setLabel(qualityState, qualityLabel(id));
+  setLabel(qualityState, mp::QualitySettings::current().name);
+}
+
+void Settings::applyStoredQuality() {
+  if (Prefs::hasKey(keys::kQuality)) mp::QualitySettings::setQualityLevel(Prefs::getInt(keys::kQuality));
 }
 
 void Settings::SetResolution(int id) {

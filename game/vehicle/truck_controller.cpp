@@ -86,7 +86,7 @@ void TruckController::setEngineVolume(float v) {
 
 void TruckController::start() {
   if (SceneObject* lights = frontLight.get()) {
-    lights->setActive(TruckLights::headlightsWanted(Scenes::activeName(), Prefs::getInt(keys::kNightMode, 0)));
+    lights->setActive(TruckLights::headlightsWantedNow());
   }
   audioTruck = object().getComponent<TruckAudio>();
   if (WheelCollider* w = wheel(0))

@@ -121,10 +121,12 @@ TEST(TruckLevel, ByDayTheSkyIsBlueAndAtNightTheHeadlightsLightTheRoadAhead) {
   double lit = n.mean(720, 390, 800, 425), dark = n.mean(20, 640, 160, 700);  // beside the cab; the grass behind
   EXPECT_GT(lit, dark + 20) << "the road ahead of the truck is lit";
 
+  // Opened directly, with no "NightMode" chosen: the night sky alone lights them.
   fs::path unlitPrefs = prefsWith("unlit.db", {{"Loaded", 3}, {"NightMode", 0}});
   fs::path unlit = scratch("unlit.png");
   ASSERT_EQ(motorpool(unlitPrefs, "--headless --scene MainLevelNight --seconds 2 --screenshot 1.5:" + unlit.string()).code, 0);
-  EXPECT_LT(load(unlit).mean(720, 390, 800, 425), lit - 20) << "the headlights follow \"NightMode\"";
+  Shot u = load(unlit);
+  EXPECT_GT(u.mean(720, 390, 800, 425), u.mean(20, 640, 160, 700) + 20) << "a night level lights its road whichever way it was opened";
   for (auto& p : {day, night, unlit}) fs::remove(p);
   for (auto& p : {dayPrefs, nightPrefs, unlitPrefs}) removePrefs(p);
 }
