@@ -4,6 +4,7 @@
 #include "engine/render/screen.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout_group.h"
+#include "engine/ui/portrait_placement.h"
 
 namespace mp {
 
@@ -46,6 +47,7 @@ void RectTransform::applyLayout() {
     if (o.localScale() != Vec3(s, s, s)) o.setLocalScale(Vec3(s, s, s));
     if (o.localRotation() != Quat(1, 0, 0, 0)) o.setLocalRotation(Quat(1, 0, 0, 0));
   } else {
+    if (auto* pp = o.getComponent<PortraitPlacement>(); pp && pp->enabled()) pp->apply(*this);
     Rect pr = parentRect();
     Vec2 aMin = pr.min() + pr.size() * anchorMin;
     Vec2 aMax = pr.min() + pr.size() * anchorMax;

@@ -8,6 +8,7 @@
 #include "engine/ui/hold_button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/layout_group.h"
+#include "engine/ui/portrait_placement.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_mask_2d.h"
 #include "engine/ui/rect_transform.h"
@@ -40,6 +41,16 @@ void registerUiTypes() {
       .field("pivot", &RectTransform::pivot)
       .field("anchoredPosition", &RectTransform::anchoredPosition)
       .field("sizeDelta", &RectTransform::sizeDelta);
+
+  r.add<PortraitPlacement>("PortraitPlacement")
+      .single()
+      .field("anchorMin", &PortraitPlacement::anchorMin)
+      .field("anchorMax", &PortraitPlacement::anchorMax)
+      .field("pivot", &PortraitPlacement::pivot)
+      .field("anchoredPosition", &PortraitPlacement::anchoredPosition)
+      .field("sizeDelta", &PortraitPlacement::sizeDelta)
+      .field("scale", &PortraitPlacement::scale).above(0)
+      .field("gridColumns", &PortraitPlacement::gridColumns);
 
   r.add<Canvas>("Canvas")
       .single()

@@ -258,6 +258,18 @@ Json rect(Json anchorMin, Json anchorMax, Json pivot, Json pos, Json size) {
 Json at(double ax, double ay, double x, double y, double w, double h) {
   return rect({ax, ay}, {ax, ay}, {ax, ay}, {x, y}, {w, h});
 }
+/// Where `o` goes while the screen is taller than wide (rt as from rect or at),
+/// drawn `scale` times larger; a grid takes `columns` there.
+void portrait(Json& o, Json rt, double scale = 1, int columns = -1) {
+  rt["type"] = "PortraitPlacement";
+  if (scale != 1) rt["scale"] = scale;
+  if (columns >= 0) rt["gridColumns"] = columns;
+  o["components"].push_back(std::move(rt));
+}
+// In portrait the canvas is 1280 units wide; the level list and header are drawn
+// this much larger, on a column this many units wide, so cards and text suit a thumb.
+constexpr double kPortraitScale = 1.6;
+constexpr double kPortraitWidth = 1280 / kPortraitScale;
 Json fill(double inset = 0) { return rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 0}, {-2 * inset, -2 * inset}); }
 Json ui(const std::string& name, Json rt, const std::string& id = "") {
   Json o;
@@ -328,6 +340,7 @@ Json header() {
   total["id"] = "coinsText";
   add(coins, total);
   add(bar, coins);
+  portrait(bar, rect({0.5, 1}, {0.5, 1}, {0.5, 1}, {0, 0}, {kPortraitWidth, 76}), kPortraitScale);
   return bar;
 }
 
@@ -382,6 +395,7 @@ Json controlChoice() {
     add(row, b);
   }
   add(box, row);
+  portrait(box, at(0.5, 0, 0, 136, kPortraitWidth - 80, 96));
   return box;
 }
 
@@ -400,6 +414,7 @@ Json nightToggle() {
   toggle["components"].push_back({{"type", "Toggle"}, {"isOn", false}, {"graphic", refTo("nightCheck")},
                                   {"onValueChanged", {binding("manager", "LevelSelect", "SetNightMode")}}});
   add(box, toggle);
+  portrait(box, at(0.5, 0, 0, 24, kPortraitWidth - 80, 96));
   return box;
 }
 
@@ -407,20 +422,29 @@ Json levelList() {
   Json list = ui("Level Select", rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, -38}, {0, -76}), "levelSelect");
   Json back = image("Backdrop", rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 38}, {0, 76}), kText, iconPath("backdrop"), false);
   back["components"][1]["preserveAspect"] = false;
+  // Runs on far below the column, so a taller phone shows no bare band.
+  portrait(back, rect({0, 1}, {1, 1}, {0.5, 1}, {0, 76}, {0, 2400}));
   add(list, back);
   add(list, button("Back", "< START", at(0, 1, 40, -18, 140, 44), {binding("manager", "MainMenu", "LoadLevel", "Start")},
                    kPanelLight, 20));
   add(list, button("Settings", "SETTINGS", at(1, 1, -40, -18, 170, 44), {{{"target", refTo("settingsPanel")}, {"call", "SetActive"}, {"arg", true}}},
                    kPanelLight, 20));
-  add(list, label("Heading", "CHOOSE A ROUTE", 36, at(0, 1, 200, -16, 600, 48), "MiddleLeft"));
-  add(list, label("Hint", "Buy a route with coins, then pick your truck.", 18, at(0, 1, 202, -58, 700, 24), "MiddleLeft", kMuted));
+  Json heading = label("Heading", "CHOOSE A ROUTE", 36, at(0, 1, 200, -16, 600, 48), "MiddleLeft");
+  portrait(heading, at(0, 1, 40, -80, kPortraitWidth - 80, 48));
+  add(list, heading);
+  Json hint = label("Hint", "Buy a route with coins, then pick your truck.", 18, at(0, 1, 202, -58, 700, 24), "MiddleLeft", kMuted);
+  portrait(hint, at(0, 1, 42, -128, kPortraitWidth - 80, 24));
+  add(list, hint);
+  // One row in landscape, three columns in portrait.
   Json row = ui("Levels", at(0.5, 0.5, 0, 12, 1200, 330));
-  row["components"].push_back(
-      {{"type", "HorizontalLayoutGroup"}, {"spacing", 16}, {"childForceExpandHeight", true}, {"childAlignment", "MiddleCenter"}});
+  row["components"].push_back({{"type", "GridLayoutGroup"}, {"cellSize", {224, 330}}, {"spacing", {16, 16}},
+                               {"constraintCount", int(kLevels.size())}, {"childAlignment", "MiddleCenter"}});
+  portrait(row, at(0.5, 1, 0, -172, 3 * 224 + 2 * 16, 2 * 330 + 16), 1, 3);
   for (int i = 0; i < int(kLevels.size()); ++i) add(row, levelCard(i));
   add(list, row);
   add(list, controlChoice());
   add(list, nightToggle());
+  portrait(list, rect({0.5, 1}, {0.5, 1}, {0.5, 1}, {0, -76 * kPortraitScale}, {kPortraitWidth, 1345}), kPortraitScale);
   return list;
 }
 

@@ -1,0 +1,65 @@
+// A portrait placement: applied while the screen is taller than wide, the
+// landscape one restored on a live turn back, a grid's columns and a panel's
+// scale switched with it.
+
+#include "engine/ui/layout_group.h"
+#include "engine/ui/portrait_placement.h"
+#include "tests/engine/ui/ui_fixture.h"
+
+namespace mp::test {
+namespace {
+
+class PortraitPlacementTest : public UiFixture {};
+
+TEST_F(PortraitPlacementTest, TurningTheScreenSwapsPlacementScaleAndColumnsBothWays) {
+  SceneObject* c = canvas();
+  // Landscape: a 400 x 100 strip of four 100 x 100 cells, bottom-left at (200, 250).
+  SceneObject* strip = element(c, "Strip", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 100}});
+  auto* grid = strip->addComponent<GridLayoutGroup>();
+  grid->constraintCount = 4;
+  SceneObject* cells[4];
+  for (int i = 0; i < 4; ++i) cells[i] = element(strip, "Cell", {});
+  auto* pp = strip->addComponent<PortraitPlacement>();
+  // Portrait: a 200 x 200 square of two columns, pinned to the top, drawn twice as large.
+  pp->anchorMin = pp->anchorMax = {0.5f, 1};
+  pp->pivot = {0.5f, 1};
+  pp->anchoredPosition = {0, -10};
+  pp->sizeDelta = {200, 200};
+  pp->scale = 2;
+  pp->gridColumns = 2;
+
+  struct Step {
+    int w, h;
+    Rect strip, lastCell;
+  };
+  const Step steps[] = {
+      {800, 600, {200, 250, 400, 100}, {500, 250, 100, 100}},
+      {600, 800, {100, 390, 400, 400}, {300, 390, 200, 200}},  // top at 800 - 10, doubled
+      {600, 900, {100, 490, 400, 400}, {300, 490, 200, 200}},  // a taller portrait keeps portrait
+      {800, 600, {200, 250, 400, 100}, {500, 250, 100, 100}},  // and back, exactly as before
+  };
+  for (const Step& s : steps) {
+    Screen::setResolution(s.w, s.h, false);
+    Canvas::forceUpdateCanvases();
+    const std::string at = std::to_string(s.w) + "x" + std::to_string(s.h);
+    expectRect(screenRect(strip), s.strip, "strip at " + at);
+    expectRect(screenRect(cells[3]), s.lastCell, "last cell at " + at);
+  }
+  EXPECT_EQ(grid->constraintCount, 4);
+}
+
+TEST_F(PortraitPlacementTest, PressesFollowThePortraitPlacement) {
+  SceneObject* c = canvas();
+  SceneObject* b = element(c, "Button", {{0, 0}, {0, 0}, {0, 0}, {10, 10}, {50, 50}});
+  auto* pp = b->addComponent<PortraitPlacement>();
+  pp->anchorMin = pp->anchorMax = pp->pivot = {1, 1};
+  pp->anchoredPosition = {-10, -10};
+  pp->sizeDelta = {50, 50};
+  Screen::setResolution(600, 800, false);
+  Canvas::forceUpdateCanvases();
+  EXPECT_TRUE(b->getComponent<RectTransform>()->containsScreenPoint({565, 765}));
+  EXPECT_FALSE(b->getComponent<RectTransform>()->containsScreenPoint({35, 35}));
+}
+
+}  // namespace
+}  // namespace mp::test
