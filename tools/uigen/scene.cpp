@@ -46,6 +46,19 @@ J rt(const Place& p) {
   return {{"type", "RectTransform"}, {"anchorMin", p.aMin}, {"anchorMax", p.aMax}, {"pivot", p.pivot},
           {"anchoredPosition", p.pos}, {"sizeDelta", p.size}};
 }
+/// Gives `o` the place `p` while the screen is taller than wide, drawn `scale` times larger.
+J portrait(J o, const Place& p, float scale = 1) {
+  J c = rt(p);
+  c["type"] = "PortraitPlacement";
+  if (scale != 1) c["scale"] = scale;
+  o["components"].push_back(std::move(c));
+  return o;
+}
+// In portrait the canvas is 1280 units wide; the main menu's widgets are drawn this
+// much larger there, so a 720-pixel-wide phone shows them at touch size.
+constexpr float kPortraitScale = 1.6f;
+constexpr float kPortraitWidth = 1280 / kPortraitScale;
+
 J image(const char* color, const std::string& sprite = "", bool raycast = false) {
   J j = {{"type", "Image"}, {"color", color}, {"raycastTarget", raycast}};
   if (!sprite.empty()) j["sprite"] = kUi + sprite;
@@ -333,9 +346,11 @@ J mainPanel() {
       action("Watch Ad For Coins", at(0, 0, 0, 0, 360, 76), kAd, "+1000 COINS", "icon_ad.png",
              J::array({bindTo("mainMenu", "WatachAdForCoins")}), kInk, 28),
   });
-  column.push_back(ui("Actions", at(0.5f, 1, 0, -165, 360, 260),
-                      J::array({{{"type", "VerticalLayoutGroup"}, {"spacing", 14}, {"childAlignment", "UpperCenter"}}}),
-                      actions));
+  // In portrait the column lies under the showroom: the actions on the left, settings on the right.
+  column.push_back(portrait(ui("Actions", at(0.5f, 1, 0, -165, 360, 260),
+                               J::array({{{"type", "VerticalLayoutGroup"}, {"spacing", 14}, {"childAlignment", "UpperCenter"}}}),
+                               actions),
+                            at(0.5f, 1, -200, -165, 360, 260)));
   // Settings card: volume and the control type of the bus levels.
   J controls = J::array();
   for (auto [n, icon, op, id] : {std::tuple{"Arrows", "icon_arrows.png", "ArrowButtonClick", "controlArrows"},
@@ -367,16 +382,22 @@ J mainPanel() {
                             ui("Controls", at(0.5f, 0, 0, 10, 344, 96),
                                J::array({{{"type", "HorizontalLayoutGroup"}, {"spacing", 8}, {"childAlignment", "MiddleCenter"}}}),
                                controls)}));
-  column.push_back(settings);
-  kids.push_back(ui("Side", {v2(1, 0), v2(1, 1), v2(1, 0.5f), v2(0, 0), v2(420, 0)},
-                    J::array({image(kPanel, "backdrop.png", true)}), column));
-  // Coins and quit in the top left, the cross-promotion in the bottom left.
-  kids.push_back(coinPill("coinsMain", at(0, 1, 24, -22, 230, 60)));
-  kids.push_back(message("menuMessage", at(0, 1, 24, -100, 560, 48)));
-  kids.push_back(action("Settings Button", at(0, 1, 270, -22, 200, 60), kCard, "SETTINGS", "", J::array({show("settingsPanel", true)}), kText, 24));
-  kids.push_back(roundButton("Quit", at(1, 1, -436, -18, 56, 56), kDanger, "icon_close.png",
-                             J::array({bindTo("mainMenu", "Quit")})));
-  kids.push_back(crossPromotionCard());
+  column.push_back(portrait(settings, at(0.5f, 1, 200, -165, 372, 232)));
+  constexpr float sideHigh = 450, k = kPortraitScale;
+  kids.push_back(portrait(ui("Side", {v2(1, 0), v2(1, 1), v2(1, 0.5f), v2(0, 0), v2(420, 0)},
+                             J::array({image(kPanel, "backdrop.png", true)}), column),
+                          at(0.5f, 0, 0, 0, kPortraitWidth, sideHigh), k));
+  // Coins and quit in the top left, the cross-promotion in the bottom left
+  // (in portrait: top right, clear of the bus).
+  kids.push_back(portrait(coinPill("coinsMain", at(0, 1, 24, -22, 230, 60)), at(0, 1, 24 * k, -22 * k, 230, 60), k));
+  kids.push_back(portrait(message("menuMessage", at(0, 1, 24, -100, 560, 48)), at(0, 1, 24 * k, -100 * k, 560, 48), k));
+  kids.push_back(portrait(action("Settings Button", at(0, 1, 270, -22, 200, 60), kCard, "SETTINGS", "",
+                                 J::array({show("settingsPanel", true)}), kText, 24),
+                          at(0, 1, 270 * k, -22 * k, 200, 60), k));
+  kids.push_back(portrait(roundButton("Quit", at(1, 1, -436, -18, 56, 56), kDanger, "icon_close.png",
+                                      J::array({bindTo("mainMenu", "Quit")})),
+                          at(1, 1, -24 * k, -18 * k, 56, 56), k));
+  kids.push_back(portrait(crossPromotionCard(), at(1, 1, -24 * k, -100 * k, 300, 204)));
   return ui("Main Panel", stretch(), J::array(), kids, "mainPanel");
 }
 
