@@ -4,6 +4,7 @@
 
 #include "engine/core/registry.h"
 #include "engine/render/camera.h"
+#include "engine/render/portrait_pose.h"
 #include "engine/render/image_effect.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -26,6 +27,12 @@ void registerRenderTypes() {
   r.addEnum<ParticleSpace>("ParticleSpace", {{"Local", 0}, {"World", 1}});
   r.addEnum<ParticleStopAction>("ParticleStopAction", {{"None", 0}, {"Disable", 1}, {"Destroy", 2}});
   r.addEnum<FogMode>("FogMode", {{"Linear", 0}, {"Exponential", 1}, {"ExponentialSquared", 2}});
+
+  r.add<PortraitPose>("PortraitPose")
+      .single()
+      .field("position", &PortraitPose::position)
+      .field("rotation", &PortraitPose::rotation)
+      .field("fieldOfView", &PortraitPose::fieldOfView).above(0, 180);
 
   r.add<Camera>("Camera")
       .single()

@@ -216,7 +216,10 @@ J showroom() {
   J cam = {{"id", "camera"}, {"name", "Main Camera"}, {"tag", "MainCamera"}, {"position", v3(0, 3.9f, -16.5f)},
            {"rotation", v3(9, 0, 0)},
            {"components", J::array({{{"type", "Camera"}, {"fieldOfView", 50}, {"farClipPlane", 200},
-                                     {"clearFlags", "SolidColor"}, {"backgroundColor", v3(0.05f, 0.07f, 0.13f)}}})}};
+                                     {"clearFlags", "SolidColor"}, {"backgroundColor", v3(0.05f, 0.07f, 0.13f)}},
+                                    // Upright, the bus is framed on the turntable's centre, above the side panel.
+                                    {{"type", "PortraitPose"}, {"position", v3(-3.4f, 6.5f, -19.5f)},
+                                     {"rotation", v3(14, 0, 0)}, {"fieldOfView", 50}}})}};
   objs.push_back(cam);
   objs.push_back({{"name", "Key Light"}, {"rotation", v3(42, -28, 0)},
                   {"components", J::array({{{"type", "Light"}, {"lightType", "Directional"}, {"intensity", 0.95},
