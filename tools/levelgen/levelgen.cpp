@@ -1844,18 +1844,19 @@ ordered makeHud(bool reward) {
     kid(c, b);
   }
   {
-    // The level within its mode and the coin total, top left beside the buttons.
+    // The level within its mode and the coin total, top left beside the buttons;
+    // they end left of 540, where the centred countdown starts on the narrowest screen.
     ordered lv = object("Level Text");
     lv["id"] = "levelText";
-    comp(lv, rect({0, 1}, 330, -55, 180, 60));
+    comp(lv, rect({0, 1}, 315, -55, 150, 60));
     comp(lv, image(dark));
-    kid(lv, label("", 30));
+    kid(lv, label("", 28));
     lv["children"][0]["id"] = "levelLabel";
     kid(c, lv);
     ordered coins = object("Coins");
-    comp(coins, rect({0, 1}, 510, -55, 160, 60));
+    comp(coins, rect({0, 1}, 465, -55, 130, 60));
     comp(coins, image(dark));
-    ordered ct = label("0", 30, col(1, 0.85, 0.3));
+    ordered ct = label("0", 28, col(1, 0.85, 0.3));
     ct["id"] = "coinsText";
     kid(coins, ct);
     kid(c, coins);
