@@ -12,6 +12,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "game/play/level_stars.h"
 #include "game/play/pref_keys.h"
 #include "kits/truckkit/vehicle_control.h"
 
@@ -32,6 +33,7 @@ void ItemManager::registerType() {
       .field("Alarm", &ItemManager::Alarm)
       .field("finishMenu", &ItemManager::finishMenu)
       .field("timerText", &ItemManager::timerText)
+      .field("starsText", &ItemManager::starsText)
       .field("bestTime", &ItemManager::bestTime)
       .field("currentTime", &ItemManager::currentTime)
       .runtime("startTime", &ItemManager::startTime)
@@ -54,6 +56,7 @@ void ItemManager::start() { startRoutine(LevelStart()); }
 
 Routine ItemManager::LevelStart() {
   startTime = Time::time();
+  if (SceneObject* truck = engine().findWithTag("Player")) hits_ = &hitCounterOn(*truck);
   TotalScore = Prefs::getInt(keys::kTruckCoins, 0);
   if (Text* t = ScoreText.get()) t->text = std::to_string(TotalScore);
   if (Slider* s = FuelSlider.get()) s->setValue(float(TotalFuel));
@@ -111,6 +114,15 @@ void ItemManager::fuelOut() {
 
 void ItemManager::markFinished() {
   if (state == LevelState::Running) state = LevelState::Finished;
+}
+
+void ItemManager::AwardStars() {
+  const StarAward a = awardStars(engine(), Time::time() - startTime, hits_.get(),
+                                 keys::truckStars(Prefs::getInt(keys::kLevelId, 0)));
+  starsEarned = a.earned;
+  starsBest = a.best;
+  if (a.earned == 0) return;
+  if (Text* t = starsText.get()) t->text = fmt::format("STARS {}   BEST {}", game::starsText(a.earned), game::starsText(a.best));
 }
 
 void ItemManager::SaveBestTime() {

@@ -2,6 +2,7 @@
 
 #include "game/play/item_manager.h"
 #include "game/play/level_follow_camera.h"
+#include "game/play/level_stars.h"
 #include "game/play/overlay_clearance.h"
 #include "game/play/pause.h"
 #include "game/play/timer_up.h"
@@ -22,6 +23,7 @@ void registerTruckPlayTypes() {
   SwampTrigger::registerType();
   LevelFollowCamera::registerType();
   OverlayClearance::registerType();
+  registerStarTypes();
 }
 
 }  // namespace game

@@ -13,7 +13,8 @@
 // the level, the coins earned in it and, for a loss, whether the time ran out
 // (GameOver, the countdown's) or the bus hit something (WaitThenGameOver
 // started directly, the collision's); the control-type buttons mark the type
-// in use; `startHint` stays up for the level's first kStartHintSeconds.
+// in use; a win adds the stars earned and the level's best (LevelStars on
+// the level's root; none when the level has no thresholds); `startHint` stays up for the level's first kStartHintSeconds.
 // All optional.
 //
 // Horn: the H key or the horn button plays the horn chosen for the bus in the
@@ -24,6 +25,7 @@
 // Escape (desktop) and sounds the horn on H; losing focus opens the pause
 // panel of a running level.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
 #include "engine/core/template_ref.h"
+#include "game/play/first_level_hints.h"
 
 namespace mp {
 class AudioSource;
@@ -41,6 +44,8 @@ class Text;
 }  // namespace mp
 
 namespace game {
+
+class HitCounter;
 
 class UIManager : public mp::Behaviour {
  public:
@@ -108,6 +113,15 @@ class UIManager : public mp::Behaviour {
   /// Coins earned since the level opened (win pay and collected coins).
   int coinsEarned() const;
   bool paused() const { return paused_; }
+  /// Stars the win earned (0 before a win or on a level without thresholds) and the level's best after it.
+  int starsEarned() const { return starsEarned_; }
+  int starsBest() const { return starsBest_; }
+  /// The key of the running level's best stars.
+  static std::string starsKey();
+  /// The first-level hints in progress, or nullptr when this level shows none.
+  const FirstLevelHints* hints() const { return hints_ ? &*hints_ : nullptr; }
+  /// The key that says the hints of this scene's kind of mode have been seen.
+  static std::string hintsKey();
 
   void awake() override;
   void update() override;
@@ -118,6 +132,17 @@ class UIManager : public mp::Behaviour {
  private:
   void showCoins();
   void markControlType();
+  void watchHits();
+  void awardStars();
+  void startHints();
+  void showHint();
+  void endHints(bool learnt);
+  std::optional<FirstLevelHints> hints_;
+  std::string hintShown_;
+  mp::Ref<HitCounter> hits_;  ///< the bus's HitCounter once it is spawned
+  float startedAt_ = 0;
+  int starsEarned_ = 0;
+  int starsBest_ = 0;
   Outcome outcome_ = Outcome::None;
   LossReason lossReason_ = LossReason::None;
   int coinsAtStart_ = 0;

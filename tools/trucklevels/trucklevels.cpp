@@ -880,6 +880,19 @@ void trailer(LevelCtx& c, Json& root, V2 start, double yaw) {
   add(root, hitch);
 }
 
+/// The star thresholds of a truck level: a par time from its length at a
+/// pace that dirt, hills, a trailer and the crates slow down, then slack for
+/// two and three stars; rougher levels forgive more hits.
+Json levelStars(const Json& design, double length) {
+  const bool dirt = design.value("surface", "asphalt") == "dirt";
+  const bool trailer = design.value("trailer", false);
+  double pace = 11.0 - (dirt ? 2.0 : 0.0) - (trailer ? 1.5 : 0.0) - design.value("hills", 20.0) / 20.0;  // m/s
+  double par = length / std::max(pace, 4.0) + (design.contains("swamp") ? 6.0 : 0.0) + (design.contains("crates") ? 8.0 : 0.0);
+  auto tenth = [](double v) { return std::round(v * 10) / 10; };
+  return {{"type", "LevelStars"}, {"threeStarSeconds", tenth(par * 1.25)}, {"twoStarSeconds", tenth(par * 1.8)},
+          {"threeStarHits", dirt ? 1 : 0}, {"twoStarHits", dirt ? 4 : 3}};
+}
+
 Json level(const Materials& m, const Json& design, int index, const std::vector<std::string>& truckFiles, Out& out) {
   Route route(design["route"]);
   double width = design.value("width", 8.0);
@@ -907,6 +920,7 @@ Json level(const Materials& m, const Json& design, int index, const std::vector<
   Json root = object(design["name"].get<std::string>());
   root["id"] = "level" + n;
   root["active"] = false;
+  root["components"].push_back(levelStars(design, route.length));
   Json heights = Json::array();
   for (int r = 0; r < kTerrainSamples; ++r)
     for (int col = 0; col < kTerrainSamples; ++col) heights.push_back(round3(terrain.at(col, r)));
@@ -1137,6 +1151,9 @@ Json hud(bool night) {
   add(cardOf(fin), best);
   add(cardOf(fin), current);
   add(cardOf(fin), label("Award", "+4300 coins", 28, rect({0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {0, -30}, {400, 40})));
+  Json stars = label("Stars", "", 28, rect({0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {0, -68}, {440, 36}), "MiddleCenter", col(1, 0.85, 0.4));
+  stars["id"] = "finishStars";
+  add(cardOf(fin), stars);
   retryExit(cardOf(fin), 30);
   add(canvas, fin);
 
@@ -1224,7 +1241,8 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
   manager["components"].push_back({{"type", "ItemManager"}, {"ScoreText", refTo("scoreText")}, {"FinishMenuText", refTo("fuelOutScore")},
                                    {"FuelSlider", refTo("fuelGauge")}, {"FuelText", refTo("fuelText")}, {"Alarm", refTo("alarm")},
                                    {"finishMenu", refTo("fuelOutPanel")}, {"timerText", refTo("clockText")},
-                                   {"bestTime", refTo("bestTime")}, {"currentTime", refTo("currentTime")}});
+                                   {"bestTime", refTo("bestTime")}, {"currentTime", refTo("currentTime")},
+                                   {"starsText", refTo("finishStars")}});
   Json alarm = object("Alarm");
   alarm["id"] = "alarm";
   alarm["components"].push_back({{"type", "AudioSource"}, {"clip", "sounds/coin.json"}, {"playOnAwake", false}});
