@@ -27,7 +27,7 @@ std::string FirstLevelHints::text(Type type, bool keyboard) const {
         default: return "Hold the pedal to drive, the arrows steer";
       }
     case Step::Brake:
-      return keyboard ? "Hold DOWN to brake and stop" : "Hold the brake pedal to slow down and stop";
+      return keyboard ? std::string("Hold ") + brakeKey_ + " to brake and stop" : "Hold the brake pedal to slow down and stop";
     case Step::Goal:
       switch (goal_) {
         case Goal::Park: return "Follow the arrow and park in the marked bay";

@@ -21,7 +21,8 @@ class FirstLevelHints {
   static constexpr float kDriveSpeed = 3;  ///< m/s that counts as driving off
   static constexpr float kStopSpeed = 1;   ///< m/s that counts as stopped again
 
-  explicit FirstLevelHints(Goal goal) : goal_(goal) {}
+  /// `brakeKey`: the key that brakes, as the hint names it on a keyboard.
+  explicit FirstLevelHints(Goal goal, const char* brakeKey = "DOWN") : goal_(goal), brakeKey_(brakeKey) {}
 
   /// Advances on the vehicle's speed this frame, m/s.
   void observe(float speed);
@@ -32,6 +33,7 @@ class FirstLevelHints {
 
  private:
   Goal goal_;
+  const char* brakeKey_;
   Step step_ = Step::Drive;
 };
 

@@ -6,6 +6,7 @@
 #include "game/play/overlay_clearance.h"
 #include "game/play/pause.h"
 #include "game/play/timer_up.h"
+#include "game/play/truck_hints.h"
 #include "game/play/truck_triggers.h"
 #include "kits/truckkit/truck_kit.h"
 
@@ -24,6 +25,7 @@ void registerTruckPlayTypes() {
   LevelFollowCamera::registerType();
   OverlayClearance::registerType();
   registerStarTypes();
+  TruckHints::registerType();
 }
 
 }  // namespace game

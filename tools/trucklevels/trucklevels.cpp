@@ -1057,6 +1057,15 @@ Json hud(bool night) {
                     rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 8}, {900, 24}), "MiddleCenter", col(1, 1, 1, 0.75));
   help["id"] = "keyHints";
   add(canvas, help);
+  // The first level's hints, under the clock; TruckHints shows them.
+  Json firstHint = panelBox("First Hint", rect(top, top, {0.5, 1}, {0, -84}, {560, 44}), col(0, 0, 0, 0.6));
+  firstHint["id"] = "firstHint";
+  firstHint["active"] = false;
+  add(firstHint, label("Text", "", 21, fill(), "MiddleCenter", col(1, 0.85, 0.3)));
+  add(canvas, firstHint);
+  Json hinter = ui("First Hints", fill());
+  hinter["components"].push_back({{"type", "TruckHints"}, {"hint", refTo("firstHint")}});
+  add(canvas, hinter);
   // Speed and gear, bottom centre, between the touch layout's arrows and pedals.
   Json gauge2 = panelBox("Drive Gauge", rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 38}, {240, 64}), col(0, 0, 0, 0.45));
   gauge2["components"].push_back({{"type", "DriveGauge"}, {"speedText", refTo("speedText")}, {"gearText", refTo("gearText")}});
