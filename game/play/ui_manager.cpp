@@ -205,6 +205,12 @@ void UIManager::awardStars() {
 void UIManager::update() {
   showCoins();
   if (outcome_ != Outcome::None) return;
+  if (mp::Rigidbody* bus = currentBus.get())
+    if (auto* car = bus->object().getComponent<buscar::CarController>(); car && car->tippedOver()) {
+      lossReason_ = LossReason::Tipped;
+      startRoutine(WaitThenGameOver());
+      return;
+    }
   watchHits();
   if (hints_) {
     if (SceneObject* bus = hits_ ? &hits_->object() : nullptr)
@@ -305,6 +311,16 @@ mp::Routine UIManager::WaitThenWinGame() {
   StopTime();
 }
 
+namespace {
+const char* lossText(UIManager::LossReason r) {
+  switch (r) {
+    case UIManager::LossReason::TimeUp: return "TIME IS UP";
+    case UIManager::LossReason::Tipped: return "THE BUS TIPPED OVER";
+    default: return "THE BUS HIT SOMETHING";
+  }
+}
+}  // namespace
+
 void UIManager::GameOver() {
   if (outcome_ != Outcome::None) return;
   lossReason_ = LossReason::TimeUp;
@@ -320,7 +336,7 @@ mp::Routine UIManager::WaitThenGameOver() {
   co_await mp::WaitSeconds(kLosePanelDelay);
   if (mp::Text* t = loseInfoText.get())
     t->setText(fmt::format("{}\nLEVEL {}   +{} COINS",
-                           lossReason_ == LossReason::TimeUp ? "TIME IS UP" : "THE BUS HIT SOMETHING", levelNumber(),
+                           lossText(lossReason_), levelNumber(),
                            coinsEarned()));
   show(losePanel, true);
   outcome_ = Outcome::Lost;

@@ -11,10 +11,14 @@
 // What the player reads: `levelText` the level number within the mode,
 // `coinsText` the coin total as it grows, `winInfoText` and `loseInfoText`
 // the level, the coins earned in it and, for a loss, whether the time ran out
-// (GameOver, the countdown's) or the bus hit something (WaitThenGameOver
-// started directly, the collision's); the control-type buttons mark the type
-// in use; a win adds the stars earned and the level's best (LevelStars on
-// the level's root; none when the level has no thresholds); `startHint` stays up for the level's first kStartHintSeconds.
+// (GameOver, the countdown's), the bus hit something (WaitThenGameOver
+// started directly, the collision's) or it tipped over (update() sees the bus's
+// controller report it on its side); the control-type buttons mark the type
+// in use; a win adds the stars earned and the level's best (LevelStars on the
+// level's root; none when the level has no thresholds); `startHint` stays up
+// for the level's first kStartHintSeconds, except on the first level of a mode
+// until its first-level hints (FirstLevelHints) have been learnt: then it
+// carries them, step by step, until the level ends; a win marks them seen.
 // All optional.
 //
 // Horn: the H key or the horn button plays the horn chosen for the bus in the
@@ -22,8 +26,8 @@
 // has not run in this process; the HUD's source when the bus has none).
 //
 // Hooks: awake() registers the HUD and sets the level up; update() pauses on
-// Escape (desktop) and sounds the horn on H; losing focus opens the pause
-// panel of a running level.
+// Escape (desktop), sounds the horn on H and watches for the bus on its side;
+// losing focus opens the pause panel of a running level.
 
 #include <optional>
 #include <string>
@@ -50,7 +54,7 @@ class HitCounter;
 class UIManager : public mp::Behaviour {
  public:
   enum class Outcome { None, Winning, Won, Losing, Lost };
-  enum class LossReason { None, TimeUp, Crash };
+  enum class LossReason { None, TimeUp, Crash, Tipped };
 
   mp::Ref<mp::SceneObject> loadingPanel;
   mp::Ref<mp::SceneObject> timerPanel;
