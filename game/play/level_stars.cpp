@@ -9,6 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/physics/collision.h"
 #include "engine/prefs/prefs.h"
+#include "game/play/ghost_run.h"
 
 namespace game {
 
@@ -51,6 +52,7 @@ void registerStarTypes() {
   static const bool once = [] {
     LevelStars::registerType();
     HitCounter::registerType();
+    GhostRun::registerType();
     return true;
   }();
   (void)once;

@@ -1,6 +1,9 @@
 #include "game/play/ui_manager.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cmath>
 #include <limits>
 
@@ -14,11 +17,13 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/play/chance.h"
 #include "game/play/common_info.h"
+#include "game/play/ghost_run.h"
 #include "game/play/level_stars.h"
 #include "game/play/pref_keys.h"
 #include "game/play/ui_marks.h"
@@ -189,7 +194,22 @@ void UIManager::watchHits() {
   if (mp::Rigidbody* rb = currentBus.get()) bus = &rb->object();
   if (!bus)
     if (auto* car = engine().findObjectOfType<buscar::CarController>()) bus = &car->object();
-  if (bus) hits_ = &hitCounterOn(*bus);
+  if (!bus) return;
+  hits_ = &hitCounterOn(*bus);
+  startGhost(*bus);
+}
+
+void UIManager::startGhost(SceneObject& bus) {
+  std::filesystem::path file;
+  if (mp::PrefStore* store = Prefs::bound(); store && !store->path().empty())
+    file = ghostFile(store->path().parent_path(), starsKey());
+  // The level's content: its scene file and which of its levels is played.
+  std::ifstream in(std::filesystem::path(mp::Assets::contentRoot()) / "scenes" / (mp::Scenes::activeName() + ".json"),
+                   std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf() << '#' << CommonInfo::Leveltoload;
+  ghost_ = object().addComponent<GhostRun>();
+  ghost_->begin(bus, file, contentHash(bytes.str()));
 }
 
 std::string UIManager::starsKey() {
@@ -293,6 +313,7 @@ void UIManager::GameWin() {
   if (u > Prefs::getInt(key, 1)) Prefs::setInt(key, u);
   awardStars();
   endHints(true);
+  if (GhostRun* g = ghost_.get()) g->won(mp::Time::time() - startedAt_);
   startRoutine(WaitThenWinGame());
 }
 

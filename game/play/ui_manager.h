@@ -19,6 +19,8 @@
 // for the level's first kStartHintSeconds, except on the first level of a mode
 // until its first-level hints (FirstLevelHints) have been learnt: then it
 // carries them, step by step, until the level ends; a win marks them seen.
+// Once the bus is spawned a GhostRun on the HUD records it and shows the
+// level's best winning run beside it; a faster win replaces that ghost.
 // All optional.
 //
 // Horn: the H key or the horn button plays the horn chosen for the bus in the
@@ -49,6 +51,7 @@ class Text;
 
 namespace game {
 
+class GhostRun;
 class HitCounter;
 
 class UIManager : public mp::Behaviour {
@@ -143,7 +146,9 @@ class UIManager : public mp::Behaviour {
   void endHints(bool learnt);
   std::optional<FirstLevelHints> hints_;
   std::string hintShown_;
-  mp::Ref<HitCounter> hits_;  ///< the bus's HitCounter once it is spawned
+  void startGhost(mp::SceneObject& bus);
+  mp::Ref<HitCounter> hits_;
+  mp::Ref<GhostRun> ghost_;  ///< the bus's HitCounter once it is spawned
   float startedAt_ = 0;
   int starsEarned_ = 0;
   int starsBest_ = 0;
