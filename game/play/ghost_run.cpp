@@ -9,11 +9,15 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/content/scene_manager.h"
+#include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "engine/prefs/pref_store.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 
@@ -125,6 +129,19 @@ std::filesystem::path ghostFile(const std::filesystem::path& dataFolder, std::st
   std::string name;
   for (unsigned char c : levelKey) name += std::isalnum(c) ? char(c) : '_';
   return dataFolder / "ghosts" / (name + ".ghost");
+}
+
+GhostRun* startGhost(mp::SceneObject& host, mp::SceneObject& vehicle, std::string_view levelKey, int index) {
+  std::filesystem::path file;
+  if (mp::PrefStore* store = mp::Prefs::bound(); store && !store->path().empty())
+    file = ghostFile(store->path().parent_path(), levelKey);
+  std::ifstream in(std::filesystem::path(mp::Assets::contentRoot()) / "scenes" / (mp::Scenes::activeName() + ".json"),
+                   std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf() << '#' << index;
+  auto* run = host.addComponent<GhostRun>();
+  run->begin(vehicle, std::move(file), contentHash(bytes.str()));
+  return run;
 }
 
 void GhostRun::registerType() { mp::TypeRegistry::global().add<GhostRun>("GhostRun"); }

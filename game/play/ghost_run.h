@@ -55,6 +55,12 @@ std::uint64_t contentHash(std::string_view bytes);
 /// character that is not a letter or digit as '_'.
 std::filesystem::path ghostFile(const std::filesystem::path& dataFolder, std::string_view levelKey);
 
+class GhostRun;
+/// Adds a GhostRun to `host` and begins it on `vehicle` for the running scene's
+/// level `index`: the file of `levelKey` beside the bound store, the hash of the
+/// scene's file and the index.
+GhostRun* startGhost(mp::SceneObject& host, mp::SceneObject& vehicle, std::string_view levelKey, int index);
+
 /// Plays a ghost and records the run; the HUD (or a test) drives it.
 class GhostRun : public mp::Behaviour {
  public:

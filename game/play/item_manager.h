@@ -11,7 +11,8 @@
 // finished; from then on fuel no longer drains, so a finished run cannot end
 // in a fuel-out afterwards. The finish also awards the level's stars
 // (LevelStars on the active level's root; the truck's hits counted from the
-// first frame) and writes them to `starsText` with the level's best.
+// first frame) and writes them to `starsText` with the level's best; a
+// GhostRun records the truck and shows the level's best finish as a ghost.
 
 #include <string>
 
@@ -26,6 +27,7 @@ class AudioSource;
 
 namespace game {
 
+class GhostRun;
 class HitCounter;
 
 /// Where a truck level stands.
@@ -75,7 +77,7 @@ class ItemManager : public mp::Behaviour {
   void AwardStars();
 
   void start() override;
-  void update() override { TimeUP(); }
+  void update() override;
   static void registerType();
 
   /// "MM:SS" as the clock shows it: each part at least two digits (65.4 s -> 01:05, 6000 s -> 100:00).
@@ -86,7 +88,11 @@ class ItemManager : public mp::Behaviour {
  private:
   mp::Routine LevelStart();
   void fuelOut();
+  void startGhost(mp::SceneObject& truck);
+  /// Puts the hit counter and the ghost on the truck once it is in the scene.
+  void watchTruck();
   mp::Ref<HitCounter> hits_;  ///< the truck's HitCounter
+  mp::Ref<GhostRun> ghost_;   ///< records the run, shows the level's best
 };
 
 }  // namespace game

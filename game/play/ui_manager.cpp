@@ -1,9 +1,6 @@
 #include "game/play/ui_manager.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <cmath>
 #include <limits>
 
@@ -17,7 +14,6 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -200,16 +196,7 @@ void UIManager::watchHits() {
 }
 
 void UIManager::startGhost(SceneObject& bus) {
-  std::filesystem::path file;
-  if (mp::PrefStore* store = Prefs::bound(); store && !store->path().empty())
-    file = ghostFile(store->path().parent_path(), starsKey());
-  // The level's content: its scene file and which of its levels is played.
-  std::ifstream in(std::filesystem::path(mp::Assets::contentRoot()) / "scenes" / (mp::Scenes::activeName() + ".json"),
-                   std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf() << '#' << CommonInfo::Leveltoload;
-  ghost_ = object().addComponent<GhostRun>();
-  ghost_->begin(bus, file, contentHash(bytes.str()));
+  ghost_ = game::startGhost(object(), bus, starsKey(), CommonInfo::Leveltoload);
 }
 
 std::string UIManager::starsKey() {
