@@ -56,6 +56,20 @@ class InputState {
   /// Forgets held keys and pointers (focus lost).
   void releaseAll();
 
+  /// For each key pressed, the key the game reads (Key::None: ignored); the
+  /// identity unless the player rebinds. Main thread, between frames.
+  using KeyMap = std::array<Key, kKeyCount>;
+  static KeyMap identityKeyMap();
+  /// Held keys are let go, so none stays down under a key it no longer maps to.
+  void setKeyMap(const KeyMap& map) {
+    keyMap_ = map;
+    releaseAll();
+  }
+  const KeyMap& keyMap() const { return keyMap_; }
+  /// How "Horizontal" and "Vertical" follow their keys. Main thread, between frames.
+  void setAxisSettings(const AxisSettings& a) { settings_ = a; }
+  const AxisSettings& axisSettings() const { return settings_; }
+
   /// Applies queued events; dt is the real frame time, seconds.
   void beginFrame(float dt);
 
@@ -102,6 +116,7 @@ class InputState {
   std::bitset<kKeyCount> held_, pressed_, released_;
   std::array<AxisState, 2> axes_;
   AxisSettings settings_;
+  KeyMap keyMap_ = identityKeyMap();
   float mouseX_ = 0, mouseXAccum_ = 0;
   Vec3 acceleration_{0, 0, -1};
   bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false;

@@ -125,16 +125,15 @@ std::uint64_t contentHash(std::string_view bytes) {
   return h;
 }
 
-std::filesystem::path ghostFile(const std::filesystem::path& dataFolder, std::string_view levelKey) {
+std::filesystem::path ghostFile(const std::filesystem::path& storeFile, std::string_view levelKey) {
   std::string name;
   for (unsigned char c : levelKey) name += std::isalnum(c) ? char(c) : '_';
-  return dataFolder / "ghosts" / (name + ".ghost");
+  return storeFile.parent_path() / (storeFile.stem().string() + ".ghosts") / (name + ".ghost");
 }
 
 GhostRun* startGhost(mp::SceneObject& host, mp::SceneObject& vehicle, std::string_view levelKey, int index) {
   std::filesystem::path file;
-  if (mp::PrefStore* store = mp::Prefs::bound(); store && !store->path().empty())
-    file = ghostFile(store->path().parent_path(), levelKey);
+  if (mp::PrefStore* store = mp::Prefs::bound(); store && !store->path().empty()) file = ghostFile(store->path(), levelKey);
   std::ifstream in(std::filesystem::path(mp::Assets::contentRoot()) / "scenes" / (mp::Scenes::activeName() + ".json"),
                    std::ios::binary);
   std::stringstream bytes;
@@ -222,6 +221,9 @@ void GhostRun::update() {
   if (mp::SceneObject* g = ghost_.get()) {
     const GhostFrame f = shown_->poseAt(mp::Time::time() - startedAt_);
     g->setWorldPose(f.position, f.rotation);
+    // Overlapping the vehicle it would only blur it (and fill the cab view).
+    const mp::SceneObject* v = vehicle_.get();
+    g->setActive(!v || glm::length(v->position() - f.position) > kGhostHideDistance);
   }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // A ghost of the best winning run of a level: the vehicle's pose sampled
-// every kSampleSeconds of game time, kept as a small text file in the
-// player's data folder (ghosts/ beside the store) with a hash of the level's
+// every physics step from kGhostSampleSeconds apart, kept as a small text file
+// in the player's data folder (beside the store) with a hash of the level's
 // content. The next attempt replays it as a translucent copy of the vehicle's
-// meshes (no body, no colliders), so it never touches the run.
+// meshes (no body, no colliders), so it never touches the run; it hides while
+// it overlaps the vehicle.
 //
 // A file whose hash differs from the level's content now is discarded (the
 // level changed; its line would be wrong) and removed; a damaged file is
@@ -43,6 +44,8 @@ struct Ghost {
 
 /// Seconds of game time between two samples.
 constexpr float kGhostSampleSeconds = 0.1f;
+/// The ghost is hidden while it is nearer the vehicle than this, metres.
+constexpr float kGhostHideDistance = 8;
 /// Most samples a file may hold (an hour at the sample rate).
 constexpr std::size_t kGhostMaxFrames = 36000;
 
@@ -51,9 +54,10 @@ std::string writeGhost(const Ghost& g);
 std::optional<Ghost> readGhost(std::string_view text, std::string& error);
 /// FNV-1a over bytes: the content hash of a level.
 std::uint64_t contentHash(std::string_view bytes);
-/// Where a level's ghost lives: `dataFolder`/ghosts/ and the key with every
-/// character that is not a letter or digit as '_'.
-std::filesystem::path ghostFile(const std::filesystem::path& dataFolder, std::string_view levelKey);
+/// Where a level's ghost lives: beside the store, in a folder named after its
+/// file ("prefs.ghosts" for "prefs.db", so two stores never share ghosts), the
+/// key with every character that is not a letter or digit as '_'.
+std::filesystem::path ghostFile(const std::filesystem::path& storeFile, std::string_view levelKey);
 
 class GhostRun;
 /// Adds a GhostRun to `host` and begins it on `vehicle` for the running scene's

@@ -13,6 +13,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "game/play/control_bindings.h"
 #include "game/play/ghost_run.h"
 #include "game/play/level_stars.h"
 #include "game/play/pref_keys.h"
@@ -58,6 +59,7 @@ void ItemManager::start() { startRoutine(LevelStart()); }
 
 Routine ItemManager::LevelStart() {
   startTime = Time::time();
+  ControlBindings::load().apply();
   watchTruck();
   TotalScore = Prefs::getInt(keys::kTruckCoins, 0);
   if (Text* t = ScoreText.get()) t->text = std::to_string(TotalScore);

@@ -39,6 +39,7 @@ std::string busStars(std::string_view sceneName, std::string_view mode, bool nig
   return fmt::format("mp.stars.bus.{}.{}.{}.{}", sceneName, mode, night ? "night" : "day", index);
 }
 std::string truckStars(int n) { return fmt::format("mp.stars.truck.{}", n); }
+std::string controlKey(std::string_view action) { return fmt::format("mp.controls.key.{}", action); }
 std::string hintsSeen(std::string_view game) { return fmt::format("mp.hints.{}", game); }
 
 }  // namespace game::keys

@@ -67,6 +67,11 @@ std::string fuel(int n);        ///< "Fuel"+N: upgrade level
 std::string busStars(std::string_view sceneName, std::string_view mode, bool night, int index);
 /// Best stars (0..3) of truck level N.
 std::string truckStars(int n);
+/// The key code (engine Key) chosen for a driving action: "mp.controls.key." + action name.
+std::string controlKey(std::string_view action);
+/// Steering axis sensitivity (float, axis units per second) and dead zone (float, 0..0.5).
+constexpr const char* kControlSensitivity = "mp.controls.sensitivity";
+constexpr const char* kControlDeadZone = "mp.controls.deadZone";
 /// 3 once the first-level hints of a game ("bus" or "truck") have been completed.
 std::string hintsSeen(std::string_view game);
 

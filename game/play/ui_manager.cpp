@@ -19,6 +19,7 @@
 #include "engine/ui/text.h"
 #include "game/play/chance.h"
 #include "game/play/common_info.h"
+#include "game/play/control_bindings.h"
 #include "game/play/ghost_run.h"
 #include "game/play/level_stars.h"
 #include "game/play/pref_keys.h"
@@ -119,6 +120,7 @@ void UIManager::awake() {
   mp::Time::setTimeScale(1);
   coinsAtStart_ = Prefs::getInt(CommonInfo::COINS, 0);
   startedAt_ = mp::Time::time();
+  ControlBindings::load().apply();
   if (mp::Text* t = levelText.get()) t->setText(fmt::format("LEVEL {}", levelNumber()));
   showCoins();
   markControlType();

@@ -59,7 +59,7 @@ TEST(GhostFile, ADamagedFileIsRefusedWithItsLine) {
 class GhostRunTest : public LevelFixture {
  protected:
   fs::path folder = fs::temp_directory_path() / ("mp_ghost_" + std::to_string(::getpid()));
-  fs::path file = ghostFile(folder, "mp.stars.bus.Parking Mode city.normal.day.0");
+  fs::path file = ghostFile(folder / "prefs.db", "mp.stars.bus.Parking Mode city.normal.day.0");
   ~GhostRunTest() override { fs::remove_all(folder); }
 
   /// A bus with a box mesh gliding along +Z at `speed` m/s, and a recorder on it.
@@ -102,7 +102,10 @@ TEST_F(GhostRunTest, AWinIsKeptAndTheNextRunShowsItAlongTheSamePathThenASlowerWi
   ASSERT_NE(look, nullptr);
   EXPECT_EQ(look->sharedMaterial()->kind, mp::MaterialKind::Transparent);
   EXPECT_LT(look->sharedMaterial()->color().a, 1);
-  seconds(1);
+  frames(1);
+  EXPECT_FALSE(ghost->activeSelf()) << "hidden while it overlaps the bus at the start";
+  seconds(1 - 1 / 60.0);
+  EXPECT_TRUE(ghost->activeSelf());
   EXPECT_NEAR(ghost->position().z, at1s.z, 0.25);
   EXPECT_NEAR(ghost->position().x, 3, 1e-3);
   EXPECT_NEAR(at1s.z, 10, 0.3) << "one second at 10 m/s";
