@@ -23,6 +23,8 @@
 namespace mp::detail {
 
 namespace {
+// Largest anisotropy the context filters with; 1 without the extension.
+float gMaxAnisotropy = 1;
 
 constexpr int kMaxLights = QualitySettings::kMaxLargeObjectLights;
 constexpr float kCellSize = 32;        ///< metres: instances batch within a ground cell
@@ -335,6 +337,12 @@ bool RenderDevice::init(std::string& error) {
   (void)error;  // programs are built when first needed; a failure is logged then
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   softwareGl_ = r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe"));
+  gMaxAnisotropy = 1;
+  if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+    GLfloat most = 1;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+    gMaxAnisotropy = std::max(1.0f, float(most));
+  }
   glGenVertexArrays(1, &emptyVao_);
   glGenVertexArrays(1, &particleVao_);
   glBindVertexArray(particleVao_);
@@ -447,6 +455,17 @@ void bindTextureTo(const Texture& t, int unit, bool allowMips) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     t.gpu.version = t.version();
+    t.gpu.mipped = mips;
+    t.gpu.anisotropy = 0;
+  }
+  // Surfaces seen at a grazing angle (facades along a street, the road ahead)
+  // stay sharp; the quality level sets how much, and a change applies at the next bind.
+  if (t.gpu.mipped && gMaxAnisotropy > 1) {
+    const float a = std::clamp(float(QualitySettings::current().anisotropy), 1.0f, gMaxAnisotropy);
+    if (t.gpu.anisotropy != a) {
+      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, a);
+      t.gpu.anisotropy = a;
+    }
   }
 }
 
@@ -984,7 +1003,12 @@ void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const 
   particle_.use();
   glUniformMatrix4fv(particle_.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
   glUniform1i(particle_.loc("uTex"), 0);
-  int uColor = particle_.loc("uColor");
+  int uColor = particle_.loc("uColor"), uLight = particle_.loc("uLight");
+  // What lights a puff: the ambient light and the sun, as a painter sees them; a
+  // sunlit scene reaches 1 and leaves puffs as painted.
+  Vec3 light = rgb(RenderSettings::ambientLight);
+  if (const Light* sun = Light::sun()) light += rgb(sun->color) * sun->intensity * 0.6f;
+  light = glm::min(light, Vec3(1));
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
@@ -1019,6 +1043,8 @@ void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const 
     bindTexture(m && m->mainTexture() ? *m->mainTexture() : *Texture::white(), 0);
     if (m && m->additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const Vec3 lit = m && m->additive ? Vec3(1) : light;
+    glUniform3f(uLight, lit.x, lit.y, lit.z);
     size_t at = particleStream_.write(particleScratch_.data(), particleScratch_.size() * sizeof(float));
     const GLsizei stride = 9 * sizeof(float);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at));

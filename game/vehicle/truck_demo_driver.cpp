@@ -24,6 +24,22 @@ void TruckRoute::registerType() {
   TypeRegistry::global().add<TruckRoute>("TruckRoute").field("waypoints", &TruckRoute::waypoints);
 }
 
+std::optional<TruckRoute::RoadPoint> TruckRoute::nearest(Vec3 at) const {
+  std::optional<RoadPoint> best;
+  for (size_t i = 1; i < waypoints.size(); ++i) {
+    Vec3 a = waypoints[i - 1], b = waypoints[i];
+    Vec3 ab(b.x - a.x, 0, b.z - a.z);
+    float len2 = glm::dot(ab, ab);
+    if (len2 < 1e-6f) continue;
+    float t = std::clamp(glm::dot(Vec3(at.x - a.x, 0, at.z - a.z), ab) / len2, 0.0f, 1.0f);
+    Vec3 q = a + ab * t;
+    q.y = a.y + (b.y - a.y) * t;
+    float d = glm::length(Vec3(at.x - q.x, 0, at.z - q.z));
+    if (!best || d < best->distance) best = RoadPoint{q, ab / std::sqrt(len2), d};
+  }
+  return best;
+}
+
 void TruckDemoDriver::registerType() {
   TypeRegistry::global()
       .add<TruckDemoDriver>("TruckDemoDriver")

@@ -901,6 +901,7 @@ struct LevelDesc {
   double road = 11;   ///< road width, metres
   double bay = 5.6;   ///< parking bay width, metres
   std::vector<Gate> gates;
+  std::vector<double> barriers;  ///< metres along the route of each boom barrier, which lifts for the bus
   int coins = 3;
   int parked = 0;
   std::vector<Stop> stops;
@@ -969,6 +970,11 @@ LevelDesc readLevel(const Json& j, const std::string& where) {
       auto [at, gap] = pairOf(gates[i], 0, kMaxReach, 3, 50, where + "/gates/" + std::to_string(i));
       l.gates.push_back({at, gap});
     }
+  }
+  if (j.contains("barriers")) {
+    const Json& barriers = tools::list(j, "barriers", 0, kMaxPoints, where);
+    for (size_t i = 0; i < barriers.size(); ++i)
+      l.barriers.push_back(tools::number(barriers[i], 0, kMaxReach, where + "/barriers/" + std::to_string(i)));
   }
   if (j.contains("stops")) {
     const Json& stops = tools::list(j, "stops", 0, kMaxPoints, where);
@@ -1061,6 +1067,33 @@ void addGates(LevelBuild& b) {
         V2 q = c + dir * along + r * (side * (g.gap / 2 + 0.25));
         kid(b.root, instance(props::cone, "Gate Cone " + std::to_string(n++), at3(b, q)));
       }
+  }
+}
+
+/// A boom across the road on a post at the kerb. The boom and its trigger, which
+/// reaches a bus length back down the road, are one object that the trigger's
+/// animController hides as the bus comes up, so the way opens; the post stays.
+void addBarriers(LevelBuild& b) {
+  int n = 0;
+  for (double s : b.d->barriers) {
+    V2 dir;
+    V2 c = b.route.at(s, &dir);
+    V2 r = rightOf(dir);
+    double yaw = yawOf(dir), half = b.d->road / 2;
+    ordered post = object("Barrier Post " + std::to_string(n), at3(b, c + r * (half - 0.4)), {0, yaw, 0});
+    kid(post, part("Post", "Box", {0, 0.6, 0}, {0.36, 1.2, 0.36}, pal.pole));
+    kid(post, part("Housing", "Box", {0, 1.1, 0}, {0.5, 0.3, 0.5}, pal.laneYellow));
+    kid(b.root, post);
+    ordered gate = object("Barrier " + std::to_string(n), at3(b, c), {0, yaw, 0});
+    comp(gate, boxCollider({b.d->road, 3, 2 * kHalfBus}, {0, 1.5, -kHalfBus}, true));
+    comp(gate, {{"type", "animController"}});
+    // Red and white stripes along the boom, from the post across the road.
+    const int stripes = std::max(3, int(std::round((2 * half - 0.8) / 1.2)));
+    const double piece = (2 * half - 0.8) / stripes;
+    for (int i = 0; i < stripes; ++i)
+      kid(gate, part("Boom", "Box", {half - 0.4 - piece * (i + 0.5), 1.1, 0}, {piece, 0.16, 0.16}, i % 2 ? pal.white : pal.barrierRed));
+    kid(b.root, gate);
+    ++n;
   }
 }
 
@@ -1927,6 +1960,7 @@ ordered buildLevel(const SceneDesc& s, int index, ordered& dayMap, ordered& nigh
     addStreetFurniture(b, rng, props::lamp);
   }
   addGates(b);
+  addBarriers(b);
   addCoins(b);
   addStops(b, d.theme == "city");
   addBay(b);
@@ -1986,7 +2020,7 @@ void buildScene(const SceneDesc& s, bool& warned) {
     ordered o = object("Main Camera", {0, 8, -15}, {15, 0, 0});
     o["id"] = "camera";
     o["tag"] = "MainCamera";
-    comp(o, {{"type", "Camera"}, {"fieldOfView", 58}, {"nearClipPlane", 0.3}, {"farClipPlane", 480}, {"clearFlags", "Skybox"}});
+    comp(o, {{"type", "Camera"}, {"fieldOfView", 50}, {"nearClipPlane", 0.3}, {"farClipPlane", 480}, {"clearFlags", "Skybox"}});
     comp(o, {{"type", "AudioListener"}});
     // The driver's eyes in the bus model's cab: under its roof (2.8 m), close behind the windscreen
     // (5.5 m) and in from the side, so the view is of the road and not of the pillar beside the seat.
