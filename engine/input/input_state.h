@@ -32,6 +32,15 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
+/// How the acceleration reads: the device's reading when the player holds it
+/// level, and how strongly tilting away from that counts (1: as measured).
+/// The default reads the device as it is.
+struct TiltCalibration {
+  Vec3 neutral{0, 0, -1};  ///< g
+  float sensitivity = 1;
+  friend bool operator==(const TiltCalibration&, const TiltCalibration&) = default;
+};
+
 /// How a virtual axis follows its keys.
 struct AxisSettings {
   float sensitivity = 3.0f;  ///< units per second toward a held key's target
@@ -82,7 +91,12 @@ class InputState {
   /// the mouse and of held touches, 0.1 per pixel); unknown names read 0.
   float axis(std::string_view name) const;
   float axisRaw(std::string_view name) const;
-  Vec3 acceleration() const { return acceleration_; }
+  /// The acceleration in g, through the tilt calibration: the neutral reads (0, 0, -1).
+  Vec3 acceleration() const;
+  /// As the device (or the replay) gave it.
+  Vec3 rawAcceleration() const { return acceleration_; }
+  void setTiltCalibration(const TiltCalibration& t) { tilt_ = t; }
+  const TiltCalibration& tiltCalibration() const { return tilt_; }
 
   // The pointer: the mouse, or the first touch.
   bool pointerHeld() const { return pointerHeld_; }
@@ -117,6 +131,7 @@ class InputState {
   std::array<AxisState, 2> axes_;
   AxisSettings settings_;
   KeyMap keyMap_ = identityKeyMap();
+  TiltCalibration tilt_;
   float mouseX_ = 0, mouseXAccum_ = 0;
   Vec3 acceleration_{0, 0, -1};
   bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false;

@@ -75,6 +75,14 @@ ControlBindings ControlBindings::load() {
   };
   b.sensitivity = figure(keys::kControlSensitivity, kDefaultSensitivity, kMinSensitivity, kMaxSensitivity);
   b.deadZone = figure(keys::kControlDeadZone, kDefaultDeadZone, 0, kMaxDeadZone);
+  b.tilt.sensitivity = figure(keys::kTiltSensitivity, 1, kMinTiltSensitivity, kMaxTiltSensitivity);
+  if (mp::Prefs::hasKey(keys::kTiltNeutralZ)) {
+    const mp::Vec3 n(mp::Prefs::getFloat(keys::kTiltNeutralX), mp::Prefs::getFloat(keys::kTiltNeutralY),
+                     mp::Prefs::getFloat(keys::kTiltNeutralZ));
+    const float g = glm::length(n);
+    if (std::isfinite(g) && g > 0.5f && g < 1.5f) b.tilt.neutral = n;
+    else mp::Log::warnf("the stored tilt neutral ({}, {}, {}) is not about 1 g; the device is read as level", n.x, n.y, n.z);
+  }
   return b;
 }
 
@@ -83,6 +91,14 @@ void ControlBindings::save() const {
     mp::Prefs::setInt(keys::controlKey(actionName(DriveAction(i))), int(keys[size_t(i)]));
   mp::Prefs::setFloat(keys::kControlSensitivity, sensitivity);
   mp::Prefs::setFloat(keys::kControlDeadZone, deadZone);
+  mp::Prefs::setFloat(keys::kTiltSensitivity, tilt.sensitivity);
+  mp::Prefs::setFloat(keys::kTiltNeutralX, tilt.neutral.x);
+  mp::Prefs::setFloat(keys::kTiltNeutralY, tilt.neutral.y);
+  mp::Prefs::setFloat(keys::kTiltNeutralZ, tilt.neutral.z);
+}
+
+void ControlBindings::calibrateTilt() {
+  if (const mp::InputState* in = mp::Input::state()) tilt.neutral = in->rawAcceleration();
 }
 
 ControlBindings ControlBindings::reset() {
@@ -101,6 +117,7 @@ void ControlBindings::apply() const {
   axes.sensitivity = sensitivity;
   axes.dead = deadZone;
   in->setAxisSettings(axes);
+  in->setTiltCalibration(tilt);
 }
 
 }  // namespace game

@@ -1,18 +1,23 @@
 #pragma once
 // The keys a player has chosen for the driving actions, and the steering's
-// sensitivity and dead zone, under keys of our own ("mp.controls.*",
+// sensitivity and dead zone, and the tilt's neutral and sensitivity, under keys of our own ("mp.controls.*",
 // pref_keys.h). apply() hands them to the engine's input at once: the key
 // chosen for an action reads as that action's default key (what the games'
 // code tests), the default key of a moved action then does nothing, and the
-// "Horizontal"/"Vertical" axes take the sensitivity and dead zone.
+// "Horizontal"/"Vertical" axes take the sensitivity and dead zone, the
+// acceleration the tilt calibration.
 //
 // A clash (a key chosen that another action holds) is reported and the two
 // actions swap keys, so no action is ever left without one. A stored key code
 // outside the key list, or a figure outside its range, reads as the default
 // with a warning.
 //
-// Known limits: no screen drives this yet; the controller's buttons reach the
-// games as keys, so they follow the same bindings; tilt calibration is not here.
+// The tilt's neutral is the reading when the player calibrates; a stored
+// neutral that is not about 1 g reads as the default.
+//
+// Known limits: the controller's buttons reach the games as keys, so they
+// follow the same bindings rather than their own; the controller's sticks are
+// not rebound; the alternative drive keys W, A, S, D of the engine's axes stay.
 
 #include <array>
 #include <optional>
@@ -31,10 +36,12 @@ struct ControlBindings {
   static constexpr float kMinSensitivity = 0.5f, kMaxSensitivity = 20;
   static constexpr float kDefaultDeadZone = 0.001f;  ///< axis values nearer 0 read 0
   static constexpr float kMaxDeadZone = 0.5f;
+  static constexpr float kMinTiltSensitivity = 0.25f, kMaxTiltSensitivity = 4;
 
   std::array<mp::Key, kDriveActionCount> keys = defaults();
   float sensitivity = kDefaultSensitivity;
   float deadZone = kDefaultDeadZone;
+  mp::TiltCalibration tilt;  ///< neutral reading (g) and sensitivity of the tilt steering
 
   static std::array<mp::Key, kDriveActionCount> defaults();
   static std::string_view actionName(DriveAction a);
@@ -45,6 +52,8 @@ struct ControlBindings {
   /// The engine's key map for these bindings.
   mp::InputState::KeyMap keyMap() const;
 
+  /// Takes the device's reading now as the tilt's neutral (stored by save()).
+  void calibrateTilt();
   /// The stored bindings (defaults where nothing valid is stored).
   static ControlBindings load();
   void save() const;

@@ -72,6 +72,11 @@ std::string controlKey(std::string_view action);
 /// Steering axis sensitivity (float, axis units per second) and dead zone (float, 0..0.5).
 constexpr const char* kControlSensitivity = "mp.controls.sensitivity";
 constexpr const char* kControlDeadZone = "mp.controls.deadZone";
+/// Tilt steering: the neutral reading (floats, g) and the sensitivity (float, 0.25..4).
+constexpr const char* kTiltNeutralX = "mp.controls.tiltNeutralX";
+constexpr const char* kTiltNeutralY = "mp.controls.tiltNeutralY";
+constexpr const char* kTiltNeutralZ = "mp.controls.tiltNeutralZ";
+constexpr const char* kTiltSensitivity = "mp.controls.tiltSensitivity";
 /// 3 once the first-level hints of a game ("bus" or "truck") have been completed.
 std::string hintsSeen(std::string_view game);
 

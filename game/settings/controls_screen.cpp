@@ -19,10 +19,13 @@ void ControlsScreen::registerType() {
       .field("message", &ControlsScreen::message)
       .field("sensitivity", &ControlsScreen::sensitivity)
       .field("deadZone", &ControlsScreen::deadZone)
+      .field("tiltSensitivity", &ControlsScreen::tiltSensitivity)
       .op("Rebind", &ControlsScreen::Rebind)
       .op("SetSensitivity", &ControlsScreen::SetSensitivity)
       .op("SetDeadZone", &ControlsScreen::SetDeadZone)
-      .op("ResetControls", &ControlsScreen::ResetControls);
+      .op("ResetControls", &ControlsScreen::ResetControls)
+      .op("CalibrateTilt", &ControlsScreen::CalibrateTilt)
+      .op("SetTiltSensitivity", &ControlsScreen::SetTiltSensitivity);
 }
 
 void ControlsScreen::start() {
@@ -37,6 +40,7 @@ void ControlsScreen::show() {
       t->setText(i == waiting_ ? "..." : std::string(mp::keyName(bindings_.key(DriveAction(i)))));
   if (mp::Slider* s = sensitivity.get()) s->setValueWithoutNotify(bindings_.sensitivity);
   if (mp::Slider* s = deadZone.get()) s->setValueWithoutNotify(bindings_.deadZone);
+  if (mp::Slider* s = tiltSensitivity.get()) s->setValueWithoutNotify(bindings_.tilt.sensitivity);
 }
 
 void ControlsScreen::store() {
@@ -92,6 +96,17 @@ void ControlsScreen::SetSensitivity() {
 
 void ControlsScreen::SetDeadZone() {
   if (mp::Slider* s = deadZone.get()) bindings_.deadZone = s->value;
+  store();
+}
+
+void ControlsScreen::CalibrateTilt() {
+  bindings_.calibrateTilt();
+  if (mp::Text* t = message.get()) t->setText("Tilt calibrated: the device as held now steers straight");
+  store();
+}
+
+void ControlsScreen::SetTiltSensitivity() {
+  if (mp::Slider* s = tiltSensitivity.get()) bindings_.tilt.sensitivity = s->value;
   store();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The controls screen of both games' settings: each driving action's key (a
 // press on its button, then the next key pressed, binds it; Escape cancels),
-// the steering sensitivity and dead zone, and a reset. Every change is stored
+// the steering sensitivity and dead zone, the tilt's calibration (the device
+// as held now is level) and sensitivity, and a reset. Every change is stored
 // and applied to the input at once (ControlBindings); a clash is said in
 // `message` and the two actions swap keys.
 //
@@ -28,11 +29,15 @@ class ControlsScreen : public mp::Behaviour {
   mp::Ref<mp::Text> message;
   mp::Ref<mp::Slider> sensitivity;
   mp::Ref<mp::Slider> deadZone;
+  mp::Ref<mp::Slider> tiltSensitivity;
 
   void Rebind(int action);
   void SetSensitivity();
   void SetDeadZone();
   void ResetControls();
+  /// The device as held now is level.
+  void CalibrateTilt();
+  void SetTiltSensitivity();
   /// The action waiting for a key, or -1.
   int waiting() const { return waiting_; }
   const ControlBindings& bindings() const { return bindings_; }

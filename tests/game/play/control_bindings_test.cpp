@@ -62,6 +62,31 @@ TEST_F(ControlsRunTest, ARebindingIsStoredAndTheNextRunDrivesWithIt) {
   EXPECT_TRUE(mp::Input::getKey(Key::Up)) << "after a reset the arrow drives again";
 }
 
+TEST_F(ControlsRunTest, TiltCalibratedWhereTheDeviceIsHeldReadsLevelThereAndScalesTheTilt) {
+  mp::InputState* in = mp::Input::state();
+  ASSERT_NE(in, nullptr);
+  in->setAcceleration({0.3f, 0, -0.95f});
+  frames(1);
+  EXPECT_FLOAT_EQ(mp::Input::acceleration().x, 0.3f) << "uncalibrated: as measured";
+  {
+    ControlBindings b = ControlBindings::load();
+    b.calibrateTilt();
+    b.tilt.sensitivity = 2;
+    b.save();
+  }
+  ControlBindings::load().apply();  // the next run
+  EXPECT_NEAR(mp::Input::acceleration().x, 0, 1e-6);
+  EXPECT_NEAR(mp::Input::acceleration().z, -1, 1e-6);
+  in->setAcceleration({0.4f, 0, -0.95f});
+  frames(1);
+  EXPECT_NEAR(mp::Input::acceleration().x, 0.2f, 1e-5) << "a tenth of a g from the neutral, doubled";
+
+  mp::Prefs::setFloat(keys::kTiltNeutralZ, 40);  // not a reading a device gives
+  const mp::TiltCalibration read = ControlBindings::load().tilt;
+  EXPECT_EQ(read.neutral, mp::Vec3(0, 0, -1)) << "read as level";
+  EXPECT_FLOAT_EQ(read.sensitivity, 2) << "the sensitivity is still good";
+}
+
 TEST_F(ControlsRunTest, BadStoredControlsReadAsTheDefaults) {
   struct Case {
     const char* key;
