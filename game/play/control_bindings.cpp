@@ -36,12 +36,10 @@ std::optional<DriveAction> ControlBindings::rebind(DriveAction a, Key k) {
 }
 
 mp::InputState::KeyMap ControlBindings::keyMap() const {
+  // The chosen key reads as the action's own key. That key keeps its action
+  // unless another action took it: the controller's buttons send those keys.
   auto map = mp::InputState::identityKeyMap();
   const auto def = defaults();
-  // A moved action's own key stops doing it...
-  for (int i = 0; i < kDriveActionCount; ++i)
-    if (keys[size_t(i)] != def[size_t(i)]) map[size_t(def[size_t(i)])] = Key::None;
-  // ...and the chosen key reads as it.
   for (int i = 0; i < kDriveActionCount; ++i) map[size_t(keys[size_t(i)])] = def[size_t(i)];
   return map;
 }

@@ -3,7 +3,9 @@
 // sensitivity and dead zone, and the tilt's neutral and sensitivity, under keys of our own ("mp.controls.*",
 // pref_keys.h). apply() hands them to the engine's input at once: the key
 // chosen for an action reads as that action's default key (what the games'
-// code tests), the default key of a moved action then does nothing, and the
+// code tests), the default key of a moved action keeps it unless another
+// action took that key (so the controller's buttons, which send the default
+// keys, keep working), and the
 // "Horizontal"/"Vertical" axes take the sensitivity and dead zone, the
 // acceleration the tilt calibration.
 //

@@ -25,7 +25,7 @@ TEST(ControlBindings, ARebindOntoAKeyInUseSwapsTheTwoActions) {
     Key pressed, read;
     const char* why;
   };
-  for (Row r : {Row{Key::W, Key::Up, "the chosen key drives"}, Row{Key::Up, Key::None, "the old drive key does nothing"},
+  for (Row r : {Row{Key::W, Key::Up, "the chosen key drives"}, Row{Key::Up, Key::Up, "the arrow (and the controller's pad) still drives"},
                 Row{Key::Space, Key::H, "space now sounds the horn"}, Row{Key::H, Key::Space, "and H brakes"},
                 Row{Key::Down, Key::Down, "untouched actions keep their keys"}, Row{Key::Q, Key::Q, "other keys pass"}})
     EXPECT_EQ(map[size_t(r.pressed)], r.read) << r.why;
@@ -49,10 +49,10 @@ TEST_F(ControlsRunTest, ARebindingIsStoredAndTheNextRunDrivesWithIt) {
   in->keyEvent(Key::W, true);
   frames(1);
   EXPECT_TRUE(mp::Input::getKey(Key::Up));
+  EXPECT_FALSE(mp::Input::getKey(Key::W)) << "W reads as the drive key, not as itself";
   in->keyEvent(Key::W, false);
-  in->keyEvent(Key::Up, true);
   frames(1);
-  EXPECT_FALSE(mp::Input::getKey(Key::Up)) << "the old key no longer drives";
+  EXPECT_FALSE(mp::Input::getKey(Key::Up));
 
   ControlBindings::reset();
   frames(1);
