@@ -17,7 +17,7 @@
 #include "game/play/ghost_run.h"
 #include "game/play/level_stars.h"
 #include "game/play/pref_keys.h"
-#include "kits/truckkit/vehicle_control.h"
+#include "kits/drive/vehicle_control.h"
 
 namespace game {
 

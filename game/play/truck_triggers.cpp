@@ -9,7 +9,7 @@
 #include "engine/ui/text.h"
 #include "game/play/item_manager.h"
 #include "game/play/pref_keys.h"
-#include "kits/truckkit/vehicle_control.h"
+#include "kits/drive/vehicle_control.h"
 
 namespace game {
 

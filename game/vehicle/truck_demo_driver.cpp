@@ -15,6 +15,7 @@
 #include "game/play/pref_keys.h"
 #include "game/play/truck_triggers.h"
 #include "game/vehicle/vehicle_spawner.h"
+#include "kits/drive/drive_input.h"
 
 namespace game {
 
@@ -88,13 +89,13 @@ void TruckDemoDriver::update() {
   float speed = body ? glm::dot(body->velocity(), forward) : 0.0f;
   DriveCommand cmd = follower_.update(truck->position(), forward, speed, Time::deltaTime());
   if (finished_) cmd = DriveCommand{0, 0, 1, true};
-  // The axes a player's arrow keys move; Space for the brake.
+  // The axes a player's arrow keys move, and the brake key.
   float vertical = cmd.throttle > 0 ? cmd.throttle : -cmd.brake;
-  in->setExternalAxis("Horizontal", std::clamp(cmd.steer, -1.0f, 1.0f));
-  in->setExternalAxis("Vertical", std::clamp(vertical, -1.0f, 1.0f));
+  in->setExternalAxis(drive::kSteerAxis, std::clamp(cmd.steer, -1.0f, 1.0f));
+  in->setExternalAxis(drive::kThrottleAxis, std::clamp(vertical, -1.0f, 1.0f));
   bool brake = cmd.handbrake || cmd.brake > 0.5f;
   if (brake != braking_) {
-    in->keyEvent(Key::Space, brake);
+    in->keyEvent(drive::kBrakeKey, brake);
     braking_ = brake;
   }
 }
@@ -113,9 +114,9 @@ Routine TruckDemoDriver::NextLevel(bool advance) {
   Prefs::setInt(keys::kLevelId, mp::nextIndex(Prefs::getInt(keys::kLevelId, 0), levels));
   Prefs::setInt(keys::kTruckId, mp::nextIndex(Prefs::getInt(keys::kTruckId, 0), trucks));
   if (InputState* in = Input::state()) {
-    in->setExternalAxis("Horizontal", 0);
-    in->setExternalAxis("Vertical", 0);
-    if (braking_) in->keyEvent(Key::Space, false);
+    in->setExternalAxis(drive::kSteerAxis, 0);
+    in->setExternalAxis(drive::kThrottleAxis, 0);
+    if (braking_) in->keyEvent(drive::kBrakeKey, false);
   }
   (void)Scenes::load(Scenes::activeName());
 }

@@ -10,7 +10,7 @@
 
 #include "engine/core/math.h"
 
-namespace mp::vehicles {
+namespace mp::drive {
 
 /// Steer angle, degrees, of a front wheel at `x` (m, + right) when the inner
 /// front wheel (at `halfTrack` m) turns `innerDegrees` (+ right).
@@ -46,4 +46,4 @@ class SteeringGeometry {
   int front_ = 0, rear_ = 0;
 };
 
-}  // namespace mp::vehicles
+}  // namespace mp::drive
