@@ -62,6 +62,7 @@ void FinishTrigger::onTriggerEnter(Collider& other) {
 Routine FinishTrigger::Finish() {
   if (ItemManager* m = manager.get()) {
     m->SaveBestTime();
+    m->AwardStars();
     if (Text* t = m->bestTime.get()) t->text = m->ReadBestTime();
     if (Text* t = m->currentTime.get()) t->text = m->ReadCurrentTIme();
   }

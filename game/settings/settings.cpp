@@ -3,6 +3,7 @@
 #include "engine/core/registry.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/quality_settings.h"
+#include "game/play/first_level_hints.h"
 #include "game/play/pref_keys.h"
 
 namespace game {
@@ -39,6 +40,7 @@ void Settings::registerType() {
       .op("SaveViewDistance", &Settings::SaveViewDistance)
       .op("Set_AmbientSound", &Settings::Set_AmbientSound)
       .op("SetFPS", &Settings::SetFPS)
+      .op("ShowHintsAgain", &Settings::ShowHintsAgain)
       .op("SetBloom", &Settings::SetBloom)
       .op("SetAmplifyColor", &Settings::SetAmplifyColor)
       .op("SetFog", &Settings::SetFog);
@@ -115,5 +117,7 @@ mp::Routine Settings::ShowFPS_Save() { return saveToggle(ShowFPS, keys::kShowFps
 mp::Routine Settings::Bloom_Save() { return saveToggle(Bloom, keys::kBloom); }
 mp::Routine Settings::AmplifyColor_Save() { return saveToggle(amplifyColor, keys::kAmplifyColor); }
 mp::Routine Settings::Fog_Save() { return saveToggle(fog, keys::kFog); }
+
+void Settings::ShowHintsAgain() { showHintsAgain(); }
 
 }  // namespace game

@@ -32,6 +32,8 @@ class Settings : public mp::Behaviour {
   void SetBloom();
   void SetAmplifyColor();
   void SetFog();
+  /// Turns the first-level hints of both games back on.
+  void ShowHintsAgain();
 
   /// The label of a quality level or resolution id; nullptr for ids without one.
   static const char* qualityLabel(int id);

@@ -1844,18 +1844,19 @@ ordered makeHud(bool reward) {
     kid(c, b);
   }
   {
-    // The level within its mode and the coin total, top left beside the buttons.
+    // The level within its mode and the coin total, top left beside the buttons;
+    // they end left of 540, where the centred countdown starts on the narrowest screen.
     ordered lv = object("Level Text");
     lv["id"] = "levelText";
-    comp(lv, rect({0, 1}, 330, -55, 180, 60));
+    comp(lv, rect({0, 1}, 315, -55, 150, 60));
     comp(lv, image(dark));
-    kid(lv, label("", 30));
+    kid(lv, label("", 28));
     lv["children"][0]["id"] = "levelLabel";
     kid(c, lv);
     ordered coins = object("Coins");
-    comp(coins, rect({0, 1}, 510, -55, 160, 60));
+    comp(coins, rect({0, 1}, 465, -55, 130, 60));
     comp(coins, image(dark));
-    ordered ct = label("0", 30, col(1, 0.85, 0.3));
+    ordered ct = label("0", 28, col(1, 0.85, 0.3));
     ct["id"] = "coinsText";
     kid(coins, ct);
     kid(c, coins);
@@ -1986,6 +1987,22 @@ constexpr double kLevelSpacing = 1000;  ///< metres between level roots, so each
 /// Seconds a careful driver needs: the route at 6 m/s, plus the stops and the parking.
 double estimatedDrive(const LevelDesc& l) { return Route(l.route).length() / 6.0 + 10.0 * double(l.stops.size()) + 8; }
 
+/// The star thresholds of a level, from what makes it hard: a par time from its
+/// length at a steady pace, each gate threaded, each stop and its passengers and
+/// the final parking, then slack for two and three stars. The timer variant's
+/// countdown caps them, so three stars always leave time on the clock.
+ordered levelStars(const LevelDesc& d) {
+  const double pace = d.theme == "offroad" ? 5.0 : 6.5;  // m/s a careful driver holds
+  double par = Route(d.route).length() / pace + 4.0 * double(d.gates.size()) + 10.0;  // 10 s to park or pull up
+  for (const Stop& st : d.stops) par += 5.0 + 1.5 * st.people;
+  if (d.theme == "offroad") par += 2.0 * d.rough + 0.2 * d.hills;
+  const double three = std::min(par * 1.25, d.time * 0.6);
+  const double two = std::max(three, std::min(par * 1.8, d.time * 0.85));
+  auto tenth = [](double v) { return std::round(v * 10) / 10; };
+  return {{"type", "LevelStars"}, {"threeStarSeconds", tenth(three)}, {"twoStarSeconds", tenth(two)}, {"threeStarHits", 0},
+          {"twoStarHits", d.theme == "offroad" ? 2 : 1}};
+}
+
 ordered buildLevel(const SceneDesc& s, int index, ordered& dayMap, ordered& nightMap, bool& warned) {
   const LevelDesc& d = s.levels[size_t(index)];
   LevelBuild b;
@@ -1999,6 +2016,7 @@ ordered buildLevel(const SceneDesc& s, int index, ordered& dayMap, ordered& nigh
   b.root = object("Level " + std::to_string(index), b.origin);
   b.root["id"] = b.id;
   b.root["active"] = false;
+  comp(b.root, levelStars(d));
   Rng rng(uint64_t(index * 7919 + 17) + uint64_t(std::hash<std::string>{}(s.scene) % 1000));
   bool pickup = !d.stops.empty();
 

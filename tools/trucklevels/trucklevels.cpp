@@ -982,6 +982,19 @@ void trailer(LevelCtx& c, Json& root, V2 start, double yaw) {
   add(root, hitch);
 }
 
+/// The star thresholds of a truck level: a par time from its length at a
+/// pace that dirt, hills, a trailer and the crates slow down, then slack for
+/// two and three stars; rougher levels forgive more hits.
+Json levelStars(const Json& design, double length) {
+  const bool dirt = design.value("surface", "asphalt") == "dirt";
+  const bool trailer = design.value("trailer", false);
+  double pace = 11.0 - (dirt ? 2.0 : 0.0) - (trailer ? 1.5 : 0.0) - design.value("hills", 20.0) / 20.0;  // m/s
+  double par = length / std::max(pace, 4.0) + (design.contains("swamp") ? 6.0 : 0.0) + (design.contains("crates") ? 8.0 : 0.0);
+  auto tenth = [](double v) { return std::round(v * 10) / 10; };
+  return {{"type", "LevelStars"}, {"threeStarSeconds", tenth(par * 1.25)}, {"twoStarSeconds", tenth(par * 1.8)},
+          {"threeStarHits", dirt ? 1 : 0}, {"twoStarHits", dirt ? 4 : 3}};
+}
+
 Json level(const Materials& m, const Json& design, int index, const std::vector<std::string>& truckFiles, Out& out) {
   Route route(design["route"]);
   double width = design.value("width", 8.0);
@@ -1009,6 +1022,7 @@ Json level(const Materials& m, const Json& design, int index, const std::vector<
   Json root = object(design["name"].get<std::string>());
   root["id"] = "level" + n;
   root["active"] = false;
+  root["components"].push_back(levelStars(design, route.length));
   Json heights = Json::array();
   for (int r = 0; r < kTerrainSamples; ++r)
     for (int col = 0; col < kTerrainSamples; ++col) heights.push_back(round3(terrain.at(col, r)));
@@ -1145,6 +1159,15 @@ Json hud(bool night) {
   help["id"] = "keyHints";
   help["active"] = false;  // shown with the keyboard, once the input system has chosen
   add(canvas, help);
+  // The first level's hints, under the clock; TruckHints shows them.
+  Json firstHint = panelBox("First Hint", rect(top, top, {0.5, 1}, {0, -84}, {560, 44}), col(0, 0, 0, 0.6));
+  firstHint["id"] = "firstHint";
+  firstHint["active"] = false;
+  add(firstHint, label("Text", "", 21, fill(), "MiddleCenter", col(1, 0.85, 0.3)));
+  add(canvas, firstHint);
+  Json hinter = ui("First Hints", fill());
+  hinter["components"].push_back({{"type", "TruckHints"}, {"hint", refTo("firstHint")}});
+  add(canvas, hinter);
   // Speed and gear, bottom centre, between the touch layout's arrows and pedals.
   Json gauge2 = panelBox("Drive Gauge", rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 38}, {240, 64}), col(0, 0, 0, 0.45));
   gauge2["components"].push_back({{"type", "DriveGauge"}, {"speedText", refTo("speedText")}, {"gearText", refTo("gearText")}});
@@ -1243,6 +1266,9 @@ Json hud(bool night) {
   add(cardOf(fin), best);
   add(cardOf(fin), current);
   add(cardOf(fin), label("Award", "+4300 coins", 28, rect({0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {0, -30}, {400, 40})));
+  Json stars = label("Stars", "", 28, rect({0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {0, -68}, {440, 36}), "MiddleCenter", col(1, 0.85, 0.4));
+  stars["id"] = "finishStars";
+  add(cardOf(fin), stars);
   retryExit(cardOf(fin), 30);
   add(canvas, fin);
 
@@ -1341,7 +1367,8 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
   manager["components"].push_back({{"type", "ItemManager"}, {"ScoreText", refTo("scoreText")}, {"FinishMenuText", refTo("fuelOutScore")},
                                    {"FuelSlider", refTo("fuelGauge")}, {"FuelText", refTo("fuelText")}, {"Alarm", refTo("alarm")},
                                    {"finishMenu", refTo("fuelOutPanel")}, {"timerText", refTo("clockText")},
-                                   {"bestTime", refTo("bestTime")}, {"currentTime", refTo("currentTime")}});
+                                   {"bestTime", refTo("bestTime")}, {"currentTime", refTo("currentTime")},
+                                   {"starsText", refTo("finishStars")}});
   Json alarm = object("Alarm");
   alarm["id"] = "alarm";
   alarm["components"].push_back({{"type", "AudioSource"}, {"clip", "sounds/coin.json"}, {"playOnAwake", false}});
