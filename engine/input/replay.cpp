@@ -175,7 +175,7 @@ std::vector<ReplayEvent> loadReplay(const std::string& path) {
   try {
     text = readInputFile(path, kMaxReplayBytes);
   } catch (const InputFileError& e) {
-    throw ReplayError(0, fmt::format("replay \"{}\" {}", shownText(path, 400), e.what()));
+    throw ReplayError(0, fmt::format("\"{}\" {}", shownText(path, 400), e.what()));
   }
   return parseReplay(text);
 }

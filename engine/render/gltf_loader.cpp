@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
 #include <numeric>
@@ -169,7 +170,10 @@ struct GltfFiles {
 bool filesExist(const std::string& path, void* user) {
   auto* f = static_cast<GltfFiles*>(user);
   if (f->embedded.count(path)) return true;
-  return path.rfind(f->dir, 0) == 0 && staysInFolder(path.substr(f->dir.size())) && tinygltf::FileExists(path, nullptr);
+  // Looked at, not opened (the parser's own check opens it, and a FIFO would hang
+  // there); filesRead says what is wrong with a file that is not a regular one.
+  std::error_code ec;
+  return path.rfind(f->dir, 0) == 0 && staysInFolder(path.substr(f->dir.size())) && std::filesystem::exists(path, ec);
 }
 
 std::string filesExpand(const std::string& path, void*) { return path; }
@@ -641,6 +645,9 @@ std::shared_ptr<Mesh> GltfLoader::load(const std::string& path) {
     std::string text = prepareGltf(file, files);
     ok = parser.LoadASCIIFromString(model.get(), &err, &warn, text.data(), unsigned(text.size()), files.dir);
   }
+  // The parser's messages end in (and are joined by) line breaks: one line here.
+  while (!err.empty() && err.back() == '\n') err.pop_back();
+  std::replace(err.begin(), err.end(), '\n', ';');
   if (!ok) throw std::runtime_error("mesh \"" + file + "\": " + (err.empty() ? "cannot be read" : err));
 
   // Roots: the default scene's (or the first scene's, or every parentless node).

@@ -48,6 +48,8 @@ std::shared_ptr<Texture> Texture::load(const std::string& path) {
     fail(e.what());
   }
   int w = 0, h = 0, n = 0;
+  static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kPngSignature, 8) != 0) fail("not a PNG image");
   if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n)) {
     const char* why = stbi_failure_reason();
     fail(why ? why : "not an image");

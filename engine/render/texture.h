@@ -26,7 +26,7 @@ class Texture {
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
 
-  /// Loads a PNG (or any format stb_image reads); throws std::runtime_error naming
+  /// Loads a PNG (the only image format read); throws std::runtime_error naming
   /// the file and the reason. The pixels are decoded on first use; an image that
   /// fails then logs an error naming the file and reads as magenta.
   /// Images wider or taller than this (pixels) are refused when they load: an

@@ -45,7 +45,7 @@ void LevelSelect::registerType() {
       .add<LevelSelect>("LevelSelect")
       .field("Locks", &LevelSelect::Locks)
       .field("TotalCoins", &LevelSelect::TotalCoins)
-      .field("levelValues", &LevelSelect::levelValues)
+      .field("levelValues", &LevelSelect::levelValues).atLeast(0)
       .field("Shop", &LevelSelect::Shop)
       .field("LevelSelectMenu", &LevelSelect::LevelSelectMenu)
       .field("CarSelectMenu", &LevelSelect::CarSelectMenu)

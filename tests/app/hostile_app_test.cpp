@@ -3,6 +3,7 @@
 // in place of what was asked.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,19 @@ class HostileContentRun : public HostileApp {
     return {{checkCode, checkErr}, {runCode, ::testing::internal::GetCapturedStderr()}};
   }
 };
+
+TEST_F(HostileContentRun, AFifoInContentIsRefusedByTheCheckAndTheRunInsteadOfHangingThem) {
+  fs::create_directories(dir_ / "content/textures");
+  fs::create_directories(dir_ / "content/models");
+  for (const char* pipe : {"content/scenes/Bad.json", "content/textures/pipe.png", "content/models/pipe.glb"})
+    ASSERT_EQ(mkfifo((dir_ / pipe).c_str(), 0600), 0) << pipe;
+  auto [check, run] = checkAndLoad();
+  EXPECT_EQ(check.first, 1) << check.second;
+  for (const char* file : {"scenes/Bad.json", "textures/pipe.png", "models/pipe.glb"})
+    EXPECT_NE(check.second.find(std::string(file) + ": is a FIFO, not a regular file"), std::string::npos) << check.second;
+  EXPECT_EQ(run.first, 2) << run.second;
+  EXPECT_NE(run.second.find("unknown scene \"Bad\""), std::string::npos) << "a scene is a regular file: " << run.second;
+}
 
 TEST_F(HostileContentRun, NonsenseValuesAreRefusedByTheCheckAndAtLoadWithFilePlaceAndProblem) {
   struct Case {

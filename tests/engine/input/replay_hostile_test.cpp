@@ -80,7 +80,7 @@ TEST(ReplayHostile, OnlyARegularFileWithinTheLimitIsReadAsAReplay) {
       ADD_FAILURE() << "read";
     } catch (const ReplayError& e) {
       EXPECT_EQ(e.line, 0);
-      EXPECT_EQ(std::string(e.what()), "replay \"" + c.path + "\" " + c.says);
+      EXPECT_EQ(std::string(e.what()), "\"" + c.path + "\" " + c.says);
     }
   }
 }

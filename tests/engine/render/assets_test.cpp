@@ -155,6 +155,36 @@ TEST_F(ContentFiles, ATextureIsCheckedOnLoadAndDecodedOnFirstUse) {
   }
 }
 
+TEST_F(ContentFiles, AnImageBeyondTheLargestSizeOrNotAPngIsRefusedBeforeItIsDecoded) {
+  // A PNG header's IHDR, with the size it claims; stb reads no further to say it.
+  auto pngClaiming = [](uint32_t w, uint32_t h) {
+    std::string s("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (uint32_t v : {w, h})
+      for (int shift = 24; shift >= 0; shift -= 8) s += char((v >> shift) & 0xff);
+    s += std::string("\x08\x06\0\0\0", 5) + std::string(4, '\0');  // 8-bit RGBA, and a CRC
+    return s + std::string(64, '\0');
+  };
+  struct Case {
+    const char* what;
+    std::string bytes, says;
+  };
+  const Case cases[] = {
+      {"16000 x 16000 decoded at 1 GB", pngClaiming(16000, 16000), "16000 x 16000 pixels, more than the largest image (4096 x 4096)"},
+      {"one pixel too wide", pngClaiming(4097, 1), "4097 x 1 pixels"},
+      {"a PGM whose header number overflows the decoder", "P5\n9999999999999999999999 1\n255\n", "not a PNG image"},
+      {"a JPEG", "\xff\xd8\xff\xe0", "not a PNG image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("textures/big.png", c.bytes);
+    std::string e = errorOf("textures/big.png", [](const std::string& p) { (void)Assets::load<Texture>(p); });
+    EXPECT_NE(e.find("textures/big.png"), std::string::npos) << e;
+    EXPECT_NE(e.find(c.says), std::string::npos) << e;
+  }
+  write("textures/edge.png", pngClaiming(4096, 4096));
+  EXPECT_EQ(Assets::load<Texture>("textures/edge.png")->width(), 4096) << "the largest size itself loads (decoded only on use)";
+}
+
 TEST_F(AssetsTest, PrimitivesHaveEditorSizesAndOutwardFaces) {
   struct Case {
     PrimitiveType type;

@@ -456,6 +456,9 @@ TEST_F(GltfFiles, ABufferFileInTheModelsFolderStillLoads) {
   ASSERT_EQ(mesh->vertices().size(), 3u);
   EXPECT_EQ(mesh->vertices()[2].position, Vec3(0, 1, 0));
   EXPECT_NE(errorOf(write("missing.gltf", triangle("nothere.bin"))).find("missing.gltf"), std::string::npos);
+  ASSERT_EQ(mkfifo((dir / "pipe.bin").c_str(), 0600), 0);
+  std::string e = errorOf(write("pipe.gltf", triangle("pipe.bin")));
+  EXPECT_NE(e.find("pipe.bin\" is a FIFO, not a regular file"), std::string::npos) << e << " (and the load did not hang)";
 }
 
 TEST_F(GltfFiles, DataUrisOutsideBuffersReachTheParserUnchanged) {

@@ -47,6 +47,8 @@ TEST_F(ItemManagerTest, AnAwardThenAFuelOutLeavesTheCoinsAtSixHundred) {
   ground();
   KitController* kit = kitTruck();
   level(500);
+  Text* finalScore = engine.createObject("Final Score")->addComponent<Text>();
+  manager->FinishMenuText = finalScore;
   frames(1);
   EXPECT_EQ(manager->TotalScore, 500);
   EXPECT_EQ(score->text, "500");
@@ -59,6 +61,7 @@ TEST_F(ItemManagerTest, AnAwardThenAFuelOutLeavesTheCoinsAtSixHundred) {
   EXPECT_EQ(manager->state, LevelState::OutOfFuel);
   EXPECT_EQ(Prefs::getInt("Coins"), 600);
   EXPECT_TRUE(fuelOutPanel->activeSelf());
+  EXPECT_EQ(finalScore->text, "600") << "the fuel-out panel shows the score";
   EXPECT_FALSE(kit->canControl) << "fuel-out switches the truck's control off";
 }
 
@@ -215,6 +218,14 @@ TEST_F(ItemManagerTest, BestTimeKeepsTheShorterTimeMinutesFirst) {
     EXPECT_EQ(Prefs::getInt("First4"), 3) << k.what;
   }
   EXPECT_FALSE(Prefs::hasKey("Minutes0")) << "the level's own keys only";
+  // A store that has seen no level yet: level 0's first finish.
+  Prefs::deleteAll();
+  manager->minutes = 4;
+  manager->seconds = 20;
+  manager->SaveBestTime();
+  EXPECT_EQ(Prefs::getFloat("Minutes0"), 4);
+  EXPECT_EQ(Prefs::getFloat("Seconds0"), 20);
+  EXPECT_EQ(Prefs::getInt("First0"), 3);
 }
 
 TEST(TimeTexts, ClockAndPanelTexts) {
@@ -222,7 +233,7 @@ TEST(TimeTexts, ClockAndPanelTexts) {
     float seconds;
     const char* text;
   };
-  for (Case k : {Case{0, "00:00"}, Case{59.9f, "00:59"}, Case{60, "01:00"}, Case{65.4f, "01:05"}, Case{600, "10:00"},
+  for (Case k : {Case{0, "00:00"}, Case{59.9f, "00:59"}, Case{60, "01:00"}, Case{65.4f, "01:05"}, Case{70, "01:10"}, Case{600, "10:00"},
                  Case{760, "12:40"}, Case{6000, "100:00"}}) {
     float m = std::floor(k.seconds / 60), s = std::floor(std::fmod(k.seconds, 60.0f));
     EXPECT_EQ(ItemManager::clockText(m, s), k.text) << k.seconds;

@@ -105,6 +105,31 @@ TEST_F(TruckControllerTest, AfterAStepEachWheelModelSitsAtItsCollidersPose) {
   }
 }
 
+TEST_F(TruckControllerTest, ATruckMissingAWheelColliderOrAWheelModelStillDrivesAndBrakes) {
+  truck->Wheel_Transforms[1] = {};
+  truck->Wheel_Colliders[3] = {};
+  keys().keyEvent(Key::Space, true);
+  frames(1);
+  truck->Move(0.5f, 1, 0);
+  truck->InputKeyboard();
+  frames(5);
+  Vec3 p;
+  Quat q;
+  wheelOf(&truck->object(), 0)->getWorldPose(p, q);
+  EXPECT_LT(glm::distance(truck->Wheel_Transforms[0]->position(), p), 0.05f) << "the others are still posed";
+  EXPECT_EQ(wheelOf(&truck->object(), 2)->brakeTorque(), truck->brakePower);
+  keys().keyEvent(Key::Space, false);
+}
+
+TEST_F(TruckControllerTest, ForwardHoweverSlowlyTheFirstGearsRatioDrives) {
+  truck->gearRatio[0] = 3;
+  truck->Move(0, 1, 0);
+  holdSpeed(2, 5);  // 0.9 m/s, inside gear 0's band
+  EXPECT_FALSE(truck->Reversng);
+  ASSERT_EQ(truck->currentGear, 0);
+  EXPECT_FLOAT_EQ(wheelOf(&truck->object(), 2)->motorTorque(), truck->motorPower * 3);
+}
+
 TEST_F(TruckControllerTest, SteeringNarrowsWithSpeedAndIsNotClampedPastMaxSpeed) {
   struct Case {
     float speedMs, expected;

@@ -54,6 +54,15 @@ class Ordering(unittest.TestCase):
         self.assertEqual(low, list(range(len(everything) - len(low), len(everything))), "they come last")
 
 
+    def test_an_if_that_declares_its_variable_is_not_negated_into_code_that_cannot_build(self):
+        with tempfile.TemporaryDirectory() as d:
+            p = Path(d) / "text.cpp"
+            p.write_text("void f() {\n  if (Text* t = label.get()) t->text = s;\n  if (auto* b = g(); b && on) b->go();\n"
+                         "  if (a == b) c();\n}\n")
+            negated = [f[0] + 1 for f in mutate.candidates(p) if f[1] == "negate if"]
+        self.assertEqual(negated, [4])
+
+
 class Coverage(unittest.TestCase):
     def test_game_files_add_the_end_to_end_programs(self):
         game = mutate.covering_tests("game/play/item_manager.cpp")
