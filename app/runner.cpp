@@ -189,6 +189,11 @@ int run(const Options& opt) {
       Log::errorf("--record: \"{}\" is {}; an output must not replace an input", o.recordPath, *input);
       return 2;
     }
+  if (!o.audioOutPath.empty())
+    if (auto input = inputAt(o, o.audioOutPath)) {
+      Log::errorf("--audio-out: \"{}\" is {}; an output must not replace an input", o.audioOutPath, *input);
+      return 2;
+    }
   if (replay && plannedEnd)
     if (auto late = replay->linesAfter(*plannedEnd); !late.empty()) {
       std::string lines;

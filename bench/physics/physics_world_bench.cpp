@@ -8,10 +8,10 @@
 // 2. One wheel cast onto a 6 km ground box far from its centre: the engine's
 //    closed-form cast against Bullet's convex-cast ray (what the wheels used)
 //    and Bullet's default ray.
-// 3. 1 and 20 heavy vehicles (the test bus of heavy_vehicles.h: 6 wheels,
-//    anti-roll bars, ABS, slip curves) driving and steering on flat ground and
-//    on a height field, against the same bodies in bare Bullet with six plain
-//    raycasts and springs each. Single thread.
+// 3. 1 and 20 heavy vehicles (the shipped bus's design, kits/vehicles: 4
+//    wheels, anti-roll bars, ABS, slip curves) driving and steering on flat
+//    ground and on a height field, against the same bodies in bare Bullet with
+//    one plain raycast and spring per wheel. Single thread.
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +26,12 @@
 #include <memory>
 #include <vector>
 
-#include "bench/physics/heavy_vehicles.h"
+#include "kits/vehicles/designs.h"
+#include "kits/vehicles/vehicle_builder.h"
+#include "engine/core/engine.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/wheel_collider.h"
 #include "engine/core/engine.h"
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/terrain_collider.h"
@@ -285,7 +290,17 @@ BENCHMARK(BM_WheelCastOnLargeGroundBox)->Arg(0)->Arg(1)->Arg(2);
 constexpr int kHeavySteps = 250;
 constexpr int kGrid = 64;         ///< height-field samples per side
 constexpr float kCell = 2.0f;     ///< metres
-const mp::heavy::VehicleDesign kBus = mp::heavy::busSpec();
+const mp::vehicles::VehicleDesign kBus = mp::vehicles::busDesign().vehicle;
+const std::vector<float> kPreload = [] {
+  std::vector<float> p;
+  for (size_t a = 0; a < kBus.axles.size(); ++a) p.push_back(kBus.preload(a));
+  return p;
+}();
+const size_t kWheels = [] {
+  size_t n = 0;
+  for (const auto& a : kBus.axles) n += a.x.size();
+  return n;
+}();
 
 std::vector<float> bumpyHeights() {
   std::vector<float> h(size_t(kGrid) * kGrid);
@@ -310,7 +325,7 @@ class EngineFleet {
       g->addComponent<mp::BoxCollider>()->setSize({200, 1, 200});
     }
     for (int i = 0; i < count; ++i) {
-      buses_.push_back(mp::heavy::build(engine_, kBus, busStart(i)));
+      buses_.push_back(mp::vehicles::buildVehicle(engine_, kBus, busStart(i)));
       buses_.back().motor(1500);
       buses_.back().steer(10);
     }
@@ -321,11 +336,11 @@ class EngineFleet {
  private:
   mp::PhysicsWorld world_;
   mp::Engine engine_;
-  std::vector<mp::heavy::Vehicle> buses_;
+  std::vector<mp::vehicles::BuiltVehicle> buses_;
 };
 
 /// The same buses in bare Bullet: box body around the same centre of mass and
-/// inertia, six rays that skip the body, spring + damper, drive and side force.
+/// inertia, a ray per wheel that skips the body, spring + damper, drive and side force.
 class BareFleet {
  public:
   BareFleet(int count, bool terrain) : heights_(bumpyHeights()) {
@@ -370,11 +385,12 @@ class BareFleet {
       btVector3 com = b.getCenterOfMassPosition();
       btVector3 down = t.getBasis() * btVector3(0, -1, 0);
       size_t w = 0;
-      for (const auto& axle : kBus.axles)
-        for (float x : axle.x) {
+      for (size_t a = 0; a < kBus.axles.size(); ++a)
+        for (float x : kBus.axles[a].x) {
+          const auto& axle = kBus.axles[a];
           mp::Vec3 local = mp::Vec3(x, kBus.hardPointY, axle.z) - kBus.centerOfMass;
           btVector3 top = t * mp::detail::toBt(local);
-          float reach = kBus.travel + kBus.radius;
+          float reach = kBus.travel + kBus.tyre.radius;
           btVector3 to = top + down * reach;
           OthersRay ray(top, to, &b);
           world_.rayTest(top, to, ray);
@@ -385,14 +401,14 @@ class BareFleet {
           bus.compression[w] = c;
           ++w;
           if (!ray.hasHit()) continue;
-          float load = std::max(axle.preload + axle.spring * c + (rate > 0 ? axle.damper : axle.reboundDamper) * rate, 0.0f);
+          float load = std::max(kPreload[a] + axle.spring * c + (rate > 0 ? axle.damper : axle.reboundDamper) * rate, 0.0f);
           btVector3 rel = ray.m_hitPointWorld - com;
           btQuaternion steer(btVector3(0, 1, 0), axle.steered ? btRadians(10) : 0);
           btMatrix3x3 basis = t.getBasis() * btMatrix3x3(steer);
           btVector3 side = basis * btVector3(1, 0, 0), fwd = basis * btVector3(0, 0, 1);
           float vLat = b.getVelocityInLocalPoint(rel).dot(side);
-          float fy = std::clamp(-vLat / kDt * kBus.mass / 6, -kBus.friction * load, kBus.friction * load);
-          float fx = axle.driven ? 1500 / kBus.radius : 0;
+          float fy = std::clamp(-vLat / kDt * kBus.mass / float(kWheels), -kBus.tyre.sidewaysFriction * load, kBus.tyre.sidewaysFriction * load);
+          float fx = axle.driven ? 1500 / kBus.tyre.radius : 0;
           b.applyForce(-down * load, top - com);
           b.applyForce(fwd * fx + side * fy, rel);
         }

@@ -24,6 +24,8 @@ constexpr float kSlipMinSpeed = 1.0f;
 constexpr float kStaticSpeed = 1.5f;
 /// Share of a wheel's extra spin kept per step once it grips again (0..1).
 constexpr float kSpinRecovery = 0.5f;
+/// Slowest ground speed, m/s, at which a wheel climbs a step (so one at rest still rises).
+constexpr float kClimbMinSpeed = 0.5f;
 /// Spin lost per second by an airborne wheel through bearing friction, 1/s.
 constexpr float kFreeSpinDamping = 0.5f;
 constexpr float kTwoPi = 6.28318530718f;
@@ -61,6 +63,7 @@ void WheelCollider::registerType() {
       .field("rollingResistance", &WheelCollider::rollingResistance_).atLeast(0)
       .field("abs", &WheelCollider::abs_)
       .field("handbrakeTorque", &WheelCollider::handbrakeTorque_).atLeast(0)
+      .field("reverseSpeedLimit", &WheelCollider::reverseSpeedLimit_).atLeast(0)
       .field("mass", &WheelCollider::mass_).above(0)
       .field("center", &WheelCollider::center_)
       .runtime("motorTorque", &WheelCollider::motorTorque_)
@@ -152,7 +155,9 @@ Rigidbody* WheelCollider::placeSuspension(Rigidbody* rb) {
 }
 
 void WheelCollider::landSuspension(const RaycastHit* h) {
+  bool was = grounded_;
   if (h) {
+    previousHit_ = was ? hit_.point : h->point;
     grounded_ = true;
     compression_ = reach() - h->distance;
     ground_ = h->collider;
@@ -161,6 +166,7 @@ void WheelCollider::landSuspension(const RaycastHit* h) {
   } else {
     grounded_ = false;
     compression_ = 0;
+    stepLag_ = 0;
     ground_.reset();
   }
 }
@@ -169,6 +175,17 @@ void WheelCollider::computeLoad(float dt) {
   if (!grounded_) {
     load_ = 0;
     return;
+  }
+  // A round tyre meets a step before its centre reaches it and climbs it over
+  // d = sqrt(2 r h - h^2) of travel (h the height still to climb): the ray's
+  // sudden rise in ground height is taken in at that pace, not in one step.
+  float rise = hit_.point.y - previousHit_.y;
+  stepLag_ = std::max(0.0f, stepLag_ + rise);
+  if (stepLag_ > 0) {
+    float moved = std::max(glm::length(Vec3(hit_.point.x - previousHit_.x, 0, hit_.point.z - previousHit_.z)), kClimbMinSpeed * dt);
+    float climb = std::sqrt(std::max(2 * radius_ * stepLag_ - stepLag_ * stepLag_, 1e-8f));
+    stepLag_ -= stepLag_ * std::min(1.0f, moved / climb);
+    compression_ = std::max(compression_ - stepLag_, 0.0f);
   }
   float rate = (compression_ - previousCompression_) / dt;
   float load = std::max(preload_, 0.0f) + spring_ * compression_ + (rate > 0 ? damper_ : reboundDamper()) * rate;
@@ -253,6 +270,12 @@ void WheelCollider::applyForces(Rigidbody& rb, float dt, Vec3 gravity) {
 
   // Along: drive, plus the brake or rolling resistance as a velocity target.
   float drive = motorTorque_ / radius_;
+  if (drive < 0 && reverseSpeedLimit_ > 0) {
+    // The force that brings the rolling speed to -limit within the step, between the
+    // full backward pull and as much engine braking.
+    float target = ((-reverseSpeedLimit_ - vLong) / dt) * mLong * share - glm::dot(held, fwd) * share;
+    drive = std::clamp(target, drive, -drive);
+  }
   float brake = brakeTorque_ / radius_ + handbrakeForce;
   float rolling = std::max(rollingResistance_, 0.0f) * load;
   float fx = drive;

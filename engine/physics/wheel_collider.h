@@ -5,6 +5,9 @@
 // pushes the body up with the suspension load and applies the tyre forces at
 // the contact.
 //
+// Ground: a rise of the ground under the ray (a kerb, a step) is taken in as
+// fast as a round tyre of this radius climbs it at the wheel's ground speed,
+// so a kerb at walking pace is a gentle jolt and a harder one with speed.
 // Suspension (per grounded wheel):
 //   load  N = preload + spring * c + damper * c' (bump) or reboundDamper * c'
 //             (rebound) + bump stop + anti-roll bar, >= 0; c is the compression
@@ -28,6 +31,9 @@
 //         sideways slip curve at the slip angle; below 1.5 m/s the cap blends
 //         to the peak, so a parked vehicle holds across a slope
 //   rolling resistance  rollingResistance * N against the rolling speed
+//   reverse gear  with reverseSpeedLimit set, a drive pulling backwards is a
+//         velocity target: full pull below the limit, and past it the engine
+//         holds the wheel back (engine braking, up to the drive's own force)
 //   limit the side force is served first; along the rolling direction the
 //         tyre gets what the friction ellipse (forward grip, sideways grip)
 //         leaves. A drive beyond it spins the wheel up, and a tyre spinning
@@ -133,6 +139,10 @@ class WheelCollider final : public Component {
   /// Handbrake torque on this wheel, newton metres, >= 0 (0: no handbrake here).
   float handbrakeTorque() const { return handbrakeTorque_; }
   void setHandbrakeTorque(float nm) { handbrakeTorque_ = nm; }
+  /// Top speed of the reverse gear at this wheel, m/s, >= 0 (0: none): while
+  /// the motor pulls backwards the wheel rolls back no faster, downhill too.
+  float reverseSpeedLimit() const { return reverseSpeedLimit_; }
+  void setReverseSpeedLimit(float ms) { reverseSpeedLimit_ = ms; }
   /// Mass of the wheel for its spin, kg, > 0.
   float wheelMass() const { return mass_; }
   void setWheelMass(float kg) { mass_ = kg; }
@@ -215,6 +225,7 @@ class WheelCollider final : public Component {
   float rollingResistance_ = 0.015f;
   bool abs_ = false;
   float handbrakeTorque_ = 0;
+  float reverseSpeedLimit_ = 0;
   bool handbrake_ = false;
   float mass_ = 20;
   Vec3 center_{0};
@@ -231,6 +242,8 @@ class WheelCollider final : public Component {
   float load_ = 0;                 ///< suspension load this step, newtons
   float compression_ = 0;          ///< metres from full extension (may exceed travel on a bump stop)
   float previousCompression_ = 0;
+  float stepLag_ = 0;              ///< metres of a ground step the tyre has still to climb
+  Vec3 previousHit_{0};            ///< last step's ground contact, world
   float omega_ = 0;                ///< spin, rad/s
   float spinAngle_ = 0;            ///< degrees, 0..360
   Vec3 hardPoint_{0}, up_{0, 1, 0}, forward_{0, 0, 1};  ///< world, this step

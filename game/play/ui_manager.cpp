@@ -149,6 +149,12 @@ void UIManager::onDestroy() {
 void UIManager::update() {
   showCoins();
   if (outcome_ != Outcome::None) return;
+  if (mp::Rigidbody* bus = currentBus.get())
+    if (auto* car = bus->object().getComponent<buscar::CarController>(); car && car->tippedOver()) {
+      lossReason_ = LossReason::Tipped;
+      startRoutine(WaitThenGameOver());
+      return;
+    }
   if (mp::Input::getKeyDown(mp::Key::H) && !paused_) HornButtonClick();
   if (!mp::Input::getKeyDown(mp::Key::Escape)) return;
   if (paused_) ResumeButtonClick();
@@ -240,6 +246,16 @@ mp::Routine UIManager::WaitThenWinGame() {
   StopTime();
 }
 
+namespace {
+const char* lossText(UIManager::LossReason r) {
+  switch (r) {
+    case UIManager::LossReason::TimeUp: return "TIME IS UP";
+    case UIManager::LossReason::Tipped: return "THE BUS TIPPED OVER";
+    default: return "THE BUS HIT SOMETHING";
+  }
+}
+}  // namespace
+
 void UIManager::GameOver() {
   if (outcome_ != Outcome::None) return;
   lossReason_ = LossReason::TimeUp;
@@ -254,7 +270,7 @@ mp::Routine UIManager::WaitThenGameOver() {
   co_await mp::WaitSeconds(kLosePanelDelay);
   if (mp::Text* t = loseInfoText.get())
     t->setText(fmt::format("{}\nLEVEL {}   +{} COINS",
-                           lossReason_ == LossReason::TimeUp ? "TIME IS UP" : "THE BUS HIT SOMETHING", levelNumber(),
+                           lossText(lossReason_), levelNumber(),
                            coinsEarned()));
   show(losePanel, true);
   outcome_ = Outcome::Lost;

@@ -11,8 +11,9 @@
 // What the player reads: `levelText` the level number within the mode,
 // `coinsText` the coin total as it grows, `winInfoText` and `loseInfoText`
 // the level, the coins earned in it and, for a loss, whether the time ran out
-// (GameOver, the countdown's) or the bus hit something (WaitThenGameOver
-// started directly, the collision's); the control-type buttons mark the type
+// (GameOver, the countdown's), the bus hit something (WaitThenGameOver
+// started directly, the collision's) or it tipped over (update() sees the bus's
+// controller report it on its side); the control-type buttons mark the type
 // in use; `startHint` stays up for the level's first kStartHintSeconds.
 // All optional.
 //
@@ -21,8 +22,8 @@
 // has not run in this process; the HUD's source when the bus has none).
 //
 // Hooks: awake() registers the HUD and sets the level up; update() pauses on
-// Escape (desktop) and sounds the horn on H; losing focus opens the pause
-// panel of a running level.
+// Escape (desktop), sounds the horn on H and watches for the bus on its side;
+// losing focus opens the pause panel of a running level.
 
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ namespace game {
 class UIManager : public mp::Behaviour {
  public:
   enum class Outcome { None, Winning, Won, Losing, Lost };
-  enum class LossReason { None, TimeUp, Crash };
+  enum class LossReason { None, TimeUp, Crash, Tipped };
 
   mp::Ref<mp::SceneObject> loadingPanel;
   mp::Ref<mp::SceneObject> timerPanel;

@@ -9,6 +9,7 @@
 #include "game/vehicle/truck_demo_driver.h"
 #include "game/vehicle/truck_input.h"
 #include "game/vehicle/truck_lights.h"
+#include "game/vehicle/truck_righting.h"
 #include "game/vehicle/vehicle_spawner.h"
 
 namespace game {
@@ -25,6 +26,7 @@ void registerTruckVehicleTypes() {
   CameraCulling::registerType();
   TruckRoute::registerType();
   TruckDemoDriver::registerType();
+  TruckRighting::registerType();
   RoadReturn::registerType();
   DriveGauge::registerType();
 }

@@ -11,6 +11,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
 #include "kits/buscar/controller_settings.h"
+#include "kits/vehicles/steering.h"
 
 namespace mp::buscar {
 
@@ -30,6 +31,7 @@ void CarController::registerType() {
       .field("steeredWheels", &CarController::steeredWheels)
       .field("firstDrivenWheel", &CarController::firstDrivenWheel)
       .field("motorTorque", &CarController::motorTorque)
+      .field("maxPowerKw", &CarController::maxPowerKw).atLeast(0)
       .field("brakeTorque", &CarController::brakeTorque)
       .field("handbrakeTorque", &CarController::handbrakeTorque)
       .field("maxSteerAngle", &CarController::maxSteerAngle)
@@ -49,6 +51,7 @@ void CarController::registerType() {
       .field("headLightsOn", &CarController::headLightsOn)
       .runtime("braking", &CarController::braking_)
       .runtime("reversing", &CarController::reversing_)
+      .runtime("tippedOver", &CarController::tipped_)
       .op("ReleaseInput", &CarController::releaseInput);
 }
 
@@ -90,6 +93,8 @@ DriveInput CarController::playerInput() const {
 void CarController::fixedUpdate() {
   input_ = external_ ? external_input_ : playerInput();
   applyDrive(input_, forwardSpeed(), Time::deltaTime());
+  sideSeconds_ = object().up().y < kSideUp ? sideSeconds_ + Time::deltaTime() : 0.0f;
+  tipped_ = sideSeconds_ >= kTippedSeconds;
 }
 
 void CarController::applyDrive(const DriveInput& in, float v, float dt) {
@@ -103,11 +108,25 @@ void CarController::applyDrive(const DriveInput& in, float v, float dt) {
   else if (throttle < 0 && v > directionSwitchSpeed) brake = std::max(brake, -throttle);
   else drive = throttle;
 
-  // Governor: fade the drive out over the last band of the top speed.
+  // Governor: fade the drive out over the last band of the top speed. A reverse
+  // gear that limits its own speed keeps pulling, so it holds that speed downhill.
+  bool gearedReverse = false;
+  int driven = 0;
+  float radius = 0.5f;
+  for (size_t i = size_t(std::max(firstDrivenWheel, 0)); i < wheelColliders.size(); ++i)
+    if (WheelCollider* w = wheelColliders[i].get()) {
+      gearedReverse |= w->reverseSpeedLimit() > 0;
+      radius = w->radius();
+      ++driven;
+    }
   float limit = drive >= 0 ? top : topBack;
   float band = std::max(0.01f, governorBand) * limit;
   float over = (std::abs(v) - (limit - band)) / band;
-  if ((drive > 0 && v > 0) || (drive < 0 && v < 0)) drive *= std::clamp(1.0f - over, 0.0f, 1.0f);
+  if ((drive > 0 && v > 0) || (drive < 0 && v < 0 && !gearedReverse)) drive *= std::clamp(1.0f - over, 0.0f, 1.0f);
+  float torque = motorTorque;
+  // Power limit: P = F v at the wheels, shared by the driven wheels.
+  if (maxPowerKw > 0 && driven > 0)
+    torque = std::min(torque, maxPowerKw * 1000 * radius / (float(driven) * std::max(std::abs(v), 0.5f)));
 
   // Steering: chase the input at a bounded rate; less lock at speed.
   float speedShare = std::clamp(std::abs(v) / std::max(top, 0.1f), 0.0f, 1.0f);
@@ -116,13 +135,13 @@ void CarController::applyDrive(const DriveInput& in, float v, float dt) {
   float stepMax = steerRate * dt;
   steerAngle_ += std::clamp(target - steerAngle_, -stepMax, stepMax);
 
+  steerWheels(steerAngle_);
   const int n = int(wheelColliders.size());
   for (int i = 0; i < n; ++i) {
     WheelCollider* w = wheelColliders[size_t(i)].get();
     if (!w) continue;
     bool rear = i >= steeredWheels;
-    w->setSteerAngle(i < steeredWheels ? steerAngle_ : 0.0f);
-    w->setMotorTorque(i >= firstDrivenWheel ? drive * motorTorque : 0.0f);
+    w->setMotorTorque(i >= firstDrivenWheel ? drive * torque : 0.0f);
     float b = brake * brakeTorque;
     if (in.handbrake && rear) b = std::max(b, handbrakeTorque);
     w->setBrakeTorque(b);
@@ -135,6 +154,17 @@ void CarController::applyDrive(const DriveInput& in, float v, float dt) {
   float share = std::clamp(std::abs(v) / std::max(top, 0.1f), 0.0f, 1.0f) * float(g);
   float inGear = share - std::floor(std::min(share, float(g) - 0.001f));
   revs_ = std::clamp(0.15f + 0.85f * inGear * (0.6f + 0.4f * std::abs(throttle)), 0.0f, 1.0f);
+}
+
+void CarController::steerWheels(float angle) {
+  vehicles::SteeringGeometry g;
+  for (size_t i = 0; i < wheelColliders.size(); ++i)
+    if (WheelCollider* w = wheelColliders[i].get()) {
+      if (int(i) < steeredWheels) g.addSteered(w->object().localPosition());
+      else g.addRear(w->object().localPosition());
+    }
+  for (int i = 0; i < steeredWheels && i < int(wheelColliders.size()); ++i)
+    if (WheelCollider* w = wheelColliders[size_t(i)].get()) w->setSteerAngle(g.angle(angle, w->object().localPosition().x));
 }
 
 void CarController::showLights() {

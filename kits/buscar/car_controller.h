@@ -12,12 +12,19 @@
 // Drive model, per step:
 //   v      forward speed, m/s (signed, along the body's +Z)
 //   drive  throttle with the motion (or from standstill) feeds motorTorque to
-//          the driven wheels, tapered to nothing over the last `governorBand`
-//          of topSpeedKmh (forward) or reverseSpeedKmh (backward)
+//          the driven wheels, up to the power limit: torque <= P r / (n |v|)
+//          for n driven wheels of radius r, so the pull falls with speed; it
+//          tapers to nothing over the last `governorBand` of topSpeedKmh
+//          (forward) or reverseSpeedKmh (backward; wheels with a
+//          reverseSpeedLimit hold that speed themselves, downhill too)
 //   brake  throttle against the motion, or the brake input, feeds brakeTorque
 //          to every wheel; the handbrake feeds handbrakeTorque to the rear
 //   steer  the input is followed at steerRate degrees per second, and the
-//          largest angle shrinks with speed to highSpeedSteerFactor at top speed
+//          largest angle shrinks with speed to highSpeedSteerFactor at top speed;
+//          the angle is the inner front wheel's, the outer one follows the
+//          Ackermann geometry (both aim at one turning centre on the rear axle line)
+// On its side: once the body has leaned past kSideUp (up axis within 60
+// degrees of level) for kTippedSeconds, tippedOver() is true until it stands again.
 // Known limits: no gearbox or engine braking; revs are derived from speed.
 
 #include <string>
@@ -37,6 +44,11 @@ namespace mp::buscar {
 
 class CarController : public Behaviour {
  public:
+  /// The body's up axis below this height (cos of the lean from upright) counts as on its side.
+  static constexpr float kSideUp = 0.5f;
+  /// Seconds on its side before the bus counts as tipped over (a wobble on two wheels is not).
+  static constexpr float kTippedSeconds = 1.0f;
+
   // Wheels: the first `steeredWheels` are steered, the driven ones are those
   // from `firstDrivenWheel` on. `wheelMeshes[i]` shows wheelColliders[i].
   std::vector<Ref<WheelCollider>> wheelColliders;
@@ -45,9 +57,10 @@ class CarController : public Behaviour {
   int firstDrivenWheel = 2;
 
   float motorTorque = 4200;      ///< N m per driven wheel at full throttle (starts an 11 t bus up 15 %)
+  float maxPowerKw = 0;          ///< kW at the wheels, all driven wheels together (0: no limit)
   float brakeTorque = 9000;      ///< N m per wheel at full brake
   float handbrakeTorque = 20000; ///< N m per rear wheel
-  float maxSteerAngle = 32;      ///< degrees at standstill
+  float maxSteerAngle = 32;      ///< degrees at standstill, the inner front wheel
   float highSpeedSteerFactor = 0.35f;  ///< share of maxSteerAngle left at top speed, 0..1
   float steerRate = 60;          ///< degrees per second the front wheels turn
   float topSpeedKmh = 80;        ///< governed top speed forward, km/h
@@ -78,6 +91,8 @@ class CarController : public Behaviour {
   float revs() const { return revs_; }
   bool braking() const { return braking_; }
   bool reversing() const { return reversing_; }
+  /// On its side for kTippedSeconds or more.
+  bool tippedOver() const { return tipped_; }
   const DriveInput& lastInput() const { return input_; }
   Rigidbody* body() const;
 
@@ -90,6 +105,8 @@ class CarController : public Behaviour {
   DriveInput playerInput() const;
   void applyDrive(const DriveInput& in, float v, float dt);
   void showLights();
+  /// Each steered wheel's angle for the inner wheel's `angle` (Ackermann).
+  void steerWheels(float angle);
 
   DriveInput input_;
   DriveInput external_input_;
@@ -98,6 +115,8 @@ class CarController : public Behaviour {
   float revs_ = 0;
   bool braking_ = false;
   bool reversing_ = false;
+  float sideSeconds_ = 0;
+  bool tipped_ = false;
 };
 
 }  // namespace mp::buscar

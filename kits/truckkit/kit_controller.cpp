@@ -6,6 +6,7 @@
 #include "engine/core/registry.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
+#include "kits/vehicles/steering.h"
 
 namespace mp {
 
@@ -22,6 +23,7 @@ void KitController::registerType() {
       .field("canControl", &KitController::canControl)
       .field("enginePower", &KitController::enginePowerNm)
       .field("brakePower", &KitController::brakePowerNm)
+      .field("fullPowerSpeed", &KitController::fullPowerSpeedKmh).atLeast(0)
       .field("footBrakePower", &KitController::footBrakePower)
       .field("handbrakePower", &KitController::handbrakePower)
       .field("topSpeed", &KitController::topSpeedKmh)
@@ -57,24 +59,33 @@ void KitController::fixedUpdate() {
   bool opposing = motor * forwardMs < 0 && std::abs(forwardMs) > kReverseBrakeSpeed;
   bool belowTop = std::abs(speedKmh) < topSpeedKmh || motor * forwardMs < 0;
   size_t driven = std::max<size_t>(1, drivenWheels.size());
-  float torque = (!opposing && belowTop) ? motor * enginePowerNm / float(driven) : 0.0f;
-  float footBrake = opposing ? std::abs(motor) * footBrakePower : 0.0f;
+  float torque = (!opposing && belowTop && !hand) ? motor * enginePowerNm / float(driven) : 0.0f;
+  // Constant power above fullPowerSpeed: P = F v.
+  if (fullPowerSpeedKmh > 0) torque *= std::min(1.0f, fullPowerSpeedKmh / std::max(std::abs(speedKmh), 0.1f));
+  float service = std::max(opposing ? std::abs(motor) * footBrakePower : 0.0f, hand ? footBrakePower : 0.0f);
+  bool parking = hand && std::abs(forwardMs) < kParkSpeed;
 
   float top = std::max(topSpeedKmh, 1.0f);
   float t = std::clamp(std::abs(speedKmh) / top, 0.0f, 1.0f);
   float steer = steerInput * (maxSteerAngle + (steerAtTopSpeed - maxSteerAngle) * t);
   if (!canControl) steer = 0;
 
+  vehicles::SteeringGeometry geometry;
+  for (auto& w : steeredWheels)
+    if (WheelCollider* wc = w.get()) geometry.addSteered(wc->object().localPosition());
+  for (auto& w : drivenWheels)
+    if (WheelCollider* wc = w.get()) geometry.addRear(wc->object().localPosition());
+
   for (auto& w : steeredWheels)
     if (WheelCollider* wc = w.get()) {
-      wc->setSteerAngle(steer);
+      wc->setSteerAngle(geometry.angle(steer, wc->object().localPosition().x));
       wc->setMotorTorque(0);
-      wc->setBrakeTorque(brakePowerNm + footBrake);
+      wc->setBrakeTorque(brakePowerNm + service);
     }
   for (auto& w : drivenWheels)
     if (WheelCollider* wc = w.get()) {
-      wc->setMotorTorque(hand ? 0.0f : torque);
-      wc->setBrakeTorque(brakePowerNm + footBrake + (hand ? handbrakePower : 0.0f));
+      wc->setMotorTorque(torque);
+      wc->setBrakeTorque(brakePowerNm + service + (parking ? handbrakePower : 0.0f));
     }
 }
 

@@ -4,12 +4,19 @@
 // wheel models on the physics wheels.
 //
 // Drive: motor x enginePower, split evenly over the driven wheels, while the
-// speed in the motor's direction is below topSpeed. A motor against the motion
-// (above kReverseBrakeSpeed) brakes with footBrakePower instead, so "down"
-// slows a truck before it reverses. brakePower is a steady extra brake on every
-// wheel (mud, a held pedal); the handbrake locks the driven wheels. With control
-// off the driver is ignored and the handbrake holds the truck.
-// Steering narrows with speed, from maxSteerAngle at rest to steerAtTopSpeed.
+// speed in the motor's direction is below topSpeed; above fullPowerSpeed the
+// engine is power-limited (torque x fullPowerSpeed / speed), so the pull falls
+// with speed. A motor against the motion (above kReverseBrakeSpeed) brakes with
+// footBrakePower instead, so "down" slows a truck before it reverses.
+// brakePower is a steady extra brake on every wheel (mud, a held pedal).
+// The handbrake flag (the player's brake) is a service brake on every wheel
+// with footBrakePower, shared by load (the wheels' ABS keeps them rolling),
+// and below kParkSpeed it also sets handbrakePower on the driven wheels, so
+// the truck holds on a slope. With control off the driver is ignored and the
+// brakes hold the truck.
+// Steering narrows with speed, from maxSteerAngle (the inner front wheel) at
+// rest to steerAtTopSpeed; the outer wheel follows the Ackermann geometry.
+// Reverse speed is the driven wheels' own reverseSpeedLimit (content).
 // Known limits: no gearbox, no differential.
 
 #include <vector>
@@ -28,6 +35,8 @@ class KitController : public Behaviour, public VehicleControl {
  public:
   /// Speed in m/s under which a motor against the motion drives instead of braking.
   static constexpr float kReverseBrakeSpeed = 1.0f;
+  /// Speed in m/s under which the brake also sets the parking brake.
+  static constexpr float kParkSpeed = 1.5f;
 
   std::vector<Ref<WheelCollider>> steeredWheels;  ///< front wheels
   std::vector<Ref<WheelCollider>> drivenWheels;   ///< rear wheels: driven, handbraked
@@ -36,10 +45,11 @@ class KitController : public Behaviour, public VehicleControl {
   bool canControl = true;        ///< the control-enable flag
   float enginePowerNm = 2400;    ///< total drive torque at full motor, N m
   float brakePowerNm = 0;        ///< steady brake on every wheel, N m, >= 0
-  float footBrakePower = 6000;   ///< brake per wheel when the motor opposes the motion, N m
-  float handbrakePower = 8000;   ///< brake per driven wheel on the handbrake, N m
+  float fullPowerSpeedKmh = 0;   ///< km/h above which the drive is power-limited (0: never)
+  float footBrakePower = 6000;   ///< service brake per wheel, N m
+  float handbrakePower = 8000;   ///< parking brake per driven wheel, N m
   float topSpeedKmh = 80;        ///< km/h, both directions
-  float maxSteerAngle = 32;      ///< degrees at rest
+  float maxSteerAngle = 32;      ///< degrees at rest, the inner front wheel
   float steerAtTopSpeed = 10;    ///< degrees at topSpeed
   Vec3 centerOfMass{0, -0.4f, 0};  ///< body axes, metres; low, so trucks stay upright
 

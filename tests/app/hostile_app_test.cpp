@@ -316,6 +316,8 @@ TEST_F(HostileApp, AnOutputOntoAnInputIsRefusedAndTheInputKept) {
       {"--screenshot 0.1:" + store + "-wal", "is the --prefs file (its -wal file)"},
       {"--record " + replay, "--record: \"" + replay + "\" is the --replay file; an output must not replace an input"},
       {"--screenshot 0.1:" + replay, "is the --replay file"},
+      {"--audio-out " + store, "--audio-out: \"" + store + "\" is the --prefs file; an output must not replace an input"},
+      {"--audio-out " + replay, "is the --replay file"},
   };
   fs::create_directories(dir_ / "sub");
   for (const Case& c : cases) {

@@ -23,6 +23,7 @@
 #include "game/play/item_manager.h"
 #include "game/vehicle/truck_lights.h"
 #include "kits/truckkit/vehicle_control.h"
+#include "kits/vehicles/designs.h"
 
 namespace {
 
@@ -175,9 +176,11 @@ TEST(TruckMenus, InTheNightLevelTheTruckHasItsPaintItsEngineStepAndItsHeadlights
   EXPECT_EQ(code, 0);
   ASSERT_TRUE(seen.level) << "the night level was reached with a truck in it";
   EXPECT_EQ(seen.truck, "Yellow Tipper") << "the bought truck, the second of the showroom";
-  // The tipper's tables: engine 5200 at level 0, 5650 at level 1; top speed and fuel at level 0.
-  EXPECT_FLOAT_EQ(seen.power, 5650);
-  EXPECT_FLOAT_EQ(seen.topSpeed, 85);
+  // The tipper's tables (its design): engine at level 1; top speed and fuel at level 0.
+  const mp::vehicles::KitDrive tipper = mp::vehicles::truckDesign("yellow_tipper").kitDrive;
+  EXPECT_FLOAT_EQ(seen.power, tipper.enginePowerLevels[1]);
+  EXPECT_GT(tipper.enginePowerLevels[1], tipper.enginePowerLevels[0]);
+  EXPECT_FLOAT_EQ(seen.topSpeed, tipper.topSpeedLevels[0]);
   EXPECT_FLOAT_EQ(seen.fuelInterval, 0.3f);
   EXPECT_FLOAT_EQ(seen.paint.r, seen.paintWanted.r);
   EXPECT_FLOAT_EQ(seen.paint.g, seen.paintWanted.g);

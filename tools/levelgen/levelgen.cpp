@@ -27,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kits/vehicles/designs.h"
 #include "tools/common/description.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -747,16 +748,38 @@ struct BusSpec {
   V3 paint;  ///< the garage shows the same bus in the same paint
 };
 
-/// Wheel positions in the bus's axes: front pair steered, rear pair driven.
-const V3 kWheels[4] = {{-1.05, 0.65, 3.55}, {1.05, 0.65, 3.55}, {-1.05, 0.65, -2.85}, {1.05, 0.65, -2.85}};
+/// Rounded to the tool's precision: float designs write as the same short numbers.
+double f3(float v) { return r3(double(v)); }
+ordered vecOf(mp::Vec3 v) { return vec(V3{v.x, v.y, v.z}); }
+
+/// The bus's wheel colliders from its design: front pair steered, rear pair driven.
+ordered busWheel(const mp::vehicles::VehicleDesign& d, size_t axle) {
+  ordered w = {{"type", "WheelCollider"}};
+  for (const mp::vehicles::WheelField& f : d.wheelFields(axle)) w[f.name] = f3(f.value);
+  w["abs"] = d.tyre.abs;
+  return w;
+}
 
 void makeBus(const BusSpec& b, int index) {
+  const mp::vehicles::BusDesign design = mp::vehicles::busDesign();
+  const mp::vehicles::VehicleDesign& d = design.vehicle;
+  const mp::vehicles::BusDrive& drive = design.drive;
   std::string paint = lit("bus_paint_" + std::to_string(index), b.paint);
   ordered o = object(b.name);
   o["tag"] = "Player";
-  comp(o, {{"type", "Rigidbody"}, {"mass", 11000}, {"angularDrag", 0.5}, {"interpolate", true},
-           {"automaticCenterOfMass", false}, {"centerOfMass", vec({0, 0.75, 0.3})}});
+  comp(o, {{"type", "Rigidbody"}, {"mass", f3(d.mass)}, {"angularDrag", f3(d.angularDrag)}, {"interpolate", true},
+           {"automaticCenterOfMass", false}, {"centerOfMass", vecOf(d.centerOfMass)},
+           {"automaticInertiaTensor", false}, {"inertiaTensor", vecOf(d.inertia)}, {"dragArea", f3(d.dragArea)}});
   ordered car = {{"type", "CarController"}};
+  car["motorTorque"] = f3(drive.motorTorque);
+  car["maxPowerKw"] = f3(drive.maxPowerKw);
+  car["brakeTorque"] = f3(drive.brakeTorque);
+  car["handbrakeTorque"] = f3(drive.handbrakeTorque);
+  car["maxSteerAngle"] = f3(drive.maxSteerAngle);
+  car["highSpeedSteerFactor"] = f3(drive.highSpeedSteerFactor);
+  car["steerRate"] = f3(drive.steerRate);
+  car["topSpeedKmh"] = f3(drive.topSpeedKmh);
+  car["reverseSpeedKmh"] = f3(drive.reverseSpeedKmh);
   ordered colliders = ordered::array(), meshes = ordered::array();
   for (int i = 0; i < 4; ++i) {
     colliders.push_back(idRef("wheel" + std::to_string(i)));
@@ -775,7 +798,7 @@ void makeBus(const BusSpec& b, int index) {
 
   ordered& hull = kid(o, object("Body Collider"));
   hull["tag"] = "Player";
-  comp(hull, boxCollider({2.5, 2.75, 11}, {0, 1.85, 0}));
+  comp(hull, boxCollider({d.bodySize.x, d.bodySize.y, d.bodySize.z}, {d.bodyCenter.x, d.bodyCenter.y, d.bodyCenter.z}));
 
   // The garage's bus model, fitted to the body collider (2.5 x 2.75 x 11 from 0.475 up): the model is
   // 2.55 wide, 12 long and stands from 0.35 to 3.2.
@@ -836,14 +859,21 @@ void makeBus(const BusSpec& b, int index) {
     kid(o, door);
   }
   for (int i = 0; i < 4; ++i) {
-    ordered w = object("Wheel " + std::to_string(i), kWheels[i]);
+    size_t axle = size_t(i / 2);
+    const V3 at{d.axles[axle].x[size_t(i % 2)], d.hardPointY, d.axles[axle].z};
+    ordered w = object("Wheel " + std::to_string(i), at);
     w["id"] = "wheel" + std::to_string(i);
-    comp(w, {{"type", "WheelCollider"}, {"radius", 0.5}, {"suspensionDistance", 0.3}, {"spring", 180000},
-             {"damper", 16000}, {"mass", 80}});
+    ordered wheel = busWheel(d, axle);
+    // Each axle's left wheel carries the anti-roll bar to its right partner.
+    if (i % 2 == 0 && d.axles[axle].antiRoll > 0) {
+      wheel["antiRollWheel"] = idRef("wheel" + std::to_string(i + 1));
+      wheel["antiRollStiffness"] = f3(d.axles[axle].antiRoll);
+    }
+    comp(w, wheel);
     kid(o, w);
-    ordered m = object("Wheel Mesh " + std::to_string(i), {kWheels[i].x, 0.5, kWheels[i].z});
+    ordered m = object("Wheel Mesh " + std::to_string(i), {at.x, f3(d.tyre.radius), at.z});
     m["id"] = "wheelmesh" + std::to_string(i);
-    double side = kWheels[i].x < 0 ? -1 : 1;
+    double side = at.x < 0 ? -1 : 1;
     // The shared wheel (outer face on its +X), drawn a little outboard so it stands clear of the body's side.
     kid(m, model("Wheel Model", "bus_wheel", {side * 0.16, 0, 0}, {0, side < 0 ? 180.0 : 0.0, 0}));
     kid(o, m);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "kits/vehicles/designs.h"
 #include "engine/render/gltf_loader.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
@@ -61,6 +62,14 @@ double round3(double v) { return std::round(v * 1000) / 1000; }
 Json vec(double x, double y, double z) { return Json::array({round3(x), round3(y), round3(z)}); }
 Json col(double r, double g, double b, double a = 1) { return Json::array({round3(r), round3(g), round3(b), round3(a)}); }
 Json refTo(const std::string& id) { return Json{{"ref", id}}; }
+Json vec(mp::Vec3 v) { return vec(double(v.x), double(v.y), double(v.z)); }
+/// A float of a vehicle design, rounded as every number the tool writes.
+double f3(float v) { return round3(double(v)); }
+Json floats(const auto& list) {
+  Json a = Json::array();
+  for (float v : list) a.push_back(f3(v));
+  return a;
+}
 
 /// The tool's own generator: splitmix64, so the output depends on the seed only.
 struct Rng {
@@ -461,14 +470,19 @@ struct TruckSpec {
 /// The truck's colliders, wheels and parts, in its own axes: +Z forward, ground at y = -1.05.
 Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   const bool drivetrain = t.drive == "drivetrain";
+  const mp::vehicles::TruckDesign design = mp::vehicles::truckDesign(t.file);
+  const mp::vehicles::VehicleDesign& d = design.vehicle;
+  if (design.kit == drivetrain)
+    throw std::runtime_error("truck \"" + t.file + "\": the list says drive \"" + t.drive + "\", its design in kits/vehicles/designs.h the other");
   std::string paint = material(out, "paint_" + t.file, {{"kind", "lit"}, {"color", col(t.r, t.g, t.b)}});
   Json root = object(t.name);
   root["id"] = "truck";
   root["tag"] = "Player";
   // The body's smooth steel (0.25) lets a crate it pushes slide off the bumper as it turns.
-  root["components"].push_back({{"type", "Rigidbody"}, {"mass", 3200}, {"angularDrag", 0.4}, {"drag", 0.05}, {"interpolate", true},
-                                {"friction", 0.25}});
-  root["components"].push_back({{"type", "BoxCollider"}, {"size", vec(2.6, 3.15, 9.2)}, {"center", vec(0, 1.125, -0.1)}});
+  root["components"].push_back({{"type", "Rigidbody"}, {"mass", f3(d.mass)}, {"angularDrag", f3(d.angularDrag)}, {"interpolate", true},
+                                {"friction", 0.25}, {"automaticInertiaTensor", false}, {"inertiaTensor", vec(d.inertia)},
+                                {"dragArea", f3(d.dragArea)}});
+  root["components"].push_back({{"type", "BoxCollider"}, {"size", vec(d.bodySize)}, {"center", vec(d.bodyCenter)}});
   root["components"].push_back({{"type", "AudioSource"}, {"playOnAwake", false}, {"loop", true}, {"volume", 0.8}, {"spatialBlend", 0.6},
                    {"minDistance", 6}});
 
@@ -529,17 +543,33 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   struct W {
     const char* name;
     double x, z;
+    size_t axle;
   };
-  // The model's wheel centres: (+-1.05, 0.52) at z 3.6, -1.6 and -2.9 of the model.
-  std::vector<W> wheels = {{"FL", -1.05, 3.6 + kModelZ}, {"FR", 1.05, 3.6 + kModelZ}, {"RL", -1.05, -1.6 + kModelZ}, {"RR", 1.05, -1.6 + kModelZ}};
-  if (t.wheels == 6) wheels.insert(wheels.end(), {{"RL2", -1.05, -2.9 + kModelZ}, {"RR2", 1.05, -2.9 + kModelZ}});
+  // The design's axles sit on the model's wheel centres: (+-1.05, 0.52) at z 3.6, -1.6 and -2.9 of the model.
+  const size_t axles = t.wheels == 6 ? 3 : 2;
+  if (d.axles.size() != axles)
+    throw std::runtime_error("truck \"" + t.file + "\": " + std::to_string(t.wheels) + " wheels in the list, " +
+                             std::to_string(d.axles.size()) + " axles in its design");
+  const char* names[3][2] = {{"FL", "FR"}, {"RL", "RR"}, {"RL2", "RR2"}};
+  std::vector<W> wheels;
+  for (size_t a = 0; a < axles; ++a)
+    for (size_t side = 0; side < 2; ++side) wheels.push_back({names[a][side], double(d.axles[a].x[side]), double(d.axles[a].z), a});
   Json wcRefs = Json::array(), wtRefs = Json::array();
-  for (auto& w : wheels) {
+  for (size_t i = 0; i < wheels.size(); ++i) {
+    const W& w = wheels[i];
+    const mp::vehicles::AxleDesign& axle = d.axles[w.axle];
     std::string id = std::string("wc") + w.name, mid = std::string("wm") + w.name;
-    Json wc = object(std::string("Wheel ") + w.name, vec(w.x, -0.3, w.z));
+    Json wc = object(std::string("Wheel ") + w.name, vec(w.x, double(d.hardPointY), w.z));
     wc["id"] = id;
-    wc["components"].push_back({{"type", "WheelCollider"}, {"radius", 0.52}, {"suspensionDistance", 0.3}, {"spring", 90000},
-                                {"damper", 8000}, {"mass", 60}, {"forwardFriction", 1.2}, {"sidewaysFriction", 1.3}});
+    Json collider = {{"type", "WheelCollider"}};
+    for (const mp::vehicles::WheelField& f : d.wheelFields(w.axle)) collider[f.name] = f3(f.value);
+    collider["abs"] = d.tyre.abs;
+    // Each axle's left wheel carries the anti-roll bar to its right partner.
+    if (i % 2 == 0 && axle.antiRoll > 0) {
+      collider["antiRollWheel"] = refTo(std::string("wc") + wheels[i + 1].name);
+      collider["antiRollStiffness"] = f3(axle.antiRoll);
+    }
+    wc["components"].push_back(collider);
     add(root, wc);
     // The drive poses this object every step: it draws the wheel itself, with no children to carry along.
     Json model = modelPart(std::string("Wheel Model ") + w.name, "truck_wheel", vec(w.x, -0.53, w.z), nullptr, vec(w.x < 0 ? -1 : 1, 1, 1));
@@ -554,27 +584,28 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   add(root, steering);
 
   if (drivetrain) {
+    const mp::vehicles::DrivetrainDrive& g = design.drivetrain;
     Json four = Json::array({wcRefs[0], wcRefs[1], wcRefs[2], wcRefs[3]});
     Json fourT = Json::array({wtRefs[0], wtRefs[1], wtRefs[2], wtRefs[3]});
     Json c = {{"type", "TruckController"},
               {"canControl", true},
               {"Wheel_Colliders", four},
               {"Wheel_Transforms", fourT},
-              {"MaxSpeed", 60},
-              {"numberOfGears", 8},
+              {"MaxSpeed", f3(g.maxSpeedMph)},
+              {"numberOfGears", g.numberOfGears},
               {"GearShiftDelay", 0.3},
               {"backLights", backLights},
               {"frontLight", refTo("headlights")},
               {"backLightMaterial", m.brakeLight},
               {"SteeringWheelTransform", refTo("steeringWheel")},
-              {"motorPower", 1100},
-              {"brakePower", 4000},
-              {"maxSteer", 36},
-              {"minSteer", 10},
-              {"CentreOfMass", vec(0, -0.6, 0.2)},
+              {"motorPower", f3(g.motorPower)},
+              {"brakePower", f3(g.brakePower)},
+              {"maxSteer", f3(g.maxSteer)},
+              {"minSteer", f3(g.minSteer)},
+              {"CentreOfMass", vec(d.centerOfMass)},
               {"smoke", refTo("smoke")},
               {"roadParticle", refTo("dust")},
-              {"gearRatio", {2.6, 2.1, 1.75, 1.5, 1.3, 1.15, 1.05, 1.0}}};
+              {"gearRatio", floats(g.gearRatio)}};
     if (t.wheels == 6) {
       c["extra_Rear_Left_WC"] = wcRefs[4];
       c["extra_Rear_Right_WC"] = wcRefs[5];
@@ -588,16 +619,19 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
     Json steered = Json::array({wcRefs[0], wcRefs[1]}), driven = Json::array(), models = Json::array();
     for (size_t i = 2; i < wcRefs.size(); ++i) driven.push_back(wcRefs[i]);
     for (auto& r : wtRefs) models.push_back(r);
+    const mp::vehicles::KitDrive& k = design.kitDrive;
     root["components"].push_back({{"type", "KitController"}, {"steeredWheels", steered}, {"drivenWheels", driven}, {"wheelModels", models},
-                     {"enginePower", 5200}, {"topSpeed", 85}, {"maxSteerAngle", 32}, {"steerAtTopSpeed", 9},
-                     {"centerOfMass", vec(0, -0.6, 0.2)}});
+                     {"enginePower", f3(k.enginePower)}, {"fullPowerSpeed", f3(k.fullPowerSpeedKmh)},
+                     {"footBrakePower", f3(k.footBrakePower)}, {"handbrakePower", f3(k.handbrakePower)},
+                     {"topSpeed", f3(k.topSpeedKmh)}, {"maxSteerAngle", f3(k.maxSteerAngle)},
+                     {"steerAtTopSpeed", f3(k.steerAtTopSpeed)}, {"centerOfMass", vec(d.centerOfMass)}});
     root["components"].push_back({{"type", "KitTruckEffects"}, {"engineClip", "sounds/engine_loop.json"}, {"shiftClip", "sounds/gear_shift.json"},
                      {"gears", 5}, {"brakeLights", backLights}, {"brakeLightMaterial", m.brakeLight}, {"exhaust", refTo("smoke")},
                      {"dust", refTo("dust")}});
     root["components"].push_back({{"type", "TruckLights"}, {"frontLight", refTo("headlights")}});
   }
   // Upgrade levels 0..7 (the menu's maxUpgradeLevel), chosen in the truck menus: each engine step adds
-  // about 9% power, each speed step 6-7% top speed, each fuel step stretches the time between fuel ticks.
+  // about 6-7% power (the design's levels), each speed step a little top speed, each fuel step stretches the time between fuel ticks.
   Json fuelTable = {0.3, 0.34, 0.38, 0.43, 0.48, 0.54, 0.6, 0.68};
   // The showroom's figures: the drivetrain's top speed is in mph and its power is per driven
   // wheel before the first gear's ratio; the kit's in km/h and for the whole truck.
@@ -605,13 +639,15 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
     double firstGear = 1;
     for (auto& c : root["components"])
       if (c["type"] == "TruckController") firstGear = c["gearRatio"][0].get<double>();
-    root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {1100, 1200, 1300, 1420, 1540, 1670, 1800, 1950}},
-                                  {"maxSpeed", {60, 64, 68, 72, 76, 81, 86, 92}}, {"fuelUpgrade", fuelTable},
+    root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", floats(design.drivetrain.motorPowerLevels)},
+                                  {"maxSpeed", floats(design.drivetrain.maxSpeedLevels)}, {"fuelUpgrade", fuelTable},
                                   {"kmhPerSpeedUnit", 1.609344}, {"wheelTorquePerPower", round3(2 * firstGear)}});
   } else {
-    root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", {5200, 5650, 6100, 6600, 7100, 7650, 8200, 8800}},
-                                  {"maxSpeed", {85, 90, 96, 102, 108, 115, 122, 130}}, {"fuelUpgrade", fuelTable}});
+    root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", floats(design.kitDrive.enginePowerLevels)},
+                                  {"maxSpeed", floats(design.kitDrive.topSpeedLevels)}, {"fuelUpgrade", fuelTable}});
   }
+  // On its side, the truck is set back on the road after a few seconds.
+  root["components"].push_back({{"type", "TruckRighting"}, {"delay", 3}});
   // The menu's swatches, in their order: the truck's own colour stays on its material until painted.
   Json colors = Json::array();
   for (const truckpaint::Rgb& p : truckpaint::kPaints) colors.push_back(col(p.r, p.g, p.b));

@@ -2,7 +2,12 @@
 
 #include <vector>
 
-#include "bench/physics/heavy_vehicles.h"
+#include "test_vehicles.h"
+#include "kits/vehicles/vehicle_builder.h"
+#include "engine/core/engine.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/wheel_collider.h"
 #include "vehicle_fixture.h"
 
 namespace mp::test {
@@ -17,7 +22,7 @@ class Scene : public VehicleFixture {
     staticBox("ramp", {0, 0.3f, 15}, {4, 1, 6}, eulerDegrees({-12, 0, 0}));
     TestVehicle car = makeVehicle({0, 1.0f, 0});
     // A bus with anti-roll bars, ABS and load-sensitive tyres, braking in a turn.
-    heavy::Vehicle bus = heavy::build(engine, heavy::busSpec(), {-30, 0, 0});
+    vehicles::BuiltVehicle bus = vehicles::buildVehicle(engine, testBus(), {-30, 0, 0});
     std::vector<Rigidbody*> bodies{car.body, bus.body};
     for (int i = 0; i < 12; ++i)
       bodies.push_back(dynamicBox("box" + std::to_string(i), {float(i % 4) * 1.5f - 2, 2.0f + float(i / 4) * 1.2f, 30}));

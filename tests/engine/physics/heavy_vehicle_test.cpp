@@ -1,10 +1,15 @@
 // The wheel and body settings a vehicle engineer tunes, on the test bus and
-// truck of bench/physics/heavy_vehicles.h: each setting changes what it should.
+// truck of test_vehicles.h: each setting changes what it should.
 
 #include <cmath>
 #include <functional>
 
-#include "bench/physics/heavy_vehicles.h"
+#include "test_vehicles.h"
+#include "kits/vehicles/vehicle_builder.h"
+#include "engine/core/engine.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/physics/wheel_collider.h"
 #include "engine/physics/terrain_collider.h"
 #include "physics_fixture.h"
 
@@ -18,14 +23,14 @@ class HeavyVehicleTest : public PhysicsFixture {
   HeavyVehicleTest() { staticBox("ground", {0, -0.5f, 0}, {3000, 1, 3000}); }
 
   /// A bus built from `design` after `tune` ran on it, on the ground at `z`, settled.
-  heavy::Vehicle bus(float x, const std::function<void(heavy::Vehicle&)>& tune = {},
-                     heavy::VehicleDesign design = heavy::busSpec()) {
-    heavy::Vehicle v = heavy::build(engine, design, {x, 0, -1000});
+  vehicles::BuiltVehicle bus(float x, const std::function<void(vehicles::BuiltVehicle&)>& tune = {},
+                     vehicles::VehicleDesign design = testBus()) {
+    vehicles::BuiltVehicle v = vehicles::buildVehicle(engine, design, {x, 0, -1000});
     if (tune) tune(v);
     return v;
   }
   /// Drives with a steady wheel torque until `kmh`, then holds it there for `seconds`.
-  void cruise(heavy::Vehicle& v, float kmh, float seconds, float steer = 0) {
+  void cruise(vehicles::BuiltVehicle& v, float kmh, float seconds, float steer = 0) {
     for (int i = 0; i < int(seconds * 50); ++i) {
       float s = v.forwardSpeed();
       v.motor(std::clamp((kmh * kKmh - s) * 4000.0f, -0.0f, 2500.0f));
@@ -33,7 +38,7 @@ class HeavyVehicleTest : public PhysicsFixture {
       steps(1);
     }
   }
-  static void eachWheel(heavy::Vehicle& v, const std::function<void(WheelCollider&)>& f) {
+  static void eachWheel(vehicles::BuiltVehicle& v, const std::function<void(WheelCollider&)>& f) {
     for (auto* w : v.wheels) f(*w);
   }
 };
@@ -56,7 +61,7 @@ TEST_F(HeavyVehicleTest, BrakesAbsAndHandbrake) {
   };
   float x = -400;
   for (const Case& c : cases) {
-    heavy::Vehicle v = bus(x += 200);
+    vehicles::BuiltVehicle v = bus(x += 200);
     v.setAbs(c.abs);
     steps(50);
     cruise(v, 50, 25);
@@ -79,7 +84,7 @@ TEST_F(HeavyVehicleTest, BrakesAbsAndHandbrake) {
 
   // Held by the service brake, each wheel of the rear-heavy bus works in
   // proportion to its load.
-  heavy::Vehicle p = bus(300);
+  vehicles::BuiltVehicle p = bus(300);
   p.brake(3000);
   steps(50);
   // Pushed gently forward: the brakes resist by load (evenly shared, the
@@ -96,7 +101,7 @@ TEST_F(HeavyVehicleTest, BrakesAbsAndHandbrake) {
   EXPECT_LT(front.forwardForce, -100.0f);
 
   // The handbrake holds the wheels that have a handbrake torque and no others.
-  heavy::Vehicle h = bus(500);
+  vehicles::BuiltVehicle h = bus(500);
   steps(50);
   cruise(h, 20, 8);
   h.motor(0);
@@ -112,8 +117,8 @@ TEST_F(HeavyVehicleTest, SlipCurvesLoadSensitivityAndAntiRollBars) {
   struct Result {
     float yawRate = 0, roll = 0, lateral = 0;
   };
-  auto corner = [&](float x, float kmh, float steer, const std::function<void(heavy::Vehicle&)>& tune) {
-    heavy::Vehicle v = bus(x, tune);
+  auto corner = [&](float x, float kmh, float steer, const std::function<void(vehicles::BuiltVehicle&)>& tune) {
+    vehicles::BuiltVehicle v = bus(x, tune);
     steps(50);
     cruise(v, kmh, 20);
     cruise(v, kmh, 8, steer);
@@ -125,7 +130,7 @@ TEST_F(HeavyVehicleTest, SlipCurvesLoadSensitivityAndAntiRollBars) {
     return r;
   };
   auto stiffness = [](float s) {
-    return [s](heavy::Vehicle& v) {
+    return [s](vehicles::BuiltVehicle& v) {
       for (size_t i = 0; i < v.wheels.size(); ++i)
         if (v.steered[i]) v.wheels[i]->setSidewaysStiffness(s);
     };
@@ -135,21 +140,21 @@ TEST_F(HeavyVehicleTest, SlipCurvesLoadSensitivityAndAntiRollBars) {
   EXPECT_LT(soft.yawRate, stiff.yawRate * 0.9f) << soft.yawRate << " vs " << stiff.yawRate;
 
   Result bars = corner(-200, 35, 20, {});
-  Result noBars = corner(0, 35, 20, [](heavy::Vehicle& v) {
+  Result noBars = corner(0, 35, 20, [](vehicles::BuiltVehicle& v) {
     eachWheel(v, [](WheelCollider& w) { w.setAntiRollStiffness(0); });
   });
   EXPECT_GT(bars.roll, 0.3f);
   EXPECT_LT(bars.roll, noBars.roll * 0.8f) << bars.roll << " vs " << noBars.roll;
 
   // On full lock past the grip, the lateral acceleration is what the tyres give.
-  Result linear = corner(200, 35, 33, [](heavy::Vehicle& v) {
+  Result linear = corner(200, 35, 33, [](vehicles::BuiltVehicle& v) {
     eachWheel(v, [](WheelCollider& w) { w.setLoadSensitivity(0); });
   });
-  Result sensitive = corner(400, 35, 33, [](heavy::Vehicle& v) {
+  Result sensitive = corner(400, 35, 33, [](vehicles::BuiltVehicle& v) {
     eachWheel(v, [](WheelCollider& w) { w.setLoadSensitivity(0.3f); });
   });
   EXPECT_LT(sensitive.lateral, linear.lateral * 0.95f) << sensitive.lateral << " vs " << linear.lateral;
-  Result slides = corner(600, 35, 33, [](heavy::Vehicle& v) {
+  Result slides = corner(600, 35, 33, [](vehicles::BuiltVehicle& v) {
     eachWheel(v, [](WheelCollider& w) { w.setSidewaysFalloff(0.4f); });
   });
   EXPECT_LT(slides.lateral, linear.lateral * 0.95f) << slides.lateral << " vs " << linear.lateral;
@@ -159,9 +164,9 @@ TEST_F(HeavyVehicleTest, SlipCurvesLoadSensitivityAndAntiRollBars) {
 // stops the bounce after a drop; the bump stop keeps a hard landing inside
 // the travel; the compression reads as the spring says.
 TEST_F(HeavyVehicleTest, PreloadDampingAndBumpStop) {
-  heavy::VehicleDesign design = heavy::busSpec();
-  heavy::Vehicle base = bus(-300);
-  heavy::Vehicle raised = bus(-150, [](heavy::Vehicle& v) {
+  vehicles::VehicleDesign design = testBus();
+  vehicles::BuiltVehicle base = bus(-300);
+  vehicles::BuiltVehicle raised = bus(-150, [](vehicles::BuiltVehicle& v) {
     eachWheel(v, [](WheelCollider& w) { w.setPreload(w.preload() + 0.04f * w.spring()); });
   });
   steps(200);
@@ -180,7 +185,7 @@ TEST_F(HeavyVehicleTest, PreloadDampingAndBumpStop) {
     float overshoot = 0, overrun = 0, peak = 0;
   };
   auto drop = [&](float x, float height, const std::function<void(WheelCollider&)>& tune) {
-    heavy::Vehicle v = bus(x, [&](heavy::Vehicle& b) { eachWheel(b, tune); });
+    vehicles::BuiltVehicle v = bus(x, [&](vehicles::BuiltVehicle& b) { eachWheel(b, tune); });
     steps(200);
     float rest = v.body->position().y;
     v.body->object().setPosition(v.body->position() + Vec3(0, height, 0));
@@ -216,7 +221,7 @@ struct Scrapes : Behaviour {
 // Rough ground at 40 km/h: the bump stop keeps the body off the ground and the
 // loads moderate, and the wheels stay on the terrain's triangles.
 TEST_F(HeavyVehicleTest, RoughGroundAtFortyNoScrapeWheelsDown) {
-  for (const heavy::VehicleDesign& design : {heavy::busSpec(), heavy::truckSpec()}) {
+  for (const vehicles::VehicleDesign& design : {testBus(), testTruck()}) {
     // +-5 cm random heights on a 1 m grid, 12 m wide and 200 m long, level with the ground.
     int nx = 13, nz = 201;
     std::vector<float> h(size_t(nx) * size_t(nz));
@@ -230,7 +235,7 @@ TEST_F(HeavyVehicleTest, RoughGroundAtFortyNoScrapeWheelsDown) {
     auto* t = rough->addComponent<TerrainCollider>();
     t->setCellSize(1);
     t->setHeights(nx, nz, std::move(h));
-    heavy::Vehicle v = heavy::build(engine, design, {0, 0, -100});
+    vehicles::BuiltVehicle v = vehicles::buildVehicle(engine, design, {0, 0, -100});
     auto* scrapes = v.body->object().addComponent<Scrapes>();
     steps(50);
     cruise(v, 40, 9);  // reaches the rough part at full speed
@@ -262,7 +267,7 @@ TEST_F(HeavyVehicleTest, AirDragAndRollingResistance) {
   const Case cases[] = {{0, 0.008f, 30}, {0, 0.02f, 30}, {5.5f, 0.008f, 80}, {0, 0.008f, 80}};
   float x = -400;
   for (const Case& c : cases) {
-    heavy::Vehicle v = bus(x += 200, [&](heavy::Vehicle& b) {
+    vehicles::BuiltVehicle v = bus(x += 200, [&](vehicles::BuiltVehicle& b) {
       b.body->setDragArea(c.dragArea);
       eachWheel(b, [&](WheelCollider& w) { w.setRollingResistance(c.rolling); });
     });
@@ -306,7 +311,7 @@ TEST(HeavyVehicleParking, HoldsWithoutCreepOrJitter) {
     SceneObject* g = engine.createObject("ground");
     g->setWorldPose(tilt * Vec3(0, -0.5f, 0), tilt);
     g->addComponent<BoxCollider>()->setSize({200, 1, 200});
-    heavy::Vehicle v = heavy::build(engine, heavy::busSpec(), tilt * Vec3(0, 0.02f, 0), tilt);
+    vehicles::BuiltVehicle v = vehicles::buildVehicle(engine, testBus(), tilt * Vec3(0, 0.02f, 0), tilt);
     v.handbrake(c.handbrake);
     // Kept awake, as a vehicle with its engine running is: sleep must not hide a creep.
     auto run = [&](int n) {
@@ -334,7 +339,7 @@ TEST(HeavyVehicleParking, HoldsWithoutCreepOrJitter) {
 }
 
 TEST_F(HeavyVehicleTest, InertiaTensorCanBeSetAndReset) {
-  heavy::Vehicle v = bus(0);
+  vehicles::BuiltVehicle v = bus(0);
   steps(1);
   EXPECT_NEAR(v.body->inertiaTensor().z, 25000, 1);
   v.body->setInertiaTensor({1000, 2000, 3000});

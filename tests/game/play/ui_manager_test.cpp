@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "game/play/pref_keys.h"
 #include "game/play/ui_marks.h"
+#include "kits/buscar/car_controller.h"
 #include "level_fixture.h"
 
 namespace game::test {
@@ -163,6 +164,41 @@ TEST_F(UIManagerTest, TheLossShowsItsPanelOneSecondLaterAndChangesNoKey) {
   EXPECT_TRUE(losePanel->activeSelf());
   EXPECT_EQ(mp::Time::timeScale(), 0);
   EXPECT_EQ(store->size(), 0u);
+}
+
+// A bus that ends up on its side loses the level with its own reason; one
+// that only leans, or lies on its side for less than a second, does not.
+TEST_F(UIManagerTest, ABusOnItsSideLosesTheLevelAndTheLossPanelSaysWhy) {
+  struct Case {
+    const char* name;
+    float lean;  ///< degrees about the bus's forward axis
+    double seconds;
+    bool lost;
+  };
+  for (Case c : {Case{"on its side", 90, 3, true}, Case{"leaning hard", 40, 3, false}, Case{"on its side, briefly", 90, 0.5, false}}) {
+    SCOPED_TRACE(c.name);
+    enterScene("Parking Mode city");
+    makeHud();
+    mp::SceneObject* bus = engine.createObject("Bus");
+    bus->setRotation(glm::angleAxis(glm::radians(c.lean), mp::kForward));
+    auto* body = bus->addComponent<mp::Rigidbody>();
+    body->setUseGravity(false);
+    bus->addComponent<mp::buscar::CarController>();
+    hud->currentBus = body;
+    frames(1);
+    seconds(c.seconds);
+    if (c.seconds < 1) bus->setRotation(mp::Quat(1, 0, 0, 0));  // back on its wheels in time
+    seconds(2.5);
+    EXPECT_EQ(losePanel->activeSelf(), c.lost);
+    EXPECT_EQ(hud->lossReason(), c.lost ? UIManager::LossReason::Tipped : UIManager::LossReason::None);
+    if (c.lost) {
+      EXPECT_EQ(loseInfo->text.substr(0, 19), "THE BUS TIPPED OVER") << loseInfo->text;
+    }
+    engine.destroy(hud->object().root());
+    engine.destroy(bus);
+    mp::Time::setTimeScale(1);
+    frames(1);
+  }
 }
 
 TEST_F(UIManagerTest, NextRestartAndHomeLoadTheirScenesAndNextWrapsAfterTheModesEnd) {
