@@ -24,6 +24,7 @@
 #include "engine/core/text.h"
 #include "game/menus/splash.h"
 #include "game/settings/example_class.h"
+#include "game/settings/settings.h"
 #include "engine/input/input.h"
 #include "engine/input/input_recorder.h"
 #include "engine/input/sdl_input.h"
@@ -35,6 +36,15 @@
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
 #include "kits/adservices/simulated_ads.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// Tells the page (and a browser test) how the run goes: "web: scene Start", "web: exit 0".
+EM_JS(void, tellPage, (const char* what, const char* detail), {
+  console.log("web: " + UTF8ToString(what) + " " + UTF8ToString(detail));
+});
+#endif
 
 #ifndef MP_CONTENT_DIR
 #define MP_CONTENT_DIR "content"
@@ -109,6 +119,216 @@ std::optional<Vec2> widgetCentre(SceneObject& o) {
   if (!screenRectOf(o, r)) return std::nullopt;
   return r.center();
 }
+
+/// One run of the game once its options are checked: the systems, the engine
+/// and the loop's state, stepped a frame at a time, so that a browser's frame
+/// callback drives it as the desktop's loop does.
+class Session {
+ public:
+  Session(Options opt, std::unique_ptr<ReplayPlayer> replay, std::unique_ptr<PrefStore> store,
+          std::unique_ptr<Renderer> renderer, uint64_t seed, const std::string& first)
+      : o(std::move(opt)),
+        replay_(std::move(replay)),
+        store_(std::move(store)),
+        renderer_(std::move(renderer)),
+        ui(renderer_.get()),
+        bridge(input, ui),
+        saveNotice(*store_),
+        saver(*store_),
+        // --audio-out: the loopback device, heard, so every frame's mix goes to the file and no speaker.
+        audio(!o.audioOutPath.empty() ? AudioSystemConfig{.useDevice = false}
+              : o.headless           ? AudioSystemConfig::silent()
+                                     : AudioSystemConfig{}),
+        adServices(ads::SimulatedAdConfig{ads::parseAdFill(o.ads).value_or(ads::AdFill::Ready), Random::next()}) {
+    if (!o.audioOutPath.empty()) {
+      if (!wav.open(o.audioOutPath, audio.sampleRate())) {
+        Log::errorf("--audio-out: cannot write \"{}\"", o.audioOutPath);
+        refuse(kExitOutputFailed);
+        return;
+      }
+      audioOut.emplace(audio, wav);
+    }
+    adServices.install();
+    engine_.emplace(EngineConfig{o.headless});
+    Engine& engine = *engine_;
+    // Systems are declared before the engine: they outlive it. Their order is
+    // the order of their steps within the frame.
+    engine.addSystem(&input);
+    engine.addSystem(&adServices);
+    engine.addSystem(&bridge);
+    engine.addSystem(&ui);
+    engine.addSystem(&physics);
+    engine.addSystem(&scenes);
+    engine.addSystem(&saveNotice);
+    engine.addSystem(renderer_.get());
+    engine.addSystem(&audio);
+    if (audioOut) engine.addSystem(&*audioOut);
+    engine.addSystem(&saver);
+
+    if (replay_) {
+      replay_->setPointerDriver(PointerDriver{widgetCentre, [this](Vec2 p) { return ui.objectAt(p); }});
+      input.addFeeder([this](InputState& in, double clock) { replay_->feed(*engine_, in, clock); });
+    }
+    if (!o.headless) {
+      if (!sdl.openDevices()) Log::warn("input devices could not be opened; keyboard and mouse only");
+      if (!o.recordPath.empty()) {
+        recorder = std::make_unique<InputRecorder>([this](Vec2 p) -> std::optional<std::string> {
+          SceneObject* hit = ui.objectAt(p);
+          return hit ? std::optional<std::string>(hit->path()) : std::nullopt;
+        });
+        if (!recorder->open(o.recordPath)) {
+          Log::errorf("--record: cannot write \"{}\"", o.recordPath);
+          refuse(kExitOutputFailed);
+          return;
+        }
+        recorder->writeSeed(seed);
+        sdl.setRecorder(recorder.get());
+      }
+      input.addFeeder(sdl.feeder());
+    }
+
+    if (o.until) observer = Log::addObserver([this](std::string_view line) { untilSeen |= line == *o.until; });
+
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+
+    shots = o.screenshots;
+    limit = o.seconds;
+    if (o.headless && !limit) limit = kHeadlessDefaultSeconds;
+    // Replays step fixed frames even in a window, so they play back the same.
+    fixedFrames = o.headless || replay_;
+
+    if (!scenes.loadScene(first)) {
+      exitCode = 2;
+      ended_ = true;
+    }
+    last = std::chrono::steady_clock::now();
+  }
+
+  ~Session() {
+    if (refused_) Prefs::bind(nullptr);
+  }
+
+  /// Whether the run is over before its first frame (refused, or a scene that did not load).
+  bool ended() const { return ended_; }
+
+  /// One turn of the loop; false once the run is over.
+  bool frame() {
+    Engine& engine = *engine_;
+    bool quit = false;
+    if (!o.headless) {
+      SDL_Event ev;
+      while (SDL_PollEvent(&ev)) {
+        if (ev.type == SDL_QUIT) quit = true;
+        Window* w = renderer_->window();
+        if (w) w->processEvent(ev);
+        if (ev.type == SDL_WINDOWEVENT && (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                                           ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)) {
+          bool focused = ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+          if (!focused) ui.releaseAll();
+          engine.notifyFocus(focused);
+        }
+        // A phone may end a background app without a signal: save at once.
+        if (ev.type == SDL_APP_WILLENTERBACKGROUND || ev.type == SDL_APP_DIDENTERBACKGROUND ||
+            ev.type == SDL_APP_TERMINATING || ev.type == SDL_APP_LOWMEMORY ||
+            (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_MINIMIZED))
+          saver.background();
+        if (w) w->toDrawingPixels(ev);
+        sdl.handleEvent(ev, input.state(), Screen::width(), Screen::height());
+      }
+    }
+    double dt = kFixedFrame;
+    if (!fixedFrames) {
+      auto now = std::chrono::steady_clock::now();
+      dt = std::min(kLongestFrame, std::chrono::duration<double>(now - last).count());
+      last = now;
+    }
+    // A screenshot is of the first frame at or after its time.
+    for (auto it = shots.begin(); it != shots.end();) {
+      if (engine.frameClock() + dt >= it->time - 1e-9) {
+        renderer_->requestScreenshot(it->path);
+        it = shots.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    engine.frame(dt);
+    if (o.afterFrame) o.afterFrame(engine);
+    if (replay_ && replay_->error()) {
+      Log::errorf("replay {}", *replay_->error());
+      exitCode = 2;
+      return false;
+    }
+    if (untilSeen) return false;
+    if (engine.quitRequested() || gStopSignal) return false;
+    if (limit && engine.frameClock() >= *limit - 1e-9) {
+      if (o.until) exitCode = 3;
+      return false;
+    }
+    return !quit;
+  }
+
+  /// Ends the run (the engine's shutdown saves the store); returns the exit code.
+  int finish() {
+    if (refused_) return exitCode;
+    if (recorder && !recorder->finish()) {
+      Log::errorf("--record: writing \"{}\" failed; no recording is left there", o.recordPath);
+      if (exitCode == 0) exitCode = kExitOutputFailed;
+    }
+    if (renderer_->screenshotFailures() > 0 && exitCode == 0) exitCode = kExitOutputFailed;
+    if (observer >= 0) Log::removeObserver(observer);
+    engine_->shutdown();
+    if (wav.failed()) {
+      Log::errorf("--audio-out: writing \"{}\" failed; the sound is incomplete", o.audioOutPath);
+      if (exitCode == 0) exitCode = kExitOutputFailed;
+    }
+    engine_.reset();
+    if (saver.changesLost()) {
+      Log::errorf("{} change(s) to the player's progress could not be saved to {}", store_->unsavedChanges(),
+                  store_->path().empty() ? std::string("a file") : store_->path().string());
+      if (exitCode == 0) exitCode = kExitProgressLost;
+    }
+    sdl.closeDevices();
+    Prefs::bind(nullptr);
+    return exitCode;
+  }
+
+ private:
+  // An output that cannot be written ends the run before it starts.
+  void refuse(int code) {
+    exitCode = code;
+    ended_ = refused_ = true;
+  }
+
+  Options o;
+  std::unique_ptr<ReplayPlayer> replay_;
+  std::unique_ptr<PrefStore> store_;
+  std::unique_ptr<Renderer> renderer_;
+  InputSystem input;
+  UiSystem ui;
+  PointerBridge bridge;
+  PhysicsWorld physics;
+  SceneManager scenes;
+  SaveNotice saveNotice;
+  PrefsSaver saver;
+  AudioSystem audio;
+  WavWriter wav;
+  std::optional<AudioFileOut> audioOut;
+  ads::SimulatedAdServices adServices;
+  SdlInput sdl;
+  std::unique_ptr<InputRecorder> recorder;
+  int exitCode = 0;
+  std::optional<Engine> engine_;
+
+  bool untilSeen = false;
+  int observer = -1;
+  std::vector<Screenshot> shots;
+  std::optional<double> limit;
+  bool fixedFrames = false;
+  std::chrono::steady_clock::time_point last;
+  bool ended_ = false;
+  bool refused_ = false;
+};
 
 }  // namespace
 
@@ -245,159 +465,35 @@ int run(const Options& opt) {
   if (o.headless && !o.recordPath.empty()) Log::warn("--record: a headless run has no live input to record");
 
   Prefs::bind(store.get());
+  game::Settings::applyStoredQuality();
 
-  // Systems are declared before the engine: they outlive it. Their order is
-  // the order of their steps within the frame.
-  InputSystem input;
-  UiSystem ui(renderer.get());
-  PointerBridge bridge(input, ui);
-  PhysicsWorld physics;
-  SceneManager scenes;
-  SaveNotice saveNotice(*store);
-  PrefsSaver saver(*store);
-  // --audio-out: the loopback device, heard, so every frame's mix goes to the file and no speaker.
-  AudioSystem audio(!o.audioOutPath.empty() ? AudioSystemConfig{.useDevice = false}
-                    : o.headless           ? AudioSystemConfig::silent()
-                                           : AudioSystemConfig{});
-  WavWriter wav;
-  std::optional<AudioFileOut> audioOut;
-  if (!o.audioOutPath.empty()) {
-    if (!wav.open(o.audioOutPath, audio.sampleRate())) {
-      Log::errorf("--audio-out: cannot write \"{}\"", o.audioOutPath);
-      return kExitOutputFailed;
-    }
-    audioOut.emplace(audio, wav);
+  auto session = std::make_unique<Session>(std::move(o), std::move(replay), std::move(store), std::move(renderer),
+                                           *seed, first);
+#ifdef __EMSCRIPTEN__
+  // The browser owns the loop: one frame per frame callback, the session kept
+  // on the heap until it ends. main returns at once; the page stays.
+  if (!session->ended()) {
+    tellPage("scene", first.c_str());
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+          auto* s = static_cast<Session*>(arg);
+          if (s->frame()) return;
+          emscripten_cancel_main_loop();
+          const int code = s->finish();
+          delete s;
+          tellPage("exit", std::to_string(code).c_str());
+        },
+        session.release(), 0, false);
+    return 0;
   }
-  ads::SimulatedAdServices adServices(ads::SimulatedAdConfig{ads::parseAdFill(o.ads).value_or(ads::AdFill::Ready), Random::next()});
-  adServices.install();
-  SdlInput sdl;
-  std::unique_ptr<InputRecorder> recorder;
-  int exitCode = 0;
-  {
-    Engine engine(EngineConfig{o.headless});
-    engine.addSystem(&input);
-    engine.addSystem(&adServices);
-    engine.addSystem(&bridge);
-    engine.addSystem(&ui);
-    engine.addSystem(&physics);
-    engine.addSystem(&scenes);
-    engine.addSystem(&saveNotice);
-    engine.addSystem(renderer.get());
-    engine.addSystem(&audio);
-    if (audioOut) engine.addSystem(&*audioOut);
-    engine.addSystem(&saver);
-
-    if (replay) {
-      replay->setPointerDriver(PointerDriver{widgetCentre, [&ui](Vec2 p) { return ui.objectAt(p); }});
-      input.addFeeder([&](InputState& in, double clock) { replay->feed(engine, in, clock); });
-    }
-    if (!o.headless) {
-      if (!sdl.openDevices()) Log::warn("input devices could not be opened; keyboard and mouse only");
-      if (!o.recordPath.empty()) {
-        recorder = std::make_unique<InputRecorder>([&ui](Vec2 p) -> std::optional<std::string> {
-          SceneObject* hit = ui.objectAt(p);
-          return hit ? std::optional<std::string>(hit->path()) : std::nullopt;
-        });
-        if (!recorder->open(o.recordPath)) {
-          Log::errorf("--record: cannot write \"{}\"", o.recordPath);
-          return kExitOutputFailed;
-        }
-        recorder->writeSeed(*seed);
-        sdl.setRecorder(recorder.get());
-      }
-      input.addFeeder(sdl.feeder());
-    }
-
-    bool untilSeen = false;
-    int observer = -1;
-    if (o.until) observer = Log::addObserver([&](std::string_view line) { untilSeen |= line == *o.until; });
-
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
-
-    auto shots = o.screenshots;
-    std::optional<double> limit = o.seconds;
-    if (o.headless && !limit) limit = kHeadlessDefaultSeconds;
-    // Replays step fixed frames even in a window, so they play back the same.
-    const bool fixedFrames = o.headless || replay;
-
-    if (!scenes.loadScene(first)) {
-      exitCode = 2;
-    } else {
-      auto last = std::chrono::steady_clock::now();
-      bool quit = false;
-      while (!quit) {
-        if (!o.headless) {
-          SDL_Event ev;
-          while (SDL_PollEvent(&ev)) {
-            if (ev.type == SDL_QUIT) quit = true;
-            Window* w = renderer->window();
-            if (w) w->processEvent(ev);
-            if (ev.type == SDL_WINDOWEVENT && (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-                                               ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)) {
-              bool focused = ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-              if (!focused) ui.releaseAll();
-              engine.notifyFocus(focused);
-            }
-            // A phone may end a background app without a signal: save at once.
-            if (ev.type == SDL_APP_WILLENTERBACKGROUND || ev.type == SDL_APP_DIDENTERBACKGROUND ||
-                ev.type == SDL_APP_TERMINATING || ev.type == SDL_APP_LOWMEMORY ||
-                (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_MINIMIZED))
-              saver.background();
-            if (w) w->toDrawingPixels(ev);
-            sdl.handleEvent(ev, input.state(), Screen::width(), Screen::height());
-          }
-        }
-        double dt = kFixedFrame;
-        if (!fixedFrames) {
-          auto now = std::chrono::steady_clock::now();
-          dt = std::min(kLongestFrame, std::chrono::duration<double>(now - last).count());
-          last = now;
-        }
-        // A screenshot is of the first frame at or after its time.
-        for (auto it = shots.begin(); it != shots.end();) {
-          if (engine.frameClock() + dt >= it->time - 1e-9) {
-            renderer->requestScreenshot(it->path);
-            it = shots.erase(it);
-          } else {
-            ++it;
-          }
-        }
-        engine.frame(dt);
-        if (o.afterFrame) o.afterFrame(engine);
-        if (replay && replay->error()) {
-          Log::errorf("replay {}", *replay->error());
-          exitCode = 2;
-          break;
-        }
-        if (untilSeen) break;
-        if (engine.quitRequested() || gStopSignal) break;
-        if (limit && engine.frameClock() >= *limit - 1e-9) {
-          if (o.until) exitCode = 3;
-          break;
-        }
-      }
-    }
-    if (recorder && !recorder->finish()) {
-      Log::errorf("--record: writing \"{}\" failed; no recording is left there", o.recordPath);
-      if (exitCode == 0) exitCode = kExitOutputFailed;
-    }
-    if (renderer->screenshotFailures() > 0 && exitCode == 0) exitCode = kExitOutputFailed;
-    if (observer >= 0) Log::removeObserver(observer);
-    engine.shutdown();
-    if (wav.failed()) {
-      Log::errorf("--audio-out: writing \"{}\" failed; the sound is incomplete", o.audioOutPath);
-      if (exitCode == 0) exitCode = kExitOutputFailed;
-    }
+#endif
+  while (!session->ended() && session->frame()) {
   }
-  if (saver.changesLost()) {
-    Log::errorf("{} change(s) to the player's progress could not be saved to {}", store->unsavedChanges(),
-                store->path().empty() ? std::string("a file") : store->path().string());
-    if (exitCode == 0) exitCode = kExitProgressLost;
-  }
-  sdl.closeDevices();
-  Prefs::bind(nullptr);
-  return exitCode;
+  const int code = session->finish();
+#ifdef __EMSCRIPTEN__
+  tellPage("exit", std::to_string(code).c_str());
+#endif
+  return code;
 }
 
 }  // namespace mp::app

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "kits/vehicles/designs.h"
-#include "kits/vehicles/steering.h"
+#include "kits/drive/steering.h"
 #include "kits/vehicles/vehicle_builder.h"
 #include "engine/core/engine.h"
 #include "engine/physics/box_collider.h"
@@ -39,7 +39,7 @@ bool isBus(const VehicleDesign& d) { return d.name == "bus"; }
 /// The outer front wheel's angle at full lock (the builder steers by it).
 float maxSteerOf(const VehicleDesign& d) {
   float inner = isBus(d) ? vehicles::busDesign().drive.maxSteerAngle : vehicles::truckDesign("yellow_tipper").kitDrive.maxSteerAngle;
-  return vehicles::ackermannAngle(inner, d.wheelbase(), d.halfTrack(), -d.halfTrack());
+  return drive::ackermannAngle(inner, d.wheelbase(), d.halfTrack(), -d.halfTrack());
 }
 float maxBrakeOf(const VehicleDesign& d) {
   return isBus(d) ? vehicles::busDesign().drive.brakeTorque : vehicles::truckDesign("yellow_tipper").kitDrive.footBrakePower;

@@ -61,6 +61,9 @@ void silenceAlsa() {
 /// Once, before OpenAL reads its settings: its own log off unless asked for,
 /// ALSA quiet, and only backends the machine has. Returns whether playback is worth trying.
 bool configureOnce() {
+#ifdef __EMSCRIPTEN__
+  return true;  // WebAudio: the browser picks the output
+#endif
   static const bool usable = [] {
     setenv("ALSOFT_LOGLEVEL", "0", 0);
     silenceAlsa();
@@ -89,8 +92,14 @@ std::unique_ptr<AlDevice> AlDevice::open(bool playback, int sampleRate, int peri
   if (playback && worthTrying) {
     d->device_ = alcOpenDevice(nullptr);
     if (d->device_) {
+#ifdef __EMSCRIPTEN__
+      // WebAudio keeps its own period and refuses ALC_REFRESH.
+      (void)periodFrames;
+      const ALCint attrs[] = {ALC_FREQUENCY, sampleRate, ALC_MONO_SOURCES, sources, 0};
+#else
       const ALCint refresh = std::max(1, sampleRate / std::max(periodFrames, 1));
       const ALCint attrs[] = {ALC_FREQUENCY, sampleRate, ALC_REFRESH, refresh, ALC_MONO_SOURCES, sources, 0};
+#endif
       d->context_ = alcCreateContext(d->device_, attrs);
       if (!d->context_) {
         alcCloseDevice(d->device_);

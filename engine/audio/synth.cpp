@@ -44,7 +44,7 @@ class Reader {
   /// Fails on keys this object does not know, so a misspelt field is not silently ignored.
   void allowOnly(std::initializer_list<const char*> keys) const {
     for (auto& [k, v] : j_.items()) {
-      bool known = std::any_of(keys.begin(), keys.end(), [&](const char* a) { return k == a; });
+      bool known = std::any_of(keys.begin(), keys.end(), [&, &k = k](const char* a) { return k == a; });
       if (!known) {
         std::string list;
         for (auto* a : keys) list += (list.empty() ? "" : ", ") + std::string(a);

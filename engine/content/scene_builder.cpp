@@ -354,7 +354,7 @@ class FileScope : public LoadContext {
       const TypeInfo& t = p.component->type();
       for (auto& [key, value] : p.fields->items()) {
         if (key == "type") continue;
-        auto where = [&] { return *p.pointer + "/" + jsonKey(key); };
+        auto where = [&, &key = key] { return *p.pointer + "/" + jsonKey(key); };
         const FieldInfo* f = t.field(key);
         if (!f) fail(where(), t.name + " has no field \"" + key + "\"");
         if (f->runtime) fail(where(), t.name + "." + key + " is set at run time, not in content");

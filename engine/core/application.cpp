@@ -2,8 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cctype>
 #include <chrono>
@@ -19,6 +23,11 @@
 extern char** environ;
 
 namespace mp {
+
+#ifdef __EMSCRIPTEN__
+// In the browser a link opens in a new tab, cut off from the game's page.
+EM_JS(void, openInNewTab, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
+#endif
 
 namespace {
 std::string& opener() {
@@ -143,6 +152,10 @@ bool Application::openUrl(std::string_view url) {
     Log::warnf("headless: would open link {}", url);
     return true;
   }
+#ifdef __EMSCRIPTEN__
+  openInNewTab(std::string(url).c_str());
+  return true;
+#else
   std::string prog = opener();
   std::string arg(url);
   char* argv[] = {prog.data(), arg.data(), nullptr};
@@ -155,6 +168,7 @@ bool Application::openUrl(std::string_view url) {
   // Reap the opener without holding up the frame.
   std::thread([pid] { int st = 0; waitpid(pid, &st, 0); }).detach();
   return true;
+#endif
 }
 
 }  // namespace mp

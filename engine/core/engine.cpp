@@ -332,7 +332,7 @@ void Engine::removeTrees(std::span<SceneObject* const> tops, bool callHooks) {
     const size_t begin = all.size();
     begins.push_back(begin);
     collect(top);
-    const std::span<SceneObject*> tree(all.begin() + long(begin), all.end());
+    const std::span<SceneObject*> tree(all.data() + begin, all.size() - begin);
     scheduler_.stopAllOfObjects(goneObject);
     if (callHooks) {
       for (auto* x : tree)

@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::size_t kAlign = 16;
 
-struct Header {
+// Aligned so that both are 16 bytes on 32-bit targets (WebAssembly) too.
+struct alignas(kAlign) Header {
   EntityArena::Block* block;  ///< nullptr: the entity came from the heap
   void* base;                 ///< heap entities: what to free
 };
@@ -26,7 +27,7 @@ thread_local EntityArena* tCurrent = nullptr;
 
 }  // namespace
 
-struct EntityArena::Block {
+struct alignas(kAlign) EntityArena::Block {
   /// One per entity placed in it, and one while it is its arena's open block.
   std::atomic<std::size_t> holds{1};
   std::size_t used = 0;

@@ -58,7 +58,7 @@ class Event {
     for (auto& b : bindings) detail::invokeBinding(b, value);
     auto listeners = listeners_;  // a listener may remove itself or others
     for (auto& [id, l] : listeners) {
-      bool still = std::any_of(listeners_.begin(), listeners_.end(), [&](auto& p) { return p.first == id; });
+      bool still = std::any_of(listeners_.begin(), listeners_.end(), [&, id = id](auto& p) { return p.first == id; });
       if (still) l(a...);
     }
   }

@@ -342,7 +342,7 @@ struct FieldTraits<R> {
     R out = v;
     for (auto& [key, value] : j.items()) {
       const auto& ms = fields().members;
-      auto it = std::find_if(ms.begin(), ms.end(), [&](auto& m) { return m.name == key; });
+      auto it = std::find_if(ms.begin(), ms.end(), [&, &key = key](auto& m) { return m.name == key; });
       if (it == ms.end()) throw FieldError("/" + key, typeName() + " has no field \"" + key + "\"");
       try {
         it->load(out, value, ctx);

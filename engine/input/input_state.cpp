@@ -48,6 +48,18 @@ void InputState::setExternalAxis(std::string_view axis, float value) {
   std::lock_guard lock(mutex_);
   queue_.push_back({Event::AxisE, Key::None, false, 0, Vec3(std::clamp(value, -1.0f, 1.0f), 0, 0), i});
 }
+Vec3 InputState::acceleration() const {
+  // Uncalibrated, exactly as measured, so replays repeat to the bit.
+  if (tilt_ == TiltCalibration{}) return acceleration_;
+  return TiltCalibration{}.neutral + (acceleration_ - tilt_.neutral) * tilt_.sensitivity;
+}
+
+InputState::KeyMap InputState::identityKeyMap() {
+  KeyMap m{};
+  for (int i = 0; i < kKeyCount; ++i) m[size_t(i)] = Key(i);
+  return m;
+}
+
 void InputState::releaseAll() {
   std::lock_guard lock(mutex_);
   queue_.push_back({Event::ReleaseAllE});
@@ -56,7 +68,9 @@ void InputState::releaseAll() {
 void InputState::apply(const Event& e) {
   switch (e.kind) {
     case Event::KeyE: {
-      size_t i = size_t(e.key);
+      const Key read = keyMap_[size_t(e.key)];
+      if (read == Key::None) break;
+      size_t i = size_t(read);
       if (e.down && !held_[i]) pressed_[i] = true;
       if (!e.down && held_[i]) released_[i] = true;
       held_[i] = e.down;

@@ -32,6 +32,15 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
+/// How the acceleration reads: the device's reading when the player holds it
+/// level, and how strongly tilting away from that counts (1: as measured).
+/// The default reads the device as it is.
+struct TiltCalibration {
+  Vec3 neutral{0, 0, -1};  ///< g
+  float sensitivity = 1;
+  friend bool operator==(const TiltCalibration&, const TiltCalibration&) = default;
+};
+
 /// How a virtual axis follows its keys.
 struct AxisSettings {
   float sensitivity = 3.0f;  ///< units per second toward a held key's target
@@ -56,6 +65,20 @@ class InputState {
   /// Forgets held keys and pointers (focus lost).
   void releaseAll();
 
+  /// For each key pressed, the key the game reads (Key::None: ignored); the
+  /// identity unless the player rebinds. Main thread, between frames.
+  using KeyMap = std::array<Key, kKeyCount>;
+  static KeyMap identityKeyMap();
+  /// Held keys are let go, so none stays down under a key it no longer maps to.
+  void setKeyMap(const KeyMap& map) {
+    keyMap_ = map;
+    releaseAll();
+  }
+  const KeyMap& keyMap() const { return keyMap_; }
+  /// How "Horizontal" and "Vertical" follow their keys. Main thread, between frames.
+  void setAxisSettings(const AxisSettings& a) { settings_ = a; }
+  const AxisSettings& axisSettings() const { return settings_; }
+
   /// Applies queued events; dt is the real frame time, seconds.
   void beginFrame(float dt);
 
@@ -68,7 +91,12 @@ class InputState {
   /// the mouse and of held touches, 0.1 per pixel); unknown names read 0.
   float axis(std::string_view name) const;
   float axisRaw(std::string_view name) const;
-  Vec3 acceleration() const { return acceleration_; }
+  /// The acceleration in g, through the tilt calibration: the neutral reads (0, 0, -1).
+  Vec3 acceleration() const;
+  /// As the device (or the replay) gave it.
+  Vec3 rawAcceleration() const { return acceleration_; }
+  void setTiltCalibration(const TiltCalibration& t) { tilt_ = t; }
+  const TiltCalibration& tiltCalibration() const { return tilt_; }
 
   // The pointer: the mouse, or the first touch.
   bool pointerHeld() const { return pointerHeld_; }
@@ -102,6 +130,8 @@ class InputState {
   std::bitset<kKeyCount> held_, pressed_, released_;
   std::array<AxisState, 2> axes_;
   AxisSettings settings_;
+  KeyMap keyMap_ = identityKeyMap();
+  TiltCalibration tilt_;
   float mouseX_ = 0, mouseXAccum_ = 0;
   Vec3 acceleration_{0, 0, -1};
   bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false;

@@ -35,7 +35,8 @@ class SizeRecycler {
  private:
   static constexpr std::size_t kInSlab = 1;  ///< in `bytes`: the block lies in a slab, freed with it
 
-  struct Header {
+  // Aligned so that it is one granule on 32-bit targets (WebAssembly) too.
+  struct alignas(kGranule) Header {
     std::size_t bytes;  ///< usable size, a multiple of kGranule, or'ed with kInSlab
     Header* next;       ///< while on a free list
   };

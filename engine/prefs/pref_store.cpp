@@ -1,5 +1,9 @@
 #include "engine/prefs/pref_store.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/prefs/prefs.h"
 #include "engine/prefs/sqlite_memory.h"
 
@@ -879,6 +883,13 @@ void PrefStore::markClean() {
 
 // ---- flushing ------------------------------------------------------------------
 
+#ifdef __EMSCRIPTEN__
+// The page copies the store's folder into IndexedDB (web/shell.js); a run without it keeps memory only.
+EM_JS(void, persistInBrowser, (), {
+  if (Module["persistStore"]) Module["persistStore"]();
+});
+#endif
+
 PrefSaving PrefStore::saving() const {
   // A commit that fails on a writable file is retried like a file that could not be opened.
   return saving_ == PrefSaving::Saving && failing_ ? PrefSaving::Retrying : saving_;
@@ -893,6 +904,9 @@ FlushResult PrefStore::flush() {
   if (writable_ && fileReplaced()) recreateFile();
   if (saving_ == PrefSaving::Saving && commitChanges()) {
     markClean();
+#ifdef __EMSCRIPTEN__
+    if (persistent_) persistInBrowser();
+#endif
     if (failing_) {
       failing_ = false;
       note("saved to " + (persistent_ ? path_.string() : std::string("memory")) + " again after failed attempts");

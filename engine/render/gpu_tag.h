@@ -13,6 +13,8 @@ struct GpuTag {
   uint64_t context = 0;    ///< context serial the names belong to, 0 = none
   uint32_t version = 0;    ///< asset version uploaded
   bool plain = false;      ///< meshes: every vertex colour uploaded is white
+  bool mipped = false;     ///< textures: a mip chain was uploaded
+  float anisotropy = 0;    ///< textures: the anisotropic filtering set, 0 = not yet
 };
 
 /// Serial of the GL context that is current, 0 when there is none.

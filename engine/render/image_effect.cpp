@@ -1,6 +1,6 @@
 #include "engine/render/image_effect.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl.h"
 
 #include "engine/render/gpu_tag.h"
 #include "engine/render/render_device.h"

@@ -8,12 +8,12 @@ namespace {
 // Costs rise with the level. From "Simple" up, layer cull distances are exact as
 // content sets them; the two lowest levels draw less far.
 constexpr std::array<QualityLevel, QualitySettings::kLevelCount> kLevels{{
-    {"Fastest", false, 0, 0.0f, 1, 0.6f, 1, false, false, false},
-    {"Fast", false, 0, 0.0f, 1, 0.75f, 2, false, false, false},
-    {"Simple", true, 1024, 70.0f, 1, 1.0f, 4, false, true, false},
-    {"Good", true, 2048, 80.0f, 2, 1.0f, 6, true, true, false},
-    {"Beautiful", true, 2048, 100.0f, 4, 1.0f, 8, true, true, true},
-    {"Fantastic", true, 4096, 150.0f, 8, 1.0f, 8, true, true, true},
+    {"Fastest", false, 0, 0.0f, 1, 0.6f, 1, false, false, false, 1},
+    {"Fast", false, 0, 0.0f, 1, 0.75f, 2, false, false, false, 1},
+    {"Simple", true, 1024, 70.0f, 1, 1.0f, 4, false, true, false, 2},
+    {"Good", true, 2048, 80.0f, 2, 1.0f, 6, true, true, false, 4},
+    {"Beautiful", true, 2048, 100.0f, 4, 1.0f, 8, true, true, true, 8},
+    {"Fantastic", true, 4096, 150.0f, 8, 1.0f, 8, true, true, true, 16},
 }};
 int gLevel = QualitySettings::kDefaultLevel;
 int gSamples = kLevels[QualitySettings::kDefaultLevel].msaaSamples;

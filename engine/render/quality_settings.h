@@ -1,7 +1,7 @@
 #pragma once
 // Quality levels 0..5, "Fastest" to "Fantastic". Each level sets what rendering
 // costs: sun shadows (map size, area, soft edges), spot-light shadows,
-// multisampling, the post-process edge smoothing, lights per object and how far
+// multisampling, the post-process edge smoothing, texture filtering, lights per object and how far
 // per-layer cull distances reach. The far clip plane is never changed by quality.
 
 #include <array>
@@ -20,6 +20,7 @@ struct QualityLevel {
   bool softShadows;          ///< lights set to Soft get soft edges (else every shadow is hard)
   bool postAntiAliasing;     ///< a cheap edge-smoothing pass over the finished frame
   bool spotShadows;          ///< the strongest shadow-casting spot light casts shadows
+  int anisotropy;            ///< anisotropic filtering of mipmapped textures, 1 = off (as far as the GPU goes)
 };
 
 class QualitySettings {

@@ -1,6 +1,6 @@
 #include "engine/render/render_device.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +23,8 @@
 namespace mp::detail {
 
 namespace {
+// Largest anisotropy the context filters with; 1 without the extension.
+float gMaxAnisotropy = 1;
 
 constexpr int kMaxLights = QualitySettings::kMaxLargeObjectLights;
 constexpr float kCellSize = 32;        ///< metres: instances batch within a ground cell
@@ -121,7 +123,11 @@ bool sphereInFrustum(const Mat4& m, Vec3 c, float r) {
 namespace {
 constexpr size_t kStreamAlign = 256;
 constexpr size_t kStreamMinBytes = size_t(1) << 20;
+#ifdef __EMSCRIPTEN__
+[[maybe_unused]] bool persistentMapping() { return false; }  // WebGL 2 maps no buffers
+#else
 bool persistentMapping() { return epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage"); }
+#endif
 }  // namespace
 
 StreamBuffer::~StreamBuffer() {
@@ -130,10 +136,12 @@ StreamBuffer::~StreamBuffer() {
 
 void StreamBuffer::release() {
   if (!id_) return;
+#ifndef __EMSCRIPTEN__
   if (mapped_) {
     glBindBuffer(GL_ARRAY_BUFFER, id_);
     glUnmapBuffer(GL_ARRAY_BUFFER);
   }
+#endif
   glDeleteBuffers(1, &id_);  // draws already made from it keep its storage until they are done
   id_ = 0;
   mapped_ = nullptr;
@@ -146,11 +154,13 @@ void StreamBuffer::renew(size_t atLeast) {
   release();
   glGenBuffers(1, &id_);
   glBindBuffer(GL_ARRAY_BUFFER, id_);
+#ifndef __EMSCRIPTEN__
   if (persistentMapping()) {
     const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
     glBufferStorage(GL_ARRAY_BUFFER, GLsizeiptr(cap), nullptr, flags);
     mapped_ = glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(cap), flags);
   }
+#endif
   if (!mapped_) glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cap), nullptr, GL_STREAM_DRAW);
   capacity_ = cap;
   head_ = 0;
@@ -175,6 +185,10 @@ size_t StreamBuffer::write(const void* data, size_t bytes) {
     std::memcpy(static_cast<char*>(mapped_) + at, data, bytes);
     return at;
   }
+#ifdef __EMSCRIPTEN__
+  // WebGL 2 maps no buffers.
+  glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(bytes), data);
+#else
   // Never over data of this storage a draw may still read: unsynchronised is safe.
   void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(bytes),
                              GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
@@ -184,6 +198,7 @@ size_t StreamBuffer::write(const void* data, size_t bytes) {
   } else {
     glBufferSubData(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(bytes), data);
   }
+#endif
   return at;
 }
 
@@ -193,9 +208,24 @@ Program::~Program() {
   if (id_ && currentContextSerial()) glDeleteProgram(id_);
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+constexpr const char* kGlslEsPrelude =
+    "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
+    "precision highp sampler2DShadow;\n";
+}
+#endif
+
 bool Program::build(const char* vs, const char* fs, const char* name) {
   auto compile = [&](GLenum type, const char* src) -> GLuint {
     GLuint s = glCreateShader(type);
+#ifdef __EMSCRIPTEN__
+    // One set of shaders: WebGL 2 takes them under GLSL ES 3.00's prelude.
+    std::string es = src;
+    if (es.starts_with("#version 330 core\n"))
+      es = std::string(kGlslEsPrelude) + es.substr(std::strlen("#version 330 core\n"));
+    src = es.c_str();
+#endif
     glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);
     GLint ok = 0;
@@ -237,7 +267,8 @@ void Target::release() {
   if (fbo) glDeleteFramebuffers(1, &fbo);
   if (color) glDeleteTextures(1, &color);
   if (depth) glDeleteRenderbuffers(1, &depth);
-  fbo = color = depth = 0;
+  if (colorBuffer) glDeleteRenderbuffers(1, &colorBuffer);
+  fbo = color = depth = colorBuffer = 0;
   width = height = 0;
 }
 
@@ -249,13 +280,24 @@ bool Target::make(int w, int h, int s, bool withDepth) {
   glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glGenTextures(1, &color);
+#ifdef __EMSCRIPTEN__
+  if (s > 1) {
+    // WebGL 2 has no multisampled textures: a multisampled renderbuffer, resolved by a blit.
+    glGenRenderbuffers(1, &colorBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
+  } else
+#else
   if (s > 1) {
     // A texture, so the frame resolves through our own pass: the driver's
     // resolving blit costs tens of milliseconds to set up on software GL.
     glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, color);
     glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, s, GL_RGBA8, w, h, GL_TRUE);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, color, 0);
-  } else {
+  } else
+#endif
+  {
     glBindTexture(GL_TEXTURE_2D, color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -335,6 +377,12 @@ bool RenderDevice::init(std::string& error) {
   (void)error;  // programs are built when first needed; a failure is logged then
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   softwareGl_ = r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe"));
+  gMaxAnisotropy = 1;
+  if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+    GLfloat most = 1;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+    gMaxAnisotropy = std::max(1.0f, float(most));
+  }
   glGenVertexArrays(1, &emptyVao_);
   glGenVertexArrays(1, &particleVao_);
   glBindVertexArray(particleVao_);
@@ -447,6 +495,17 @@ void bindTextureTo(const Texture& t, int unit, bool allowMips) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     t.gpu.version = t.version();
+    t.gpu.mipped = mips;
+    t.gpu.anisotropy = 0;
+  }
+  // Surfaces seen at a grazing angle (facades along a street, the road ahead)
+  // stay sharp; the quality level sets how much, and a change applies at the next bind.
+  if (t.gpu.mipped && gMaxAnisotropy > 1) {
+    const float a = std::clamp(float(QualitySettings::current().anisotropy), 1.0f, gMaxAnisotropy);
+    if (t.gpu.anisotropy != a) {
+      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, a);
+      t.gpu.anisotropy = a;
+    }
   }
 }
 
@@ -471,8 +530,7 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
   glUniform1i(sky_.loc("uFog"), RenderSettings::fog ? 1 : 0);
   glUniform3fv(sky_.loc("uFogColor"), 1, glm::value_ptr(rgb(RenderSettings::fogColor)));
   // A dark sky is night: it gets a moon and stars, fading in as the sky darkens.
-  const float skyLight = 0.2126f * skyC.r + 0.7152f * skyC.g + 0.0722f * skyC.b;
-  glUniform1f(sky_.loc("uNight"), std::clamp((0.12f - skyLight) / 0.08f, 0.0f, 1.0f));
+  glUniform1f(sky_.loc("uNight"), RenderSettings::nightAmount());
   glUniform3fv(sky_.loc("uMoonDir"), 1, glm::value_ptr(glm::normalize(Vec3(-0.3f, 0.16f, 0.94f))));
   const float pixels = std::max(1.0f, cam.pixelRect().w);
   glUniform1f(sky_.loc("uPixelAngle"), glm::radians(cam.verticalFieldOfView()) / pixels);
@@ -497,7 +555,8 @@ bool RenderDevice::shadowTarget(Target& t, int size) {
   if (t.depth) glDeleteTextures(1, &t.depth);
   glGenTextures(1, &t.depth);
   glBindTexture(GL_TEXTURE_2D, t.depth);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  // GL_UNSIGNED_INT: the one type OpenGL ES (WebGL 2) takes with DEPTH_COMPONENT24.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -507,7 +566,8 @@ bool RenderDevice::shadowTarget(Target& t, int size) {
   glGenFramebuffers(1, &t.fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.depth, 0);
-  glDrawBuffer(GL_NONE);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
   glReadBuffer(GL_NONE);
   t.width = t.height = size;
   return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -1015,7 +1075,12 @@ void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const 
   particle_.use();
   glUniformMatrix4fv(particle_.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
   glUniform1i(particle_.loc("uTex"), 0);
-  int uColor = particle_.loc("uColor");
+  int uColor = particle_.loc("uColor"), uLight = particle_.loc("uLight");
+  // What lights a puff: the ambient light and the sun, as a painter sees them; a
+  // sunlit scene reaches 1 and leaves puffs as painted.
+  Vec3 light = rgb(RenderSettings::ambientLight);
+  if (const Light* sun = Light::sun()) light += rgb(sun->color) * sun->intensity * 0.6f;
+  light = glm::min(light, Vec3(1));
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
@@ -1050,6 +1115,8 @@ void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const 
     bindTexture(m && m->mainTexture() ? *m->mainTexture() : *Texture::white(), 0);
     if (m && m->additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const Vec3 lit = m && m->additive ? Vec3(1) : light;
+    glUniform3f(uLight, lit.x, lit.y, lit.z);
     size_t at = particleStream_.write(particleScratch_.data(), particleScratch_.size() * sizeof(float));
     const GLsizei stride = 9 * sizeof(float);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at));
@@ -1091,6 +1158,12 @@ void RenderDevice::resolve() {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
+#ifdef __EMSCRIPTEN__
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, ms_.fbo);
+  glBlitFramebuffer(0, 0, frameW_, frameH_, 0, 0, frameW_, frameH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+  return;
+#endif
   if (!ready(resolve_, kFullscreenVs, kResolveFs, "resolve")) return;
   resolve_.use();
   glActiveTexture(GL_TEXTURE0);

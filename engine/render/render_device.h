@@ -81,6 +81,7 @@ class Program {
 
 struct Target {
   unsigned fbo = 0, color = 0, depth = 0;  ///< color: texture (multisample texture when multisampled)
+  unsigned colorBuffer = 0;                 ///< WebGL 2: the multisampled colour, a renderbuffer (no texture)
   int width = 0, height = 0, samples = 1;
   void release();
   [[nodiscard]] bool make(int w, int h, int samples, bool withDepth);

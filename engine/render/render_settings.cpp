@@ -1,5 +1,7 @@
 #include "engine/render/render_settings.h"
 
+#include <algorithm>
+
 #include "engine/render/light.h"
 
 namespace mp {
@@ -20,6 +22,13 @@ Handle gSun;
 
 void RenderSettings::setSun(Light* light) { gSun = light ? light->handle() : Handle{}; }
 Light* RenderSettings::sun() { return dynamic_cast<Light*>(detail::resolveHandle(gSun)); }
+
+float RenderSettings::nightAmount() {
+  if (!skybox) return 0;
+  const Color c = skybox->getColor("_SkyColor", skybox->color());
+  const float light = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+  return std::clamp((0.12f - light) / 0.08f, 0.0f, 1.0f);
+}
 
 void RenderSettings::reset() {
   skybox.reset();

@@ -34,6 +34,11 @@ class RenderSettings {
   static void setSun(Light* light);
   static Light* sun();
 
+  /// How much the sky reads as night, 0 (day) to 1, from the sky material's
+  /// "_SkyColor": the sky draws its moon and stars by it, and behaviours may
+  /// take a dark sky as a night scene. 0 without a sky material.
+  static float nightAmount();
+
   /// Back to the defaults (tests, a fresh scene).
   static void reset();
 };

@@ -1,6 +1,6 @@
 #include "engine/render/renderer.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl.h"
 #include <stb_image_write.h>
 
 #include <algorithm>

@@ -162,8 +162,10 @@ void main() {
     // Falls off as level editors' lights do, reaching zero at the range.
     float x = dist / r; float w = 1.0 - x * x; float att = w * w / (1.0 + 25.0 * x * x);
     if (uLightColor[i].w > 1.5) {
-      float inner = mix(uLightDir[i].w, 1.0, 0.25);
-      att *= smoothstep(uLightDir[i].w, inner, dot(-li, uLightDir[i].xyz));
+      // Brightest on the axis, fading out over most of the cone and gently at its rim: a pool of light, not a disc with a hard arc.
+      float inner = mix(uLightDir[i].w, 1.0, 0.5);
+      float cone = smoothstep(uLightDir[i].w, inner, dot(-li, uLightDir[i].xyz));
+      att *= cone * cone;
       if (SPOT_SHADOW == 1 && uLightColor[i].w > 2.5) att *= spotShadow();
     }
     float ndl = max(dot(n, li), 0.0);
@@ -264,8 +266,13 @@ layout(location=0) in vec3 aPos; layout(location=1) in vec2 aUv; layout(location
 uniform mat4 uViewProj; out vec2 vUv; out vec4 vColor;
 void main() { vUv = aUv; vColor = aColor; gl_Position = uViewProj * vec4(aPos, 1.0); })";
 const char* const kParticleFs = R"(#version 330 core
-in vec2 vUv; in vec4 vColor; uniform sampler2D uTex; uniform vec4 uColor; out vec4 frag;
-void main() { frag = texture(uTex, vUv) * vColor * uColor; })";
+in vec2 vUv; in vec4 vColor; uniform sampler2D uTex; uniform vec4 uColor; uniform vec3 uLight; out vec4 frag;
+void main() {
+  frag = texture(uTex, vUv) * vColor * uColor;
+  // Blended puffs (smoke, dust) take the scene's light, so smoke at night is not
+  // brighter than the night around it; glowing (additive) ones keep their colour.
+  frag.rgb *= uLight;
+})";
 
 // Edge smoothing after the frame is finished: where luma changes sharply,
 // blend along the edge (a small form of fast approximate anti-aliasing).

@@ -1,6 +1,6 @@
 #include "engine/render/sprite_batch.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl.h"
 
 #include "engine/core/log.h"
 #include "engine/render/gpu_tag.h"

@@ -1,6 +1,6 @@
 #include "engine/render/texture.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl.h"
 #include <stb_image.h>
 
 #include <algorithm>

@@ -1,11 +1,14 @@
 #include "engine/render/window.h"
 
 #include <SDL.h>
+#ifndef __EMSCRIPTEN__
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <epoxy/gl.h>
 #include <malloc.h>
+#endif
+
+#include "engine/render/gl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +29,7 @@ uint64_t gSerial = 0;
 // past 128 KiB and faults it in again zeroed for the next draw: hundreds of
 // times a frame, a fifth of its time. Keep up to 64 MiB of it instead.
 void keepHeapTopForSoftwareGl() {
+#ifndef __EMSCRIPTEN__
   static bool done = false;
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   if (done || !r || !(std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe"))) return;
@@ -33,6 +37,7 @@ void keepHeapTopForSoftwareGl() {
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   mallopt(M_TOP_PAD, 16 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);  // fixed once the others are set: keep large outputs on the heap too
+#endif
 }
 
 // Whether a full-screen switch can happen. On X11 it is the window manager that
@@ -40,7 +45,10 @@ void keepHeapTopForSoftwareGl() {
 // on leaving at exit; with no manager running (a bare X server, a virtual
 // display) nobody answers and the window stays as it was. A manager announces
 // itself with a _NET_SUPPORTING_WM_CHECK window on the root.
-bool canGoFullScreen(SDL_Window* window) {
+bool canGoFullScreen([[maybe_unused]] SDL_Window* window) {
+#ifdef __EMSCRIPTEN__
+  return true;  // the browser grants it (after a gesture) or says no itself
+#else
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
@@ -68,9 +76,13 @@ bool canGoFullScreen(SDL_Window* window) {
   XSync(d, False);
   XSetErrorHandler(previous);
   return running;
+#endif
 }
 
 bool hasDisplay() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page's canvas
+#endif
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (w && *w);
@@ -96,9 +108,15 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& 
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && std::strcmp(driver, "offscreen") == 0) w->offscreen_ = true;
 
+#ifdef __EMSCRIPTEN__
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);  // WebGL 2
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // drawing goes to our own targets
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -126,6 +144,7 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& 
     w->window_ = nullptr;
     return nullptr;
   }
+#ifndef __EMSCRIPTEN__
   if (epoxy_gl_version() < 33) {
     error = "OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
             std::to_string(epoxy_gl_version() % 10);
@@ -135,6 +154,7 @@ std::unique_ptr<Window> Window::create(const WindowConfig& config, std::string& 
     w->window_ = nullptr;
     return nullptr;
   }
+#endif
   w->serial_ = ++gSerial;
   w->makeCurrent();
   keepHeapTopForSoftwareGl();

@@ -7,6 +7,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/saturating.h"
 #include "engine/core/scene_object.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/button.h"
@@ -152,6 +153,10 @@ void BusSelection::start() {
 }
 
 void BusSelection::ShowCurrentBus() {
+  // Back on the main menu, a delayed show or hide still due from the garage's
+  // own transitions would put the browsed bus back on the turntable.
+  stopAllRoutines();
+  cancelInvokes();
   if (infos.empty()) return;
   int stored = Prefs::getInt(CommonInfo::CURRENT_CAR, 0);
   const BusInfo& bus = infos[stored >= 0 && size_t(stored) < infos.size() ? size_t(stored) : 0];
@@ -343,7 +348,7 @@ void BusSelection::WatchAdButtonClick() {
 void BusSelection::UnlockBusByReward() {
   if (infos.empty()) return;
   BusInfo& bus = shown();
-  int n = Prefs::getInt(keys::remainingAds(bus.busName), bus.watchAdToUnlock) - 1;
+  int n = mp::saturatingAdd(Prefs::getInt(keys::remainingAds(bus.busName), bus.watchAdToUnlock), -1);
   Prefs::setInt(keys::remainingAds(bus.busName), n);
   if (n <= 0) Prefs::setInt(keys::busOwned(bus.busName), keys::kBusOwned);
   ShowBusInfo();

@@ -81,6 +81,7 @@ class BusSelection : public mp::Behaviour {
   void UnlockBusByReward();
   /// Shows the bus "currentCar" names with its saved flag and stickers, and
   /// no other: the player's bus outside the garage. The next ShowBus hides it.
+  /// Delayed shows and hides still due are dropped: the garage has been left.
   void ShowCurrentBus();
 
   // Customisation.

@@ -13,6 +13,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "game/play/common_info.h"
+#include "game/play/level_stars.h"
 #include "game/play/pref_keys.h"
 #include "game/play/ui_marks.h"
 
@@ -117,7 +118,11 @@ void LevelManager::RefreshLevels() {
       if (text) text->text.clear();
       if (lock) lock->setActive(true);
     } else {
-      if (text) text->text = std::to_string(i - startIndex + 1);
+      if (text) {
+        text->text = std::to_string(i - startIndex + 1);
+        const int best = bestStars(keys::busStars(levelName, mode, CommonInfo::isOffRoadNigh, i));
+        if (best > 0) text->text += "\n" + starsText(best);
+      }
       if (button) {
         Ref<LevelManager> self(this);
         Ref<SceneObject> me(o);

@@ -6,7 +6,8 @@
 // CommonInfo and loads the mode's scene in the background.
 //
 // Each refresh names the mode and variant in `modeText` and marks the active
-// variant's button.
+// variant's button. An open level's button shows its best stars under its
+// number once it has any.
 //
 // The grid holds absolute indices 0..maxLevel-1; a mode range that reaches past
 // the grid shows the buttons that exist.

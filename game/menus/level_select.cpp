@@ -14,6 +14,7 @@
 #include "engine/prefs/prefs.h"
 #include "game/play/format_pattern.h"
 #include "game/menus/upgrade_system.h"
+#include "game/play/level_stars.h"
 #include "game/play/pref_keys.h"
 
 namespace game {
@@ -51,6 +52,7 @@ void LevelSelect::registerType() {
       .field("CarSelectMenu", &LevelSelect::CarSelectMenu)
       .field("nightMode", &LevelSelect::nightMode)
       .field("bestTime", &LevelSelect::bestTime)
+      .field("bestStars", &LevelSelect::bestStars)
       .op("SelectLevel", &LevelSelect::SelectLevel)
       .op("SetNightMode", &LevelSelect::SetNightMode);
 }
@@ -67,6 +69,10 @@ void LevelSelect::start() {
     if (Prefs::getInt(keys::level(n)) == kYes) setActive(Locks[i], false);
     if (auto* caption = at(bestTime, n))
       caption->setText(bestTimeText(Prefs::getFloat(keys::minutes(n)), Prefs::getFloat(keys::seconds(n))));
+    if (auto* stars = at(bestStars, n)) {
+      const int best = game::bestStars(keys::truckStars(n));
+      stars->setText(best > 0 ? starsText(best) : "");
+    }
   }
   if (auto* t = nightMode.get()) t->setIsOn(Prefs::getInt(keys::kNightMode) == kYes);
 }

@@ -25,6 +25,7 @@ class LevelSelect : public mp::Behaviour {
   mp::Ref<mp::SceneObject> CarSelectMenu;
   mp::Ref<mp::Toggle> nightMode;
   std::vector<mp::Ref<mp::Text>> bestTime;
+  std::vector<mp::Ref<mp::Text>> bestStars;  ///< one per level: its best stars, empty until it has any
 
   void start() override;
   void SelectLevel(int id);

@@ -10,7 +10,7 @@
 #include "game/menus/level_select.h"
 #include "game/play/item_manager.h"
 #include "game/play/pref_keys.h"
-#include "kits/truckkit/vehicle_control.h"
+#include "kits/drive/vehicle_control.h"
 
 namespace game {
 

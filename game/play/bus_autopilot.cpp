@@ -13,6 +13,7 @@
 #include "game/play/level_triggers.h"
 #include "game/play/ui_manager.h"
 #include "kits/buscar/car_controller.h"
+#include "kits/drive/units.h"
 
 namespace game {
 
@@ -81,7 +82,7 @@ void BusAutopilot::fixedUpdate() {
   mp::buscar::CarController* car = car_.get();
   if (!routeSet_ || !car) return;
   // The lock the bus has at this speed, so pure pursuit asks for the angle it will get.
-  float share = std::min(1.0f, std::abs(car->forwardSpeed()) / (car->topSpeedKmh / 3.6f));
+  float share = std::min(1.0f, std::abs(car->forwardSpeed()) / (car->topSpeedKmh / mp::drive::kKmhPerMs));
   follower_.settings().maxSteerAngle = car->maxSteerAngle * (1.0f - (1.0f - car->highSpeedSteerFactor) * share);
   mp::SceneObject& bus = car->object();
   mp::DriveCommand c = follower_.update(bus.position(), bus.forward(), car->forwardSpeed(), mp::Time::deltaTime());

@@ -9,11 +9,15 @@
 #include "engine/core/registry.h"
 #include "engine/core/saturating.h"
 #include "engine/core/time.h"
+#include "engine/content/scene_manager.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "game/play/control_bindings.h"
+#include "game/play/ghost_run.h"
+#include "game/play/level_stars.h"
 #include "game/play/pref_keys.h"
-#include "kits/truckkit/vehicle_control.h"
+#include "kits/drive/vehicle_control.h"
 
 namespace game {
 
@@ -32,6 +36,7 @@ void ItemManager::registerType() {
       .field("Alarm", &ItemManager::Alarm)
       .field("finishMenu", &ItemManager::finishMenu)
       .field("timerText", &ItemManager::timerText)
+      .field("starsText", &ItemManager::starsText)
       .field("bestTime", &ItemManager::bestTime)
       .field("currentTime", &ItemManager::currentTime)
       .runtime("startTime", &ItemManager::startTime)
@@ -54,6 +59,8 @@ void ItemManager::start() { startRoutine(LevelStart()); }
 
 Routine ItemManager::LevelStart() {
   startTime = Time::time();
+  ControlBindings::load().apply();
+  watchTruck();
   TotalScore = Prefs::getInt(keys::kTruckCoins, 0);
   if (Text* t = ScoreText.get()) t->text = std::to_string(TotalScore);
   if (Slider* s = FuelSlider.get()) s->setValue(float(TotalFuel));
@@ -111,6 +118,34 @@ void ItemManager::fuelOut() {
 
 void ItemManager::markFinished() {
   if (state == LevelState::Running) state = LevelState::Finished;
+}
+
+void ItemManager::update() {
+  watchTruck();
+  TimeUP();
+}
+
+void ItemManager::watchTruck() {
+  if (hits_ || state != LevelState::Running) return;
+  SceneObject* truck = engine().findWithTag("Player");
+  if (!truck) return;
+  hits_ = &hitCounterOn(*truck);
+  startGhost(*truck);
+}
+
+void ItemManager::startGhost(SceneObject& truck) {
+  const int n = Prefs::getInt(keys::kLevelId, 0);
+  ghost_ = game::startGhost(object(), truck, keys::truckStars(n) + "." + mp::Scenes::activeName(), n);
+}
+
+void ItemManager::AwardStars() {
+  const StarAward a = awardStars(engine(), Time::time() - startTime, hits_.get(),
+                                 keys::truckStars(Prefs::getInt(keys::kLevelId, 0)));
+  starsEarned = a.earned;
+  starsBest = a.best;
+  if (GhostRun* g = ghost_.get()) g->won(Time::time() - startTime);
+  if (a.earned == 0) return;
+  if (Text* t = starsText.get()) t->text = fmt::format("STARS {}   BEST {}", game::starsText(a.earned), game::starsText(a.best));
 }
 
 void ItemManager::SaveBestTime() {

@@ -9,7 +9,10 @@
 // Fuel below 0: the fuel-out panel, the score saved, the truck's control off
 // and slow motion at 0.4343. The finish line (FinishTrigger) marks the level
 // finished; from then on fuel no longer drains, so a finished run cannot end
-// in a fuel-out afterwards.
+// in a fuel-out afterwards. The finish also awards the level's stars
+// (LevelStars on the active level's root; the truck's hits counted from the
+// first frame) and writes them to `starsText` with the level's best; a
+// GhostRun records the truck and shows the level's best finish as a ghost.
 
 #include <string>
 
@@ -23,6 +26,9 @@ class AudioSource;
 }  // namespace mp
 
 namespace game {
+
+class GhostRun;
+class HitCounter;
 
 /// Where a truck level stands.
 enum class LevelState { Running, Finished, OutOfFuel };
@@ -46,6 +52,7 @@ class ItemManager : public mp::Behaviour {
   mp::Ref<mp::Text> timerText;
   mp::Ref<mp::Text> bestTime;
   mp::Ref<mp::Text> currentTime;
+  mp::Ref<mp::Text> starsText;  ///< the finish panel's stars line
   // Runtime.
   float startTime = 0;
   std::string textTime;
@@ -53,6 +60,8 @@ class ItemManager : public mp::Behaviour {
   float minutes = 0;
   float seconds = 0;
   LevelState state = LevelState::Running;
+  int starsEarned = 0;  ///< 0 until a finish on a level with thresholds
+  int starsBest = 0;
 
   /// Adds to the score and its label; nothing once out of fuel, so the panel's figure stays the stored one.
   void AddScore(int value);
@@ -64,9 +73,11 @@ class ItemManager : public mp::Behaviour {
   mp::Routine FuelValue();
   /// Called by the finish line: the run is over, fuel stops draining.
   void markFinished();
+  /// Awards the stars of the finished run, stores a better best and shows both.
+  void AwardStars();
 
   void start() override;
-  void update() override { TimeUP(); }
+  void update() override;
   static void registerType();
 
   /// "MM:SS" as the clock shows it: each part at least two digits (65.4 s -> 01:05, 6000 s -> 100:00).
@@ -77,6 +88,11 @@ class ItemManager : public mp::Behaviour {
  private:
   mp::Routine LevelStart();
   void fuelOut();
+  void startGhost(mp::SceneObject& truck);
+  /// Puts the hit counter and the ghost on the truck once it is in the scene.
+  void watchTruck();
+  mp::Ref<HitCounter> hits_;  ///< the truck's HitCounter
+  mp::Ref<GhostRun> ghost_;   ///< records the run, shows the level's best
 };
 
 }  // namespace game

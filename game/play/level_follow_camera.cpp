@@ -31,15 +31,26 @@ bool LevelFollowCamera::resolutionFor(int setting, int& width, int& height) {
   }
 }
 
-void LevelFollowCamera::start() { startRoutine(StartRoutine()); }
-
-Routine LevelFollowCamera::StartRoutine() {
-  co_await EndOfFrame{};
-  if (!target) target = engine().findWithTag("Player");
+void LevelFollowCamera::applyResolution() {
   int w = 0, h = 0;
   if (resolutionFor(Prefs::getInt(keys::kResolution, 0), w, h)) Screen::setResolution(w, h, true);
   // The window's own shape, never a fixed 16:9 stretched onto another screen.
   if (Camera* main = Camera::main()) main->resetAspect();
+}
+
+void LevelFollowCamera::start() {
+  // Before the first frame is drawn: drawn at the window's full size first, a
+  // level would hold full-size render targets it drops a frame later.
+  applyResolution();
+  startRoutine(StartRoutine());
+}
+
+Routine LevelFollowCamera::StartRoutine() {
+  co_await EndOfFrame{};
+  if (!target) target = engine().findWithTag("Player");
+  // Again once the frame is over, as before: a behaviour started in that
+  // frame may have asked for another size.
+  applyResolution();
   if (Prefs::getInt(keys::kLoaded, 0) == kMarkerReloaded) {
     Prefs::setInt(keys::kLoaded, kMarkerPlaying);
   } else {

@@ -20,6 +20,8 @@ class LevelFollowCamera : public mp::ChaseCamera {
 
  private:
   mp::Routine StartRoutine();
+  /// Puts the drawing size at the stored "Resolution" and the camera at the window's shape.
+  static void applyResolution();
 };
 
 }  // namespace game

@@ -1,5 +1,7 @@
 #include "game/play/pref_keys.h"
 
+#include <fmt/format.h>
+
 #include "game/play/common_info.h"
 
 namespace game::keys {
@@ -32,5 +34,12 @@ std::string truckColor(int n) { return indexed("TruckColor", n); }
 std::string engine(int n) { return indexed("Engine", n); }
 std::string speed(int n) { return indexed("Speed", n); }
 std::string fuel(int n) { return indexed("Fuel", n); }
+
+std::string busStars(std::string_view sceneName, std::string_view mode, bool night, int index) {
+  return fmt::format("mp.stars.bus.{}.{}.{}.{}", sceneName, mode, night ? "night" : "day", index);
+}
+std::string truckStars(int n) { return fmt::format("mp.stars.truck.{}", n); }
+std::string controlKey(std::string_view action) { return fmt::format("mp.controls.key.{}", action); }
+std::string hintsSeen(std::string_view game) { return fmt::format("mp.hints.{}", game); }
 
 }  // namespace game::keys

@@ -60,4 +60,24 @@ std::string engine(int n);      ///< "Engine"+N: upgrade level
 std::string speed(int n);       ///< "Speed"+N: upgrade level
 std::string fuel(int n);        ///< "Fuel"+N: upgrade level
 
+// Keys of our own, beyond the games' original ones: every one starts with
+// "mp." and uses "." between parts, which no original key does, so none can
+// collide with them.
+/// Best stars (0..3) of a bus level: scene, mode, "night"/"day", absolute level index.
+std::string busStars(std::string_view sceneName, std::string_view mode, bool night, int index);
+/// Best stars (0..3) of truck level N.
+std::string truckStars(int n);
+/// The key code (engine Key) chosen for a driving action: "mp.controls.key." + action name.
+std::string controlKey(std::string_view action);
+/// Steering axis sensitivity (float, axis units per second) and dead zone (float, 0..0.5).
+constexpr const char* kControlSensitivity = "mp.controls.sensitivity";
+constexpr const char* kControlDeadZone = "mp.controls.deadZone";
+/// Tilt steering: the neutral reading (floats, g) and the sensitivity (float, 0.25..4).
+constexpr const char* kTiltNeutralX = "mp.controls.tiltNeutralX";
+constexpr const char* kTiltNeutralY = "mp.controls.tiltNeutralY";
+constexpr const char* kTiltNeutralZ = "mp.controls.tiltNeutralZ";
+constexpr const char* kTiltSensitivity = "mp.controls.tiltSensitivity";
+/// 3 once the first-level hints of a game ("bus" or "truck") have been completed.
+std::string hintsSeen(std::string_view game);
+
 }  // namespace game::keys

@@ -5,6 +5,7 @@
 #include "game/play/daylight_only.h"
 #include "game/play/goal_arrow.h"
 #include "game/play/level_route.h"
+#include "game/play/level_stars.h"
 #include "game/play/level_triggers.h"
 #include "game/play/terrain_surface.h"
 #include "game/play/mode_manager.h"
@@ -29,6 +30,7 @@ void registerPlayTypes() {
   TerrainSurface::registerType();
   BusAutopilot::registerType();
   DaylightOnly::registerType();
+  registerStarTypes();
 }
 
 }  // namespace game

@@ -9,7 +9,7 @@
 #include "engine/ui/text.h"
 #include "game/play/item_manager.h"
 #include "game/play/pref_keys.h"
-#include "kits/truckkit/vehicle_control.h"
+#include "kits/drive/vehicle_control.h"
 
 namespace game {
 
@@ -62,6 +62,7 @@ void FinishTrigger::onTriggerEnter(Collider& other) {
 Routine FinishTrigger::Finish() {
   if (ItemManager* m = manager.get()) {
     m->SaveBestTime();
+    m->AwardStars();
     if (Text* t = m->bestTime.get()) t->text = m->ReadBestTime();
     if (Text* t = m->currentTime.get()) t->text = m->ReadCurrentTIme();
   }

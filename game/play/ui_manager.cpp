@@ -19,6 +19,9 @@
 #include "engine/ui/text.h"
 #include "game/play/chance.h"
 #include "game/play/common_info.h"
+#include "game/play/control_bindings.h"
+#include "game/play/ghost_run.h"
+#include "game/play/level_stars.h"
 #include "game/play/pref_keys.h"
 #include "game/play/ui_marks.h"
 #include "kits/buscar/car_controller.h"
@@ -116,13 +119,50 @@ void UIManager::awake() {
   show(losePanel, false);
   mp::Time::setTimeScale(1);
   coinsAtStart_ = Prefs::getInt(CommonInfo::COINS, 0);
+  startedAt_ = mp::Time::time();
+  ControlBindings::load().apply();
   if (mp::Text* t = levelText.get()) t->setText(fmt::format("LEVEL {}", levelNumber()));
   showCoins();
   markControlType();
-  if (startHint) {
+  startHints();
+  if (startHint && !hints_) {
     show(startHint, true);
     invoke([this] { show(startHint, false); }, kStartHintSeconds);
   }
+}
+
+std::string UIManager::hintsKey() {
+  std::string scene = mp::Scenes::activeName();
+  std::transform(scene.begin(), scene.end(), scene.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return keys::hintsSeen(scene.find("pickup") != std::string::npos ? "bus.pickup" : "bus.parking");
+}
+
+void UIManager::startHints() {
+  if (CommonInfo::Leveltoload != CommonInfo::startIndexOfMode || keys::isYes(Prefs::getInt(hintsKey(), 0))) return;
+  if (!startHint) return;
+  const bool pickup = hintsKey() == keys::hintsSeen("bus.pickup");
+  hints_.emplace(pickup ? FirstLevelHints::Goal::Pickup : FirstLevelHints::Goal::Park);
+  show(startHint, true);
+  showHint();
+}
+
+void UIManager::showHint() {
+  if (!hints_) return;
+  std::string text = hints_->text(buscar::ControllerSettings::mobileControllerType, false);
+  if (text == hintShown_) return;
+  hintShown_ = text;
+  SceneObject* hint = startHint.get();
+  SceneObject* label = hint ? hint->find("Text") : nullptr;
+  if (mp::Text* t = label ? label->getComponent<mp::Text>() : hint ? hint->getComponent<mp::Text>() : nullptr) t->setText(text);
+  show(startHint, !text.empty());
+}
+
+void UIManager::endHints(bool learnt) {
+  if (!hints_) return;
+  hints_->finish();
+  showHint();
+  // A lost first run shows them again next time; a loss changes no key.
+  if (learnt) Prefs::setInt(hintsKey(), keys::kYes);
 }
 
 int UIManager::levelNumber() { return CommonInfo::Leveltoload - CommonInfo::startIndexOfMode + 1; }
@@ -146,6 +186,31 @@ void UIManager::onDestroy() {
   if (instance.get() == this) instance.reset();
 }
 
+void UIManager::watchHits() {
+  if (hits_) return;
+  SceneObject* bus = nullptr;
+  if (mp::Rigidbody* rb = currentBus.get()) bus = &rb->object();
+  if (!bus)
+    if (auto* car = engine().findObjectOfType<buscar::CarController>()) bus = &car->object();
+  if (!bus) return;
+  hits_ = &hitCounterOn(*bus);
+  startGhost(*bus);
+}
+
+void UIManager::startGhost(SceneObject& bus) {
+  ghost_ = game::startGhost(object(), bus, starsKey(), CommonInfo::Leveltoload);
+}
+
+std::string UIManager::starsKey() {
+  return keys::busStars(mp::Scenes::activeName(), CommonInfo::mode, CommonInfo::isOffRoadNigh, CommonInfo::Leveltoload);
+}
+
+void UIManager::awardStars() {
+  const StarAward a = game::awardStars(engine(), mp::Time::time() - startedAt_, hits_.get(), starsKey());
+  starsEarned_ = a.earned;
+  starsBest_ = a.best;
+}
+
 void UIManager::update() {
   showCoins();
   if (outcome_ != Outcome::None) return;
@@ -155,6 +220,12 @@ void UIManager::update() {
       startRoutine(WaitThenGameOver());
       return;
     }
+  watchHits();
+  if (hints_) {
+    if (SceneObject* bus = hits_ ? &hits_->object() : nullptr)
+      if (auto* rb = bus->getComponent<mp::Rigidbody>()) hints_->observe(glm::length(rb->velocity()));
+    showHint();
+  }
   if (mp::Input::getKeyDown(mp::Key::H) && !paused_) HornButtonClick();
   if (!mp::Input::getKeyDown(mp::Key::Escape)) return;
   if (paused_) ResumeButtonClick();
@@ -229,6 +300,9 @@ void UIManager::GameWin() {
                                         CommonInfo::endIndexOfMode);
   int u = CommonInfo::levelToUnlock;
   if (u > Prefs::getInt(key, 1)) Prefs::setInt(key, u);
+  awardStars();
+  endHints(true);
+  if (GhostRun* g = ghost_.get()) g->won(mp::Time::time() - startedAt_);
   startRoutine(WaitThenWinGame());
 }
 
@@ -239,6 +313,7 @@ mp::Routine UIManager::WaitThenWinGame() {
     std::string text = fmt::format("LEVEL {}   +{} COINS", levelNumber(), coinsEarned());
     if (CommonInfo::Leveltoload >= CommonInfo::endIndexOfMode)
       text += "\nLast level of this mode: NEXT starts it again";
+    if (starsEarned_ > 0) text += fmt::format("\nSTARS {}   BEST {}", starsText(starsEarned_), starsText(starsBest_));
     t->setText(text);
   }
   show(winPanel, true);
@@ -265,6 +340,7 @@ void UIManager::GameOver() {
 mp::Routine UIManager::WaitThenGameOver() {
   if (outcome_ != Outcome::None) co_return;
   outcome_ = Outcome::Losing;
+  endHints(false);
   // Only the countdown goes through GameOver; a direct start is a collision.
   if (lossReason_ == LossReason::None) lossReason_ = LossReason::Crash;
   co_await mp::WaitSeconds(kLosePanelDelay);

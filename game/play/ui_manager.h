@@ -14,7 +14,13 @@
 // (GameOver, the countdown's), the bus hit something (WaitThenGameOver
 // started directly, the collision's) or it tipped over (update() sees the bus's
 // controller report it on its side); the control-type buttons mark the type
-// in use; `startHint` stays up for the level's first kStartHintSeconds.
+// in use; a win adds the stars earned and the level's best (LevelStars on the
+// level's root; none when the level has no thresholds); `startHint` stays up
+// for the level's first kStartHintSeconds, except on the first level of a mode
+// until its first-level hints (FirstLevelHints) have been learnt: then it
+// carries them, step by step, until the level ends; a win marks them seen.
+// Once the bus is spawned a GhostRun on the HUD records it and shows the
+// level's best winning run beside it; a faster win replaces that ghost.
 // All optional.
 //
 // Horn: the H key or the horn button plays the horn chosen for the bus in the
@@ -25,6 +31,7 @@
 // Escape (desktop), sounds the horn on H and watches for the bus on its side;
 // losing focus opens the pause panel of a running level.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +40,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
 #include "engine/core/template_ref.h"
+#include "game/play/first_level_hints.h"
 
 namespace mp {
 class AudioSource;
@@ -42,6 +50,9 @@ class Text;
 }  // namespace mp
 
 namespace game {
+
+class GhostRun;
+class HitCounter;
 
 class UIManager : public mp::Behaviour {
  public:
@@ -109,6 +120,15 @@ class UIManager : public mp::Behaviour {
   /// Coins earned since the level opened (win pay and collected coins).
   int coinsEarned() const;
   bool paused() const { return paused_; }
+  /// Stars the win earned (0 before a win or on a level without thresholds) and the level's best after it.
+  int starsEarned() const { return starsEarned_; }
+  int starsBest() const { return starsBest_; }
+  /// The key of the running level's best stars.
+  static std::string starsKey();
+  /// The first-level hints in progress, or nullptr when this level shows none.
+  const FirstLevelHints* hints() const { return hints_ ? &*hints_ : nullptr; }
+  /// The key that says the hints of this scene's kind of mode have been seen.
+  static std::string hintsKey();
 
   void awake() override;
   void update() override;
@@ -119,6 +139,19 @@ class UIManager : public mp::Behaviour {
  private:
   void showCoins();
   void markControlType();
+  void watchHits();
+  void awardStars();
+  void startHints();
+  void showHint();
+  void endHints(bool learnt);
+  std::optional<FirstLevelHints> hints_;
+  std::string hintShown_;
+  void startGhost(mp::SceneObject& bus);
+  mp::Ref<HitCounter> hits_;
+  mp::Ref<GhostRun> ghost_;  ///< the bus's HitCounter once it is spawned
+  float startedAt_ = 0;
+  int starsEarned_ = 0;
+  int starsBest_ = 0;
   Outcome outcome_ = Outcome::None;
   LossReason lossReason_ = LossReason::None;
   int coinsAtStart_ = 0;

@@ -1,5 +1,6 @@
 #include "game/settings/register_settings_types.h"
 
+#include "game/settings/controls_screen.h"
 #include "game/settings/example_class.h"
 #include "game/settings/fps.h"
 #include "game/settings/light_shaft.h"
@@ -10,6 +11,7 @@ namespace game {
 
 void registerSettingsTypes() {
   Settings::registerType();
+  ControlsScreen::registerType();
   SettingsLoader::registerType();
   EffectLoader::registerType();
   FPS::registerType();

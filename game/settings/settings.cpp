@@ -3,6 +3,7 @@
 #include "engine/core/registry.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/quality_settings.h"
+#include "game/play/first_level_hints.h"
 #include "game/play/pref_keys.h"
 
 namespace game {
@@ -39,6 +40,7 @@ void Settings::registerType() {
       .op("SaveViewDistance", &Settings::SaveViewDistance)
       .op("Set_AmbientSound", &Settings::Set_AmbientSound)
       .op("SetFPS", &Settings::SetFPS)
+      .op("ShowHintsAgain", &Settings::ShowHintsAgain)
       .op("SetBloom", &Settings::SetBloom)
       .op("SetAmplifyColor", &Settings::SetAmplifyColor)
       .op("SetFog", &Settings::SetFog);
@@ -69,7 +71,9 @@ void Settings::start() {
   setToggle(Bloom, keys::kBloom);
   setToggle(amplifyColor, keys::kAmplifyColor);
   if (auto* s = viewDistance.get()) s->setValue(Prefs::getFloat(keys::kViewDistance));
-  setLabel(qualityState, qualityLabel(Prefs::getInt(keys::kQuality)));
+  // The label names the level being drawn, not the stored id: on a fresh
+  // store (or one holding a level the engine refused) they differ.
+  setLabel(qualityState, mp::QualitySettings::current().name);
   int resolution = Prefs::getInt(keys::kResolution);
   if (resolution == 0) {
     resolution = kDefaultResolution;
@@ -81,7 +85,11 @@ void Settings::start() {
 void Settings::SetQualityLevel(int id) {
   Prefs::setInt(keys::kQuality, id);
   mp::QualitySettings::setQualityLevel(id, false);
-  setLabel(qualityState, qualityLabel(id));
+  setLabel(qualityState, mp::QualitySettings::current().name);
+}
+
+void Settings::applyStoredQuality() {
+  if (Prefs::hasKey(keys::kQuality)) mp::QualitySettings::setQualityLevel(Prefs::getInt(keys::kQuality));
 }
 
 void Settings::SetResolution(int id) {
@@ -109,5 +117,7 @@ mp::Routine Settings::ShowFPS_Save() { return saveToggle(ShowFPS, keys::kShowFps
 mp::Routine Settings::Bloom_Save() { return saveToggle(Bloom, keys::kBloom); }
 mp::Routine Settings::AmplifyColor_Save() { return saveToggle(amplifyColor, keys::kAmplifyColor); }
 mp::Routine Settings::Fog_Save() { return saveToggle(fog, keys::kFog); }
+
+void Settings::ShowHintsAgain() { showHintsAgain(); }
 
 }  // namespace game

@@ -32,10 +32,15 @@ class Settings : public mp::Behaviour {
   void SetBloom();
   void SetAmplifyColor();
   void SetFog();
+  /// Turns the first-level hints of both games back on.
+  void ShowHintsAgain();
 
   /// The label of a quality level or resolution id; nullptr for ids without one.
   static const char* qualityLabel(int id);
   static const char* resolutionLabel(int id);
+  /// Puts the engine at the stored "Quality" when one is stored, so what the
+  /// screen shows after a restart is what is drawn; out-of-range ids are refused.
+  static void applyStoredQuality();
   static void registerType();
 
  private:

@@ -8,6 +8,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/ui/text.h"
 #include "game/vehicle/truck_controller.h"
+#include "kits/drive/units.h"
 #include "kits/truckkit/kit_truck_effects.h"
 
 namespace game {
@@ -15,7 +16,7 @@ namespace game {
 using namespace mp;
 
 namespace {
-constexpr float kKmhPerMs = 3.6f;
+using drive::kKmhPerMs;
 void show(const Ref<Text>& t, const std::string& s) {
   if (Text* p = t.get(); p && p->text != s) p->setText(s);
 }

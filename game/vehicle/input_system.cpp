@@ -12,6 +12,7 @@
 #include "game/play/pref_keys.h"
 #include "kits/truckkit/camera_switch.h"
 #include "kits/truckkit/horn.h"
+#include "kits/drive/drive_input.h"
 #include "kits/truckkit/kit_controller.h"
 #include "kits/truckkit/steering_wheel.h"
 
@@ -96,10 +97,6 @@ void InputSystem::switchToMobile() {
   show(keyboardHints, false);
 }
 
-bool InputSystem::driveKeysHeld() {
-  return Input::getAxis("Vertical") != 0 || Input::getAxis("Horizontal") != 0 || Input::getKey(Key::Space);
-}
-
 void InputSystem::readTilt() {
   float blend = std::min(1.0f, Time::deltaTime() / accelSmooth);
   curAc = glm::mix(curAc, Input::acceleration(), blend);
@@ -111,10 +108,10 @@ void InputSystem::readWheel() {
 }
 
 void InputSystem::readDriveKeys() {
-  float vertical = Input::getAxis("Vertical");
-  motorInput = vertical <= 0 ? 0.0f : (reversing ? -1.0f : 1.0f);
-  steerInput = Input::getAxis("Horizontal");
-  handBrake = Input::getKey(Key::Space) || vertical < 0;
+  const drive::DriveInput keys = drive::keyboardInput();
+  motorInput = keys.throttle <= 0 ? 0.0f : (reversing ? -1.0f : 1.0f);
+  steerInput = keys.steer;
+  handBrake = keys.handbrake || keys.throttle < 0;
 }
 
 void InputSystem::readCommandKeys() {
@@ -126,14 +123,14 @@ void InputSystem::readCommandKeys() {
     if (Pause* pause = object().getComponent<Pause>()) pause->SetPause();
   if (Horn* horn = hornComponent.get()) {
     if (Input::getKey(Key::H)) horn->startHorn();
-    if (Input::getKeyUp(Key::H) || Input::getKeyUp(Key::Space)) horn->stopHorn();
+    if (Input::getKeyUp(Key::H) || drive::brakeKeyReleased()) horn->stopHorn();
   }
   if (Input::getKeyDown(Key::C)) NextCamera();
 }
 
 // Keys held drive; once let go the truck must not run on with their last values.
 void InputSystem::mergeDriveKeys() {
-  if (driveKeysHeld()) {
+  if (drive::driveKeysHeld()) {
     readDriveKeys();
     keysDrove_ = true;
   } else if (keysDrove_) {

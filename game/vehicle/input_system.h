@@ -73,8 +73,6 @@ class InputSystem : public mp::Behaviour {
 
   /// The touch layout is in use: its values drive, the on-screen controls show.
   bool mobile() const { return controllType == InputType::Mobile; }
-  /// A drive key (arrows, WASD, Space) is held, so the keyboard drives this frame.
-  static bool driveKeysHeld();
 
  private:
   mp::Routine Begin();

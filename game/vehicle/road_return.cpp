@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
@@ -57,25 +56,13 @@ void RoadReturn::update() {
 // The nearest point of the centre line, when the truck is upright and on the road there.
 void RoadReturn::remember(const SceneObject& truck) {
   const TruckRoute* route = object().getComponent<TruckRoute>();
-  if (!route || route->waypoints.size() < 2 || glm::dot(truck.up(), kUp) < kUprightCos) return;
-  const Vec3 origin = object().position();
+  if (!route || glm::dot(truck.up(), kUp) < kUprightCos) return;
   const Vec3 p = truck.position();
-  float best = std::numeric_limits<float>::max();
-  Vec3 nearest(0), along(0, 0, 1);
-  for (size_t i = 1; i < route->waypoints.size(); ++i) {
-    Vec3 a = origin + route->waypoints[i - 1], b = origin + route->waypoints[i];
-    Vec3 ab(b.x - a.x, 0, b.z - a.z);
-    float len2 = glm::dot(ab, ab);
-    if (len2 <= 0) continue;
-    float t = std::clamp(glm::dot(Vec3(p.x - a.x, 0, p.z - a.z), ab) / len2, 0.0f, 1.0f);
-    Vec3 q = a + ab * t;
-    float d = glm::length(Vec3(p.x - q.x, 0, p.z - q.z));
-    if (d < best) best = d, nearest = q, along = ab;
-  }
-  if (best > roadHalfWidth) return;
+  auto road = route->nearest(p);
+  if (!road || road->distance > roadHalfWidth) return;
   remembered = true;
-  roadPoint = Vec3(nearest.x, p.y, nearest.z);
-  roadHeading = glm::degrees(std::atan2(along.x, along.z));
+  roadPoint = Vec3(road->point.x, p.y, road->point.z);
+  roadHeading = glm::degrees(std::atan2(road->along.x, road->along.z));
 }
 
 void RoadReturn::setFade(float alpha) {

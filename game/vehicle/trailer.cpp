@@ -6,6 +6,7 @@
 #include "engine/physics/configurable_joint.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
+#include "kits/drive/wheel_set.h"
 
 namespace game {
 
@@ -36,15 +37,7 @@ void Trailer::start() {
 }
 
 void Trailer::update() {
-  for (size_t i = 0; i < Wheel_Colliders.size(); ++i) {
-    WheelCollider* w = Wheel_Colliders[i].get();
-    SceneObject* model = i < Wheel_Transforms.size() ? Wheel_Transforms[i].get() : nullptr;
-    if (!w || !model) continue;
-    Vec3 p;
-    Quat q;
-    w->getWorldPose(p, q);
-    model->setWorldPose(p, q);
-  }
+  drive::followWheels(Wheel_Colliders, Wheel_Transforms);
   if (!isActive) return;
   for (auto& ref : Wheel_Colliders)
     if (WheelCollider* w = ref.get()) w->setMotorTorque(w->isGrounded() ? kRollingTorque : 0.0f);

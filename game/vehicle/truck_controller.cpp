@@ -7,7 +7,6 @@
 #include "engine/content/scene_manager.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
-#include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/prefs/prefs.h"
@@ -15,6 +14,8 @@
 #include "game/play/pref_keys.h"
 #include "game/vehicle/truck_audio.h"
 #include "game/vehicle/truck_lights.h"
+#include "kits/drive/drive_input.h"
+#include "kits/drive/wheel_set.h"
 
 namespace game {
 
@@ -85,7 +86,7 @@ void TruckController::setEngineVolume(float v) {
 
 void TruckController::start() {
   if (SceneObject* lights = frontLight.get()) {
-    lights->setActive(TruckLights::headlightsWanted(Scenes::activeName(), Prefs::getInt(keys::kNightMode, 0)));
+    lights->setActive(TruckLights::headlightsWantedNow());
   }
   audioTruck = object().getComponent<TruckAudio>();
   if (WheelCollider* w = wheel(0))
@@ -113,6 +114,8 @@ void TruckController::update() {
   Reversng = !(localVel.z > 0);
 }
 
+// The drivetrain's wheel models follow in the physics step (the other drives
+// follow once a frame), and Engine reads the brake key there.
 void TruckController::fixedUpdate() {
   Engine();
   WheelAlign();
@@ -132,8 +135,10 @@ void TruckController::Engine() {
   WheelCollider* rr = wheel(3);
   for (WheelCollider* w : {rl, rr})
     if (w) w->setMotorTorque(t);
-  // Control off (fuel out, finish) holds the truck on its brakes, as the pedal would.
-  bool braking = Input::getKey(Key::Space) || brakeHeld || !canControl;
+  // The brake key is read here, inside the physics step and whatever the input
+  // source: the drivetrain brakes while it is held at the step. Control off
+  // (fuel out, finish) holds the truck on its brakes, as the pedal would.
+  bool braking = drive::brakeKeyHeld() || brakeHeld || !canControl;
   for (WheelCollider* w : {rl, rr}) {
     if (!w) continue;
     if (braking) w->setMotorTorque(0);
@@ -195,17 +200,10 @@ Routine TruckController::GearChanging() {
 void TruckController::WheelAlign() {
   if (WheelCollider* w0 = wheel(0)) isGrounded = w0->getGroundHit(wHit);
   else isGrounded = false;
-  auto align = [](WheelCollider* w, SceneObject* model) {
-    if (!w || !model) return;
-    Vec3 p;
-    Quat q;
-    w->getWorldPose(p, q);
-    model->setWorldPose(p, q);
-  };
-  for (int i = 0; i < 4; ++i)
-    align(wheel(i), i < int(Wheel_Transforms.size()) ? Wheel_Transforms[size_t(i)].get() : nullptr);
-  align(extra_Rear_Left_WC.get(), extra_Rear_Left_T.get());
-  align(extra_Rear_Right_WC.get(), extra_Rear_Right_T.get());
+  drive::WheelList wheels(Wheel_Colliders);
+  drive::followWheels(wheels.first(std::min<size_t>(wheels.size(), 4)), Wheel_Transforms);
+  drive::followWheel(extra_Rear_Left_WC.get(), extra_Rear_Left_T.get());
+  drive::followWheel(extra_Rear_Right_WC.get(), extra_Rear_Right_T.get());
 }
 
 void TruckController::Smoke() {
@@ -217,12 +215,11 @@ void TruckController::Smoke() {
 }
 
 void TruckController::InputKeyboard() {
-  float vertical = Input::getAxis("Vertical");
-  float horizontal = Input::getAxis("Horizontal");
+  const drive::DriveInput keys = drive::keyboardInput();
   if (canControl) {
-    steerInput = horizontal;
-    if (CurrentSpeed < MaxSpeed) motorInput = vertical;
-    brakeInput = Input::getKey(Key::Space) ? brakePower : 0.0f;
+    steerInput = keys.steer;
+    if (CurrentSpeed < MaxSpeed) motorInput = keys.throttle;
+    brakeInput = keys.handbrake ? brakePower : 0.0f;
   } else {
     releaseControl();
   }
@@ -236,7 +233,8 @@ void TruckController::releaseControl() {
   brakeInput = brakePower;
 }
 
-void TruckController::Move(float steer, float throttle, float brake) {
+void TruckController::Move(float steer, float throttle, float brake, bool brakeHeldOnScreen) {
+  brakeHeld = brakeHeldOnScreen;
   if (canControl) {
     steerInput = steer;
     if (CurrentSpeed < MaxSpeed) motorInput = throttle;

@@ -16,6 +16,9 @@
 // steadyBrake, a brake that acts on the driven wheels every step on top of the
 // pedal (mud). The pedal's own torque (brakePower) is left alone, so a truck
 // that leaves a swamp keeps its brakes.
+//
+// The wheel models follow through the drive kit's wheel set; the keyboard is
+// read through the drive kit's keys (kits/drive/drive_input.h).
 
 #include <vector>
 
@@ -25,7 +28,8 @@
 #include "engine/physics/wheel_hit.h"
 #include "engine/render/material.h"
 #include "engine/render/particle_system.h"
-#include "kits/truckkit/vehicle_control.h"
+#include "kits/drive/units.h"
+#include "kits/drive/vehicle_control.h"
 
 namespace mp {
 class WheelCollider;
@@ -40,7 +44,7 @@ class TruckAudio;
 class TruckController : public mp::Behaviour, public mp::VehicleControl {
  public:
   /// Miles per hour in one metre per second.
-  static constexpr float kMphPerMs = 2.2369363f;
+  static constexpr float kMphPerMs = mp::drive::kMphPerMs;
   /// The steering formula's scale: degrees per (degree of factor x second of step).
   static constexpr float kSteerRate = 43;
   /// Fraction per second with which GearFactor follows its target.
@@ -90,9 +94,11 @@ class TruckController : public mp::Behaviour, public mp::VehicleControl {
   mp::WheelHit wHit;
   float steadyBrake = 0;       ///< N m on the driven wheels every step (mud); 0 normally
   /// The on-screen brake is held: brakes as the Space key does (touch has no key to test).
+  /// Set by Move, so all the driver's input reaches the truck through Move and InputKeyboard.
   bool brakeHeld = false;
 
-  void Move(float steer, float throttle, float brake);
+  /// `brakeHeldOnScreen`: the on-screen brake is held this frame.
+  void Move(float steer, float throttle, float brake, bool brakeHeldOnScreen = false);
   void InputKeyboard();
   void Engine();
   void WheelAlign();
@@ -113,6 +119,7 @@ class TruckController : public mp::Behaviour, public mp::VehicleControl {
   void setBrakingPower(float nm) override { steadyBrake = nm; }
   float topSpeed() const override { return MaxSpeed; }
   void setTopSpeed(float mph) override { MaxSpeed = mph; }
+  float speedUnitsPerMs() const override { return kMphPerMs; }
 
   void start() override;
   void update() override;

@@ -15,6 +15,7 @@
 #include "game/play/pref_keys.h"
 #include "game/play/truck_triggers.h"
 #include "game/vehicle/vehicle_spawner.h"
+#include "kits/drive/drive_input.h"
 
 namespace game {
 
@@ -22,6 +23,22 @@ using namespace mp;
 
 void TruckRoute::registerType() {
   TypeRegistry::global().add<TruckRoute>("TruckRoute").field("waypoints", &TruckRoute::waypoints);
+}
+
+std::optional<TruckRoute::RoadPoint> TruckRoute::nearest(Vec3 at) const {
+  std::optional<RoadPoint> best;
+  for (size_t i = 1; i < waypoints.size(); ++i) {
+    Vec3 a = waypoints[i - 1], b = waypoints[i];
+    Vec3 ab(b.x - a.x, 0, b.z - a.z);
+    float len2 = glm::dot(ab, ab);
+    if (len2 < 1e-6f) continue;
+    float t = std::clamp(glm::dot(Vec3(at.x - a.x, 0, at.z - a.z), ab) / len2, 0.0f, 1.0f);
+    Vec3 q = a + ab * t;
+    q.y = a.y + (b.y - a.y) * t;
+    float d = glm::length(Vec3(at.x - q.x, 0, at.z - q.z));
+    if (!best || d < best->distance) best = RoadPoint{q, ab / std::sqrt(len2), d};
+  }
+  return best;
 }
 
 void TruckDemoDriver::registerType() {
@@ -72,13 +89,13 @@ void TruckDemoDriver::update() {
   float speed = body ? glm::dot(body->velocity(), forward) : 0.0f;
   DriveCommand cmd = follower_.update(truck->position(), forward, speed, Time::deltaTime());
   if (finished_) cmd = DriveCommand{0, 0, 1, true};
-  // The axes a player's arrow keys move; Space for the brake.
+  // The axes a player's arrow keys move, and the brake key.
   float vertical = cmd.throttle > 0 ? cmd.throttle : -cmd.brake;
-  in->setExternalAxis("Horizontal", std::clamp(cmd.steer, -1.0f, 1.0f));
-  in->setExternalAxis("Vertical", std::clamp(vertical, -1.0f, 1.0f));
+  in->setExternalAxis(drive::kSteerAxis, std::clamp(cmd.steer, -1.0f, 1.0f));
+  in->setExternalAxis(drive::kThrottleAxis, std::clamp(vertical, -1.0f, 1.0f));
   bool brake = cmd.handbrake || cmd.brake > 0.5f;
   if (brake != braking_) {
-    in->keyEvent(Key::Space, brake);
+    in->keyEvent(drive::kBrakeKey, brake);
     braking_ = brake;
   }
 }
@@ -97,9 +114,9 @@ Routine TruckDemoDriver::NextLevel(bool advance) {
   Prefs::setInt(keys::kLevelId, mp::nextIndex(Prefs::getInt(keys::kLevelId, 0), levels));
   Prefs::setInt(keys::kTruckId, mp::nextIndex(Prefs::getInt(keys::kTruckId, 0), trucks));
   if (InputState* in = Input::state()) {
-    in->setExternalAxis("Horizontal", 0);
-    in->setExternalAxis("Vertical", 0);
-    if (braking_) in->keyEvent(Key::Space, false);
+    in->setExternalAxis(drive::kSteerAxis, 0);
+    in->setExternalAxis(drive::kThrottleAxis, 0);
+    if (braking_) in->keyEvent(drive::kBrakeKey, false);
   }
   (void)Scenes::load(Scenes::activeName());
 }

@@ -8,6 +8,7 @@
 // after a fuel-out it tries the same level again.
 // Idle unless the run is a demo.
 
+#include <optional>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -23,8 +24,17 @@ class ItemManager;
 /// The line a level's road follows, from its start to beyond its finish.
 class TruckRoute : public mp::Behaviour {
  public:
-  std::vector<mp::Vec3> waypoints;
+  std::vector<mp::Vec3> waypoints;  ///< world points, m
   static void registerType();
+
+  /// A point of the centre line and the road's way there.
+  struct RoadPoint {
+    mp::Vec3 point{0};             ///< on the centre line, its height taken along the route
+    mp::Vec3 along{0, 0, 1};       ///< unit heading of the road there, level
+    float distance = 0;            ///< from the asked point, on the ground plane, m
+  };
+  /// The point of the centre line nearest `at` on the ground plane; none for a route of under two points.
+  std::optional<RoadPoint> nearest(mp::Vec3 at) const;
 };
 
 class TruckDemoDriver : public mp::Behaviour {

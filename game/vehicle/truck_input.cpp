@@ -7,6 +7,7 @@
 #include "game/play/pause.h"
 #include "game/vehicle/input_system.h"
 #include "game/vehicle/truck_controller.h"
+#include "kits/drive/drive_input.h"
 #include "kits/truckkit/camera_switch.h"
 #include "kits/truckkit/horn.h"
 
@@ -47,18 +48,17 @@ void TruckInput::update() {
   if (!started) return;
   TruckController* truck = truckController.get();
   if (!truck) return;
-  SteerInput = Input::getAxis("Horizontal");
+  SteerInput = drive::keyboardInput().steer;
   // On the touch layout the on-screen controls drive; the keyboard axes would
   // overwrite them with 0 every frame, so they are read only while a key is held.
   InputSystem* pad = touch.get();
-  const bool byTouch = pad && pad->mobile() && !InputSystem::driveKeysHeld();
+  const bool byTouch = pad && pad->mobile() && !drive::driveKeysHeld();
   if (byTouch) {
     SteerInput = pad->steerInput;
     ThrottleInput = pad->motorInput;
     BrakeInput = pad->handBrake ? truck->brakePower : 0.0f;
   }
-  truck->brakeHeld = byTouch && pad->handBrake;
-  truck->Move(SteerInput, ThrottleInput, BrakeInput);
+  truck->Move(SteerInput, ThrottleInput, BrakeInput, byTouch && pad->handBrake);
   if (!byTouch) truck->InputKeyboard();
   if (Input::getKeyDown(Key::C)) ChangeCamera();
   if (Horn* horn = object().getComponent<Horn>()) {
@@ -67,8 +67,8 @@ void TruckInput::update() {
   }
   if (Input::getKeyDown(Key::Escape))
     if (Pause* pause = object().getComponent<Pause>()) pause->SetPause();
-  if (Input::getKey(Key::Space)) Brake();
-  if (Input::getKeyUp(Key::Space)) Throttle_Brake_Ralease();
+  if (drive::brakeKeyHeld()) Brake();
+  if (drive::brakeKeyReleased()) Throttle_Brake_Ralease();
 }
 
 void TruckInput::setBrakeLights(float intensity, float material) {

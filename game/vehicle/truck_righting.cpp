@@ -1,7 +1,6 @@
 #include "game/vehicle/truck_righting.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
@@ -29,23 +28,10 @@ void TruckRighting::place(Vec3& position, Vec3& heading) const {
   Vec3 f = object().forward();
   heading = glm::length(Vec3(f.x, 0, f.z)) > 1e-3f ? glm::normalize(Vec3(f.x, 0, f.z)) : kForward;
   TruckRoute* route = engine().findObjectOfType<TruckRoute>();
-  if (!route || route->waypoints.size() < 2) return;
-  // The nearest point of the route's polyline, on the ground plane.
-  float best = std::numeric_limits<float>::max();
-  Vec3 here(position.x, 0, position.z);
-  for (size_t i = 0; i + 1 < route->waypoints.size(); ++i) {
-    Vec3 a = route->waypoints[i], b = route->waypoints[i + 1];
-    Vec3 ab(b.x - a.x, 0, b.z - a.z);
-    float len2 = glm::dot(ab, ab);
-    if (len2 < 1e-6f) continue;
-    float t = std::clamp(glm::dot(here - Vec3(a.x, 0, a.z), ab) / len2, 0.0f, 1.0f);
-    Vec3 p = Vec3(a.x, 0, a.z) + ab * t;
-    float d = glm::length(p - here);
-    if (d < best) {
-      best = d;
-      position = Vec3(p.x, a.y + (b.y - a.y) * t, p.z);
-      heading = ab / std::sqrt(len2);
-    }
+  if (!route) return;
+  if (auto road = route->nearest(position)) {
+    position = road->point;
+    heading = road->along;
   }
 }
 

@@ -7,16 +7,16 @@
 #include "engine/core/registry.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
-#include "engine/input/input.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
 #include "kits/buscar/controller_settings.h"
-#include "kits/vehicles/steering.h"
+#include "kits/drive/units.h"
+#include "kits/drive/wheel_set.h"
 
 namespace mp::buscar {
 
 namespace {
-constexpr float kKmhPerMs = 3.6f;
+using drive::kKmhPerMs;
 void setAllActive(const std::vector<Ref<SceneObject>>& list, bool on) {
   for (auto& r : list)
     if (SceneObject* o = r.get(); o && o->activeSelf() != on) o->setActive(on);
@@ -73,10 +73,7 @@ void CarController::start() {
 }
 
 DriveInput CarController::playerInput() const {
-  DriveInput in;
-  in.steer = Input::getAxis("Horizontal");
-  in.throttle = Input::getAxis("Vertical");
-  in.handbrake = Input::getKey(Key::Space);
+  DriveInput in = drive::keyboardInput();
   if (ControllerSettings::mainControllerType == MainControllerType::Mobile) {
     const DriveInput& t = TouchInput::current;
     in.steer += t.steer;
@@ -91,6 +88,8 @@ DriveInput CarController::playerInput() const {
 }
 
 void CarController::fixedUpdate() {
+  // The one place input reaches the bus, read here in the physics step: the
+  // bus takes its driver at every step, and the recorded drives depend on it.
   input_ = external_ ? external_input_ : playerInput();
   applyDrive(input_, forwardSpeed(), Time::deltaTime());
   sideSeconds_ = object().up().y < kSideUp ? sideSeconds_ + Time::deltaTime() : 0.0f;
@@ -157,14 +156,9 @@ void CarController::applyDrive(const DriveInput& in, float v, float dt) {
 }
 
 void CarController::steerWheels(float angle) {
-  vehicles::SteeringGeometry g;
-  for (size_t i = 0; i < wheelColliders.size(); ++i)
-    if (WheelCollider* w = wheelColliders[i].get()) {
-      if (int(i) < steeredWheels) g.addSteered(w->object().localPosition());
-      else g.addRear(w->object().localPosition());
-    }
-  for (int i = 0; i < steeredWheels && i < int(wheelColliders.size()); ++i)
-    if (WheelCollider* w = wheelColliders[size_t(i)].get()) w->setSteerAngle(g.angle(angle, w->object().localPosition().x));
+  drive::WheelList all(wheelColliders);
+  size_t steered = size_t(std::clamp(steeredWheels, 0, int(all.size())));
+  drive::steerWheels(all.first(steered), all.subspan(steered), angle);
 }
 
 void CarController::showLights() {
@@ -173,16 +167,7 @@ void CarController::showLights() {
 }
 
 void CarController::update() {
-  const size_t n = std::min(wheelColliders.size(), wheelMeshes.size());
-  for (size_t i = 0; i < n; ++i) {
-    WheelCollider* w = wheelColliders[i].get();
-    SceneObject* m = wheelMeshes[i].get();
-    if (!w || !m) continue;
-    Vec3 p;
-    Quat q;
-    w->getWorldPose(p, q);
-    m->setWorldPose(p, q);
-  }
+  drive::followWheels(wheelColliders, wheelMeshes);
   if (AudioSource* s = engineSound.get()) s->pitch = idlePitch + (maxPitch - idlePitch) * revs_;
   showLights();
 }

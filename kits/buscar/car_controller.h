@@ -25,6 +25,8 @@
 //          Ackermann geometry (both aim at one turning centre on the rear axle line)
 // On its side: once the body has leaned past kSideUp (up axis within 60
 // degrees of level) for kTippedSeconds, tippedOver() is true until it stands again.
+// The drive input, the wheel set (models, Ackermann steering) and the units are
+// the drive kit's (kits/drive); this keeps the bus's fields and its law.
 // Known limits: no gearbox or engine braking; revs are derived from speed.
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "kits/effects/bloom.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl.h"
 
 #include <algorithm>
 

@@ -6,13 +6,9 @@
 #include "engine/core/registry.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
-#include "kits/vehicles/steering.h"
+#include "kits/drive/wheel_set.h"
 
 namespace mp {
-
-namespace {
-constexpr float kKmhPerMs = 3.6f;
-}
 
 void KitController::registerType() {
   TypeRegistry::global()
@@ -52,7 +48,7 @@ void KitController::fixedUpdate() {
   Rigidbody* b = body();
   if (!b) return;
   float forwardMs = glm::dot(b->velocity(), object().forward());
-  speedKmh = forwardMs * kKmhPerMs;
+  speedKmh = forwardMs * drive::kKmhPerMs;
 
   float motor = canControl ? motorInput : 0.0f;
   bool hand = canControl ? handbrakeInput : true;
@@ -70,15 +66,9 @@ void KitController::fixedUpdate() {
   float steer = steerInput * (maxSteerAngle + (steerAtTopSpeed - maxSteerAngle) * t);
   if (!canControl) steer = 0;
 
-  vehicles::SteeringGeometry geometry;
-  for (auto& w : steeredWheels)
-    if (WheelCollider* wc = w.get()) geometry.addSteered(wc->object().localPosition());
-  for (auto& w : drivenWheels)
-    if (WheelCollider* wc = w.get()) geometry.addRear(wc->object().localPosition());
-
+  drive::steerWheels(steeredWheels, drivenWheels, steer);
   for (auto& w : steeredWheels)
     if (WheelCollider* wc = w.get()) {
-      wc->setSteerAngle(geometry.angle(steer, wc->object().localPosition().x));
       wc->setMotorTorque(0);
       wc->setBrakeTorque(brakePowerNm + service);
     }
@@ -90,21 +80,8 @@ void KitController::fixedUpdate() {
 }
 
 void KitController::update() {
-  size_t i = 0;
-  auto align = [&](const std::vector<Ref<WheelCollider>>& list) {
-    for (auto& w : list) {
-      SceneObject* model = i < wheelModels.size() ? wheelModels[i].get() : nullptr;
-      ++i;
-      WheelCollider* wc = w.get();
-      if (!wc || !model) continue;
-      Vec3 p;
-      Quat q;
-      wc->getWorldPose(p, q);
-      model->setWorldPose(p, q);
-    }
-  };
-  align(steeredWheels);
-  align(drivenWheels);
+  drive::followWheels(steeredWheels, wheelModels);
+  drive::followWheels(drivenWheels, wheelModels, steeredWheels.size());
 }
 
 }  // namespace mp

@@ -16,6 +16,8 @@
 // brakes hold the truck.
 // Steering narrows with speed, from maxSteerAngle (the inner front wheel) at
 // rest to steerAtTopSpeed; the outer wheel follows the Ackermann geometry.
+// The wheel set (models, steering) and the settings interface are the drive
+// kit's (kits/drive); this keeps the kit truck's fields and its move().
 // Reverse speed is the driven wheels' own reverseSpeedLimit (content).
 // Known limits: no gearbox, no differential.
 
@@ -24,7 +26,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
-#include "kits/truckkit/vehicle_control.h"
+#include "kits/drive/vehicle_control.h"
 
 namespace mp {
 
@@ -70,6 +72,7 @@ class KitController : public Behaviour, public VehicleControl {
   void setBrakingPower(float nm) override { brakePowerNm = nm; }
   float topSpeed() const override { return topSpeedKmh; }
   void setTopSpeed(float kmh) override { topSpeedKmh = kmh; }
+  float speedUnitsPerMs() const override { return drive::kKmhPerMs; }
 
   void start() override;
   void fixedUpdate() override;

@@ -8,7 +8,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
-#include "kits/vehicles/steering.h"
+#include "kits/drive/steering.h"
 
 namespace mp::vehicles {
 
@@ -36,7 +36,7 @@ void BuiltVehicle::steer(float outerDegrees) {
                           : glm::degrees(std::atan2(wb, std::max(wb / std::tan(glm::radians(a)) - 2 * half, 0.01f)));
   inner = std::copysign(inner, outerDegrees);
   for (size_t i = 0; i < wheels.size(); ++i)
-    if (steered[i]) wheels[i]->setSteerAngle(ackermannAngle(inner, wb, half, wheels[i]->object().localPosition().x));
+    if (steered[i]) wheels[i]->setSteerAngle(drive::ackermannAngle(inner, wb, half, wheels[i]->object().localPosition().x));
 }
 
 int BuiltVehicle::grounded() const {

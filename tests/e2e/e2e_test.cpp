@@ -154,6 +154,24 @@ TEST(StartScene, TheTruckButtonLeadsThroughTheSplashToTheTruckMenu) {
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(prefs.string() + suffix);
 }
 
+TEST(Window, AWindowOfTheGivenSizeKeepsItsShapeWhenASceneAsksForAResolution) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  // A phone held upright: the truck level asks for 1280 x 720 full screen; the
+  // window stays as given and draws 720 pixels across at its own shape.
+  fs::path shot = scratch("portrait.png");
+  std::string cmd = "xvfb-run -a -s '-screen 0 1280x1400x24' " + std::string(MP_MOTORPOOL_EXE) +
+                    " --scene MainLevel --window 720x1280 --seconds 2 --screenshot 1.5:" + shot.string() + " --prefs " +
+                    scratch("p.db").string() + " >/dev/null 2>&1";
+  int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  Png img = readPng(shot);
+  fs::remove(shot);
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(scratch("p.db").string() + suffix);
+  EXPECT_EQ(img.w, 720);
+  EXPECT_EQ(img.h, 1280);
+}
+
 TEST(StartScene, AWindowOpensOnADisplayAndShowsTheSameScreen) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   fs::path shot = scratch("window.png");

@@ -114,6 +114,23 @@ TEST(MenuE2e, TheGarageBuysABusChoosesAFlagAndTurnsTheBusByDrag) {
   cleanup("garage");
 }
 
+// The list of games: a game past the strip's edge cannot be tapped until its
+// dot snaps it into place; then a tap opens that game's own link (headless, the
+// link is named on standard error instead of opened).
+TEST(MenuE2e, ADotSnapsAGameIntoTheStripAndATapOpensItsLink) {
+  const std::string tapGame = "2.2 click \"Canvas/Main Panel/Cross Promotion/Strip/Row/Game 2\"\n";
+  const std::string link = "would open link http://example.com/harbour-cranes";
+  MenuRun before = runMenu("promo_unsnapped", tapGame, "--seconds 2.5");
+  EXPECT_EQ(before.run.code, 0) << before.run.err;
+  EXPECT_EQ(before.run.err.find(link), std::string::npos) << "out of the strip, the game is not there to tap";
+  MenuRun snapped = runMenu("promo_snapped", "1.2 click \"Canvas/Main Panel/Cross Promotion/Dots/Dot 2\"\n" + tapGame,
+                            "--seconds 2.5");
+  EXPECT_EQ(snapped.run.code, 0) << snapped.run.err;
+  EXPECT_NE(snapped.run.err.find(link), std::string::npos) << snapped.run.err;
+  cleanup("promo_unsnapped");
+  cleanup("promo_snapped");
+}
+
 TEST(MenuE2e, TheStartScenesBusButtonOpensTheMenu) {
   fs::path prefs = scratch("start.db"), script = scratch("start.txt");
   std::ofstream(script) << "0.5 call StartMenu.PlayBusGame\n"

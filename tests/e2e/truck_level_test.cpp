@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -19,12 +20,15 @@
 #include "../support/process_run.h"
 #include "truck_run.h"
 #include "engine/core/engine.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/text.h"
 #include "game/play/item_manager.h"
 #include "game/play/truck_triggers.h"
 #include "kits/truckkit/steering_wheel.h"
+#include "kits/truckkit/vehicle_control.h"
 
 namespace {
 
@@ -117,16 +121,30 @@ TEST(TruckLevel, ByDayTheSkyIsBlueAndAtNightTheHeadlightsLightTheRoadAhead) {
   double lit = n.mean(720, 390, 800, 425), dark = n.mean(20, 640, 160, 700);  // beside the cab; the grass behind
   EXPECT_GT(lit, dark + 20) << "the road ahead of the truck is lit";
 
+  // Opened directly, with no "NightMode" chosen: the night sky alone lights them.
   fs::path unlitPrefs = prefsWith("unlit.db", {{"Loaded", 3}, {"NightMode", 0}});
   fs::path unlit = scratch("unlit.png");
   ASSERT_EQ(motorpool(unlitPrefs, "--headless --scene MainLevelNight --seconds 2 --screenshot 1.5:" + unlit.string()).code, 0);
-  EXPECT_LT(load(unlit).mean(720, 390, 800, 425), lit - 20) << "the headlights follow \"NightMode\"";
+  Shot u = load(unlit);
+  EXPECT_GT(u.mean(720, 390, 800, 425), u.mean(20, 640, 160, 700) + 20) << "a night level lights its road whichever way it was opened";
   for (auto& p : {day, night, unlit}) fs::remove(p);
   for (auto& p : {dayPrefs, nightPrefs, unlitPrefs}) removePrefs(p);
 }
 
 // C once: the view from the driver's seat, through a clear windscreen: sky
 // above the road in the middle of the picture, on every truck.
+TEST(TruckLevel, TheFirstFrameShowsNoControlsThatVanishOnTheNext) {
+  fs::path prefs = prefsWith("first.db", {{"Loaded", 3}});
+  fs::path first = scratch("first.png"), later = scratch("later.png");
+  ASSERT_EQ(motorpool(prefs, "--headless --scene MainLevel --seconds 0.6 --screenshot 0:" + first.string() +
+                                 " --screenshot 0.5:" + later.string()).code, 0);
+  Shot a = load(first), b = load(later);
+  // Where the touch layout's pedals sit, bottom right: the keyboard layout shows the grass there from the start.
+  EXPECT_NEAR(a.mean(1120, 510, 1250, 680), b.mean(1120, 510, 1250, 680), 12);
+  for (auto& p : {first, later}) fs::remove(p);
+  removePrefs(prefs);
+}
+
 TEST(TruckLevel, TheCabViewLooksThroughAClearWindscreenOnEveryTruck) {
   fs::path replay = scratch("cab.txt");
   std::ofstream(replay) << "1.0 key C down\n1.1 key C up\n";
@@ -369,3 +387,82 @@ TEST(TruckLevel, DraggingTheOnScreenWheelSteersAndItSpringsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+/// One run through a level's swamp from a standing start `before` metres ahead
+/// of its middle, throttle held: the truck's speed and engine power on the way.
+struct SwampPass {
+  float enteredAt = -1, leftAt = -1;  ///< km/h at the swamp's near and far edge
+  float after = 0;                     ///< km/h 3 s after leaving
+  float powerBefore = 0, powerInside = 0, powerAfter = 0, brakeAfter = -1;
+};
+
+SwampPass driveThroughTheSwamp(int level, int truck, float before = 45) {
+  SwampPass pass;
+  mp::test::TruckRun run("MainLevel", {{"Loaded", 3}, {"LevelID", level}, {"TruckID", truck}, {"Controll", 0}});
+  EXPECT_TRUE(run.loaded());
+  run.seconds(1);
+  auto* swamp = run.engine().findObjectOfType<game::SwampTrigger>();
+  mp::SceneObject* t = run.engine().findWithTag("Player");
+  EXPECT_TRUE(swamp && t);
+  if (!swamp || !t) return pass;
+  mp::VehicleControl* drive = nullptr;
+  for (auto& c : t->components())
+    if ((drive = dynamic_cast<mp::VehicleControl*>(c.get()))) break;
+  auto* body = t->getComponent<mp::Rigidbody>();
+  EXPECT_TRUE(drive && body);
+  if (!drive || !body) return pass;
+  const mp::Vec3 centre = swamp->object().position(), ahead = swamp->object().forward();
+  const float half = swamp->object().getComponent<mp::BoxCollider>()->size().z / 2;
+  t->setRotation(swamp->object().rotation());
+  t->setPosition(mp::Vec3(centre.x, 1.3f, centre.z) - ahead * before);
+  body->setVelocity(mp::Vec3(0));
+  run.seconds(0.5);
+  pass.powerBefore = drive->enginePower();
+  run.down(1, run.centre("Canvas/Touch Controls/Throttle"));
+  float sinceLeft = -1;
+  for (int step = 0; step < 20 * 20 && sinceLeft < 3; ++step) {
+    run.seconds(0.05);
+    const float along = glm::dot(t->position() - centre, ahead), kmh = glm::length(body->velocity()) * 3.6f;
+    if (along > -half && along < half) {
+      if (pass.enteredAt < 0) pass.enteredAt = kmh;
+      pass.powerInside = drive->enginePower();
+    } else if (along >= half) {
+      if (pass.leftAt < 0) pass.leftAt = kmh, sinceLeft = 0;
+      sinceLeft += 0.05f;
+      pass.after = kmh;
+    }
+  }
+  run.up(1, run.centre("Canvas/Touch Controls/Throttle"));
+  pass.powerAfter = drive->enginePower();
+  pass.brakeAfter = drive->brakingPower();
+  return pass;
+}
+
+}  // namespace
+
+// The swamp on the road of two levels, one for each kind of drive: the truck
+// comes in at speed, bogs down with a third of its power and the swamp's brake,
+// and picks up again once out with its own power and no brake left on.
+TEST(TruckLevel, TheSwampOnTheRoadSlowsTheTruckAndLetsItGoAgain) {
+  struct Case {
+    int level, truck;
+    const char* what;
+  } cases[] = {{0, 0, "Farm Road, a drivetrain truck"}, {1, 1, "Quarry Track, a kit truck"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SwampPass p = driveThroughTheSwamp(c.level, c.truck);
+    ASSERT_GT(p.enteredAt, 15) << "the truck reaches the swamp at speed";
+    EXPECT_NEAR(p.powerInside, p.powerBefore / 3, 1) << "a third of its power inside";
+    EXPECT_LT(p.leftAt, p.enteredAt - 2) << "the swamp takes speed off the truck";
+    EXPECT_GT(p.after, p.leftAt + 5) << "out of the swamp it gathers speed again";
+    EXPECT_NEAR(p.powerAfter, p.powerBefore, 1) << "its own power back";
+    EXPECT_EQ(p.brakeAfter, 0) << "no brake left on";
+  }
+  // Stopped in the middle of the mud, a third of its power still pulls every truck out.
+  for (int truck = 0; truck < 4; ++truck) {
+    SCOPED_TRACE("truck " + std::to_string(truck));
+    EXPECT_GT(driveThroughTheSwamp(0, truck, 0).leftAt, 0) << "a truck standing in the swamp drives out";
+  }
+}

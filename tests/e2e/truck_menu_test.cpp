@@ -292,4 +292,25 @@ TEST(TruckMenus, EverySwatchOnEveryTruckIsThePaintTheLevelShows) {
   }
 }
 
+// The showroom's truck carries no rain (its upgrade loader hides it in a menu
+// scene); the same truck driven out into the day's level brings the rain along.
+TEST(TruckMenus, TheRainHidesInTheShowroomAndFallsInTheLevel) {
+  mp::test::TruckRun run("Truck Menu", {{"FirstRun", 3}, {"Level0", 3}, {"Truck0", 3}, {"TruckID", 0}, {"Loaded", 3}});
+  ASSERT_TRUE(run.loaded());
+  auto rain = [&]() -> mp::SceneObject* {
+    mp::SceneObject* truck = run.engine().findWithTag("Player");
+    return truck ? truck->find("Rain") : nullptr;
+  };
+  run.seconds(0.2);
+  run.tap("Canvas/Level Select/Levels/Level 0");
+  run.seconds(0.2);
+  ASSERT_NE(rain(), nullptr) << "the showroom's truck";
+  EXPECT_FALSE(rain()->activeSelf());
+  run.tap("Canvas/Car Select/Actions/Drive");
+  ASSERT_TRUE(run.until("MainLevel"));
+  run.seconds(0.5);
+  ASSERT_NE(rain(), nullptr) << "the level's truck";
+  EXPECT_TRUE(rain()->activeInHierarchy());
+}
+
 }  // namespace

@@ -162,6 +162,36 @@ void noiseTexture(const std::string& path, V3 base, double amount, uint64_t seed
   writePng(path, img);
 }
 
+/// The off-road trail seen up close, tiling along its length (v): packed dirt
+/// with two wheel ruts, a grassy crown and ragged grass at both edges, so the
+/// track reads as driven and blends into the tiled grass beside it.
+constexpr double kTrailWidth = 8.6;
+void trailTexture(const std::string& path, uint64_t seed) {
+  const int w = 128, h = 256;
+  auto smoothstep = [](double a, double b, double x) {
+    double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+  };
+  Image img(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double across = ((x + 0.5) / w - 0.5) * kTrailWidth;
+      double n = fbm(x * 4.0 / w, y * 8.0 / h, 8, seed) - 0.5;
+      double fine = valueNoise(x * 0.5, y * 0.25, 64, seed + 5) - 0.5;
+      double pebble = valueNoise(x * 1.0, y * 0.5, 128, seed + 7) > 0.82 ? 0.12 : 0.0;
+      V3 dirt{0.55 + 0.12 * n + 0.06 * fine + pebble, 0.43 + 0.09 * n + 0.05 * fine + pebble, 0.29 + 0.06 * n + 0.04 * fine + pebble};
+      // Ruts: darker, smoother and a little damp where the wheels run.
+      double rut = 1 - smoothstep(0.18, 0.42, std::abs(std::abs(across) - 1.05) + 0.08 * n);
+      dirt = {dirt.x * (1 - 0.32 * rut), dirt.y * (1 - 0.34 * rut), dirt.z * (1 - 0.36 * rut)};
+      V3 grass{0.3 + 0.12 * n + 0.05 * fine, 0.5 + 0.16 * n + 0.06 * fine, 0.2 + 0.07 * n};
+      double crown = (1 - smoothstep(0.15, 0.5, std::abs(across))) * smoothstep(0.45, 0.7, n + 0.5 + 0.3 * fine) * 0.8;
+      double edge = smoothstep(2.9, 4.2, std::abs(across) + 0.9 * n + 0.3 * fine);
+      double g = std::max(crown, edge);
+      img.set(x, y, dirt.x + (grass.x - dirt.x) * g, dirt.y + (grass.y - dirt.y) * g, dirt.z + (grass.z - dirt.z) * g);
+    }
+  writePng(path, img);
+}
+
 void paversTexture(const std::string& path) {
   const int n = 128;
   Image img(n, n);
@@ -451,7 +481,7 @@ struct Palette {
   std::string asphalt, lane, laneYellow, kerb, pavement, grass, sand, track, dirt, roof, glass, tyre, hub, cone, white,
       red, black, barrierRed, coin, trunk, leaves, leavesDark, cactus, rock, pole, lampGlow, skin, bayLine, godRay,
       arrow, mud, flag, sticker, headlight, brakeLight, reverseLight, chrome, seat, dune, shelter, signBlue, signText,
-      wood, cloud, particles, skyDay, skyDesert, skyNight, hay;
+      wood, cloud, particles, skyDay, skyDesert, skyNight, hay, meadow, trail;
   std::vector<std::string> facades, carPaints, shirts, trousers;
 };
 Palette pal;
@@ -476,6 +506,18 @@ void makePalette() {
   pal.pavement = lit("pavement", {1, 1, 1}, "textures/bus/pavers.png");
   pal.dune = lit("dune", {0.9, 0.76, 0.54}, "textures/bus/sand.png");
   pal.dirt = lit("dirt", {0.5, 0.38, 0.26});
+  // Off-road ground, tiled so that it holds up at the wheels: the meadow every
+  // 4 m over a terrain's 200 m, the trail every 6 m along its length.
+  trailTexture("textures/bus/trail.png", 15);
+  {
+    ordered m;
+    m["kind"] = "lit";
+    m["color"] = col(1, 1, 1);
+    m["mainTexture"] = "textures/bus/grass.png";
+    m["tiling"] = ordered::array({50, 50});
+    pal.meadow = material("meadow", m);
+  }
+  pal.trail = lit("trail", {1, 1, 1}, "textures/bus/trail.png");
   pal.lane = unlitMat("lane_white", {0.92, 0.92, 0.88});
   pal.laneYellow = unlitMat("lane_yellow", {0.95, 0.78, 0.15});
   pal.bayLine = unlitMat("bay_line", {0.97, 0.97, 0.95});
@@ -901,6 +943,7 @@ struct LevelDesc {
   double road = 11;   ///< road width, metres
   double bay = 5.6;   ///< parking bay width, metres
   std::vector<Gate> gates;
+  std::vector<double> barriers;  ///< metres along the route of each boom barrier, which lifts for the bus
   int coins = 3;
   int parked = 0;
   std::vector<Stop> stops;
@@ -969,6 +1012,11 @@ LevelDesc readLevel(const Json& j, const std::string& where) {
       auto [at, gap] = pairOf(gates[i], 0, kMaxReach, 3, 50, where + "/gates/" + std::to_string(i));
       l.gates.push_back({at, gap});
     }
+  }
+  if (j.contains("barriers")) {
+    const Json& barriers = tools::list(j, "barriers", 0, kMaxPoints, where);
+    for (size_t i = 0; i < barriers.size(); ++i)
+      l.barriers.push_back(tools::number(barriers[i], 0, kMaxReach, where + "/barriers/" + std::to_string(i)));
   }
   if (j.contains("stops")) {
     const Json& stops = tools::list(j, "stops", 0, kMaxPoints, where);
@@ -1061,6 +1109,33 @@ void addGates(LevelBuild& b) {
         V2 q = c + dir * along + r * (side * (g.gap / 2 + 0.25));
         kid(b.root, instance(props::cone, "Gate Cone " + std::to_string(n++), at3(b, q)));
       }
+  }
+}
+
+/// A boom across the road on a post at the kerb. The boom and its trigger, which
+/// reaches a bus length back down the road, are one object that the trigger's
+/// animController hides as the bus comes up, so the way opens; the post stays.
+void addBarriers(LevelBuild& b) {
+  int n = 0;
+  for (double s : b.d->barriers) {
+    V2 dir;
+    V2 c = b.route.at(s, &dir);
+    V2 r = rightOf(dir);
+    double yaw = yawOf(dir), half = b.d->road / 2;
+    ordered post = object("Barrier Post " + std::to_string(n), at3(b, c + r * (half - 0.4)), {0, yaw, 0});
+    kid(post, part("Post", "Box", {0, 0.6, 0}, {0.36, 1.2, 0.36}, pal.pole));
+    kid(post, part("Housing", "Box", {0, 1.1, 0}, {0.5, 0.3, 0.5}, pal.laneYellow));
+    kid(b.root, post);
+    ordered gate = object("Barrier " + std::to_string(n), at3(b, c), {0, yaw, 0});
+    comp(gate, boxCollider({b.d->road, 3, 2 * kHalfBus}, {0, 1.5, -kHalfBus}, true));
+    comp(gate, {{"type", "animController"}});
+    // Red and white stripes along the boom, from the post across the road.
+    const int stripes = std::max(3, int(std::round((2 * half - 0.8) / 1.2)));
+    const double piece = (2 * half - 0.8) / stripes;
+    for (int i = 0; i < stripes; ++i)
+      kid(gate, part("Boom", "Box", {half - 0.4 - piece * (i + 0.5), 1.1, 0}, {piece, 0.16, 0.16}, i % 2 ? pal.white : pal.barrierRed));
+    kid(b.root, gate);
+    ++n;
   }
 }
 
@@ -1311,6 +1386,18 @@ void addBuildings(LevelBuild& b, Rng& rng) {
   std::vector<BoxMesh> walls(pal.facades.size());
   BoxMesh roofs, units;
   int n = 0;
+  // A block where it keeps clear of the streets and of the blocks placed so far.
+  auto place = [&](V2 c, double sx, double sz, double height, const std::string& name) {
+    Box2 box{c.x - sx / 2, c.z - sz / 2, c.x + sx / 2, c.z + sz / 2};
+    if (!clearOf(box, keep) || !clearOf(box, placed)) return false;
+    placed.push_back({box.x0 - 1, box.z0 - 1, box.x1 + 1, box.z1 + 1});
+    ordered o = object(name + std::to_string(n++), {c.x, 0, c.z});
+    comp(o, boxCollider({sx, height, sz}, {0, height / 2, 0}));
+    walls[size_t(rng.pick(5))].add({c.x, height / 2, c.z}, {sx, height, sz});
+    roofs.add({c.x, height + 0.15, c.z}, {sx + 0.3, 0.3, sz + 0.3});
+    kid(b.root, o);
+    return true;
+  };
   for (size_t i = 0; i < R.segments(); ++i) {
     V2 d = R.dir(i);
     for (double side : {-1.0, 1.0}) {
@@ -1322,21 +1409,36 @@ void addBuildings(LevelBuild& b, Rng& rng) {
         V2 c = R.p[i] + d * (t + width / 2) + rightOf(d) * (side * off);
         bool alongX = std::abs(d.x) > 0.5;
         double sx = alongX ? width : depth, sz = alongX ? depth : width;
-        Box2 box{c.x - sx / 2, c.z - sz / 2, c.x + sx / 2, c.z + sz / 2};
-        if (clearOf(box, keep) && clearOf(box, placed)) {
-          placed.push_back({box.x0 - 1, box.z0 - 1, box.x1 + 1, box.z1 + 1});
-          ordered o = object("Building " + std::to_string(n++), {c.x, 0, c.z});
-          comp(o, boxCollider({sx, height, sz}, {0, height / 2, 0}));
-          walls[size_t(rng.pick(5))].add({c.x, height / 2, c.z}, {sx, height, sz});
-          roofs.add({c.x, height + 0.15, c.z}, {sx + 0.3, 0.3, sz + 0.3});
-          if (rng.uniform() < 0.5) {
-            double ux = rng.range(-sx / 4, sx / 4);
-            double uz = rng.range(-sz / 4, sz / 4);
-            units.add({c.x + ux, height + 0.9, c.z + uz}, {2.4, 1.2, 2.0});
-          }
-          kid(b.root, o);
+        if (place(c, sx, sz, height, "Building ") && rng.uniform() < 0.5) {
+          double ux = rng.range(-sx / 4, sx / 4);
+          double uz = rng.range(-sz / 4, sz / 4);
+          units.add({c.x + ux, height + 0.9, c.z + uz}, {2.4, 1.2, 2.0});
         }
         t += width + rng.range(2, 7);
+      }
+    }
+  }
+  // Past the street's ends and behind its rows the town goes on: two rings of
+  // taller blocks around the level, so every horizon is a skyline, not a bare
+  // plane. They join the street's meshes, so they cost no extra renderer.
+  V2 lo = R.p[0] - R.dir(0) * kRunIn, hi = lo;
+  V2 last = R.p.back() + R.dir(R.segments() - 1) * kRunOut;
+  for (V2 q : R.p) lo = {std::min(lo.x, q.x), std::min(lo.z, q.z)}, hi = {std::max(hi.x, q.x), std::max(hi.z, q.z)};
+  lo = {std::min(lo.x, last.x), std::min(lo.z, last.z)}, hi = {std::max(hi.x, last.x), std::max(hi.z, last.z)};
+  for (int ring = 0; ring < 2; ++ring) {
+    double margin = ring == 0 ? 42 : 78;
+    double x0 = lo.x - margin, z0 = lo.z - margin, x1 = hi.x + margin, z1 = hi.z + margin;
+    const V2 corners[5] = {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}, {x0, z0}};
+    for (int e = 0; e < 4; ++e) {
+      V2 a = corners[e], d = unit(corners[e + 1] - a);
+      double edge = len(corners[e + 1] - a);
+      for (double t = rng.range(0, 6); t < edge;) {
+        double width = rng.range(12, 22), depth = rng.range(12, 18);
+        double height = ring == 0 ? rng.range(16, 40) : rng.range(26, 62);
+        V2 c = a + d * (t + width / 2);
+        bool alongX = std::abs(d.x) > 0.5;
+        place(c, alongX ? width : depth, alongX ? depth : width, height, "Skyline ");
+        t += width + rng.range(1, 4);
       }
     }
   }
@@ -1443,7 +1545,6 @@ namespace levelgen {
 constexpr int kTerrainSamples = 81;
 constexpr double kTerrainCell = 2.5;
 constexpr double kTerrainBase = 12;  ///< metres added so every height is above 0
-constexpr int kTerrainTexture = 256;
 
 struct Terrain {
   V2 corner;  ///< level axes
@@ -1512,40 +1613,51 @@ void addOffroad(LevelBuild& b, Rng& rng) {
     }
   b.ground = [T](V2 q) { return T->at(q); };
 
-  // The painted ground: grass, the trail with its ruts, mud holes, gravel at the stops.
-  std::vector<std::pair<V2, double>> mud;
-  for (double s = 30; s < R.length() - 35; s += rng.range(22, 40)) {
-    V2 dir;
-    V2 q = R.at(s, &dir);
-    mud.push_back({q + rightOf(dir) * rng.range(-1.5, 1.5), rng.range(1.8, 3.2)});
-  }
-  Image img(kTerrainTexture, kTerrainTexture);
-  for (int py = 0; py < kTerrainTexture; ++py)
-    for (int px = 0; px < kTerrainTexture; ++px) {
-      V2 q = T->corner + V2{(px + 0.5) / kTerrainTexture * side, (1 - (py + 0.5) / kTerrainTexture) * side};
-      double s;
-      double dist = R.distance(q, &s);
-      double n = fbm(q.x / 12, q.z / 12, 64, uint64_t(b.index + 3)) - 0.5;
-      V3 c{0.3 + 0.12 * n, 0.5 + 0.18 * n, 0.2 + 0.08 * n};
-      if (T->at(q) > kTerrainBase + d.hills * 0.6) c = {c.x * 0.85, c.y * 0.9, c.z * 0.8};
-      double trail = 1 - smoothstep(3.2, 4.6, dist);
-      V3 dirt{0.52 + 0.1 * n, 0.4 + 0.08 * n, 0.27 + 0.05 * n};
-      double rut = std::abs(std::abs(dist) - 1.05) < 0.25 ? 0.8 : 1.0;
-      c = {c.x + (dirt.x * rut - c.x) * trail, c.y + (dirt.y * rut - c.y) * trail, c.z + (dirt.z * rut - c.z) * trail};
-      for (auto& [m, rad] : mud)
-        if (len(q - m) < rad) c = {0.25 + 0.05 * n, 0.18 + 0.03 * n, 0.11};
-      img.set(px, py, c.x, c.y, c.z);
-    }
-  std::string tex = "textures/bus/terrain_" + std::to_string(b.index) + ".png";
-  writePng(tex, img);
-  std::string mat = lit("terrain_" + std::to_string(b.index), {1, 1, 1}, tex);
-
   ordered ground = object("Terrain", {T->corner.x, 0, T->corner.z});
   ordered hs = ordered::array();
   for (double v : T->h) hs.push_back(r3(v));
   comp(ground, {{"type", "TerrainSurface"}, {"resolution", kTerrainSamples}, {"cellSize", kTerrainCell}, {"heights", hs},
-                {"material", mat}});
+                {"material", pal.meadow}});
   kid(b.root, ground);
+
+  // The trail: a ribbon on the ground per leg, its texture running along it.
+  // Legs overlap at the corners, each a little higher than the last, so the
+  // overlap never fights.
+  ordered tp = ordered::array(), tuv = ordered::array(), ti = ordered::array();
+  int count = 0;
+  constexpr int kAcross = 6;
+  for (size_t i = 0; i < R.segments(); ++i) {
+    V2 dir = R.dir(i), right = rightOf(dir);
+    double t0 = i == 0 ? -14 : -kTrailWidth / 2, t1 = R.segLen(i) + (i + 1 == R.segments() ? 8 : kTrailWidth / 2);
+    int steps = std::max(1, int(std::ceil((t1 - t0) / 1.5)));
+    double lift = 0.05 + 0.01 * double(i % 4);
+    for (int a = 0; a <= steps; ++a) {
+      double t = t0 + (t1 - t0) * a / steps;
+      for (int k = 0; k <= kAcross; ++k) {
+        V2 q = R.p[i] + dir * t + right * ((double(k) / kAcross - 0.5) * kTrailWidth);
+        for (double v : {q.x - T->corner.x, T->at(q) + lift, q.z - T->corner.z}) tp.push_back(r3(v));
+        tuv.push_back(r3(double(k) / kAcross));
+        tuv.push_back(r3((R.cum[i] + t) / 6));
+      }
+    }
+    for (int a = 0; a < steps; ++a)
+      for (int k = 0; k < kAcross; ++k) {
+        int v00 = count + a * (kAcross + 1) + k, v10 = v00 + 1, v01 = v00 + kAcross + 1, v11 = v01 + 1;
+        for (int v : {v00, v11, v10, v00, v01, v11}) ti.push_back(v);
+      }
+    count += (steps + 1) * (kAcross + 1);
+  }
+  {
+    ordered j;
+    j["positions"] = tp;
+    j["uvs"] = tuv;
+    j["indices"] = ti;
+    std::string path = "meshes/bus/" + b.files + "_trail.json";
+    out.bytes(path, j.dump() + "\n");
+    ordered trail = object("Trail", {T->corner.x, 0, T->corner.z});
+    comp(trail, meshRenderer(path, pal.trail));
+    kid(b.root, trail);
+  }
 
   // Woods away from the trail, a few rocks and bales near it.
   for (int k = 0, placed = 0; k < 500 && placed < 70; ++k) {
@@ -1732,18 +1844,19 @@ ordered makeHud(bool reward) {
     kid(c, b);
   }
   {
-    // The level within its mode and the coin total, top left beside the buttons.
+    // The level within its mode and the coin total, top left beside the buttons;
+    // they end left of 540, where the centred countdown starts on the narrowest screen.
     ordered lv = object("Level Text");
     lv["id"] = "levelText";
-    comp(lv, rect({0, 1}, 330, -55, 180, 60));
+    comp(lv, rect({0, 1}, 315, -55, 150, 60));
     comp(lv, image(dark));
-    kid(lv, label("", 30));
+    kid(lv, label("", 28));
     lv["children"][0]["id"] = "levelLabel";
     kid(c, lv);
     ordered coins = object("Coins");
-    comp(coins, rect({0, 1}, 510, -55, 160, 60));
+    comp(coins, rect({0, 1}, 465, -55, 130, 60));
     comp(coins, image(dark));
-    ordered ct = label("0", 30, col(1, 0.85, 0.3));
+    ordered ct = label("0", 28, col(1, 0.85, 0.3));
     ct["id"] = "coinsText";
     kid(coins, ct);
     kid(c, coins);
@@ -1874,6 +1987,22 @@ constexpr double kLevelSpacing = 1000;  ///< metres between level roots, so each
 /// Seconds a careful driver needs: the route at 6 m/s, plus the stops and the parking.
 double estimatedDrive(const LevelDesc& l) { return Route(l.route).length() / 6.0 + 10.0 * double(l.stops.size()) + 8; }
 
+/// The star thresholds of a level, from what makes it hard: a par time from its
+/// length at a steady pace, each gate threaded, each stop and its passengers and
+/// the final parking, then slack for two and three stars. The timer variant's
+/// countdown caps them, so three stars always leave time on the clock.
+ordered levelStars(const LevelDesc& d) {
+  const double pace = d.theme == "offroad" ? 5.0 : 6.5;  // m/s a careful driver holds
+  double par = Route(d.route).length() / pace + 4.0 * double(d.gates.size()) + 10.0;  // 10 s to park or pull up
+  for (const Stop& st : d.stops) par += 5.0 + 1.5 * st.people;
+  if (d.theme == "offroad") par += 2.0 * d.rough + 0.2 * d.hills;
+  const double three = std::min(par * 1.25, d.time * 0.6);
+  const double two = std::max(three, std::min(par * 1.8, d.time * 0.85));
+  auto tenth = [](double v) { return std::round(v * 10) / 10; };
+  return {{"type", "LevelStars"}, {"threeStarSeconds", tenth(three)}, {"twoStarSeconds", tenth(two)}, {"threeStarHits", 0},
+          {"twoStarHits", d.theme == "offroad" ? 2 : 1}};
+}
+
 ordered buildLevel(const SceneDesc& s, int index, ordered& dayMap, ordered& nightMap, bool& warned) {
   const LevelDesc& d = s.levels[size_t(index)];
   LevelBuild b;
@@ -1887,6 +2016,7 @@ ordered buildLevel(const SceneDesc& s, int index, ordered& dayMap, ordered& nigh
   b.root = object("Level " + std::to_string(index), b.origin);
   b.root["id"] = b.id;
   b.root["active"] = false;
+  comp(b.root, levelStars(d));
   Rng rng(uint64_t(index * 7919 + 17) + uint64_t(std::hash<std::string>{}(s.scene) % 1000));
   bool pickup = !d.stops.empty();
 
@@ -1910,6 +2040,7 @@ ordered buildLevel(const SceneDesc& s, int index, ordered& dayMap, ordered& nigh
     addStreetFurniture(b, rng, props::lamp);
   }
   addGates(b);
+  addBarriers(b);
   addCoins(b);
   addStops(b, d.theme == "city");
   addBay(b);
@@ -1969,7 +2100,7 @@ void buildScene(const SceneDesc& s, bool& warned) {
     ordered o = object("Main Camera", {0, 8, -15}, {15, 0, 0});
     o["id"] = "camera";
     o["tag"] = "MainCamera";
-    comp(o, {{"type", "Camera"}, {"fieldOfView", 58}, {"nearClipPlane", 0.3}, {"farClipPlane", 480}, {"clearFlags", "Skybox"}});
+    comp(o, {{"type", "Camera"}, {"fieldOfView", 50}, {"nearClipPlane", 0.3}, {"farClipPlane", 480}, {"clearFlags", "Skybox"}});
     comp(o, {{"type", "AudioListener"}});
     // The driver's eyes in the bus model's cab: under its roof (2.8 m), close behind the windscreen
     // (5.5 m) and in from the side, so the view is of the road and not of the pillar beside the seat.

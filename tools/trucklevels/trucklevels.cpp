@@ -46,7 +46,13 @@ constexpr double kTerrainSize = 384;       ///< metres per side
 constexpr double kTerrainCorner = -192;    ///< x and z of the terrain's corner
 constexpr double kFlatMargin = 11;         ///< metres of flat ground beside the road
 constexpr double kHillRise = 45;           ///< metres over which the hills rise
-constexpr int kLevelLayer = 8;             ///< layer of small scenery, culled nearer
+// Small scenery sits on layers of its own, each culled at its own distance by the
+// main camera: nearer for what is small, farther for what marks the way.
+constexpr int kTreeLayer = 8;     ///< trees
+constexpr int kRockLayer = 9;     ///< rocks and fences (the merged scenery model, big rocks)
+constexpr int kMarshLayer = 10;   ///< the swamp's mud, puddles, reeds and warning sign
+constexpr int kPickupLayer = 11;  ///< coin and fuel can models
+constexpr double kTreeCull = 260, kRockCull = 200, kMarshCull = 180, kPickupCull = 150;  ///< metres
 
 // --- small helpers -------------------------------------------------------------
 
@@ -401,7 +407,7 @@ struct SceneryModels {
 struct Materials {
   std::string asphalt, dirt, roadLine, grass, grassNight, trunk, leaves, leavesDark, rock, fence, mud, reed, crate, zone,
       coin, fuelCan, stationRoof, stationPost, pump, checkerBlack, checkerWhite, archRed, chassis, glass, tyre, rim,
-      headlight, brakeLight, exhaust, smoke, dust, chrome, tank, tarp, skyDay, skyNight, stationSign;
+      headlight, brakeLight, exhaust, smoke, dust, chrome, tank, tarp, skyDay, skyNight, stationSign, warnSign, rain;
 };
 
 Materials writeMaterials(Out& out) {
@@ -449,6 +455,9 @@ Materials writeMaterials(Out& out) {
   m.exhaust = m.chrome;
   m.smoke = material(out, "smoke", {{"kind", "particle"}, {"color", col(0.3, 0.3, 0.3, 0.55)}, {"mainTexture", "textures/truck/puff.png"}});
   m.dust = material(out, "dust", {{"kind", "particle"}, {"color", col(0.62, 0.52, 0.38, 0.35)}, {"mainTexture", "textures/truck/puff.png"}});
+  m.warnSign = material(out, "warn_sign", {{"kind", "lit"}, {"color", col(1, 0.78, 0.08)},
+                                           {"colors", {{"_EmissionColor", col(1, 0.7, 0.05)}}}, {"floats", {{"_Intensity", 0.35}}}});
+  m.rain = material(out, "rain", {{"kind", "particle"}, {"color", col(0.78, 0.84, 0.95, 0.6)}, {"mainTexture", "textures/truck/rain_streak.png"}});
   m.skyDay = material(out, "sky_day", {{"kind", "skybox"}, {"color", col(0.36, 0.58, 0.9)},
                                        {"colors", {{"_SkyColor", col(0.3, 0.52, 0.88)}, {"_HorizonColor", col(0.78, 0.86, 0.94)},
                                                    {"_GroundColor", col(0.4, 0.42, 0.36)}}}});
@@ -466,6 +475,36 @@ struct TruckSpec {
   int wheels;
   int index;  ///< place in the truck list, the truck's "TruckID"
 };
+
+/// The rain that falls about the truck wherever it drives, with its patter; the
+/// upgrade loader hides it in the showroom. Drops fall in the world, so the truck
+/// drives through them; the emitter, high over the cab, goes along.
+Json rainOver(const Materials& m) {
+  Json rain = object("Rain", vec(0, 14, -2), vec(90, 0, 0));  // its +Z, the particles' way, points down
+  rain["id"] = "rain";
+  rain["components"].push_back({{"type", "ParticleSystem"}, {"startLifetime", 1.0}, {"startSpeed", 14}, {"startSize", 0.7},
+                                {"endSize", 1.0}, {"startColor", col(0.8, 0.85, 0.95, 0.65)}, {"endColor", col(1, 1, 1, 0.5)},
+                                {"emissionRate", 900}, {"shapeAngle", 2}, {"shapeRadius", 16}, {"gravityModifier", 0.6},
+                                {"material", m.rain}, {"maxParticles", 1100}, {"randomSeed", 7}});
+  rain["components"].push_back({{"type", "AudioSource"}, {"clip", "sounds/rain.json"}, {"loop", true}, {"volume", 0.35},
+                                {"spatialBlend", 0}});
+  return rain;
+}
+
+/// The night's copy of a truck: it rains by day only (under a clear, starry sky
+/// the lit drops would glow like snow).
+Json withoutRain(Json truck) {
+  Json& root = truck["object"];
+  auto& kids = root["children"];
+  for (auto it = kids.begin(); it != kids.end(); ++it)
+    if (it->value("id", "") == "rain") {
+      kids.erase(it);
+      break;
+    }
+  for (auto& c : root["components"])
+    if (c["type"] == "UpgradeLoader") c.erase("rain");
+  return truck;
+}
 
 /// The truck's colliders, wheels and parts, in its own axes: +Z forward, ground at y = -1.05.
 Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
@@ -630,6 +669,7 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
                      {"dust", refTo("dust")}});
     root["components"].push_back({{"type", "TruckLights"}, {"frontLight", refTo("headlights")}});
   }
+  add(root, rainOver(m));
   // Upgrade levels 0..7 (the menu's maxUpgradeLevel), chosen in the truck menus: each engine step adds
   // about 6-7% power (the design's levels), each speed step a little top speed, each fuel step stretches the time between fuel ticks.
   Json fuelTable = {0.3, 0.34, 0.38, 0.43, 0.48, 0.54, 0.6, 0.68};
@@ -640,11 +680,12 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
     for (auto& c : root["components"])
       if (c["type"] == "TruckController") firstGear = c["gearRatio"][0].get<double>();
     root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", floats(design.drivetrain.motorPowerLevels)},
-                                  {"maxSpeed", floats(design.drivetrain.maxSpeedLevels)}, {"fuelUpgrade", fuelTable},
+                                  {"maxSpeed", floats(design.drivetrain.maxSpeedLevels)}, {"fuelUpgrade", fuelTable}, {"rain", refTo("rain")},
                                   {"kmhPerSpeedUnit", 1.609344}, {"wheelTorquePerPower", round3(2 * firstGear)}});
   } else {
     root["components"].push_back({{"type", "UpgradeLoader"}, {"enginePower", floats(design.kitDrive.enginePowerLevels)},
-                                  {"maxSpeed", floats(design.kitDrive.topSpeedLevels)}, {"fuelUpgrade", fuelTable}});
+                                  {"maxSpeed", floats(design.kitDrive.topSpeedLevels)}, {"fuelUpgrade", fuelTable},
+                                  {"rain", refTo("rain")}});
   }
   // On its side, the truck is set back on the road after a few seconds.
   root["components"].push_back({{"type", "TruckRighting"}, {"delay", 3}});
@@ -728,7 +769,7 @@ void scenery(LevelCtx& c, Json& root, int trees, int rocks, uint64_t seed) {
     double size = rng.uniform(0.8, 1.5), y = c.terrain.heightAt(p) - 0.15;
     Json tree = modelPart("Tree", i % 3 == 0 ? "tree_broadleaf" : "tree_conifer", vec(p.x, y, p.z), vec(0, rng.uniform(0, 360), 0),
                           vec(size, size * rng.uniform(0.9, 1.2), size));
-    tree["layer"] = kLevelLayer;
+    tree["layer"] = kTreeLayer;
     add(root, tree);
   }
   for (int i = 0; i < rocks; ++i) {
@@ -742,7 +783,7 @@ void scenery(LevelCtx& c, Json& root, int trees, int rocks, uint64_t seed) {
     // A big rock keeps an object of its own for its collider.
     if (s > 1.3) {
       rock["components"] = Json::array({{{"type", "SphereCollider"}, {"radius", 1.1}, {"center", vec(0.15, 0.4, 0)}}});
-      rock["layer"] = kLevelLayer;
+      rock["layer"] = kRockLayer;
       add(root, rock);
     }
   }
@@ -772,6 +813,7 @@ void coin(LevelCtx& c, Json& root, double f, int n) {
                                  {"awardAudioSource", refTo("coinSound")}});
   // The coin turns itself: no child to carry along each frame.
   Json spin = modelPart("Coin Model", "coin", vec(0, 0, 0), nullptr, vec(1.3, 1.3, 1.3));
+  spin["layer"] = kPickupLayer;
   spin["components"].push_back({{"type", "Turntable"}, {"degreesPerSecond", 120}});
   add(award, spin);
   add(root, award);
@@ -786,8 +828,11 @@ void fuelAward(LevelCtx& c, Json& root, double f) {
                                  {"awardAudioSource", refTo("coinSound")}});
   Json spin = object("Spin");
   spin["components"].push_back({{"type", "Turntable"}, {"degreesPerSecond", 90}});
-  add(spin, meshPart("Can", "Box", c.m.fuelCan, vec(0, 0, 0), vec(0.6, 0.8, 0.35)));
-  add(spin, meshPart("Cap", "Cylinder", c.m.checkerBlack, vec(0.18, 0.45, 0), vec(0.12, 0.06, 0.12)));
+  Json can = meshPart("Can", "Box", c.m.fuelCan, vec(0, 0, 0), vec(0.6, 0.8, 0.35));
+  Json cap = meshPart("Cap", "Cylinder", c.m.checkerBlack, vec(0.18, 0.45, 0), vec(0.12, 0.06, 0.12));
+  can["layer"] = cap["layer"] = kPickupLayer;
+  add(spin, can);
+  add(spin, cap);
   add(award, spin);
   add(root, award);
 }
@@ -803,25 +848,46 @@ void station(LevelCtx& c, Json& root, double f) {
   add(root, st);
 }
 
+/// A yellow warning diamond at the right of the road, some way before the swamp,
+/// its face to the oncoming truck, with a mud-brown bar across it.
+void swampSign(LevelCtx& c, double f) {
+  constexpr double kAhead = 36;  ///< metres before the swamp's middle
+  V2 p;
+  double yaw;
+  c.route.sample(f - kAhead / c.route.length, p, yaw);
+  V2 q = p + sideOf(yaw, c.width / 2 + 1.8);
+  Json sign = object("Swamp Sign", vec(q.x, 0, q.z), vec(0, yaw, 0));
+  add(sign, meshPart("Post", "Cylinder", c.m.chrome, vec(0, 1.1, 0), vec(0.1, 1.1, 0.1)));
+  add(sign, meshPart("Plate", "Box", c.m.warnSign, vec(0, 2.6, -0.06), vec(1.2, 1.2, 0.06), vec(0, 0, 45)));
+  add(sign, meshPart("Bar", "Box", c.m.mud, vec(0, 2.6, -0.1), vec(1.1, 0.3, 0.02)));
+  c.scenery->add(sign);
+}
+
 void swamp(LevelCtx& c, Json& root, double f, uint64_t seed) {
   V2 p;
   double yaw;
   c.route.sample(f, p, yaw);
-  Json sw = trigger("Swamp", vec(p.x, 1.2, p.z), yaw, vec(c.width + 6, 3, 18));
-  sw["components"].push_back({{"type", "SwampTrigger"}, {"brakeMultiplier", 3}, {"brakePower", 200}});
+  // Long and sticky enough that a truck at speed loses a good part of it, yet a
+  // third of the weakest truck's first-gear pull still beats the brake, so a truck
+  // that stops in the mud drives out again (an end-to-end test drives every truck
+  // out from a standstill in it: retuned trucks may need a new brake).
+  constexpr double kLength = 40, kBrake = 1200;  ///< metres along the road; newton metres
+  Json sw = trigger("Swamp", vec(p.x, 1.2, p.z), yaw, vec(c.width + 6, 3, kLength));
+  sw["components"].push_back({{"type", "SwampTrigger"}, {"brakeMultiplier", 3}, {"brakePower", kBrake}});
   Json look = object("Swamp Look", sw["position"], sw["rotation"]);
-  add(look, meshPart("Mud", "Box", c.m.mud, vec(0, -1.14, 0), vec(c.width + 8, 0.04, 20)));
+  add(look, meshPart("Mud", "Box", c.m.mud, vec(0, -1.14, 0), vec(c.width + 8, 0.04, kLength + 2)));
   Rng rng(seed * 13 + 5);
-  for (int i = 0; i < 7; ++i)
-    add(look, meshPart("Puddle", "Sphere", c.m.mud, vec(rng.uniform(-6, 6), -1.15, rng.uniform(-9, 9)),
+  for (int i = 0; i < 10; ++i)
+    add(look, meshPart("Puddle", "Sphere", c.m.mud, vec(rng.uniform(-6, 6), -1.15, rng.uniform(-19, 19)),
                      vec(rng.uniform(2, 5), 0.08, rng.uniform(2, 6))));
-  for (int i = 0; i < 26; ++i) {
+  for (int i = 0; i < 40; ++i) {
     double side = i % 2 ? 1 : -1;
-    add(look, meshPart("Reed", "Cylinder", c.m.reed, vec(side * rng.uniform(c.width / 2 + 1.5, c.width / 2 + 4.5), -0.6, rng.uniform(-9, 9)),
+    add(look, meshPart("Reed", "Cylinder", c.m.reed, vec(side * rng.uniform(c.width / 2 + 1.5, c.width / 2 + 4.5), -0.6, rng.uniform(-19, 19)),
                      vec(0.08, rng.uniform(0.5, 0.9), 0.08), vec(rng.uniform(-10, 10), 0, rng.uniform(-10, 10))));
   }
   c.scenery->add(look);
   add(root, sw);
+  swampSign(c, f);
 }
 
 void crates(LevelCtx& c, Json& root, double crateAt, double zoneAt) {
@@ -916,6 +982,19 @@ void trailer(LevelCtx& c, Json& root, V2 start, double yaw) {
   add(root, hitch);
 }
 
+/// The star thresholds of a truck level: a par time from its length at a
+/// pace that dirt, hills, a trailer and the crates slow down, then slack for
+/// two and three stars; rougher levels forgive more hits.
+Json levelStars(const Json& design, double length) {
+  const bool dirt = design.value("surface", "asphalt") == "dirt";
+  const bool trailer = design.value("trailer", false);
+  double pace = 11.0 - (dirt ? 2.0 : 0.0) - (trailer ? 1.5 : 0.0) - design.value("hills", 20.0) / 20.0;  // m/s
+  double par = length / std::max(pace, 4.0) + (design.contains("swamp") ? 6.0 : 0.0) + (design.contains("crates") ? 8.0 : 0.0);
+  auto tenth = [](double v) { return std::round(v * 10) / 10; };
+  return {{"type", "LevelStars"}, {"threeStarSeconds", tenth(par * 1.25)}, {"twoStarSeconds", tenth(par * 1.8)},
+          {"threeStarHits", dirt ? 1 : 0}, {"twoStarHits", dirt ? 4 : 3}};
+}
+
 Json level(const Materials& m, const Json& design, int index, const std::vector<std::string>& truckFiles, Out& out) {
   Route route(design["route"]);
   double width = design.value("width", 8.0);
@@ -943,6 +1022,7 @@ Json level(const Materials& m, const Json& design, int index, const std::vector<
   Json root = object(design["name"].get<std::string>());
   root["id"] = "level" + n;
   root["active"] = false;
+  root["components"].push_back(levelStars(design, route.length));
   Json heights = Json::array();
   for (int r = 0; r < kTerrainSamples; ++r)
     for (int col = 0; col < kTerrainSamples; ++col) heights.push_back(round3(terrain.at(col, r)));
@@ -981,8 +1061,8 @@ Json level(const Materials& m, const Json& design, int index, const std::vector<
   if (design.value("trailer", false)) trailer(c, root, start, yaw);
   scenery(c, root, design.value("trees", 40), design.value("rocks", 20), seed);
   nearBatch.write(out, root, "level" + n + "_road", -1);
-  sceneryBatch.write(out, root, "level" + n + "_scenery", kLevelLayer);
-  models.write(out, root, "models/truck/level" + n + "_scenery.glb", kLevelLayer);
+  sceneryBatch.write(out, root, "level" + n + "_scenery", kMarshLayer);
+  models.write(out, root, "models/truck/level" + n + "_scenery.glb", kRockLayer);
   return root;
 }
 
@@ -1031,7 +1111,6 @@ Json holdButton(const std::string& name, const std::string& text, Json rt, Json 
 }
 
 Json hud(bool night) {
-  (void)night;
   Json canvas;
   canvas["name"] = "Canvas";
   canvas["components"] = Json::array({{{"type", "RectTransform"}},
@@ -1078,7 +1157,17 @@ Json hud(bool night) {
   Json help = label("Help", "Arrows drive   Space brake   C camera   H horn   Esc pause", 16,
                     rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 8}, {900, 24}), "MiddleCenter", col(1, 1, 1, 0.75));
   help["id"] = "keyHints";
+  help["active"] = false;  // shown with the keyboard, once the input system has chosen
   add(canvas, help);
+  // The first level's hints, under the clock; TruckHints shows them.
+  Json firstHint = panelBox("First Hint", rect(top, top, {0.5, 1}, {0, -84}, {560, 44}), col(0, 0, 0, 0.6));
+  firstHint["id"] = "firstHint";
+  firstHint["active"] = false;
+  add(firstHint, label("Text", "", 21, fill(), "MiddleCenter", col(1, 0.85, 0.3)));
+  add(canvas, firstHint);
+  Json hinter = ui("First Hints", fill());
+  hinter["components"].push_back({{"type", "TruckHints"}, {"hint", refTo("firstHint")}});
+  add(canvas, hinter);
   // Speed and gear, bottom centre, between the touch layout's arrows and pedals.
   Json gauge2 = panelBox("Drive Gauge", rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 38}, {240, 64}), col(0, 0, 0, 0.45));
   gauge2["components"].push_back({{"type", "DriveGauge"}, {"speedText", refTo("speedText")}, {"gearText", refTo("gearText")}});
@@ -1096,6 +1185,8 @@ Json hud(bool night) {
   // Touch controls ("Controll" 0 arrows, 1 wheel, 2 tilt); shown when the input is in mobile mode.
   Json touch = ui("Touch Controls", fill());
   touch["id"] = "touchControls";
+  // Hidden until the input system picks the controls at the end of the first frame: no flash of the wrong set.
+  touch["active"] = false;
   Json arrows = ui("Arrow Keys", fill());
   arrows["id"] = "arrowKeys";
   add(arrows, holdButton("Left", "<", rect({0, 0}, {0, 0}, {0, 0}, {30, 40}, {130, 130}), Json::array(),
@@ -1127,9 +1218,11 @@ Json hud(bool night) {
   reverse["id"] = "reverseButton";
   reverse["components"][1]["sprite"] = "textures/truck/reverse_off.png";
   add(touch, reverse);
-  add(touch, button("Camera", "CAM", rect({1, 1}, {1, 1}, {1, 1}, {-100, -16}, {90, 56}),
-                    {binding("controls", "InputSystem", "NextCamera"), binding("controls", "TruckInput", "ChangeCamera")},
-                    col(0, 0, 0, 0.5)));
+  Json camera = {binding("controls", "InputSystem", "NextCamera"), binding("controls", "TruckInput", "ChangeCamera")};
+  // By day a switch of cameras hands the shafts their common target, the chase
+  // camera; a shaft still measures from the main camera while there is one.
+  if (!night) camera.push_back(binding("lightShafts", "LightManager", "SetTarget", refTo("chaseCam")));
+  add(touch, button("Camera", "CAM", rect({1, 1}, {1, 1}, {1, 1}, {-100, -16}, {90, 56}), camera, col(0, 0, 0, 0.5)));
   add(touch, button("Horn", "HORN", rect({1, 0}, {1, 0}, {1, 0}, {-330, 150}, {90, 70}),
                     {binding("controls", "Horn", "StartHorn")}, col(0, 0, 0, 0.5)));
   add(canvas, touch);
@@ -1173,6 +1266,9 @@ Json hud(bool night) {
   add(cardOf(fin), best);
   add(cardOf(fin), current);
   add(cardOf(fin), label("Award", "+4300 coins", 28, rect({0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {0, -30}, {400, 40})));
+  Json stars = label("Stars", "", 28, rect({0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {0, -68}, {440, 36}), "MiddleCenter", col(1, 0.85, 0.4));
+  stars["id"] = "finishStars";
+  add(cardOf(fin), stars);
   retryExit(cardOf(fin), 30);
   add(canvas, fin);
 
@@ -1218,9 +1314,11 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
     o["components"].push_back({{"type", "Camera"}, {"fieldOfView", main ? 58 : 62}, {"nearClipPlane", nearPlane},
                                {"farClipPlane", 1000}, {"clearFlags", "Skybox"}, {"enabled", main}});
     if (main) {
-      o["components"].push_back({{"type", "CameraCulling"}, {"defaultDistance", 900}, {"LayerID1", kLevelLayer},
-                                 {"LayerDistance1", 260}, {"LayerID2", kLevelLayer}, {"LayerID3", kLevelLayer},
-                                 {"LayerID4", kLevelLayer}});
+      o["components"].push_back({{"type", "CameraCulling"}, {"defaultDistance", 900},
+                                 {"LayerID1", kTreeLayer}, {"LayerDistance1", kTreeCull},
+                                 {"LayerID2", kRockLayer}, {"LayerDistance2", kRockCull},
+                                 {"LayerID3", kMarshLayer}, {"LayerDistance3", kMarshCull},
+                                 {"LayerID4", kPickupLayer}, {"LayerDistance4", kPickupCull}});
       o["components"].push_back({{"type", "AudioListener"}});
     }
     o["components"].push_back(chase);
@@ -1240,7 +1338,16 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
   Json cams = object("Camera Switch");
   cams["components"].push_back({{"type", "CameraSwitch"}, {"cameras", {refTo("chaseCam"), refTo("cabCam"), refTo("highCam")}}});
   objects.push_back(cams);
-  if (!night) objects.push_back({{"template", "templates/settings/light_shafts.json"}, {"position", vec(24, 2, -105)}});
+  if (!night) {
+    objects.push_back({{"template", "templates/settings/light_shafts.json"}, {"id", "lightShafts"}, {"position", vec(24, 2, -105)}});
+    // A glare low over the far end of the routes, which all run north: the driver
+    // meets it ahead, and its renderer rests while no camera sees it.
+    Json glare = object("Sun Glare", vec(30, 70, 330), nullptr, vec(45, 45, 45));
+    glare["components"].push_back({{"type", "MeshRenderer"}, {"primitive", "Sphere"}, {"materials", {"materials/settings/lens_flare.json"}},
+                                   {"castShadows", false}, {"receiveShadows", false}});
+    glare["components"].push_back({{"type", "CenterLensFlare"}});
+    objects.push_back(glare);
+  }
 
   Json controls = object("Controls");
   controls["id"] = "controls";
@@ -1260,7 +1367,8 @@ Json scene(const Materials& m, const Json& desc, const std::vector<std::string>&
   manager["components"].push_back({{"type", "ItemManager"}, {"ScoreText", refTo("scoreText")}, {"FinishMenuText", refTo("fuelOutScore")},
                                    {"FuelSlider", refTo("fuelGauge")}, {"FuelText", refTo("fuelText")}, {"Alarm", refTo("alarm")},
                                    {"finishMenu", refTo("fuelOutPanel")}, {"timerText", refTo("clockText")},
-                                   {"bestTime", refTo("bestTime")}, {"currentTime", refTo("currentTime")}});
+                                   {"bestTime", refTo("bestTime")}, {"currentTime", refTo("currentTime")},
+                                   {"starsText", refTo("finishStars")}});
   Json alarm = object("Alarm");
   alarm["id"] = "alarm";
   alarm["components"].push_back({{"type", "AudioSource"}, {"clip", "sounds/coin.json"}, {"playOnAwake", false}});
@@ -1308,18 +1416,32 @@ void sprites(Out& out) {
       }
     out.png(rel, n, n, 4, px);
   };
-  // A soft round puff for smoke and dust: white, alpha falling off from the centre.
-  const int n = 64;
+  // A soft round puff for smoke and dust: white, alpha falling off from the
+  // centre as a bell, with no flat top and no rim, so overlapping puffs blend
+  // into a plume rather than rings.
+  const int n = 128;
   std::vector<uint8_t> puff(size_t(n) * n * 4);
+  const double floorA = std::exp(-4.0);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       double dx = (x + 0.5) / n * 2 - 1, dy = (y + 0.5) / n * 2 - 1;
-      double a = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+      double a = std::max(0.0, (std::exp(-4.0 * (dx * dx + dy * dy)) - floorA) / (1 - floorA));
       uint8_t* p = &puff[(size_t(y) * n + size_t(x)) * 4];
       p[0] = p[1] = p[2] = 255;
-      p[3] = uint8_t(std::lround(255 * a * a * (3 - 2 * a)));
+      p[3] = uint8_t(std::lround(255 * a));
     }
   out.png("textures/truck/puff.png", n, n, 4, puff);
+  // A raindrop's streak: a thin upright line, fading at both ends, in a square billboard.
+  const int r = 32;
+  std::vector<uint8_t> streak(size_t(r) * r * 4, 0);
+  for (int y = 0; y < r; ++y)
+    for (int x = r / 2 - 1; x <= r / 2; ++x) {
+      double t = (y + 0.5) / r;
+      uint8_t* p = &streak[(size_t(y) * r + size_t(x)) * 4];
+      p[0] = p[1] = p[2] = 255;
+      p[3] = uint8_t(std::lround(255 * std::sin(kPi * t)));
+    }
+  out.png("textures/truck/rain_streak.png", r, r, 4, streak);
   square("textures/truck/reverse_off.png", 60, 60, 70);
   square("textures/truck/reverse_on.png", 230, 120, 20);
 }
@@ -1417,20 +1539,31 @@ int main(int argc, char** argv) {
   }
   try {
     Materials m = writeMaterials(out);
-    std::vector<std::string> truckFiles;
+    std::vector<std::string> truckFiles, nightTruckFiles;
     for (auto& t : desc.at("trucks")) {
       auto paint = t.at("paint");
       TruckSpec design{t.at("name"), t.at("file"), t.at("drive"), t.at("back"), paint[0], paint[1], paint[2], t.value("wheels", 4),
                     int(truckFiles.size())};
       std::string rel = "templates/truck/" + design.file + ".json";
-      out.json(rel, truckTemplate(out, m, design));
+      Json truck = truckTemplate(out, m, design);
+      out.json(rel, truck);
       truckFiles.push_back(rel);
+      std::string night = "templates/truck/night/" + design.file + ".json";
+      out.json(night, withoutRain(truck));
+      nightTruckFiles.push_back(night);
     }
     sprites(out);
+    // The rain's patter: hiss above, a fluttering band of drops on the cab.
+    out.json("sounds/rain.json",
+             Json{{"duration", 3.0}, {"loop", true}, {"loopCrossfade", 0.5}, {"volume", 0.7},
+                  {"layers", {{{"wave", "noise"}, {"seed", 41}, {"volume", 0.7}, {"filter", {{"type", "highpass"}, {"cutoff", 1800}, {"resonance", 0.7}}}},
+                              {{"wave", "noise"}, {"seed", 42}, {"volume", 0.35},
+                               {"filter", {{"type", "bandpass"}, {"cutoff", 5000}, {"resonance", 1.5}}},
+                               {"tremolo", {{"rate", 7}, {"depth", 0.5}}}}}}});
     out.json("scenes/MainLevel.json", scene(m, desc, truckFiles, out, false));
     Out dummy;
     dummy.listOnly = true;
-    out.json("scenes/MainLevelNight.json", scene(m, desc, truckFiles, dummy, true));
+    out.json("scenes/MainLevelNight.json", scene(m, desc, nightTruckFiles, dummy, true));
   } catch (std::exception& e) {
     std::cerr << "trucklevels: " << description.string() << ": " << e.what() << "\n";
     return 2;

@@ -346,6 +346,9 @@ Json levelCard(int i) {
   Json best = label("Best Time", "Best Time 00:00", 18, rect({0, 1}, {1, 1}, {0, 1}, {16, -214}, {-32, 24}), "MiddleLeft", kText);
   best["id"] = "best" + n;
   add(card, best);
+  Json stars = label("Stars", "", 18, rect({0, 1}, {1, 1}, {0, 1}, {16, -214}, {-32, 24}), "MiddleRight", kGold);
+  stars["id"] = "stars" + n;
+  add(card, stars);
   Json play = image("Play", rect({0, 0}, {1, 0}, {0.5, 0}, {0, 12}, {-32, 40}), kGo, "", false);
   add(play, label("Text", "PLAY", 22, fill()));
   add(card, play);
@@ -674,10 +677,11 @@ Json truckMenu(Out& out) {
   for (auto& o : stage(out)) objects.push_back(o);
 
   Json manager = {{"id", "manager"}, {"name", "Menu"}};
-  Json locks = Json::array(), best = Json::array(), prices = Json::array();
+  Json locks = Json::array(), best = Json::array(), stars = Json::array(), prices = Json::array();
   for (size_t i = 0; i < kLevels.size(); ++i) {
     locks.push_back(refTo("lock" + std::to_string(i)));
     best.push_back(refTo("best" + std::to_string(i)));
+    stars.push_back(refTo("stars" + std::to_string(i)));
     prices.push_back(kLevels[i].price);
   }
   Json colors = Json::array();
@@ -693,7 +697,8 @@ Json truckMenu(Out& out) {
        {"LevelSelectMenu", refTo("levelSelect")},
        {"CarSelectMenu", refTo("carSelect")},
        {"nightMode", refTo("nightToggle")},
-       {"bestTime", best}},
+       {"bestTime", best},
+       {"bestStars", stars}},
       {{"type", "ControllSelection"}, {"marks", {refTo("controlMark0"), refTo("controlMark1"), refTo("controlMark2")}}},
       {{"type", "ColorPicker"}, {"Colors", colors}},
   });

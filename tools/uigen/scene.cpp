@@ -269,6 +269,53 @@ J catalogue() {
 
 // --- panels -----------------------------------------------------------------------
 
+// --- the cross-promotion list ---------------------------------------------------------
+
+struct Promotion {
+  const char* picture;
+  const char* url;
+};
+const Promotion kPromotions[] = {{"promo_mountain.png", "http://example.com/mountain-trucks"},
+                                 {"promo_harbour.png", "http://example.com/harbour-cranes"}};
+
+/// "MORE GAMES": a strip that scrolls sideways, first the picture the main menu
+/// turns every 2 s, then each game with its own link; a dot under the strip per
+/// entry snaps that entry into place at the strip's left edge.
+J crossPromotionCard() {
+  const float w = 276, h = 130, gap = 10;
+  J entries = J::array({ui("Featured", at(0, 0.5f, 0, 0, w, h),
+                           J::array({image("#FFFFFF", kPromotions[0].picture, true),
+                                     button(J::array({bindTo("mainMenu", "CrossPromotionButtonClick")}))}),
+                           J::array(), "promoImage")});
+  int n = 0;
+  for (const Promotion& p : kPromotions) {
+    const std::string k = std::to_string(++n);
+    entries.push_back(ui("Game " + k, at(0, 0.5f, 0, 0, w, h),
+                         J::array({image("#FFFFFF", p.picture, true), button(J::array({bindTo("mainMenu", "OpenLink", p.url)}))}),
+                         J::array(), "promoEntry" + k));
+  }
+  J dots = J::array();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::string entry = entries[i]["id"].get<std::string>();
+    dots.push_back(ui("Dot " + std::to_string(i), at(0, 0.5f, 0, 0, 28, 28),
+                      J::array({image("#00000000", "", true), button(J::array({bindTo("mainMenu", "SnapTo", J{{"ref", entry}})}))}),
+                      J::array({ui("Glyph", at(0.5f, 0.5f, 0, 0, 12, 12), J::array({image(kMuted, "circle.png")}))})));
+  }
+  const float rowWidth = float(entries.size()) * w + float(entries.size() - 1) * gap;
+  J row = ui("Row", {v2(0, 0.5f), v2(0, 0.5f), v2(0, 0.5f), v2(0, 0), v2(rowWidth, h)},
+             J::array({{{"type", "HorizontalLayoutGroup"}, {"spacing", gap}, {"childAlignment", "MiddleLeft"}}}), entries,
+             "promoRow");
+  J strip = ui("Strip", at(0.5f, 0, 0, 40, w, h),
+               J::array({image("#00000000", "", true), {{"type", "RectMask2D"}},
+                         {{"type", "ScrollRect"}, {"content", {{"ref", "promoRow"}}}, {"horizontal", true}, {"vertical", false},
+                          {"movementType", "Clamped"}}}),
+               J::array({row}), "promoStrip");
+  return ui("Cross Promotion", at(0, 0, 24, 24, 300, 204), J::array({image(kCard, "card.png")}),
+            J::array({label("Caption", at(0.5f, 1, 0, -6, 280, 28), "MORE GAMES", 20, kMuted), strip,
+                      ui("Dots", at(0.5f, 0, 0, 8, 280, 28),
+                         J::array({{{"type", "HorizontalLayoutGroup"}, {"spacing", 6}, {"childAlignment", "MiddleCenter"}}}), dots)}));
+}
+
 J mainPanel() {
   J kids = J::array();
   // The side column on the right: title, the three big actions, settings.
@@ -279,8 +326,9 @@ J mainPanel() {
       action("Play", at(0, 0, 0, 0, 360, 86), kGo, "PLAY", "icon_play.png",
              J::array({show("mainPanel", false), show("modePanel", true)}), kInk, 36),
       action("Garage", at(0, 0, 0, 0, 360, 76), kAccent, "GARAGE", "icon_garage.png",
+             // The garage's bus and its price come in once the panels have changed over the turntable.
              J::array({show("mainPanel", false), show("garagePanel", true), show("rotatorZone", true),
-                       bindTo("busSelection", "ShowBusInfo")}),
+                       bindTo("busSelection", "HideBus"), bindTo("busSelection", "ShowBusInfo", 0.3f)}),
              kInk, 30),
       action("Watch Ad For Coins", at(0, 0, 0, 0, 360, 76), kAd, "+1000 COINS", "icon_ad.png",
              J::array({bindTo("mainMenu", "WatachAdForCoins")}), kInk, 28),
@@ -328,12 +376,7 @@ J mainPanel() {
   kids.push_back(action("Settings Button", at(0, 1, 270, -22, 200, 60), kCard, "SETTINGS", "", J::array({show("settingsPanel", true)}), kText, 24));
   kids.push_back(roundButton("Quit", at(1, 1, -436, -18, 56, 56), kDanger, "icon_close.png",
                              J::array({bindTo("mainMenu", "Quit")})));
-  kids.push_back(ui("Cross Promotion", at(0, 0, 24, 24, 300, 174), J::array({image(kCard, "card.png")}),
-                    J::array({label("Caption", at(0.5f, 1, 0, -6, 280, 28), "MORE GAMES", 20, kMuted),
-                              ui("Picture", at(0.5f, 0, 0, 12, 276, 130),
-                                 J::array({image("#FFFFFF", "promo_mountain.png", true),
-                                           button(J::array({bindTo("mainMenu", "CrossPromotionButtonClick")}))}),
-                                 J::array(), "promoImage")})));
+  kids.push_back(crossPromotionCard());
   return ui("Main Panel", stretch(), J::array(), kids, "mainPanel");
 }
 
@@ -380,9 +423,12 @@ J garagePanel() {
                                             J::array({bindTo("busSelection", "WatchAdButtonClick")}), kInk, 26,
                                             "watchAdButton", "watchAdText"),
                                      action("Select", at(0, 0, 0, 0, 240, 72), kGo, "SELECT", "icon_check.png",
-                                            J::array({bindTo("busSelection", "HideBus"), show("garagePanel", false),
-                                                      show("rotatorZone", false), bindTo("busSelection", "ShowCurrentBus"),
-                                                      show("mainPanel", true)}),
+                                            // The chosen bus is the current one: the turntable turns it over
+                                            // once the main panel is up again. Each end state is right
+                                            // whatever the player presses in between (the index stays).
+                                            J::array({show("garagePanel", false), show("rotatorZone", false), show("mainPanel", true),
+                                                      bindTo("busSelection", "HideBus", 0.15f),
+                                                      bindTo("busSelection", "ShowBus", 0.45f)}),
                                             kInk, 30, "selectButton")}))}));
   kids.push_back(deal);
   kids.push_back(message("garageMessage", at(0.5f, 0, -210, 190, 560, 48)));
@@ -510,6 +556,12 @@ J rotatorZone() {
   return zone;
 }
 
+J promotionList() {
+  J list = J::array();
+  for (const Promotion& p : kPromotions) list.push_back({{"image", kUi + p.picture}, {"url", p.url}});
+  return list;
+}
+
 J behaviours() {
   J objs = J::array();
   objs.push_back(node("MainMenuManager",
@@ -521,9 +573,9 @@ J behaviours() {
                                  {"controlButtons", J::array({{{"ref", "controlArrows"}}, {{"ref", "controlTilt"}},
                                                               {{"ref", "controlWheel"}}, {{"ref", "controlStick"}}})},
                                  {"messagePanel", {{"ref", "menuMessage"}}},
-                                 {"crossPromotions",
-                                  J::array({{{"image", kUi + "promo_mountain.png"}, {"url", "http://example.com/mountain-trucks"}},
-                                            {{"image", kUi + "promo_harbour.png"}, {"url", "http://example.com/harbour-cranes"}}})}}}),
+                                 {"scrollRect", {{"ref", "promoStrip"}}},
+                                 {"contentPanel", {{"ref", "promoRow"}}},
+                                 {"crossPromotions", promotionList()}}}),
                       J::array(), "mainMenu"));
   J garage = {{"type", "BusSelection"},
               {"watchAdToUnlockButton", {{"ref", "watchAdButton"}}},

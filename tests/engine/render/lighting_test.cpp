@@ -386,6 +386,27 @@ TEST_F(LightingTest, AThousandRepeatedMeshesCostAFewDozenDraws) {
   EXPECT_LE(many, few + 12) << "draws follow materials and ground cells, not objects";
 }
 
+TEST_F(LightingTest, ASpotLightsPoolFadesTowardsItsRimWithoutAHardArc) {
+  MP_REQUIRE_GL();
+  Camera* cam = topDown({2, 0, 0}, 7);
+  RenderSettings::ambientLight = Color(0, 0, 0, 1);
+  MeshRenderer* ground = box({0, -0.05f, 0}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit);
+  ground->object().setLocalScale({40, 0.1f, 40});
+  Light* spot = light({0, 6, 0}, LightType::Spot, Color(1, 1, 1, 1), 3, 30, {90, 0, 0});
+  spot->spotAngle = 60;  // the rim lies 6 * tan(30 deg) = 3.46 m out
+  ASSERT_TRUE(drawFrame());
+  // Along a radius, screen pixel by pixel: bright at the centre, dark past the
+  // rim, and no jump between neighbours on the way (the hard arc).
+  const float centre = atWorld(*cam, {0, 0, 0}).r;
+  EXPECT_GT(centre, 0.3f);
+  EXPECT_LT(atWorld(*cam, {4.0f, 0, 0}).r, 0.02f) << "outside the cone";
+  EXPECT_LT(atWorld(*cam, {3.1f, 0, 0}).r, centre * 0.6f) << "already dimmed inside the rim";
+  const Vec3 a = cam->worldToScreenPoint({0, 0, 0}), b = cam->worldToScreenPoint({4.0f, 0, 0});
+  float worst = 0;
+  for (int x = int(a.x); x < int(b.x); ++x) worst = std::max(worst, std::abs(at(x + 1, int(a.y)).r - at(x, int(a.y)).r));
+  EXPECT_LT(worst, 0.1f) << "a step between neighbouring pixels across the pool";
+}
+
 TEST_F(LightingTest, ASoftEdgedShaftShowsNoSilhouetteAndNoEnds) {
   MP_REQUIRE_GL();
   Camera* cam = camera(Color(0, 0, 0, 1));

@@ -1,5 +1,6 @@
 // Particle emission switch, one-shot bursts and their end, on the engine clock.
 
+#include "engine/render/light.h"
 #include "engine/render/particle_system.h"
 #include "tests/engine/render/render_fixture.h"
 
@@ -93,6 +94,47 @@ TEST_F(ParticleTest, StopLetsLiveParticlesFinishAndPlayStartsAgain) {
   ps->play();
   run(0.5f);
   EXPECT_GT(ps->particleCount(), 0u);
+}
+
+TEST_F(ParticleTest, SmokeTakesTheScenesLightAndAGlowKeepsItsOwn) {
+  MP_REQUIRE_GL();
+  Camera* cam = camera(Color(0, 0, 0, 1));
+  auto puffAt = [&](bool additive) {
+    ParticleSystem* ps = system(true, 0, 0, 100);
+    ps->object().setPosition({0, 0, 6});
+    ps->startSpeed = 0;
+    ps->startSize = 3;
+    ps->shapeRadius = 0;
+    ps->startColor = Color(1, 1, 1, 1);
+    ps->material.ptr = std::make_shared<Material>(MaterialKind::Particle, Color(0.8f, 0.8f, 0.8f, 1));
+    ps->material.ptr->additive = additive;
+    ps->emit(1);
+    return ps;
+  };
+  struct Case {
+    bool additive;
+    Color ambient;
+    float sun;
+    float least, most;  ///< the red channel seen at the puff's centre
+  };
+  const Case cases[] = {
+      {false, Color(0.5f, 0.5f, 0.5f, 1), 1.0f, 0.75f, 0.85f},  // sunlit: as painted
+      {false, Color(0.06f, 0.07f, 0.12f, 1), 0.16f, 0.0f, 0.15f},  // night: no lighter than the night
+      {true, Color(0.06f, 0.07f, 0.12f, 1), 0.16f, 0.75f, 0.85f},  // a glow at night keeps its colour
+  };
+  SceneObject* sunObject = engine.createObject("Sun");
+  auto* sun = sunObject->addComponent<Light>();
+  for (const Case& k : cases) {
+    RenderSettings::ambientLight = k.ambient;
+    sun->intensity = k.sun;
+    ParticleSystem* ps = puffAt(k.additive);
+    ASSERT_TRUE(drawFrame());
+    const float seen = atWorld(*cam, {0, 0, 6}).r;
+    EXPECT_GE(seen, k.least) << "additive " << k.additive << ", sun " << k.sun;
+    EXPECT_LE(seen, k.most) << "additive " << k.additive << ", sun " << k.sun;
+    engine.destroy(&ps->object());
+    engine.frame(1.0 / 60);  // gone before the next case draws
+  }
 }
 
 }  // namespace

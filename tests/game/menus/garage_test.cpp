@@ -1,6 +1,8 @@
 // The garage: free and locked buses, browsing, buying, ad unlocks, and the
 // customisation of the shown bus.
 
+#include <climits>
+
 #include "tests/game/ads/fake_ads.h"
 #include "tests/game/menus/menu_fixture.h"
 #include "game/play/ui_marks.h"
@@ -120,6 +122,31 @@ TEST_F(GarageTest, TheDelayedOverloadsRunLaterAndReadTheBusWhenTheyRun) {
   EXPECT_FALSE(g->infos[0].busModel->activeSelf());
 }
 
+// The garage opened on a locked bus and left at once: the delayed show of its
+// opening, and a delayed show from its select flow, must not put the locked bus
+// on the main menu's turntable in place of the player's.
+TEST_F(GarageTest, LeavingTheGarageDropsItsDelayedShowsAndHides) {
+  BusSelection* g = garage();
+  const mp::TypeInfo& t = mp::typeOf<BusSelection>();
+  g->NextBus();
+  g->NextBus();  // Bus3, locked
+  g->HideBus();
+  g->ShowCurrentBus();
+  struct Case {
+    const char* what;
+    const char* op;
+  } cases[] = {{"the opening's ShowBusInfo(0.3)", "ShowBusInfo"}, {"a ShowBus(0.3)", "ShowBus"}, {"a HideBus(0.3)", "HideBus"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(t.call(*g, c.op, mp::Arg(0.3f)));
+    frames(6);
+    g->ShowCurrentBus();  // back, before the delay is up
+    frames(30);
+    EXPECT_TRUE(g->infos[0].busModel->activeSelf()) << "the player's bus stays on show";
+    EXPECT_FALSE(g->infos[2].busModel->activeSelf());
+  }
+}
+
 TEST_F(GarageTest, BuyingNeedsTheWholePriceAndLeavesTheRest) {
   BusSelection* g = garage();
   g->NextBus();  // Bus2, price 1
@@ -158,6 +185,17 @@ TEST_F(GarageTest, AdsCountDownAndTheLastOneUnlocksForTheBusOnShow) {
   rewarded();
   EXPECT_EQ(mp::Prefs::getInt("Bus3", 0), 1);
   EXPECT_EQ(mp::Prefs::getInt("Bus3watchAdToUnlcok", 9), -1);
+}
+
+TEST_F(GarageTest, AStoredAdCountAtTheBottomUnlocksWithoutWrapping) {
+  readyAds();
+  mp::Prefs::setInt("Bus2watchAdToUnlcok", INT_MIN);  // one less wrapped to INT_MAX ads still to watch
+  BusSelection* g = garage();
+  g->NextBus();  // Bus2
+  g->WatchAdButtonClick();
+  rewarded();
+  EXPECT_EQ(mp::Prefs::getInt("Bus2watchAdToUnlcok", 9), INT_MIN);
+  EXPECT_EQ(mp::Prefs::getInt("Bus2", 0), 1);
 }
 
 TEST_F(GarageTest, ALateRewardCountsForTheBusShownWhenItArrives) {

@@ -55,6 +55,40 @@ TEST_F(FollowCameraTest, TheMarkerMakesTheFirstEntryLoadTheSceneOnceMore) {
   }
 }
 
+/// The drawing size as the first frame's behaviours see it, after every start.
+struct SizeProbe : Behaviour {
+  int w = 0, h = 0;
+  void lateUpdate() override {
+    if (!w) w = Screen::width(), h = Screen::height();
+  }
+};
+
+TEST_F(FollowCameraTest, TheFirstFrameIsAlreadyDrawnAtTheStoredResolution) {
+  struct Case {
+    int window[2], setting, w, h;
+  } cases[] = {
+      {{1920, 1080}, 720, 1280, 720},
+      {{1080, 1920}, 506, 506, 900},  // portrait keeps the window's shape
+      {{1920, 1080}, 1080, 1920, 1080},
+      {{1280, 720}, 640, 1280, 720},  // a value that changes nothing
+  };
+  for (const Case& k : cases) {
+    Screen::setResolution(k.window[0], k.window[1], false);
+    Prefs::setInt("Loaded", 3);
+    Prefs::setInt("Resolution", k.setting);
+    LevelFollowCamera* cam = camera();
+    auto* probe = engine.createObject("Probe")->addComponent<SizeProbe>();
+    frames(1);
+    EXPECT_EQ(probe->w, k.w) << k.setting;
+    EXPECT_EQ(probe->h, k.h) << k.setting;
+    EXPECT_EQ(Screen::width(), k.w) << "and still after the routine";
+    engine.destroy(&cam->object());
+    engine.destroy(&probe->object());
+    frames(1);
+  }
+  Screen::setResolution(1280, 720, false);
+}
+
 TEST_F(FollowCameraTest, ItTakesThePlayerAndFollowsBehindIt) {
   ground();
   Prefs::setInt("Loaded", 3);

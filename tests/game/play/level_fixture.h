@@ -136,6 +136,7 @@ class LevelFixture : public ::testing::Test {
     winPanel = panel(o, "Win");
     losePanel = panel(o, "Lose");
     startHint = panel(o, "Hint");
+    panel(startHint, "Text")->addComponent<mp::Text>();
     startHint->setActive(false);
     levelText = panel(o, "Level")->addComponent<mp::Text>();
     coinsText = panel(o, "Coins")->addComponent<mp::Text>();

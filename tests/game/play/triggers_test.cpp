@@ -3,6 +3,8 @@
 #include "engine/physics/box_collider.h"
 #include "engine/ui/text.h"
 #include "game/play/item_manager.h"
+#include "game/play/level_stars.h"
+#include "game/play/truck_hints.h"
 #include "game/play/truck_triggers.h"
 #include "tests/game/truck_fixture.h"
 
@@ -69,6 +71,66 @@ TEST_F(TriggersTest, TheFinishFiresOnceStoresTheBestTimeAndFreezesTheTruckThreeS
   EXPECT_TRUE(kit->object().getComponent<Rigidbody>()->isKinematic());
   finish->onTriggerEnter(*kit->object().getComponent<Collider>());
   EXPECT_EQ(manager->TotalScore, 5300) << "once only";
+}
+
+TEST_F(TriggersTest, TheFinishAwardsTheLevelsStarsAndAWorseRunKeepsTheBest) {
+  Prefs::setInt("LevelID", 2);
+  struct Case {
+    float threeStarSeconds;
+    float twoStarSeconds;
+    int stored;
+    const char* line;
+  };
+  // The run takes a few seconds: a generous level gives three, a strict one one.
+  for (Case c : {Case{60, 90, 3, "STARS ***   BEST ***"}, Case{0.5f, 1, 3, "STARS *--   BEST ***"}}) {
+    KitController* kit = kitTruck({0, 1.2f, -10});
+    engine.createObject("Level")->addComponent<LevelStars>()->threeStarSeconds = c.threeStarSeconds;
+    engine.findObjectOfType<LevelStars>()->twoStarSeconds = c.twoStarSeconds;
+    auto* finish = volume<FinishTrigger>("Finish", {0, 1, 8}, {12, 4, 2});
+    finish->FinishMenu = engine.createObject("FinishPanel");
+    manager->starsText = engine.createObject("Stars")->addComponent<Text>();
+    frames(2);
+    kit->move(1, 0, false);
+    for (int steps = 0; !finish->Entered && steps < 60 * 20; ++steps) frames(1);
+    ASSERT_TRUE(finish->Entered);
+    EXPECT_EQ(Prefs::getInt("mp.stars.truck.2"), c.stored);
+    EXPECT_EQ(manager->starsText->text, c.line);
+    for (auto* o : {&kit->object(), &finish->object(), &engine.findObjectOfType<LevelStars>()->object()}) engine.destroy(o);
+    engine.destroy(&manager->object());
+    frames(1);
+    manager = engine.createObject("Manager")->addComponent<ItemManager>();
+  }
+}
+
+TEST_F(TriggersTest, TheFirstLevelsHintsFollowTheDriveAndAFinishEndsThemForGood) {
+  auto hintText = [](SceneObject* box) { return box->find("Text")->getComponent<Text>()->text; };
+  for (int run = 0; run < 2; ++run) {
+    KitController* kit = kitTruck({0, 1.2f, -10});
+    SceneObject* box = engine.createObject("First Hint");
+    engine.createObject("Text", box)->addComponent<Text>();
+    auto* hints = engine.createObject("Hints")->addComponent<TruckHints>();
+    hints->hint = box;
+    frames(2);
+    if (run == 1) {
+      EXPECT_EQ(hints->hints(), nullptr) << "seen once, never again";
+      EXPECT_FALSE(box->activeSelf());
+      break;
+    }
+    ASSERT_NE(hints->hints(), nullptr);
+    EXPECT_EQ(hintText(box), "Hold UP to drive, LEFT and RIGHT to steer") << "the keyboard, nothing chosen in the menu";
+    kit->move(1, 0, false);
+    for (int i = 0; i < 600 && hints->hints()->step() == FirstLevelHints::Step::Drive; ++i) frames(1);
+    EXPECT_EQ(hintText(box), "Hold SPACE to brake and stop");
+    EXPECT_EQ(Prefs::getInt("mp.hints.truck"), 0) << "not before the finish";
+    manager->markFinished();
+    frames(1);
+    EXPECT_FALSE(box->activeSelf());
+    EXPECT_EQ(Prefs::getInt("mp.hints.truck"), 3);
+    for (auto* o : {&kit->object(), box, &hints->object()}) engine.destroy(o);
+    engine.destroy(&manager->object());
+    frames(1);
+    manager = engine.createObject("Manager")->addComponent<ItemManager>();
+  }
 }
 
 TEST_F(TriggersTest, AnItemPushedOverTheLineFinishesTheLevel) {

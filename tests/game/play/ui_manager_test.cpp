@@ -31,6 +31,7 @@ TEST(UIManagerText, SetTimerWritesMinutesAndRoundedSeconds) {
 TEST_F(UIManagerTest, AFreshHudHidesItsPanelsRestoresVolumeAndRunsTimeEvenAfterAFrozenScene) {
   mp::Prefs::setFloat("vol", 0.25f);
   mp::Time::setTimeScale(0);
+  CommonInfo::Leveltoload = 1;  // past the mode's first level, which carries the first-level hints instead
   makeHud();
   EXPECT_EQ(UIManager::instance.get(), hud);
   for (auto* p : {loadingPanel, timerPanel, pausedPanel, winPanel, losePanel}) EXPECT_FALSE(p->activeSelf()) << p->name();

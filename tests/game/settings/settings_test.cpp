@@ -76,11 +76,14 @@ class SettingsTest : public ::testing::Test {
   Settings* screen = nullptr;
 };
 
-TEST_F(SettingsTest, AFreshInstallStores720AndShowsFastestWithEverySwitchOff) {
+TEST_F(SettingsTest, AFreshInstallStores720AndShowsTheQualityInUseWithEverySwitchOff) {
+  QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
+  Settings::applyStoredQuality();
   openScreen(100, 1000);
   EXPECT_EQ(Prefs::getInt(keys::kResolution), 720);
   EXPECT_EQ(screen->resolutionState.get()->text, "720P");
-  EXPECT_EQ(screen->qualityState.get()->text, "Fastest");
+  EXPECT_EQ(QualitySettings::qualityLevel(), QualitySettings::kDefaultLevel) << "nothing stored, nothing applied";
+  EXPECT_EQ(screen->qualityState.get()->text, "Simple") << "the level drawn, not the absent key's 0";
   EXPECT_FALSE(screen->AmbientSound.get()->isOn);
   EXPECT_FLOAT_EQ(screen->viewDistance.get()->value, 100) << "0 is clamped to the slider's minimum";
   EXPECT_FLOAT_EQ(Prefs::getFloat(keys::kViewDistance), 100) << "and stored again by the slider's handler";
@@ -100,7 +103,7 @@ TEST_F(SettingsTest, SeededKeysShowOnTheirWidgets) {
   EXPECT_EQ(Prefs::getInt(keys::kAmbientSound), 3) << "the handler stores the same value again";
 }
 
-TEST_F(SettingsTest, StoredQualityAndResolutionPickTheirLabels) {
+TEST_F(SettingsTest, StoredQualityIsAppliedAtStartAndTheLabelsFollowIt) {
   struct Case {
     int quality, resolution;
     const char *qualityLabel, *resolutionLabel;
@@ -108,16 +111,23 @@ TEST_F(SettingsTest, StoredQualityAndResolutionPickTheirLabels) {
       {0, 506, "Fastest", "506"},
       {3, 720, "Good", "720P"},
       {5, 1080, "Fantastic", "1080P"},
-      {2, 999, "x", "x"},  // ids without a label leave it as it is
+      {2, 999, "Simple", "x"},  // a resolution without a label leaves it as it is
+      {9, 720, "Simple", "720P"},  // a level the engine refuses: the label shows the one kept
+      {-1, 720, "Simple", "720P"},
   };
   for (const Case& c : cases) {
+    QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
     Prefs::setInt(keys::kQuality, c.quality);
     Prefs::setInt(keys::kResolution, c.resolution);
+    Settings::applyStoredQuality();
     openScreen();
-    EXPECT_EQ(screen->qualityState.get()->text, c.qualityLabel);
+    EXPECT_EQ(screen->qualityState.get()->text, c.qualityLabel) << c.quality;
+    EXPECT_STREQ(QualitySettings::current().name, c.qualityLabel) << "shown and drawn agree";
     EXPECT_EQ(screen->resolutionState.get()->text, c.resolutionLabel);
     EXPECT_EQ(Prefs::getInt(keys::kResolution), c.resolution);
+    EXPECT_EQ(Prefs::getInt(keys::kQuality), c.quality) << "the stored id is kept as it is";
   }
+  QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
 }
 
 TEST_F(SettingsTest, ButtonsStoreTheirIdAndOnlyQualityChangesTheRunningGame) {
@@ -129,7 +139,10 @@ TEST_F(SettingsTest, ButtonsStoreTheirIdAndOnlyQualityChangesTheRunningGame) {
   EXPECT_EQ(screen->qualityState.get()->text, "Fantastic");
   screen->SetQualityLevel(4);
   EXPECT_EQ(Prefs::getInt(keys::kQuality), 4);
-  EXPECT_EQ(screen->qualityState.get()->text, "Fantastic") << "4 has no label";
+  EXPECT_EQ(screen->qualityState.get()->text, "Beautiful") << "the level drawn, though no button carries it";
+  screen->SetQualityLevel(7);
+  EXPECT_EQ(QualitySettings::qualityLevel(), 4) << "refused";
+  EXPECT_EQ(screen->qualityState.get()->text, "Beautiful");
   screen->SetResolution(1080);
   EXPECT_EQ(Prefs::getInt(keys::kResolution), 1080);
   EXPECT_EQ(screen->resolutionState.get()->text, "1080P");

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/render/particle_system.h"
+#include "engine/render/render_settings.h"
 #include "tests/game/truck_fixture.h"
 
 namespace game::test {
@@ -243,20 +244,37 @@ TEST_F(HeadlightTest, HeadlightsShowAtNightExceptInAGarage) {
   struct Case {
     const char* scene;
     int night;
+    Color sky;  // the scene's "_SkyColor"; alpha 0 for a scene without a sky material
     bool shown;
   };
+  const Color none(0, 0, 0, 0), day(0.35f, 0.55f, 0.85f, 1), dusk(0.1f, 0.1f, 0.12f, 1), night(0.01f, 0.02f, 0.07f, 1);
   const Case cases[] = {
-      {"MainLevel", 3, true}, {"MainLevel", 0, false}, {"MainLevel", 1, false}, {"Truck Garage View", 3, false}};
+      {"MainLevel", 3, none, true},
+      {"MainLevel", 0, none, false},
+      {"MainLevel", 1, none, false},
+      {"Truck Garage View", 3, none, false},
+      {"MainLevel", 3, day, true},              // the stored choice alone still lights them
+      {"MainLevelNight", 0, night, true},       // a night level opened directly
+      {"MainLevelNight", 0, dusk, false},       // only a dark sky counts as night
+      {"MainLevel", 0, day, false},
+      {"Truck Garage View", 0, night, false},
+  };
   for (const Case& k : cases) {
     enterScene(k.scene);
+    RenderSettings::reset();
+    if (k.sky.a > 0) {
+      RenderSettings::skybox = std::make_shared<Material>(MaterialKind::Skybox);
+      RenderSettings::skybox->setColor("_SkyColor", k.sky);
+    }
     Prefs::setInt("NightMode", k.night);
     TruckController* t = drivetrainTruck();
     SceneObject* lights = engine.createObject("Headlights", &t->object());
     lights->setActive(!k.shown);
     t->frontLight = lights;
     frames(1);
-    EXPECT_EQ(lights->activeSelf(), k.shown) << k.scene << " " << k.night;
+    EXPECT_EQ(lights->activeSelf(), k.shown) << k.scene << " " << k.night << " sky " << k.sky.b;
   }
+  RenderSettings::reset();
 }
 
 }  // namespace

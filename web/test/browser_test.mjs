@@ -1,0 +1,263 @@
+// The browser build end to end, in Debian's chromium (software WebGL 2) on
+// phone-sized viewports with touch, against web/serve.mjs on 127.0.0.1.
+//   node --test web/test/browser_test.mjs
+// MP_WEB_SITE: the built site (default build-web/site); MP_DESKTOP_EXE: the
+// desktop game, for the picture comparison (default build/app/motorpool);
+// MP_WEB_SHOTS: where the screenshots go (default build-web/screens).
+// Exits 77 (skipped) when the site or chromium is not there.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { execFileSync } from "node:child_process";
+import { fileURLToPath } from "node:url";
+import { createServer } from "../serve.mjs";
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const site = path.resolve(process.env.MP_WEB_SITE || path.join(repo, "build-web/site"));
+const desktopExe = path.resolve(process.env.MP_DESKTOP_EXE || path.join(repo, "build/app/motorpool"));
+const shots = path.resolve(process.env.MP_WEB_SHOTS || path.join(repo, "build-web/screens"));
+const chromiumPath = process.env.MP_CHROMIUM || "/usr/bin/chromium";
+
+const missing = [path.join(site, "motorpool.wasm"), chromiumPath, path.join(repo, "web/node_modules/playwright-core")]
+  .filter((f) => !fs.existsSync(f));
+if (missing.length) {
+  console.log(`browser test skipped: not found: ${missing.join(", ")} (scripts/build-web builds the site)`);
+  process.exit(77);
+}
+const { chromium } = await import("playwright-core");
+
+const level = "Parking Mode city";
+const replay = "/replays/parking_level0.txt";
+const storeDir = "/home/web_user/.local/share/motorpool";
+const portrait = { width: 390, height: 844 };
+
+let server, base, browser;
+
+before(async () => {
+  server = createServer(site);
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  base = `http://127.0.0.1:${server.address().port}/`;
+  browser = await chromium.launch({
+    executablePath: chromiumPath,
+    args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required"],
+  });
+  fs.mkdirSync(shots, { recursive: true });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// A phone: touch, mobile viewport, one device pixel per CSS pixel (software GL is slow enough).
+async function phone(viewport) {
+  const context = await browser.newContext({ viewport, hasTouch: true, isMobile: true, deviceScaleFactor: 1 });
+  await context.addInitScript(() => {
+    window.base64Of = (bytes) => {
+      let s = "";
+      for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return btoa(s);
+    };
+  });
+  const page = await context.newPage();
+  const lines = [];
+  page.on("console", (m) => lines.push(m.text()));
+  page.on("pageerror", (e) => lines.push("page error: " + e.message));
+  return { context, page, lines };
+}
+
+function address(options) {
+  const q = new URLSearchParams({ nosw: "" });
+  for (const [k, v] of Object.entries(options)) q.set(k, v);
+  return base + "?" + q.toString().replace(/=(&|$)/g, "$1");
+}
+
+// Waits for a console line equal to `line` (from `from` on), failing with what was logged.
+async function seen(p, line, timeout, from = 0) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const at = p.lines.indexOf(line, from);
+    if (at >= 0) return at;
+    const error = p.lines.find((l) => l.startsWith("page error") || l.startsWith("Aborted"));
+    if (error) assert.fail(`${error}\nlog:\n${p.lines.slice(-30).join("\n")}`);
+    if (Date.now() > end) assert.fail(`"${line}" not logged in ${timeout / 1000} s; log:\n${p.lines.slice(-30).join("\n")}`);
+    await p.page.waitForTimeout(100);
+  }
+}
+
+// The store's files as the page holds them, written to a folder; the coins read back with SQLite.
+async function coinsInStore(page) {
+  const files = await page.evaluate((dir) => {
+    const FS = window.Module.FS, out = {};
+    for (const name of FS.readdir(dir)) {
+      if (name.startsWith(".") || name.endsWith("-shm")) continue;
+      out[name] = window.base64Of(FS.readFile(dir + "/" + name));
+    }
+    return out;
+  }, storeDir);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "mp-web-store-"));
+  try {
+    for (const [name, b64] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), Buffer.from(b64, "base64"));
+    assert.ok(files["prefs.db"], `no prefs.db in the page's store (${Object.keys(files).join(", ")})`);
+    const out = execFileSync("python3", ["-c",
+      "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); r=c.execute(\"select value from prefs where key='coins'\").fetchone(); print(r[0] if r else 0)",
+      path.join(dir, "prefs.db")]).toString().trim();
+    return Number(out);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Two PNG files compared in the browser's own decoder: the mean difference per
+// channel (0..255) and the share of pixels off by more than 64 in any channel.
+async function compare(page, a, b) {
+  return page.evaluate(async ([a, b]) => {
+    const decode = async (b64) => {
+      const bmp = await createImageBitmap(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: "image/png" }));
+      const c = new OffscreenCanvas(bmp.width, bmp.height).getContext("2d");
+      c.drawImage(bmp, 0, 0);
+      return c.getImageData(0, 0, bmp.width, bmp.height);
+    };
+    const [x, y] = [await decode(a), await decode(b)];
+    if (x.width !== y.width || x.height !== y.height) return { size: `${x.width}x${x.height} vs ${y.width}x${y.height}` };
+    let sum = 0, off = 0;
+    for (let i = 0; i < x.data.length; i += 4) {
+      let worst = 0;
+      for (let k = 0; k < 3; ++k) {
+        const d = Math.abs(x.data[i + k] - y.data[i + k]);
+        sum += d;
+        worst = Math.max(worst, d);
+      }
+      if (worst > 64) ++off;
+    }
+    const n = x.width * x.height;
+    return { mean: sum / (3 * n), off: off / n };
+  }, [a.toString("base64"), b.toString("base64")]);
+}
+
+// The centre of the bright green pixels in the lowest fifth of a screenshot (the throttle pedal).
+async function greenAtTheBottom(page, png) {
+  return page.evaluate(async (b64) => {
+    const bmp = await createImageBitmap(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: "image/png" }));
+    const c = new OffscreenCanvas(bmp.width, bmp.height).getContext("2d");
+    c.drawImage(bmp, 0, 0);
+    const top = Math.floor(bmp.height * 0.8), img = c.getImageData(0, top, bmp.width, bmp.height - top);
+    let n = 0, sx = 0, sy = 0;
+    for (let y = 0; y < img.height; ++y)
+      for (let x = 0; x < img.width; ++x) {
+        const i = 4 * (y * img.width + x), [r, g, b] = [img.data[i], img.data[i + 1], img.data[i + 2]];
+        if (g > 150 && g > r + 40 && g > b + 40) { ++n; sx += x; sy += y; }
+      }
+    return n > 100 ? { x: Math.round(sx / n), y: top + Math.round(sy / n) } : null;
+  }, png.toString("base64"));
+}
+
+test("the page loads, shows the start scene and takes its loading screen away", async () => {
+  const p = await phone(portrait);
+  try {
+    await p.page.goto(address({}));
+    await seen(p, "web: scene Start", 60000);
+    await seen(p, "web: first frame", 60000);
+    await p.page.waitForTimeout(1500);
+    assert.equal(await p.page.locator("#loading").isVisible(), false);
+    assert.equal(await p.page.evaluate(() => crossOriginIsolated), true, "served isolated, so threads run");
+    await p.page.screenshot({ path: path.join(shots, "start-portrait.png") });
+  } finally {
+    await p.context.close();
+  }
+});
+
+test("a replay wins the first bus level, and its coins survive a reload", async () => {
+  // A small canvas: the replay's frames are fixed, only the wall time depends on the pixels.
+  const p = await phone({ width: 320, height: 240 });
+  try {
+    await p.page.goto(address({ scene: level, replay, until: "Game Win", seconds: "30" }));
+    await seen(p, "Game Win", 240000);
+    await seen(p, "web: exit 0", 30000);
+    assert.ok(!p.lines.includes("Fail"), "parked without touching a cone");
+    // Every flush has asked for its copy to IndexedDB by the exit line: wait until they are done.
+    await p.page.waitForFunction(() => window.motorpoolPersisted > 0 && window.motorpoolStoreIdle, null, { timeout: 30000 });
+    const before = await coinsInStore(p.page);
+    assert.ok(before >= 200, `a win pays 200 or more, the store holds ${before}`);
+
+    await p.page.goto(address({}));
+    await seen(p, "web: scene Start", 60000);
+    assert.equal(await coinsInStore(p.page), before, "the coins as they were before the reload");
+  } finally {
+    await p.context.close();
+  }
+});
+
+test("a touch on the pedal drives the bus on a phone held upright", async () => {
+  const p = await phone(portrait);
+  try {
+    await p.page.goto(address({ scene: level }));
+    await seen(p, "web: first frame", 60000);
+    await p.page.waitForTimeout(4000);
+    const still1 = await p.page.screenshot();
+    await p.page.waitForTimeout(1500);
+    const still2 = await p.page.screenshot();
+    // The throttle pedal: the green one at the bottom, found in the picture.
+    const pedal = await greenAtTheBottom(p.page, still2);
+    assert.ok(pedal, "a green pedal at the bottom of the screen");
+    const cdp = await p.context.newCDPSession(p.page);
+    const at = [{ x: pedal.x, y: pedal.y, id: 1 }];
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: at });
+    await p.page.waitForTimeout(4000);
+    const driving = await p.page.screenshot({ path: path.join(shots, "bus-level-portrait-driving.png") });
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    const idle = await compare(p.page, still1, still2);
+    const moved = await compare(p.page, still2, driving);
+    assert.ok(idle.mean < 2, `nothing moves untouched (mean difference ${idle.mean})`);
+    assert.ok(moved.mean > 4 * Math.max(idle.mean, 1), `the picture changes as the bus drives (${moved.mean} vs ${idle.mean})`);
+  } finally {
+    await p.context.close();
+  }
+});
+
+test("the first level's frame matches the desktop build's within a tolerance", { skip: !fs.existsSync(desktopExe) && `no desktop build at ${desktopExe}` }, async () => {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "mp-web-shot-"));
+  const p = await phone({ width: 1280, height: 720 });
+  try {
+    const desktopShot = path.join(tmp, "desktop.png");
+    execFileSync(desktopExe, ["--headless", "--scene", level, "--replay", path.join(repo, "tests/e2e/replays/parking_level0.txt"),
+      "--seconds", "1.5", "--screenshot", `1.5:${desktopShot}`, "--prefs", path.join(tmp, "prefs.db")], { stdio: ["ignore", "ignore", "inherit"] });
+    await p.page.goto(address({ scene: level, replay, seconds: "1.5", screenshot: "1.5:/tmp/web.png" }));
+    await seen(p, "web: exit 0", 240000);
+    const web = Buffer.from(await p.page.evaluate(() => window.base64Of(window.Module.FS.readFile("/tmp/web.png"))), "base64");
+    fs.writeFileSync(path.join(shots, "level-1280x720-web.png"), web);
+    fs.copyFileSync(desktopShot, path.join(shots, "level-1280x720-desktop.png"));
+    const d = await compare(p.page, web, fs.readFileSync(desktopShot));
+    assert.equal(d.size, undefined, `the same size (${d.size})`);
+    console.log(`picture difference: mean ${d.mean.toFixed(2)} per channel, ${(100 * d.off).toFixed(2)}% of pixels far off`);
+    assert.ok(d.mean < 6 && d.off < 0.03, `web and desktop frames differ: mean ${d.mean}, ${d.off} of pixels far off`);
+  } finally {
+    await p.context.close();
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+});
+
+test("after one visit the game starts offline from the service worker, isolated, with its manifest", async () => {
+  const p = await phone(portrait);
+  try {
+    await p.page.goto(base);
+    await seen(p, "web: scene Start", 60000);
+    const manifest = await p.page.evaluate(async () => {
+      const m = await (await fetch(document.querySelector("link[rel=manifest]").href)).json();
+      await navigator.serviceWorker.ready;
+      return m;
+    });
+    assert.equal(manifest.display, "fullscreen");
+    assert.ok(manifest.icons.length > 0 && manifest.start_url);
+    await p.context.setOffline(true);
+    const from = p.lines.length;
+    await p.page.goto(base + "?scene=MainManu");
+    await seen(p, "web: scene MainManu", 60000, from);
+    await seen(p, "web: first frame", 60000, from);
+    assert.equal(await p.page.evaluate(() => crossOriginIsolated), true, "the cached page keeps its threads");
+  } finally {
+    await p.context.close();
+  }
+});
