@@ -36,6 +36,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 START_GOAL = 3.0
+WINDOWED_START_GOAL = 2.0
 WINDOW_MEMORY_GOAL = 2.0
 FULL_HD = "1920x1080"
 ONE_FRAME = "0.000001"  # seconds of frame clock: the run stops after its first frame
@@ -75,7 +76,7 @@ def start_virtual_display():
     return proc, ":" + number.decode().strip()
 
 
-def compare(figure, what, engine_cmd, bare_cmd, env, runs):
+def compare(figure, what, engine_cmd, bare_cmd, env, runs, goal=START_GOAL):
     times = {"engine": [], "bare": []}
     peaks = {"engine": [], "bare": []}
     for i in range(runs):
@@ -88,10 +89,10 @@ def compare(figure, what, engine_cmd, bare_cmd, env, runs):
             peaks[side].append(peak)
     engine_s, bare_s = statistics.median(times["engine"]), statistics.median(times["bare"])
     engine_kb, bare_kb = statistics.median(peaks["engine"]), statistics.median(peaks["bare"])
-    cores = os.cpu_count()
+    cores = len(os.sched_getaffinity(0))  # taskset narrows it (bench/render/two_cores_bench.py)
     yield {"figure": f"start to first frame, {figure}", "what": what + f"; whole process, median of {runs}; "
            f"{cores} cores shared", "engine": f"{engine_s * 1000:.0f} ms", "baseline": f"{bare_s * 1000:.0f} ms",
-           "ratio": engine_s / bare_s, "goal": START_GOAL}
+           "ratio": engine_s / bare_s, "goal": goal}
     yield {"figure": f"peak memory, {figure}", "what": "maximum resident set of the same runs",
            "engine": f"{engine_kb / 1024:.1f} MiB", "baseline": f"{bare_kb / 1024:.1f} MiB",
            "ratio": engine_kb / bare_kb}
@@ -117,6 +118,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=str(ROOT / "build"), help="build folder (default: build/)")
     parser.add_argument("--runs", type=int, default=5, help="runs per side and figure (default 5)")
+    parser.add_argument("--start-only", action="store_true", help="only the windowed start-to-first-frame figures")
     parser.add_argument("--sim-seconds", type=float, default=600, help="simulated seconds per speed run (default 600)")
     args = parser.parse_args()
 
@@ -138,14 +140,18 @@ def main():
             if display:
                 print(f"process_bench: {scene}, windowed on {display}", file=sys.stderr)
                 for row in compare(f"windowed (Xvfb), {scene}", "game window vs bare SDL2 + GL window, one lit mesh",
-                                   base, [str(bare)], dict(env, DISPLAY=display), args.runs):
+                                   base, [str(bare)], dict(env, DISPLAY=display), args.runs, WINDOWED_START_GOAL):
                     print(json.dumps(row), flush=True)
+                if args.start_only:
+                    continue
                 print(f"process_bench: {scene}, memory in a {FULL_HD} window", file=sys.stderr)
                 row = window_memory(scene, [str(game), "--scene", scene, "--prefs", prefs, "--window", FULL_HD, "--seconds", "1"],
                                     [str(bare), "--size", FULL_HD], dict(env, DISPLAY=display), args.runs)
                 print(json.dumps(row), flush=True)
             else:
                 print("process_bench: no Xvfb; windowed figures skipped", file=sys.stderr)
+            if args.start_only:
+                continue
             print(f"process_bench: {scene}, headless with a screenshot", file=sys.stderr)
             shot = str(scratch / "shot.png")
             for row in compare(f"headless + screenshot, {scene}",

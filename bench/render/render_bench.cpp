@@ -15,7 +15,9 @@
 //  - heap allocations of a steady frame of the street, headless without
 //    drawing and drawn (goal: 0 in the engine's own code)
 //  - start to first frame drawn, against an SDL2 window with a GL context and
-//    one swap (goal <= 3)
+//    one swap (goal <= 2)
+//  - the 500 objects again with the camera moving every frame, as while
+//    driving (goal <= 1.5): the shadow map of still casters is kept
 // Counters: "engine_ms", "baseline_ms", "ratio", "goal", "draws", "cores".
 
 #include <SDL.h>
@@ -31,6 +33,7 @@
 #include <map>
 #include <new>
 
+#include "bench/render/bare_scene.h"
 #include "bench/render/street_scene.h"
 #include "kits/effects/bloom.h"
 #include "engine/core/engine.h"
@@ -73,110 +76,6 @@ int cores() {
   return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
-const char* kBareVs = R"(#version 330 core
-layout(location=0) in vec3 aPos; layout(location=1) in vec3 aNormal; layout(location=3) in vec4 aColor;
-uniform mat4 uViewProj; out vec3 vN; out vec3 vW; out vec4 vC;
-void main() { vN = aNormal; vW = aPos; vC = aColor; gl_Position = uViewProj * vec4(aPos, 1.0); })";
-const char* kBareFs = R"(#version 330 core
-in vec3 vN; in vec3 vW; in vec4 vC; uniform vec4 uColor; uniform vec3 uSun; uniform vec3 uSunColor; uniform vec3 uAmbient;
-uniform int uCount; uniform vec4 uPos[16]; uniform vec4 uCol[16]; out vec4 frag;
-void main() {
-  vec3 n = normalize(vN); if (!gl_FrontFacing) n = -n;
-  vec3 a = pow(uColor.rgb * vC.rgb, vec3(2.2));
-  vec3 c = a * (uAmbient + uSunColor * max(dot(n, -uSun), 0.0));
-  for (int i = 0; i < uCount; ++i) {
-    vec3 d = uPos[i].xyz - vW; float dist = length(d); float x = dist / uPos[i].w;
-    if (x >= 1.0) continue;
-    float w = 1.0 - x * x;
-    c += a * uCol[i].rgb * max(dot(n, d / dist), 0.0) * w * w / (1.0 + 25.0 * x * x);
-  }
-  frag = vec4(pow(c / (1.0 + c), vec3(1.0 / 2.2)), 1.0);
-})";
-
-Vec3 lin(Color c) { return glm::pow(Vec3(c.r, c.g, c.b), Vec3(2.2f)); }
-
-// The bare side: the scene's geometry merged in world space, one mesh per
-// material, drawn with one program and no engine in between.
-struct BareScene {
-  detail::Program program;
-  detail::Target target;
-  std::vector<std::pair<Color, std::shared_ptr<Mesh>>> merged;
-  Mat4 viewProj{1};
-  std::vector<Vec4> lightPos, lightCol;
-  Vec3 sunDir{0, -1, 0}, sunColor{0}, ambient{0};
-  detail::RenderDevice uploader;  // binds mesh buffers as the engine's device does
-
-  bool build() {
-    if (!program.build(kBareVs, kBareFs, "bare") || !target.make(kW, kH, 1, true)) return false;
-    std::map<Material*, std::pair<std::vector<Vertex>, std::vector<uint32_t>>> byMat;
-    static Material fallback(MaterialKind::Lit, Color(1, 0, 1, 1));
-    for (MeshRenderer* r : MeshRenderer::allRenderers()) {
-      auto mesh = r->drawnMesh();
-      if (!mesh) continue;
-      Mat4 m = r->object().localToWorld();
-      glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
-      bool flip = glm::determinant(glm::mat3(m)) < 0;
-      for (int s = 0; s < mesh->submeshCount(); ++s) {
-        SubMesh sub = mesh->submesh(s);
-        Material* mat = size_t(s) < r->materials.size() && r->materials[size_t(s)].ptr ? r->materials[size_t(s)].ptr.get()
-                        : size_t(s) < mesh->materials.size() ? mesh->materials[size_t(s)].get()
-                                                              : &fallback;
-        auto& [vs, is] = byMat[mat];
-        for (uint32_t i = sub.firstIndex; i < sub.firstIndex + sub.indexCount; i += 3)
-          for (int k : {0, flip ? 2 : 1, flip ? 1 : 2}) {
-            Vertex v = mesh->vertices()[mesh->indices()[i + uint32_t(k)]];
-            v.position = Vec3(m * Vec4(v.position, 1));
-            v.normal = glm::normalize(nm * v.normal);
-            is.push_back(uint32_t(vs.size()));
-            vs.push_back(v);
-          }
-      }
-    }
-    for (auto& [mat, geo] : byMat) merged.push_back({mat->color(), std::make_shared<Mesh>(geo.first, geo.second)});
-    Camera* cam = Camera::main();
-    viewProj = cam->projectionMatrix() * cam->viewMatrix();
-    for (Light* l : Light::allLights()) {
-      if (l->type == LightType::Directional) continue;
-      if (lightPos.size() == 16) break;
-      lightPos.push_back(Vec4(l->object().position(), l->range));
-      lightCol.push_back(Vec4(lin(l->color) * l->intensity, 1));
-    }
-    if (Light* sun = Light::sun()) {
-      sunDir = glm::normalize(sun->object().forward());
-      sunColor = lin(sun->color) * sun->intensity;
-    }
-    ambient = lin(RenderSettings::ambientLight);
-    return true;
-  }
-  void frame() {
-    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
-    glViewport(0, 0, kW, kH);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);
-    glClearColor(0.3f, 0.5f, 0.8f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    program.use();
-    glUniformMatrix4fv(program.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3fv(program.loc("uSun"), 1, glm::value_ptr(sunDir));
-    glUniform3fv(program.loc("uSunColor"), 1, glm::value_ptr(sunColor));
-    glUniform3fv(program.loc("uAmbient"), 1, glm::value_ptr(ambient));
-    glUniform1i(program.loc("uCount"), int(lightPos.size()));
-    if (!lightPos.empty()) {
-      glUniform4fv(program.loc("uPos"), GLsizei(lightPos.size()), glm::value_ptr(lightPos[0]));
-      glUniform4fv(program.loc("uCol"), GLsizei(lightCol.size()), glm::value_ptr(lightCol[0]));
-    }
-    int col = program.loc("uColor");
-    for (auto& [c, mesh] : merged) {
-      glUniform4f(col, c.r, c.g, c.b, c.a);
-      uploader.bindMesh(*mesh);
-      glDrawElements(GL_TRIANGLES, GLsizei(mesh->indices().size()), GL_UNSIGNED_INT, nullptr);
-    }
-    glFinish();
-  }
-};
-
 // Engine and bare frames in alternating order; both end with glFinish.
 template <class Engine_, class Bare>
 void alternate(benchmark::State& state, Engine_&& engineFrame, Bare&& bareFrame, double& engineTime, double& bareTime) {
@@ -211,7 +110,7 @@ void BM_StreetFrameAgainstBareMergedGl(benchmark::State& state) {
   renderer.setAlwaysDraw(true);
   bench::StreetInfo info = bench::buildStreet(engine, {state.range(1) != 0, int(state.range(0))});
   for (int i = 0; i < 3; ++i) engine.frame(1.0 / 60);  // uploads, programs
-  BareScene bare;
+  bench::BareScene bare(kW, kH);
   if (!bare.build()) {
     state.SkipWithError("bare program or target");
     return;
@@ -329,7 +228,7 @@ void frame500(benchmark::State& state, bool moving) {
   for (int i = 0; i < 3; ++i) engine.frame(1.0 / 60);
   detail::Program bare;
   detail::Target target;
-  if (!bare.build(kBareVs, kBareFs, "bare") || !target.make(kW, kH, 1, true)) {
+  if (!bare.build(bench::kBareVs, bench::kBareFs, "bare") || !target.make(kW, kH, 1, true)) {
     state.SkipWithError("bare program or target");
     return;
   }
@@ -400,7 +299,7 @@ void main() { frag = vec4(uColor.rgb * (0.2 + max(dot(normalize(vN), -uSun), 0.0
   state.counters["engine_ms"] = engineTime * 1e3;
   state.counters["baseline_ms"] = bareTime * 1e3;
   state.counters["ratio"] = engineTime / bareTime;
-  if (!moving) state.counters["goal"] = 1.5;
+  state.counters["goal"] = 1.5;
   state.counters["draws"] = renderer.stats().drawCalls;
   state.counters["cores"] = cores();
   state.SetLabel(fmt::format("offscreen frame of 500 lit objects{} vs bare GL drawing them; driver on {} cores",
@@ -449,7 +348,7 @@ BENCHMARK(BM_SteadyFrameAllocations)->ArgName("drawn")->Arg(0)->Arg(1)->Unit(ben
 
 // One start: SDL video up, a context, the first frame drawn, everything down
 // again; engine and bare starts alternate which goes first.
-// Argument: the quality level in use (the default one, and "Good" with multisampling).
+// Argument: the quality level in use (the default one, "Good" with multisampling, and the best).
 void BM_StartToFirstFrameAgainstBareSdl(benchmark::State& state) {
   Log::setVerbose(false);
   QualitySettings::setQualityLevel(int(state.range(0)));
@@ -495,7 +394,7 @@ void BM_StartToFirstFrameAgainstBareSdl(benchmark::State& state) {
   state.counters["engine_ms"] = engineTime * 1e3;
   state.counters["baseline_ms"] = bareTime * 1e3;
   state.counters["ratio"] = engineTime / bareTime;
-  state.counters["goal"] = 3;
+  state.counters["goal"] = 2;
   state.counters["cores"] = cores();
   state.SetLabel(fmt::format("start to first frame in-process (window, context, shaders, a lit scene) vs bare SDL2 + GL; "
                              "alternated; driver on {} cores", cores()));
@@ -504,6 +403,7 @@ void BM_StartToFirstFrameAgainstBareSdl(benchmark::State& state) {
 BENCHMARK(BM_StartToFirstFrameAgainstBareSdl)
     ->Arg(QualitySettings::kDefaultLevel)
     ->Arg(3)
+    ->Arg(QualitySettings::kLevelCount - 1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 

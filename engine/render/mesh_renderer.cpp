@@ -53,6 +53,17 @@ Material* MeshRenderer::material() {
   return materials[0].ptr.get();
 }
 
+bool MeshRenderer::movedSinceShadowed() const {
+  uint32_t pose = object().poseVersion();
+  if (!shadowSeen_) {
+    shadowSeen_ = true;
+    shadowPose_ = pose;
+  } else if (pose != shadowPose_) {
+    shadowMoved_ = true;  // for good: a vehicle that stops for a while still redraws only its own shadow
+  }
+  return shadowMoved_;
+}
+
 const Bounds& MeshRenderer::worldBounds() const {
   const Mesh* m = mesh.ptr ? mesh.ptr.get() : Primitives::get(primitive).get();
   uint32_t pose = object().poseVersion(), mv = m ? m->version() : 0;

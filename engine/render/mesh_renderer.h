@@ -45,6 +45,10 @@ class MeshRenderer : public Component {
 
   /// World-space bounds of the drawn mesh (kept until the object moves or the mesh changes).
   const Bounds& worldBounds() const;
+  /// Whether the object has moved since a shadow map first drew it (asked by the
+  /// shadow passes only): such casters are drawn every frame over a kept map of
+  /// the still ones.
+  bool movedSinceShadowed() const;
   /// Seen by any camera in the last render step.
   bool isVisible() const { return visible_; }
 
@@ -71,6 +75,8 @@ class MeshRenderer : public Component {
   mutable const Mesh* boundsMesh_ = nullptr;
   mutable uint32_t boundsPose_ = 0, boundsMeshVersion_ = 0;
   mutable bool boundsValid_ = false;
+  mutable uint32_t shadowPose_ = 0;
+  mutable bool shadowSeen_ = false, shadowMoved_ = false;
 };
 
 }  // namespace mp

@@ -327,7 +327,7 @@ RenderDevice::~RenderDevice() {
   ms_.release();
   scene_.release();
   post_.release();
-  for (Target* t : {&shadow_, &spotShadow_}) {
+  for (Target* t : {&shadow_, &movingShadow_, &spotShadow_}) {
     if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
     if (t->depth) glDeleteTextures(1, &t->depth);
   }
@@ -549,7 +549,8 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
 
 bool RenderDevice::shadowTarget(Target& t, int size) {
   if (t.fbo && t.width == size) return true;
-  (&t == &shadow_ ? sunCache_ : spotCache_) = {};  // a new map has nothing in it yet
+  // A new map has nothing in it yet.
+  (&t == &shadow_ ? sunCache_ : &t == &movingShadow_ ? movingCache_ : spotCache_) = {};
   if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
   if (t.depth) glDeleteTextures(1, &t.depth);
   glGenTextures(1, &t.depth);
@@ -577,10 +578,15 @@ bool RenderDevice::shadowTarget(Target& t, int size) {
 // Anything outside that volume is clipped away whole, so leaving it out draws
 // the same map.
 // The map is kept when the same casters stand where they stood for the same
-// view of the light: a still scene, a menu or a pause redraws nothing.
-void RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj) {
-  if (!ready(depth_, kDepthVs, kDepthFs, "depth")) return;
+// view of the light: a still scene, a menu or a pause redraws nothing. With
+// `moving`, casters that have moved since they were first drawn are left out of
+// `map` and drawn each frame over a copy of it in `moving`: while driving, the
+// street's map stays and only the vehicles' shadows are drawn again. Returns
+// the map the frame samples.
+const Target& RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj, Target* moving) {
+  if (!ready(depth_, kDepthVs, kDepthFs, "depth")) return map;
   parts_.clear();
+  movingParts_.clear();
   for (auto& ref : MeshRenderer::liveRenderers()) {
     MeshRenderer* r = ref.get();
     if (!r || !r->castShadows) continue;
@@ -588,12 +594,28 @@ void RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, const Mat4&
     if (!mesh || mesh->indices().empty()) continue;
     const Bounds& b = r->worldBounds();
     if (!sphereInFrustum(viewProj, b.center(), glm::length(b.extents()))) continue;
+    auto& into = moving && r->movedSinceShadowed() ? movingParts_ : parts_;
     forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
       if (m->blended() || m->kind == MaterialKind::Skybox) return;
       bool mirrored = glm::determinant(glm::mat3(r->object().localToWorld())) < 0;
-      parts_.push_back({r, nullptr, const_cast<Mesh*>(mesh), sub, 0, 0, 1, mirrored, false});
+      into.push_back({r, nullptr, const_cast<Mesh*>(mesh), sub, 0, 0, 1, mirrored, false});
     });
   }
+  bool stillDrawn = drawCasterSet(map, cache, viewProj, nullptr);
+  shadowMapsDrawn_ += stillDrawn;
+  if (!moving || (movingParts_.empty() && !moving->fbo)) return map;
+  if ((!moving->fbo || moving->width != map.width) && !shadowTarget(*moving, map.width)) return map;
+  parts_.swap(movingParts_);
+  if (stillDrawn) movingCache_ = {};  // what it was copied from has changed
+  bool movingDrawn = drawCasterSet(*moving, movingCache_, viewProj, &map);
+  parts_.swap(movingParts_);
+  shadowMapsDrawn_ += movingDrawn && !stillDrawn;
+  return *moving;
+}
+
+// Draws parts_ into `map` unless it holds them already (cache); with `under`,
+// onto a copy of that map's depth rather than a cleared one. Returns whether it drew.
+bool RenderDevice::drawCasterSet(Target& map, CasterCache& cache, const Mat4& viewProj, const Target* under) {
   std::sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) {
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
     if (a.sub.firstIndex != b.sub.firstIndex) return a.sub.firstIndex < b.sub.firstIndex;
@@ -604,13 +626,18 @@ void RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, const Mat4&
   for (const Part& p : parts_) casterKeys_.push_back({p.mesh, p.mesh->version(), p.sub.firstIndex, p.sub.indexCount, p.mirrored});
   if (cache.fbo == map.fbo && cache.size == map.width && cache.viewProj == viewProj && cache.keys == casterKeys_ &&
       cache.instances == instanceData_)
-    return;
+    return false;
+  glDisable(GL_SCISSOR_TEST);
+  if (under) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, under->fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, map.fbo);
+    glBlitFramebuffer(0, 0, under->width, under->height, 0, 0, map.width, map.height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
   glViewport(0, 0, map.width, map.height);
-  glDisable(GL_SCISSOR_TEST);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
+  if (!under) glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_CULL_FACE);  // faces turned to the light are the ones that shade; half the raster work
   glCullFace(GL_BACK);
   // Slope-scaled bias: surfaces seen edge-on from the light get pushed further.
@@ -618,7 +645,7 @@ void RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, const Mat4&
   glPolygonOffset(2.0f, 2.0f);
   depth_.use();
   glUniformMatrix4fv(depth_.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  size_t base = streamInstances();
+  size_t base = parts_.empty() ? 0 : streamInstances();
   for (size_t i = 0; i < parts_.size();) {
     size_t j = i + 1;
     while (j < parts_.size() && parts_[j].mesh == parts_[i].mesh && parts_[j].sub.firstIndex == parts_[i].sub.firstIndex &&
@@ -631,42 +658,46 @@ void RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, const Mat4&
   }
   glFrontFace(GL_CW);
   glDisable(GL_POLYGON_OFFSET_FILL);
-  ++shadowMapsDrawn_;
   cache.fbo = map.fbo;
   cache.size = map.width;
   cache.viewProj = viewProj;
   cache.keys.swap(casterKeys_);
   cache.instances = instanceData_;
+  return true;
 }
 
 void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
   const QualityLevel& q = QualitySettings::current();
   Light* sun = Light::sun();
   shadowViewProj = Mat4(1);
+  sunMap_ = &shadow_;
   if (!q.shadows || !sun || sun->shadows == LightShadows::None || sun->intensity <= 0) return;
   int size = q.shadowMapSize;
   if (!shadowTarget(shadow_, size)) return;
   // An orthographic box along the sun over the part of the view shadows cover.
-  // Its centre moves in whole texels in the sun's frame, so edges hold still
-  // while the camera moves instead of crawling.
-  float radius = std::min(q.shadowDistance, cam.farClipPlane) * 0.5f;
+  // Its centre moves in steps of an eighth of the box (whole texels, so edges
+  // hold still instead of crawling), and the box is that much larger than the
+  // part it must cover: a moving camera keeps the map for several metres. The
+  // centre steps along the sun too, so the light's view holds still as a whole.
+  float reach = std::min(q.shadowDistance, cam.farClipPlane) * 0.5f;
+  float radius = reach * 16.0f / 15.0f;
+  float texel = 2 * radius / float(size);
+  float step = float(std::max(size / 16, 2) / 2 * 2) * texel;
   Vec3 dir = glm::normalize(sun->object().forward());
   Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
   Mat4 orient = glm::lookAtLH(Vec3(0), dir, up);
-  Vec3 focus = cam.object().position() + cam.object().forward() * (radius * 0.8f);
-  float texel = 2 * radius / float(size);
+  Vec3 focus = cam.object().position() + cam.object().forward() * (reach * 0.8f);
   Vec3 f = Vec3(orient * Vec4(focus, 1));
-  f.x = std::floor(f.x / texel) * texel;
-  f.y = std::floor(f.y / texel) * texel;
+  f = (glm::floor(f / step) + 0.5f) * step;
   focus = Vec3(glm::inverse(orient) * Vec4(f, 1));
   // Reach far towards the sun, so tall casters outside the box still shade it.
-  float back = radius + 120;
+  float back = radius + 120 + step;
   Mat4 view = glm::lookAtLH(focus - dir * back, focus, up);
   Mat4 proj = glm::orthoLH_NO(-radius, radius, -radius, radius, 0.1f, back + radius);
   shadowViewProj = proj * view;
 
   // Casters anywhere along the sun's ray through the box, up to `back` metres out.
-  drawDepthCasters(shadow_, sunCache_, shadowViewProj);
+  sunMap_ = &drawDepthCasters(shadow_, sunCache_, shadowViewProj, &movingShadow_);
 }
 
 void RenderDevice::spotShadowPass(const Camera& cam, Mat4& spotViewProj) {
@@ -689,7 +720,7 @@ void RenderDevice::spotShadowPass(const Camera& cam, Mat4& spotViewProj) {
   float range = std::max(l.range, 0.5f);
   Mat4 proj = glm::perspectiveLH_NO(glm::radians(std::clamp(l.spotAngle, 1.0f, 170.0f)), 1.0f, 0.1f, range);
   spotViewProj = proj * glm::lookAtLH(pos, pos + dir, up);
-  drawDepthCasters(spotShadow_, spotCache_, spotViewProj);
+  drawDepthCasters(spotShadow_, spotCache_, spotViewProj, nullptr);
 }
 
 // The point and spot lights that reach the view, strongest first.
@@ -957,10 +988,10 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     glUniform1i(L.emissionTex, 2);
     glUniform1i(L.spotShadowMap, 3);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadow_.depth);  // a sampler of each kind is always bound
+    glBindTexture(GL_TEXTURE_2D, sunMap_->depth);  // a sampler of each kind is always bound
     glActiveTexture(GL_TEXTURE3);
-    glBindTexture(GL_TEXTURE_2D, spotShadow_.depth ? spotShadow_.depth : shadow_.depth);
-    float sunTexel = shadow_.width ? 1.0f / float(shadow_.width) : 0;
+    glBindTexture(GL_TEXTURE_2D, spotShadow_.depth ? spotShadow_.depth : sunMap_->depth);
+    float sunTexel = sunMap_->width ? 1.0f / float(sunMap_->width) : 0;
     glUniform1f(L.shadowTexel, sunTexel);
     // Normal offset of about two texels of the sun's map, in metres.
     glUniform1f(L.shadowNormalOffset, shadows ? q.shadowDistance / float(std::max(q.shadowMapSize, 1)) * 1.5f : 0.0f);

@@ -158,7 +158,8 @@ class RenderDevice {
     std::vector<CasterKey> keys;
     std::vector<float> instances;
   };
-  void drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj);
+  const Target& drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj, Target* moving);
+  bool drawCasterSet(Target& map, CasterCache& cache, const Mat4& viewProj, const Target* under);
   void drawParticles(const Camera& cam, const Mat4& viewProj, const std::vector<ParticleSystem*>& systems);
   void collectViewLights(const Camera& cam, const Mat4& viewProj);
   /// Picks the lights with the most effect on `b` into the light slots; returns how many.
@@ -193,11 +194,13 @@ class RenderDevice {
   uint64_t cameraPass_ = 0;
   Program sky_, depth_, particle_, edgeAa_, resolve_, present_;
   Target ms_, scene_, post_, shadow_, spotShadow_;
+  Target movingShadow_;                 ///< the sun's map of still casters with the moving ones drawn over it
+  const Target* sunMap_ = &shadow_;     ///< the sun's map the frame samples
   Target* final_ = &scene_;
   unsigned emptyVao_ = 0, particleVao_ = 0;
   unsigned pointSampler_ = 0;  ///< nearest, clamped: edge smoothing's neighbourhood
   StreamBuffer instances_, particleStream_;
-  CasterCache sunCache_, spotCache_;
+  CasterCache sunCache_, spotCache_, movingCache_;
   std::vector<CasterKey> casterKeys_;
   int frameW_ = 0, frameH_ = 0, samples_ = 1;
   int drawCalls_ = 0;
@@ -208,7 +211,7 @@ class RenderDevice {
   // Scratch kept between frames, so a steady frame allocates nothing.
   std::vector<float> particleScratch_;
   std::vector<std::pair<float, const void*>> particleOrder_;
-  std::vector<Part> parts_, blended_;
+  std::vector<Part> parts_, blended_, movingParts_;
   std::vector<Batch> batches_;
   std::vector<float> instanceData_;
   std::vector<Light*> viewLights_;

@@ -133,6 +133,47 @@ TEST_F(LightingTest, ShadowMapIsRedrawnWhenACasterOrTheSunMovesAndOnlyThen) {
   EXPECT_NEAR(lit(Vec3(1.5f, 0, 0)), open, 0.03f) << "no shadow without the post";
 }
 
+// While driving the camera moves every frame and so does the vehicle: the map
+// of the still casters is kept for several metres of camera travel, and the
+// moving caster's shadow is drawn over it each frame, so both shadows stay
+// where they belong and the mover leaves no shadow behind.
+TEST_F(LightingTest, AMovingCameraKeepsTheStillShadowsAndAMoverShadeFollowsIt) {
+  MP_REQUIRE_GL();
+  Camera* cam = topDown({0, 0, 0}, 20);
+  RenderSettings::ambientLight = Color(0.1f, 0.1f, 0.1f, 1);
+  box({0, -0.5f, 0}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit)->object().setLocalScale({30, 1, 30});
+  MeshRenderer* post = box({0, 2, 3}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit);
+  post->object().setLocalScale({1, 4, 1});
+  MeshRenderer* mover = box({0, 2, -3}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit);
+  mover->object().setLocalScale({1, 4, 1});
+  SceneObject* sunObj = engine.createObject("Sun");
+  sunObj->setEulerAngles({45, 90, 0});  // towards +X: shadows fall on +X of each post
+  sunObj->addComponent<Light>()->shadows = LightShadows::Hard;
+  auto lit = [&](Vec3 p) { return atWorld(*cam, p).r; };
+  ASSERT_TRUE(drawFrame());
+  const float open = lit({-2.5f, 0, 3});
+  ASSERT_LT(lit({2.5f, 0, 3}), open * 0.6f) << "the still post's shadow";
+  int redrawnForTheCamera = 0;
+  for (int i = 1; i <= 10; ++i) {  // the camera drifts half a metre, nothing else moves
+    cam->object().setPosition({0.05f * float(i), 20, 0});
+    ASSERT_TRUE(drawFrame());
+    redrawnForTheCamera += renderer.stats().shadowMapsDrawn;
+    EXPECT_LT(lit({2.5f, 0, 3}), open * 0.6f) << "camera frame " << i;
+  }
+  EXPECT_LE(redrawnForTheCamera, 1) << "the map is kept while the camera moves a little";
+  for (int i = 1; i <= 4; ++i) {  // now the mover drives along -Z, one metre a frame
+    float z = -3 - float(i);
+    mover->object().setPosition({0, 2, z});
+    ASSERT_TRUE(drawFrame());
+    EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1) << "mover frame " << i;
+    EXPECT_LT(lit({2.5f, 0, z}), open * 0.6f) << "the mover's shadow at z " << z;
+    EXPECT_NEAR(lit({2.5f, 0, z + 1}), open, 0.03f) << "none left where it was";
+    EXPECT_LT(lit({2.5f, 0, 3}), open * 0.6f) << "the still post still shades";
+  }
+  ASSERT_TRUE(drawFrame());
+  EXPECT_EQ(renderer.stats().shadowMapsDrawn, 0) << "the mover parked: nothing to draw again";
+}
+
 // Casters come from the sun's view, not the camera's: a post out of sight still
 // shades the ground in sight.
 TEST_F(LightingTest, ACasterOutOfViewStillShadesWhatIsInView) {
