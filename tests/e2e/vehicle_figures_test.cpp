@@ -2,7 +2,7 @@
 // level tools write them, driven through their own controllers on test
 // grounds built here (flat, ramps, a kerb), each figure checked against the
 // range a real vehicle of its kind falls in (a little more forgiving where a
-// game wants it). This is the vehicles' specification; the designs it checks
+// game wants it). These are the figures the vehicles must meet; the designs it checks
 // are in kits/vehicles/designs.h. Run build/tests/e2e/vehicle_figures_tests
 // alone and it prints the table of measured figures at the end.
 
