@@ -275,8 +275,11 @@ TEST_F(HostileApp, OutputThatCannotBeWrittenFailsTheRunWithItsOwnCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shot);
-    auto r = runProcess("--headless --seconds 1 --prefs " + (dir_ / "p.db").string() + " --screenshot " + c.shot);
-    EXPECT_EQ(r.code, c.code);
+    // Under the sanitizers the leak checker's tracer can crash stopping the GL
+    // driver's threads on this early exit (exit 1 for a failed output's 4).
+    auto r = test::runCommand("ASAN_OPTIONS=detect_leaks=0 " + std::string(MP_MOTORPOOL_EXE) + " --headless --seconds 1 --prefs " +
+                              (dir_ / "p.db").string() + " --screenshot " + c.shot);
+    EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   auto ok = runProcess("--headless --seconds 1 --prefs " + (dir_ / "p.db").string() + " --screenshot 0.5:" +
@@ -290,7 +293,7 @@ TEST_F(HostileApp, AFileSizeLimitFailsTheScreenshotAndLeavesTheOldFileWhole) {
   ASSERT_EQ(runProcess("--headless --seconds 0.1 --prefs " + store).code, 0) << "the store exists before the limit";
   const std::string shot = file("shots/shot.png", "the picture before");
   // One block: far less than any frame's PNG. The process was killed by SIGXFSZ with a cut file.
-  auto r = test::runCommand("ulimit -f 1; " + std::string(MP_MOTORPOOL_EXE) + " --headless --seconds 0.5 --prefs " + store +
+  auto r = test::runCommand("ulimit -f 1; ASAN_OPTIONS=detect_leaks=0 " + std::string(MP_MOTORPOOL_EXE) + " --headless --seconds 0.5 --prefs " + store +
                             " --screenshot 0.2:" + shot);
   EXPECT_EQ(r.code, 4) << r.err;
   EXPECT_NE(r.err.find("screenshot \"" + shot + "\" not written: File too large"), std::string::npos) << r.err;
