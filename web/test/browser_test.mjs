@@ -93,6 +93,7 @@ async function coinsInStore(page) {
     const FS = window.Module.FS, out = {};
     for (const name of FS.readdir(dir)) {
       if (name.startsWith(".") || name.endsWith("-shm")) continue;
+      if (FS.isDir(FS.stat(dir + "/" + name).mode)) continue;  // the best runs' ghosts beside the store
       out[name] = window.base64Of(FS.readFile(dir + "/" + name));
     }
     return out;
