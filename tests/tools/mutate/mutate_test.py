@@ -12,8 +12,8 @@ from unittest import mock
 
 ROOT = Path(__file__).resolve().parents[3]
 loader = importlib.machinery.SourceFileLoader("mutate", str(ROOT / "tools" / "mutate"))
-spec = importlib.util.spec_from_loader("mutate", loader)
-mutate = importlib.util.module_from_spec(spec)
+definition = importlib.util.spec_from_loader("mutate", loader)
+mutate = importlib.util.module_from_spec(definition)
 loader.exec_module(mutate)
 
 FIXTURE = """\
