@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
   }
   if (parsed.exitCode > 0) {
     mp::Log::error(parsed.message + " (motorpool --help lists the options)");
+#ifdef __EMSCRIPTEN__
+    std::printf("web: exit %d\n", parsed.exitCode);  // the page hears of every end
+    std::fflush(stdout);
+#endif
     return parsed.exitCode;
   }
   mp::app::Options& o = parsed.options;

@@ -56,6 +56,10 @@ namespace {
 
 /// Headless and replay runs step exactly this much real time per frame.
 constexpr double kFixedFrame = 1.0 / 60.0;
+#ifdef __EMSCRIPTEN__
+/// Wall time a headless run in the browser takes frames for in one frame callback.
+constexpr std::chrono::milliseconds kHeadlessSlice{25};
+#endif
 /// Headless runs stop after this many seconds of frame clock unless told otherwise.
 constexpr double kHeadlessDefaultSeconds = 600.0;
 /// A windowed frame longer than this (a debugger stop, a dragged window) counts as this long, seconds.
@@ -119,6 +123,30 @@ std::optional<Vec2> widgetCentre(SceneObject& o) {
   if (!screenRectOf(o, r)) return std::nullopt;
   return r.center();
 }
+
+}  // namespace
+}  // namespace mp::app
+
+#ifdef __EMSCRIPTEN__
+// For whoever drives the page from outside (the browser test): where the
+// centre of a widget named as a replay names it is, "x y width height" in
+// drawing pixels from the bottom left with the screen's size; "" when it is
+// not there, not active or not on screen.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* motorpool_widget(const char* target) {
+  static std::string answer;
+  answer.clear();
+  mp::Engine* e = mp::Engine::currentOrNull();
+  std::string why;
+  mp::SceneObject* o = e && target ? mp::app::ReplayPlayer::resolveTarget(*e, target, why) : nullptr;
+  if (o && o->activeInHierarchy())
+    if (auto c = mp::app::widgetCentre(*o))
+      answer = fmt::format("{} {} {} {}", c->x, c->y, mp::Screen::width(), mp::Screen::height());
+  return answer.c_str();
+}
+#endif
+
+namespace mp::app {
+namespace {
 
 /// One run of the game once its options are checked: the systems, the engine
 /// and the loop's state, stepped a frame at a time, so that a browser's frame
@@ -211,6 +239,7 @@ class Session {
 
   /// Whether the run is over before its first frame (refused, or a scene that did not load).
   bool ended() const { return ended_; }
+  bool headless() const { return o.headless; }
 
   /// One turn of the loop; false once the run is over.
   bool frame() {
@@ -340,7 +369,13 @@ std::string sceneList(const Options& o) {
   return out;
 }
 
-int run(const Options& opt) {
+namespace {
+#ifdef __EMSCRIPTEN__
+/// Whether the browser's loop took the run over; it tells the page of the end itself.
+bool gLooping = false;
+#endif
+
+int runOnce(const Options& opt) {
   // A write past a file-size limit fails as an error (EFBIG) that the store and
   // the outputs report, instead of killing the game with a partial file.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -471,27 +506,44 @@ int run(const Options& opt) {
                                            *seed, first);
 #ifdef __EMSCRIPTEN__
   // The browser owns the loop: one frame per frame callback, the session kept
-  // on the heap until it ends. main returns at once; the page stays.
+  // on the heap until it ends. main returns at once; the page stays. A
+  // headless run draws only its screenshots, so it takes as many frames in a
+  // callback as fit in kHeadlessSlice.
   if (!session->ended()) {
-    tellPage("scene", first.c_str());
     emscripten_set_main_loop_arg(
         [](void* arg) {
           auto* s = static_cast<Session*>(arg);
-          if (s->frame()) return;
+          const auto end = std::chrono::steady_clock::now() + kHeadlessSlice;
+          bool more = true;
+          do {
+            more = s->frame();
+            // Each scene the run comes to, as the first one is told.
+            static std::string told;
+            if (std::string now = Scenes::activeName(); more && now != told && !now.empty())
+              tellPage("scene", (told = now).c_str());
+          } while (more && s->headless() && std::chrono::steady_clock::now() < end);
+          if (more) return;
           emscripten_cancel_main_loop();
           const int code = s->finish();
           delete s;
           tellPage("exit", std::to_string(code).c_str());
         },
         session.release(), 0, false);
+    gLooping = true;
     return 0;
   }
 #endif
   while (!session->ended() && session->frame()) {
   }
-  const int code = session->finish();
+  return session->finish();
+}
+
+}  // namespace
+
+int run(const Options& opt) {
+  const int code = runOnce(opt);
 #ifdef __EMSCRIPTEN__
-  tellPage("exit", std::to_string(code).c_str());
+  if (!gLooping) tellPage("exit", std::to_string(code).c_str());
 #endif
   return code;
 }

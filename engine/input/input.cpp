@@ -2,6 +2,16 @@
 
 #include "engine/core/engine.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <utility>
+
+// A tilt control reads the tilt: where the browser asks the player before it
+// gives the device's orientation, the page asks at the next touch.
+EM_JS(void, webTiltWanted, (), { Module.motorpoolTiltWanted = true; });
+#endif
+
 namespace mp {
 
 namespace {
@@ -27,7 +37,13 @@ bool Input::getKeyDown(Key k) { return st().keyDown(k); }
 bool Input::getKeyUp(Key k) { return st().keyUp(k); }
 float Input::getAxis(std::string_view n) { return st().axis(n); }
 float Input::getAxisRaw(std::string_view n) { return st().axisRaw(n); }
-Vec3 Input::acceleration() { return st().acceleration(); }
+Vec3 Input::acceleration() {
+#ifdef __EMSCRIPTEN__
+  static bool told = false;
+  if (!std::exchange(told, true)) webTiltWanted();
+#endif
+  return st().acceleration();
+}
 bool Input::pointerHeld() { return st().pointerHeld(); }
 bool Input::pointerDown() { return st().pointerDown(); }
 bool Input::pointerUp() { return st().pointerUp(); }

@@ -8,6 +8,40 @@
 #include "engine/core/log.h"
 #include "engine/input/input_recorder.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The page's device orientation: the listener keeps the latest reading (a
+// browser with no sensor sends nulls once, or nothing) and a frame takes it.
+// Where the browser asks the player first, the page asks at a touch.
+EM_JS(void, webListenForOrientation, (), {
+  if (Module.motorpoolOrientation) return;
+  const o = Module.motorpoolOrientation = { serial: 0, beta: 0, gamma: 0 };
+  o.listener = (e) => {
+    if (typeof e.beta !== "number" || typeof e.gamma !== "number") return;
+    o.beta = e.beta;
+    o.gamma = e.gamma;
+    o.serial = (o.serial % 1000000000) + 1;
+  };
+  window.addEventListener("deviceorientation", o.listener);
+});
+EM_JS(void, webStopListeningForOrientation, (), {
+  const o = Module.motorpoolOrientation;
+  if (o) window.removeEventListener("deviceorientation", o.listener);
+  delete Module.motorpoolOrientation;
+});
+EM_JS(int, webOrientationSerial, (), {
+  const o = Module.motorpoolOrientation;
+  return o ? o.serial : 0;
+});
+// 0: beta, 1: gamma, 2: the screen's angle now.
+EM_JS(double, webOrientationValue, (int which), {
+  const o = Module.motorpoolOrientation;
+  if (which === 2) return screen.orientation ? screen.orientation.angle : (window.orientation || 0);
+  return o ? (which === 0 ? o.beta : o.gamma) : 0;
+});
+#endif
+
 namespace mp {
 
 namespace detail {
@@ -65,8 +99,19 @@ std::optional<Key> SdlInput::keyFromSdl(int32_t sym) {
   return std::nullopt;
 }
 
+Vec3 SdlInput::gravityFromOrientation(double beta, double gamma, double screenAngle) {
+  const double b = glm::radians(beta), g = glm::radians(gamma), a = glm::radians(screenAngle);
+  // Down in the device's frame: the browser's turns (about z, then x, then y) undone.
+  const double x = std::sin(g) * std::cos(b), y = -std::sin(b), z = -std::cos(b) * std::cos(g);
+  // The screen's axes are the device's turned by the screen's angle.
+  return Vec3(float(x * std::cos(a) - y * std::sin(a)), float(x * std::sin(a) + y * std::cos(a)), float(z));
+}
+
 bool SdlInput::openDevices() {
   if (subsystems_) return true;
+#ifdef __EMSCRIPTEN__
+  webListenForOrientation();
+#endif
   if (SDL_InitSubSystem(SDL_INIT_SENSOR | SDL_INIT_GAMECONTROLLER) != 0) {
     Log::warnf("no sensors or game controllers ({}); keyboard, mouse and touch only", SDL_GetError());
     return false;
@@ -83,6 +128,11 @@ bool SdlInput::openDevices() {
 }
 
 void SdlInput::closeDevices() {
+#ifdef __EMSCRIPTEN__
+  webStopListeningForOrientation();
+  orientationSerial_ = 0;
+  orientationSeen_ = false;
+#endif
   for (auto* c : controllers_) SDL_GameControllerClose(c);
   controllers_.clear();
   if (accelerometer_) SDL_SensorClose(accelerometer_);
@@ -236,6 +286,14 @@ void SdlInput::update(InputState& s, double frameClock) {
   constexpr double kLongestStep = 0.25;  // seconds; a stall must not fling the stand-in
   double dt = lastClock_ ? std::clamp(frameClock - *lastClock_, 0.0, kLongestStep) : 0.0;
   lastClock_ = frameClock;
+#ifdef __EMSCRIPTEN__
+  if (const int serial = webOrientationSerial(); serial != 0 && serial != orientationSerial_) {
+    orientationSerial_ = serial;
+    orientationSeen_ = true;
+    const Vec3 g = gravityFromOrientation(webOrientationValue(0), webOrientationValue(1), webOrientationValue(2));
+    if (std::isfinite(g.x) && std::isfinite(g.y) && std::isfinite(g.z)) tilt(s, g);
+  }
+#endif
   if (tiltStandInActive()) {
     float step = kStandInSpeed * float(dt);
     float roll = detail::approach(roll_, kStandInMaxAngle * float(int(tiltRight_) - int(tiltLeft_)), step);

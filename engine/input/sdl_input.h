@@ -16,6 +16,9 @@
 //                (J/L: left/right side down, x -/+; I/K: top edge down/up,
 //                y +/-), up to kStandInMaxAngle, back to flat on release.
 //                These four keys then do not reach the game as keys.
+//   browser      the page's device orientation (beta, gamma) as the gravity
+//                the screen sees (x right, y up, as the screen is turned);
+//                its first reading ends the stand-in, as an accelerometer does
 //   controllers  left stick -> setExternalAxis("Horizontal"/"Vertical", up is
 //                +), with a dead zone; buttons -> keys: A Space (brake),
 //                B H (horn), X R (reverse), Y C (camera), Start Escape (pause),
@@ -80,9 +83,16 @@ class SdlInput {
   /// Also tells `recorder` (or nobody, for nullptr) every event it feeds.
   void setRecorder(InputRecorder* recorder) { recorder_ = recorder; }
 
-  bool hasAccelerometer() const { return accelerometer_ != nullptr; }
-  /// True while I/J/K/L drive the tilt (no accelerometer open).
-  bool tiltStandInActive() const { return accelerometer_ == nullptr; }
+  bool hasAccelerometer() const { return accelerometer_ != nullptr || orientationSeen_; }
+  /// True while I/J/K/L drive the tilt (no accelerometer open, no orientation read).
+  bool tiltStandInActive() const { return !hasAccelerometer(); }
+
+  /// Gravity in g as the screen sees it (x right, y up, z out of the screen;
+  /// lying face up reads (0, 0, -1)) from a browser's device orientation:
+  /// `beta` front-back and `gamma` left-right, degrees, and `screenAngle`, the
+  /// degrees the screen is turned from the device's natural way up
+  /// (screen.orientation.angle: 90 with the device's top edge to the left).
+  static Vec3 gravityFromOrientation(double beta, double gamma, double screenAngle);
 
   /// The Key for an SDL keycode, or nothing for keys the game has no name for.
   static std::optional<Key> keyFromSdl(int32_t sdlKeycode);
@@ -115,6 +125,9 @@ class SdlInput {
   bool tiltLeft_ = false, tiltRight_ = false, tiltUp_ = false, tiltDown_ = false;
   float roll_ = 0, pitch_ = 0;  ///< degrees; roll + = right side down, pitch + = top edge down
   std::optional<double> lastClock_;
+  // The last device orientation taken from the page.
+  int orientationSerial_ = 0;
+  bool orientationSeen_ = false;
 };
 
 }  // namespace mp

@@ -92,6 +92,9 @@ bool hasDisplay() {
 // is already up (another window, input) is used as it is.
 bool startVideo(bool offscreen, std::string& error) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+#ifdef __EMSCRIPTEN__
+  offscreen = false;  // the page's canvas is the only surface; a headless run draws there when asked
+#endif
   if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("SDL video (") + (offscreen ? "offscreen" : "default") + " driver): " + SDL_GetError();

@@ -36,6 +36,20 @@
     else resumeAudio();
   });
 
+  // The tilt controls read the device's orientation. Where the browser asks
+  // the player first (iOS), only a touch may ask: the first one after a tilt
+  // control has read the tilt. Refused, the device reads as lying flat.
+  let orientationAsked = false;
+  const askForOrientation = () => {
+    const D = window.DeviceOrientationEvent;
+    if (orientationAsked || !Module.motorpoolTiltWanted || !D || typeof D.requestPermission !== "function") return;
+    orientationAsked = true;
+    D.requestPermission().then(
+      (answer) => { if (answer !== "granted") console.warn("tilt: the device's orientation was refused; tilting steers nothing"); },
+      (e) => { orientationAsked = false; console.warn("tilt: " + e); });
+  };
+  for (const ev of ["touchend", "click"]) window.addEventListener(ev, askForOrientation, { capture: true });
+
   // A flush writes the store's files in memory; this copies them to IndexedDB.
   // Flushes that come during a copy are folded into one more copy after it. A
   // copy that fails (SQLite removed its journal while it ran) is tried again.
@@ -103,6 +117,15 @@
       }
     }],
     onRuntimeInitialized: () => {},
+  };
+
+  // Where a widget (named as a replay names it) is on the page, in CSS pixels,
+  // or null: for driving the game from outside, as the browser test does.
+  window.motorpoolWidget = (target) => {
+    const a = Module.ccall("motorpool_widget", "string", ["string"], [target]).split(" ").map(Number);
+    if (a.length !== 4) return null;
+    const r = canvas.getBoundingClientRect();
+    return { x: r.left + a[0] * r.width / a[2], y: r.top + (a[3] - a[1]) * r.height / a[3] };
   };
 
   // The first frame drawn takes the loading screen away.

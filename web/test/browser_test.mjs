@@ -80,15 +80,17 @@ async function seen(p, line, timeout, from = 0) {
   for (;;) {
     const at = p.lines.indexOf(line, from);
     if (at >= 0) return at;
-    const error = p.lines.find((l) => l.startsWith("page error") || l.startsWith("Aborted"));
+    // A crash, or the run's end before the line came.
+    const error = p.lines.find((l) => l.startsWith("page error") || l.startsWith("Aborted") ||
+      (l.startsWith("web: exit ") && l !== line));
     if (error) assert.fail(`${error}\nlog:\n${p.lines.slice(-30).join("\n")}`);
     if (Date.now() > end) assert.fail(`"${line}" not logged in ${timeout / 1000} s; log:\n${p.lines.slice(-30).join("\n")}`);
     await p.page.waitForTimeout(100);
   }
 }
 
-// The store's files as the page holds them, written to a folder; the coins read back with SQLite.
-async function coinsInStore(page) {
+// The store's files as the page holds them, written to a folder; values read back with SQLite.
+async function storeValues(page, keys) {
   const files = await page.evaluate((dir) => {
     const FS = window.Module.FS, out = {};
     for (const name of FS.readdir(dir)) {
@@ -102,13 +104,22 @@ async function coinsInStore(page) {
   try {
     for (const [name, b64] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), Buffer.from(b64, "base64"));
     assert.ok(files["prefs.db"], `no prefs.db in the page's store (${Object.keys(files).join(", ")})`);
-    const out = execFileSync("python3", ["-c",
-      "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); r=c.execute(\"select value from prefs where key='coins'\").fetchone(); print(r[0] if r else 0)",
-      path.join(dir, "prefs.db")]).toString().trim();
-    return Number(out);
+    return readStore(path.join(dir, "prefs.db"), keys);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
+}
+
+// Values in a store file (0 for a key not there), read with Python's SQLite.
+function readStore(file, keys) {
+  const out = execFileSync("python3", ["-c",
+    "import json,sqlite3,sys; c=sqlite3.connect(sys.argv[1]); g=lambda k: (c.execute('select value from prefs where key=?',(k,)).fetchone() or (0,))[0]; print(json.dumps({k: g(k) for k in sys.argv[2:]}))",
+    file, ...keys]).toString();
+  return JSON.parse(out);
+}
+
+async function coinsInStore(page) {
+  return (await storeValues(page, ["coins"])).coins;
 }
 
 // Two PNG files compared in the browser's own decoder: the mean difference per
@@ -153,6 +164,34 @@ async function greenAtTheBottom(page, png) {
       }
     return n > 100 ? { x: Math.round(sx / n), y: top + Math.round(sy / n) } : null;
   }, png.toString("base64"));
+}
+
+// Where a widget (named as a replay names it) is on the page, waited for.
+async function widget(p, target, timeout = 30000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const at = await p.page.evaluate((t) => window.motorpoolWidget(t), target);
+    if (at) return at;
+    if (Date.now() > end) assert.fail(`"${target}" not on screen in ${timeout / 1000} s; log:\n${p.lines.slice(-20).join("\n")}`);
+    await p.page.waitForTimeout(200);
+  }
+}
+
+// A finger's tap on a widget.
+async function tap(p, target) {
+  const at = await widget(p, target);
+  await p.page.touchscreen.tap(at.x, at.y);
+}
+
+// The desktop game headless with these arguments and a store of its own; its standard output.
+function desktop(tmp, args) {
+  return execFileSync(desktopExe, ["--headless", "--prefs", path.join(tmp, "prefs.db"), ...args],
+    { stdio: ["ignore", "pipe", "inherit"] }).toString();
+}
+
+// A file the page wrote (a screenshot) out of its memory file system.
+async function pageFile(page, file) {
+  return Buffer.from(await page.evaluate((f) => window.base64Of(window.Module.FS.readFile(f)), file), "base64");
 }
 
 test("the page loads, shows the start scene and takes its loading screen away", async () => {
@@ -215,6 +254,53 @@ test("a touch on the pedal drives the bus on a phone held upright", async () => 
     assert.ok(moved.mean > 4 * Math.max(idle.mean, 1), `the picture changes as the bus drives (${moved.mean} vs ${idle.mean})`);
   } finally {
     await p.context.close();
+  }
+});
+
+test("on the tilt control the device's orientation steers the bus as the same tilt does on the desktop, asked for at a touch",
+  { skip: !fs.existsSync(desktopExe) && `no desktop build at ${desktopExe}` }, async () => {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "mp-web-tilt-"));
+  const p = await phone(portrait);
+  try {
+    // The desktop: the same run straight, and with the tilt a device whose
+    // right side is 40 degrees down reads (past full lock, so both steer alike).
+    const gamma = 40, g = [Math.sin(gamma * Math.PI / 180), 0, -Math.cos(gamma * Math.PI / 180)];
+    const replayFile = path.join(repo, "tests/e2e/replays/bus_tilt_drive.txt");
+    const tilted = path.join(tmp, "tilted.txt");
+    fs.writeFileSync(tilted, fs.readFileSync(replayFile, "utf8") + `0 tilt ${g.join(" ")}\n`);
+    const run = (file, shot) => desktop(tmp, ["--window", `${portrait.width}x${portrait.height}`, "--scene", level,
+      "--replay", file, "--seconds", "3.5", "--screenshot", `3.5:${path.join(tmp, shot)}`]);
+    const straightLog = run(replayFile, "straight.png"), tiltedLog = run(tilted, "tilted.png");
+    assert.ok(!straightLog.includes("Fail") && tiltedLog.includes("Fail"), "on the desktop the tilted bus runs into a parked car");
+
+    // The browser: the device's orientation from the browser's own sensor override, before the page opens.
+    await p.context.addInitScript(() => {
+      window.permissionAsked = 0;
+      const D = window.DeviceOrientationEvent;
+      const ask = D.requestPermission ? D.requestPermission.bind(D) : async () => "granted";
+      D.requestPermission = () => { ++window.permissionAsked; return ask(); };
+    });
+    const cdp = await p.context.newCDPSession(p.page);
+    await cdp.send("DeviceOrientation.setDeviceOrientationOverride", { alpha: 0, beta: 0, gamma });
+    await p.page.goto(address({ scene: level, replay: "/replays/bus_tilt_drive.txt", seconds: "3.5", screenshot: "3.5:/tmp/tilt.png" }));
+    await seen(p, "web: exit 0", 240000);
+    assert.ok(p.lines.includes("Fail"), "the tilt steered the bus into the parked car");
+    const web = await pageFile(p.page, "/tmp/tilt.png");
+    fs.writeFileSync(path.join(shots, "bus-level-portrait-tilted-web.png"), web);
+    const same = await compare(p.page, web, fs.readFileSync(path.join(tmp, "tilted.png")));
+    const straight = await compare(p.page, web, fs.readFileSync(path.join(tmp, "straight.png")));
+    console.log(`tilted picture against the desktop's: mean ${same.mean.toFixed(2)}, ${(100 * same.off).toFixed(2)}% far off; against the straight run: mean ${straight.mean.toFixed(2)}`);
+    assert.ok(same.mean < 6 && same.off < 0.03, `the tilted run's picture differs from the desktop's: ${JSON.stringify(same)}`);
+    assert.ok(straight.mean > 3 * Math.max(same.mean, 2), `the picture is the straight run's: ${JSON.stringify(straight)}`);
+
+    // No touch, no prompt; the first touch after the tilt control read the tilt asks, once.
+    assert.equal(await p.page.evaluate(() => window.permissionAsked), 0);
+    await p.page.touchscreen.tap(20, 400);
+    await p.page.touchscreen.tap(20, 400);
+    assert.equal(await p.page.evaluate(() => window.permissionAsked), 1);
+  } finally {
+    await p.context.close();
+    fs.rmSync(tmp, { recursive: true, force: true });
   }
 });
 

@@ -220,5 +220,36 @@ TEST(SdlInput, WithoutAnAccelerometerIJKLTiltAVirtualDevice) {
   EXPECT_GT(x, -s30) << "the tilt moves at a finite speed";
 }
 
+// A browser's device orientation becomes the gravity the screen sees, the way
+// the key stand-in and an accelerometer report it, whichever way the screen is turned.
+TEST(SdlInput, DeviceOrientationIsTheGravityTheScreenSees) {
+  const float s30 = 0.5f, c30 = std::sqrt(3.0f) / 2;
+  struct Case {
+    const char* what;
+    double beta, gamma, screenAngle;
+    Vec3 want;
+  } cases[] = {
+      {"lying face up", 0, 0, 0, {0, 0, -1}},
+      {"held upright", 90, 0, 0, {0, -1, 0}},
+      {"lying face down", 180, 0, 0, {0, 0, 1}},
+      {"right side down", 0, 30, 0, {s30, 0, -c30}},
+      {"left side down", 0, -30, 0, {-s30, 0, -c30}},
+      {"top edge down", -30, 0, 0, {0, s30, -c30}},
+      {"both at once", -30, 30, 0, {s30 * c30, s30, -c30 * c30}},
+      {"landscape, top edge left: the screen's right is the device's bottom", 30, 0, 90, {s30, 0, -c30}},
+      {"landscape, top edge right", -30, 0, 270, {s30, 0, -c30}},
+      {"landscape, as window.orientation says it", -30, 0, -90, {s30, 0, -c30}},
+      {"landscape, the device's right side down is the screen's top edge down", 0, 30, 90, {0, s30, -c30}},
+      {"screen upside down", 0, 30, 180, {-s30, 0, -c30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Vec3 g = SdlInput::gravityFromOrientation(c.beta, c.gamma, c.screenAngle);
+    EXPECT_NEAR(g.x, c.want.x, 1e-5);
+    EXPECT_NEAR(g.y, c.want.y, 1e-5);
+    EXPECT_NEAR(g.z, c.want.z, 1e-5);
+  }
+}
+
 }  // namespace
 }  // namespace mp
