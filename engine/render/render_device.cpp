@@ -525,7 +525,9 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
   glUniform3fv(sky_.loc("uGround"), 1, glm::value_ptr(rgb(ground)));
   bool textured = bool(sky->mainTexture());
   glUniform1i(sky_.loc("uTextured"), textured ? 1 : 0);
-  if (textured) bindTexture(*sky->mainTexture(), 0);
+  // Untextured, the sampler still needs a colour texture on its unit: WebGL
+  // refuses the draw when a shadow map was left there.
+  bindTexture(textured ? *sky->mainTexture() : *Texture::white(), 0);
   glUniform1i(sky_.loc("uTex"), 0);
   glUniform1i(sky_.loc("uFog"), RenderSettings::fog ? 1 : 0);
   glUniform3fv(sky_.loc("uFogColor"), 1, glm::value_ptr(rgb(RenderSettings::fogColor)));

@@ -31,7 +31,7 @@ const { chromium } = await import("playwright-core");
 const level = "Parking Mode city";
 const replay = "/replays/parking_level0.txt";
 const storeDir = "/home/web_user/.local/share/motorpool";
-const portrait = { width: 390, height: 844 };
+const portrait = { width: 390, height: 844 }, landscape = { width: 844, height: 390 };
 
 let server, base, browser;
 
@@ -298,6 +298,36 @@ test("on the tilt control the device's orientation steers the bus as the same ti
     await p.page.touchscreen.tap(20, 400);
     await p.page.touchscreen.tap(20, 400);
     assert.equal(await p.page.evaluate(() => window.permissionAsked), 1);
+  } finally {
+    await p.context.close();
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+});
+
+test("a touch-only replay drives a truck route from the splash over the finish line, to the desktop's time and picture",
+  { skip: !fs.existsSync(desktopExe) && `no desktop build at ${desktopExe}` }, async () => {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "mp-web-truck-"));
+  const p = await phone(landscape);
+  try {
+    // Headless on both sides: every frame stepped, only the screenshot drawn.
+    const run = ["--scene", "Splash", "--seconds", "32"];
+    desktop(tmp, [...run, "--replay", path.join(repo, "tests/e2e/replays/truck_touch_route0.txt"),
+      "--screenshot", `31:${path.join(tmp, "finish.png")}`]);
+    const keys = ["First0", "Minutes0", "Seconds0", "Coins", "Controll", "TruckID"];
+    const want = readStore(path.join(tmp, "prefs.db"), keys);
+    assert.equal(want.First0, 3, "the desktop's run finishes the route");
+
+    await p.page.goto(address({ headless: "", scene: "Splash", seconds: "32", replay: "/replays/truck_touch_route0.txt",
+      screenshot: "31:/tmp/finish.png" }));
+    await seen(p, "web: exit 0", 120000);
+    for (const scene of ["Truck Menu", "MainLevel"]) assert.ok(p.lines.includes(`web: scene ${scene}`), `came to ${scene}`);
+    await p.page.waitForFunction(() => window.motorpoolPersisted > 0 && window.motorpoolStoreIdle, null, { timeout: 30000 });
+    assert.deepEqual(await storeValues(p.page, keys), want, "the finish, its time and its award as on the desktop");
+    const web = await pageFile(p.page, "/tmp/finish.png");
+    fs.writeFileSync(path.join(shots, "truck-level-finish-web.png"), web);
+    const d = await compare(p.page, web, fs.readFileSync(path.join(tmp, "finish.png")));
+    console.log(`truck finish picture against the desktop's: mean ${d.mean.toFixed(2)}, ${(100 * d.off).toFixed(2)}% far off`);
+    assert.ok(d.mean < 6 && d.off < 0.03, `the finish pictures differ: ${JSON.stringify(d)}`);
   } finally {
     await p.context.close();
     fs.rmSync(tmp, { recursive: true, force: true });
