@@ -56,7 +56,7 @@ std::optional<DriveAction> ControlBindings::rebindPad(DriveAction a, mp::PadButt
 
 mp::InputState::KeyMap ControlBindings::keyMap() const {
   // The chosen key reads as the action's own key. That key keeps its action
-  // unless another action took it: the controller's buttons send those keys.
+  // unless another action took it, so a player who moves an action still finds it where it was.
   auto map = mp::InputState::identityKeyMap();
   const auto def = defaults();
   for (int i = 0; i < kDriveActionCount; ++i) map[size_t(keys[size_t(i)])] = def[size_t(i)];

@@ -28,7 +28,7 @@ TEST(ControlBindings, ARebindOntoAKeyInUseSwapsTheTwoActions) {
     Key pressed, read;
     const char* why;
   };
-  for (Row r : {Row{Key::W, Key::Up, "the chosen key drives"}, Row{Key::Up, Key::Up, "the arrow (and the controller's pad) still drives"},
+  for (Row r : {Row{Key::W, Key::Up, "the chosen key drives"}, Row{Key::Up, Key::Up, "the arrow still drives"},
                 Row{Key::Space, Key::H, "space now sounds the horn"}, Row{Key::H, Key::Space, "and H brakes"},
                 Row{Key::Down, Key::Down, "untouched actions keep their keys"}, Row{Key::Q, Key::Q, "other keys pass"}})
     EXPECT_EQ(map[size_t(r.pressed)], r.read) << r.why;
