@@ -172,7 +172,11 @@ async function widget(p, target, timeout = 30000) {
   for (;;) {
     const at = await p.page.evaluate((t) => window.motorpoolWidget(t), target);
     if (at) return at;
-    if (Date.now() > end) assert.fail(`"${target}" not on screen in ${timeout / 1000} s; log:\n${p.lines.slice(-20).join("\n")}`);
+    if (Date.now() > end) {
+      const shot = path.join(shots, "not-on-screen.png");
+      await p.page.screenshot({ path: shot });
+      assert.fail(`"${target}" not on screen in ${timeout / 1000} s (the screen: ${shot}); log:\n${p.lines.slice(-20).join("\n")}`);
+    }
     await p.page.waitForTimeout(200);
   }
 }
@@ -181,6 +185,24 @@ async function widget(p, target, timeout = 30000) {
 async function tap(p, target) {
   const at = await widget(p, target);
   await p.page.touchscreen.tap(at.x, at.y);
+}
+
+// Taps on a widget until what it leads to comes: another widget on screen, or
+// a line logged ("web: scene ..."). A menu that is still coming in takes no
+// taps; a player taps again, as this does, a few times at most.
+async function tapTo(p, target, next) {
+  const from = p.lines.length;
+  for (let i = 0; i < 4; ++i) {
+    await tap(p, target);
+    const end = Date.now() + 4000;
+    while (Date.now() < end) {
+      if (next.startsWith("web: ") ? p.lines.indexOf(next, from) >= 0 : await p.page.evaluate((t) => !!window.motorpoolWidget(t), next)) return;
+      await p.page.waitForTimeout(200);
+    }
+  }
+  const shot = path.join(shots, "tap-led-nowhere.png");
+  await p.page.screenshot({ path: shot });
+  assert.fail(`a tap on "${target}" never led to "${next}" (the screen: ${shot}); log:\n${p.lines.slice(-20).join("\n")}`);
 }
 
 // The desktop game headless with these arguments and a store of its own; its standard output.
@@ -192,6 +214,50 @@ function desktop(tmp, args) {
 // A file the page wrote (a screenshot) out of its memory file system.
 async function pageFile(page, file) {
   return Buffer.from(await page.evaluate((f) => window.base64Of(window.Module.FS.readFile(f)), file), "base64");
+}
+
+// Fingers held down through CDP (several at once): hold(p, [{x, y}, ...]) puts
+// them down, move(p, [...]) moves them, lift(p) takes them all away.
+async function fingers(p) {
+  p.cdp ??= await p.context.newCDPSession(p.page);
+  return p.cdp;
+}
+async function hold(p, points) {
+  await (await fingers(p)).send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: points.map((q, i) => ({ ...q, id: i + 1 })) });
+}
+async function move(p, points) {
+  await (await fingers(p)).send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: points.map((q, i) => ({ ...q, id: i + 1 })) });
+}
+async function lift(p) {
+  await (await fingers(p)).send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+
+// A screenshot once the picture holds still (two in a row differ by less than
+// 1.5 per channel), and how much those two differed.
+async function still(p, timeout = 20000) {
+  const end = Date.now() + timeout;
+  let last = await p.page.screenshot();
+  for (;;) {
+    await p.page.waitForTimeout(600);
+    const now = await p.page.screenshot();
+    const d = await compare(p.page, last, now);
+    if (d.mean < 1.5) return { png: now, idle: d.mean };
+    if (Date.now() > end) assert.fail(`the picture does not settle (mean change ${d.mean.toFixed(2)})`);
+    last = now;
+  }
+}
+
+// The picture changes by far more while `drive` holds fingers down for 3 s
+// than it does at rest: what is driven moves.
+async function drives(p, what, drive) {
+  const rest = await still(p);
+  await drive();
+  await p.page.waitForTimeout(3000);
+  const moving = await p.page.screenshot();
+  await lift(p);
+  const d = await compare(p.page, rest.png, moving);
+  assert.ok(d.mean > 4 * Math.max(rest.idle, 1), `${what}: the picture changes as it drives (${d.mean.toFixed(2)} vs ${rest.idle.toFixed(2)} at rest)`);
+  return moving;
 }
 
 test("the page loads, shows the start scene and takes its loading screen away", async () => {
@@ -252,6 +318,75 @@ test("a touch on the pedal drives the bus on a phone held upright", async () => 
     const moved = await compare(p.page, still2, driving);
     assert.ok(idle.mean < 2, `nothing moves untouched (mean difference ${idle.mean})`);
     assert.ok(moved.mean > 4 * Math.max(idle.mean, 1), `the picture changes as the bus drives (${moved.mean} vs ${idle.mean})`);
+  } finally {
+    await p.context.close();
+  }
+});
+
+test("by touch alone a phone held upright goes from the start screen to the first bus level, where every control type drives",
+  async () => {
+  const p = await phone(portrait);
+  try {
+    await p.page.goto(address({}));
+    await seen(p, "web: scene Start", 60000);
+    await tapTo(p, "Canvas/Bus game Button", "web: scene MainManu");
+    await tapTo(p, "Canvas/Main Panel/Side/Actions/Play", "Canvas/Mode Panel/Modes/City Parking");
+    await tapTo(p, "Canvas/Mode Panel/Modes/City Parking", "LevelManager.buttons[0]");
+    await tapTo(p, "LevelManager.buttons[0]", "web: scene Parking Mode city");
+    const gas = "Canvas/Controls/Pedal Controls/Gas Pedal";
+    // Each control type chosen by its button, the level restarted, and driven
+    // the way that type drives: the pedal, with the wheel turned by a second
+    // finger, or the stick pushed forward.
+    const types = [
+      ["ARROWS", async () => hold(p, [await widget(p, gas)])],
+      ["TILT", async () => hold(p, [await widget(p, gas)])],
+      ["WHEEL", async () => {
+        const pedal = await widget(p, gas), wheel = await widget(p, "Canvas/Controls/Wheel Controls/Steering Wheel");
+        const rim = { x: wheel.x, y: wheel.y - 40 };
+        await hold(p, [pedal, rim]);
+        for (let a = 1; a <= 6; ++a) {
+          await move(p, [pedal, { x: wheel.x + 40 * Math.sin(a * 0.25), y: wheel.y - 40 * Math.cos(a * 0.25) }]);
+          await p.page.waitForTimeout(100);
+        }
+      }],
+      ["STICK", async () => {
+        const stick = await widget(p, "Canvas/Controls/Joystick Controls/Stick");
+        await hold(p, [stick]);
+        for (let dy = 20; dy <= 80; dy += 20) {
+          await move(p, [{ x: stick.x, y: stick.y - dy }]);
+          await p.page.waitForTimeout(100);
+        }
+      }],
+    ];
+    for (const [i, [type, drive]] of types.entries()) {
+      if (i > 0) {
+        // Back to the start: from the panel a crash or a win shows, or through the pause.
+        const ended = await p.page.evaluate(() => ["Canvas/Lose Panel/Restart", "Canvas/Win Panel/Restart"].find((t) => window.motorpoolWidget(t)));
+        if (!ended) await tapTo(p, "Canvas/Pause Button", "Canvas/Paused Panel/Restart");
+        await tapTo(p, ended || "Canvas/Paused Panel/Restart", "Canvas/Pause Button");
+      }
+      await tap(p, `Canvas/${type} Button`);
+      const shot = await drives(p, `the bus on ${type}`, drive);
+      fs.writeFileSync(path.join(shots, `bus-level-portrait-${type.toLowerCase()}.png`), shot);
+    }
+  } finally {
+    await p.context.close();
+  }
+});
+
+test("by touch alone a phone on its side goes from the start screen through the truck menu to a truck level, where the throttle drives",
+  async () => {
+  const p = await phone(landscape);
+  try {
+    await p.page.goto(address({}));
+    await seen(p, "web: scene Start", 60000);
+    await tapTo(p, "Canvas/Truck game Button", "web: scene Truck Menu");
+    fs.writeFileSync(path.join(shots, "truck-menu-landscape.png"), await p.page.screenshot());
+    await tap(p, "Canvas/Level Select/Controls/Choices/Control ARROWS");
+    await tapTo(p, "Canvas/Level Select/Levels/Level 0", "Canvas/Car Select/Actions/Drive");
+    await tapTo(p, "Canvas/Car Select/Actions/Drive", "web: scene MainLevel");
+    const shot = await drives(p, "the truck", async () => hold(p, [await widget(p, "Canvas/Touch Controls/Throttle")]));
+    fs.writeFileSync(path.join(shots, "truck-level-landscape-driving.png"), shot);
   } finally {
     await p.context.close();
   }
