@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "app/prefs_saver.h"
 #include "app/registration.h"
@@ -38,7 +39,15 @@
 #include "kits/adservices/simulated_ads.h"
 
 #ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
+
+// The first frame is drawn (finished, not only sent): the page takes its loading screen away.
+EM_JS(void, tellPageFirstFrame, (), {
+  if (Module.firstFrame) Module.firstFrame();
+  console.log("web: first frame");
+});
 
 // Tells the page (and a browser test) how the run goes: "web: scene Start", "web: exit 0".
 EM_JS(void, tellPage, (const char* what, const char* detail), {
@@ -517,6 +526,11 @@ int runOnce(const Options& opt) {
           bool more = true;
           do {
             more = s->frame();
+            static bool drawn = false;
+            if (!std::exchange(drawn, true)) {
+              if (emscripten_webgl_get_current_context()) glFinish();  // a headless run may have drawn nothing
+              tellPageFirstFrame();
+            }
             // Each scene the run comes to, as the first one is told.
             static std::string told;
             if (std::string now = Scenes::activeName(); more && now != told && !now.empty())

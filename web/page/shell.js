@@ -20,15 +20,30 @@
     if (v !== "") args.push(v);
   }
 
-  // Every audio context the game makes, to resume and suspend them.
+  // Every audio context the game makes, to resume and suspend them. Making
+  // one takes a while: one is made now, while the game downloads, and handed
+  // to the game if it asks for its rate.
   const contexts = [];
+  let early = null;
   for (const name of ["AudioContext", "webkitAudioContext"]) {
     const Base = window[name];
     if (!Base) continue;
     window[name] = class extends Base {
-      constructor(...a) { super(...a); contexts.push(this); }
+      constructor(options) {
+        if (early instanceof Base && (!options || !options.sampleRate || options.sampleRate === early.sampleRate)) {
+          const c = early;
+          early = null;
+          contexts.push(c);
+          return c;
+        }
+        super(options);
+        contexts.push(this);
+      }
     };
+    if (!early) try { early = new Base(); } catch (e) { early = null; }
   }
+  // Not taken by the game's first frame (it asked for another rate, or runs silent): not kept.
+  const dropEarlyAudio = () => { if (early) early.close(); early = null; };
   const resumeAudio = () => { if (!document.hidden) for (const c of contexts) if (c.state === "suspended") c.resume(); };
   for (const ev of ["pointerdown", "touchend", "keydown"]) window.addEventListener(ev, resumeAudio, { capture: true });
   document.addEventListener("visibilitychange", () => {
@@ -128,14 +143,8 @@
     return { x: r.left + a[0] * r.width / a[2], y: r.top + (a[3] - a[1]) * r.height / a[3] };
   };
 
-  // The first frame drawn takes the loading screen away.
-  function watchFirstFrame() {
-    requestAnimationFrame(() => {
-      if (Module.calledRun) { loading.classList.add("done"); console.log("web: first frame"); }
-      else watchFirstFrame();
-    });
-  }
-  watchFirstFrame();
+  // The game's first frame, drawn, takes the loading screen away.
+  Module.firstFrame = () => { loading.classList.add("done"); dropEarlyAudio(); };
 
   canvas.addEventListener("webglcontextlost", (e) => {
     e.preventDefault();

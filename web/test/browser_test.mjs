@@ -81,7 +81,7 @@ async function seen(p, line, timeout, from = 0) {
     const at = p.lines.indexOf(line, from);
     if (at >= 0) return at;
     // A crash, or the run's end before the line came.
-    const error = p.lines.find((l) => l.startsWith("page error") || l.startsWith("Aborted") ||
+    const error = p.lines.slice(from).find((l) => l.startsWith("page error") || l.startsWith("Aborted") ||
       (l.startsWith("web: exit ") && l !== line));
     if (error) assert.fail(`${error}\nlog:\n${p.lines.slice(-30).join("\n")}`);
     if (Date.now() > end) assert.fail(`"${line}" not logged in ${timeout / 1000} s; log:\n${p.lines.slice(-30).join("\n")}`);
@@ -187,16 +187,25 @@ async function tap(p, target) {
   await p.page.touchscreen.tap(at.x, at.y);
 }
 
-// Taps on a widget until what it leads to comes: another widget on screen, or
-// a line logged ("web: scene ..."). A menu that is still coming in takes no
-// taps; a player taps again, as this does, a few times at most.
+// Whether `next` has come: a line logged ("web: scene ...") since `from`, a
+// widget on screen, or ("gone: ...") a widget no longer on screen.
+async function arrived(p, next, from) {
+  if (next.startsWith("web: ")) return p.lines.indexOf(next, from) >= 0;
+  const gone = next.startsWith("gone: ");
+  const there = await p.page.evaluate((t) => !!window.motorpoolWidget(t), gone ? next.slice(6) : next);
+  return there !== gone;
+}
+
+// Taps on a widget until what it leads to comes (see arrived). A menu that is
+// still coming in takes no taps; a player taps again, as this does, a few
+// times at most.
 async function tapTo(p, target, next) {
   const from = p.lines.length;
   for (let i = 0; i < 4; ++i) {
     await tap(p, target);
     const end = Date.now() + 4000;
     while (Date.now() < end) {
-      if (next.startsWith("web: ") ? p.lines.indexOf(next, from) >= 0 : await p.page.evaluate((t) => !!window.motorpoolWidget(t), next)) return;
+      if (await arrived(p, next, from)) return;
       await p.page.waitForTimeout(200);
     }
   }
@@ -288,8 +297,9 @@ test("a replay wins the first bus level, and its coins survive a reload", async 
     const before = await coinsInStore(p.page);
     assert.ok(before >= 200, `a win pays 200 or more, the store holds ${before}`);
 
+    const from = p.lines.length;
     await p.page.goto(address({}));
-    await seen(p, "web: scene Start", 60000);
+    await seen(p, "web: scene Start", 60000, from);
     assert.equal(await coinsInStore(p.page), before, "the coins as they were before the reload");
   } finally {
     await p.context.close();
@@ -337,10 +347,11 @@ test("by touch alone a phone held upright goes from the start screen to the firs
     // Each control type chosen by its button, the level restarted, and driven
     // the way that type drives: the pedal, with the wheel turned by a second
     // finger, or the stick pushed forward.
+    // [type, what its choice shows, how it drives]
     const types = [
-      ["ARROWS", async () => hold(p, [await widget(p, gas)])],
-      ["TILT", async () => hold(p, [await widget(p, gas)])],
-      ["WHEEL", async () => {
+      ["ARROWS", "Canvas/Controls/Arrow Controls/Steer Left", async () => hold(p, [await widget(p, gas)])],
+      ["TILT", "MobileControls.gyroHint", async () => hold(p, [await widget(p, gas)])],
+      ["WHEEL", "Canvas/Controls/Wheel Controls/Steering Wheel", async () => {
         const pedal = await widget(p, gas), wheel = await widget(p, "Canvas/Controls/Wheel Controls/Steering Wheel");
         const rim = { x: wheel.x, y: wheel.y - 40 };
         await hold(p, [pedal, rim]);
@@ -349,7 +360,7 @@ test("by touch alone a phone held upright goes from the start screen to the firs
           await p.page.waitForTimeout(100);
         }
       }],
-      ["STICK", async () => {
+      ["STICK", "Canvas/Controls/Joystick Controls/Stick", async () => {
         const stick = await widget(p, "Canvas/Controls/Joystick Controls/Stick");
         await hold(p, [stick]);
         for (let dy = 20; dy <= 80; dy += 20) {
@@ -358,14 +369,14 @@ test("by touch alone a phone held upright goes from the start screen to the firs
         }
       }],
     ];
-    for (const [i, [type, drive]] of types.entries()) {
+    for (const [i, [type, shows, drive]] of types.entries()) {
       if (i > 0) {
         // Back to the start: from the panel a crash or a win shows, or through the pause.
         const ended = await p.page.evaluate(() => ["Canvas/Lose Panel/Restart", "Canvas/Win Panel/Restart"].find((t) => window.motorpoolWidget(t)));
         if (!ended) await tapTo(p, "Canvas/Pause Button", "Canvas/Paused Panel/Restart");
-        await tapTo(p, ended || "Canvas/Paused Panel/Restart", "Canvas/Pause Button");
+        await tapTo(p, ended || "Canvas/Paused Panel/Restart", "gone: " + (ended || "Canvas/Paused Panel/Restart"));
       }
-      await tap(p, `Canvas/${type} Button`);
+      await tapTo(p, `Canvas/${type} Button`, shows);
       const shot = await drives(p, `the bus on ${type}`, drive);
       fs.writeFileSync(path.join(shots, `bus-level-portrait-${type.toLowerCase()}.png`), shot);
     }
