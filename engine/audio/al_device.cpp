@@ -93,9 +93,10 @@ std::unique_ptr<AlDevice> AlDevice::open(bool playback, int sampleRate, int peri
     d->device_ = alcOpenDevice(nullptr);
     if (d->device_) {
 #ifdef __EMSCRIPTEN__
-      // WebAudio keeps its own period and refuses ALC_REFRESH.
+      // WebAudio keeps its own period and refuses ALC_REFRESH; at the device's
+      // own rate nothing is resampled, and the context the page made early fits.
       (void)periodFrames;
-      const ALCint attrs[] = {ALC_FREQUENCY, sampleRate, ALC_MONO_SOURCES, sources, 0};
+      const ALCint attrs[] = {ALC_MONO_SOURCES, sources, 0};
 #else
       const ALCint refresh = std::max(1, sampleRate / std::max(periodFrames, 1));
       const ALCint attrs[] = {ALC_FREQUENCY, sampleRate, ALC_REFRESH, refresh, ALC_MONO_SOURCES, sources, 0};
