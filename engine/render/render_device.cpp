@@ -33,6 +33,7 @@ constexpr float kLocalLights = 100;    ///< metres from the camera within which 
 constexpr int kInstanceFloats = 28;    ///< model matrix, fade, normal matrix, padding
 constexpr int kFadeAt = 16, kNormalAt = 17;
 constexpr int kSpotShadowSize = 512;   ///< texels
+constexpr float kFarCasterRadius = 1;  ///< metres: smaller casters (cones, signs) stay out of the far cascade
 constexpr size_t kFlushIndices = size_t(1) << 16;  ///< software GL: indices drawn between flushes
 
 LitLocs L;  // of the lit program in use
@@ -327,7 +328,7 @@ RenderDevice::~RenderDevice() {
   ms_.release();
   scene_.release();
   post_.release();
-  for (Target* t : {&shadow_, &movingShadow_, &spotShadow_}) {
+  for (Target* t : {&shadow_, &movingShadow_, &spotShadow_, &farShadow_}) {
     if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
     if (t->depth) glDeleteTextures(1, &t->depth);
   }
@@ -368,7 +369,8 @@ RenderDevice::LitProgram* RenderDevice::litProgram(uint32_t key) {
              u("uEmission"), u("uSmoothness"), u("uMetallic"), u("uAmbient"), u("uSunDir"), u("uSunColor"), u("uSkyColor"),
              u("uHorizonColor"), u("uGroundColor"), u("uLightCount"), u("uLightPos"), u("uLightColor"), u("uLightDir"),
              u("uCameraPos"), u("uExposure"), u("uFogColor"), u("uFogParams"), u("uShadowMap"),
-             u("uShadowTexel"), u("uSpotShadowMap"), u("uSpotShadowTexel")};
+             u("uShadowTexel"), u("uSpotShadowMap"), u("uSpotShadowTexel"), u("uFarShadowViewProj"),
+             u("uFarShadowNormalOffset"), u("uFarShadowMap"), u("uFarShadowTexel")};
   lit_.push_back(std::move(p));
   return lit_.back().get();
 }
@@ -550,13 +552,14 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
 bool RenderDevice::shadowTarget(Target& t, int size) {
   if (t.fbo && t.width == size) return true;
   // A new map has nothing in it yet.
-  (&t == &shadow_ ? sunCache_ : &t == &movingShadow_ ? movingCache_ : spotCache_) = {};
+  (&t == &shadow_ ? sunCache_ : &t == &movingShadow_ ? movingCache_ : &t == &farShadow_ ? farCache_ : spotCache_) = {};
   if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
   if (t.depth) glDeleteTextures(1, &t.depth);
   glGenTextures(1, &t.depth);
   glBindTexture(GL_TEXTURE_2D, t.depth);
-  // GL_UNSIGNED_INT: the one type OpenGL ES (WebGL 2) takes with DEPTH_COMPONENT24.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  // 16 bits: over the few hundred metres a light's box spans that is steps of
+  // millimetres, and half the memory of 24 bits (stored in 32) for every map.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -583,7 +586,8 @@ bool RenderDevice::shadowTarget(Target& t, int size) {
 // `map` and drawn each frame over a copy of it in `moving`: while driving, the
 // street's map stays and only the vehicles' shadows are drawn again. Returns
 // the map the frame samples.
-const Target& RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj, Target* moving) {
+const Target& RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj, Target* moving,
+                                             bool farOnly) {
   if (!ready(depth_, kDepthVs, kDepthFs, "depth")) return map;
   parts_.clear();
   movingParts_.clear();
@@ -593,8 +597,11 @@ const Target& RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, co
     const Mesh* mesh = meshOf(*r);
     if (!mesh || mesh->indices().empty()) continue;
     const Bounds& b = r->worldBounds();
-    if (!sphereInFrustum(viewProj, b.center(), glm::length(b.extents()))) continue;
-    auto& into = moving && r->movedSinceShadowed() ? movingParts_ : parts_;
+    float radius = glm::length(b.extents());
+    if (!sphereInFrustum(viewProj, b.center(), radius) || (farOnly && radius < kFarCasterRadius)) continue;
+    bool moved = (moving || farOnly) && r->movedSinceShadowed();
+    if (moved && farOnly) continue;
+    auto& into = moved ? movingParts_ : parts_;
     forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
       if (m->blended() || m->kind == MaterialKind::Skybox) return;
       bool mirrored = glm::determinant(glm::mat3(r->object().localToWorld())) < 0;
@@ -666,24 +673,17 @@ bool RenderDevice::drawCasterSet(Target& map, CasterCache& cache, const Mat4& vi
   return true;
 }
 
-void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
-  const QualityLevel& q = QualitySettings::current();
-  Light* sun = Light::sun();
-  shadowViewProj = Mat4(1);
-  sunMap_ = &shadow_;
-  if (!q.shadows || !sun || sun->shadows == LightShadows::None || sun->intensity <= 0) return;
-  int size = q.shadowMapSize;
-  if (!shadowTarget(shadow_, size)) return;
-  // An orthographic box along the sun over the part of the view shadows cover.
-  // Its centre moves in steps of an eighth of the box (whole texels, so edges
-  // hold still instead of crawling), and the box is that much larger than the
-  // part it must cover: a moving camera keeps the map for several metres. The
-  // centre steps along the sun too, so the light's view holds still as a whole.
-  float reach = std::min(q.shadowDistance, cam.farClipPlane) * 0.5f;
+namespace {
+// An orthographic box along the sun over `reach` metres of the view, in a map
+// of `size` texels. Its centre moves in steps of an eighth of the box (whole
+// texels, so edges hold still instead of crawling), and the box is that much
+// larger than the part it must cover: a moving camera keeps the map for
+// several metres. The centre steps along the sun too, so the light's view holds
+// still as a whole.
+Mat4 sunBox(const Camera& cam, Vec3 dir, float reach, int size) {
   float radius = reach * 16.0f / 15.0f;
   float texel = 2 * radius / float(size);
   float step = float(std::max(size / 16, 2) / 2 * 2) * texel;
-  Vec3 dir = glm::normalize(sun->object().forward());
   Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
   Mat4 orient = glm::lookAtLH(Vec3(0), dir, up);
   Vec3 focus = cam.object().position() + cam.object().forward() * (reach * 0.8f);
@@ -694,10 +694,57 @@ void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
   float back = radius + 120 + step;
   Mat4 view = glm::lookAtLH(focus - dir * back, focus, up);
   Mat4 proj = glm::orthoLH_NO(-radius, radius, -radius, radius, 0.1f, back + radius);
-  shadowViewProj = proj * view;
+  return proj * view;
+}
+}  // namespace
+
+void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
+  const QualityLevel& q = QualitySettings::current();
+  Light* sun = Light::sun();
+  shadowViewProj = Mat4(1);
+  farViewProj_ = Mat4(0);
+  sunMap_ = &shadow_;
+  if (!q.shadows || !sun || sun->shadows == LightShadows::None || sun->intensity <= 0) return;
+  int size = q.shadowMapSize;
+  if (!shadowTarget(shadow_, size)) return;
+  float reach = std::min(q.shadowDistance, cam.farClipPlane) * 0.5f;
+  shadowViewProj = sunBox(cam, glm::normalize(sun->object().forward()), reach, size);
 
   // Casters anywhere along the sun's ray through the box, up to `back` metres out.
   sunMap_ = &drawDepthCasters(shadow_, sunCache_, shadowViewProj, &movingShadow_);
+  farCascade(cam, reach);
+}
+
+namespace {
+constexpr float kFarReach = 2.5f;  ///< the far cascade's reach, in reaches of the first map
+}
+
+void RenderDevice::farCascade(const Camera& cam, float nearReach) {
+  // Half the first map's texels over a box of two and a half times its reach:
+  // a tree a hundred metres out shades the grass under it. Only what has never
+  // moved and has a radius of a metre or more is drawn (a cone out there shades a
+  // pixel or two), so the map stays as it is while vehicles drive, and is drawn
+  // again only when the camera has gone an eighth of the box.
+  const QualityLevel& q = QualitySettings::current();
+  farViewProj_ = Mat4(0);
+  float reach = std::min(nearReach * kFarReach, cam.farClipPlane * 0.5f);
+  int size = std::max(q.shadowMapSize / 2, 256);
+  if (reach <= nearReach * 1.1f || !shadowTarget(farShadow_, size)) return;
+  farViewProj_ = sunBox(cam, glm::normalize(Light::sun()->object().forward()), reach, size);
+  drawDepthCasters(farShadow_, farCache_, farViewProj_, nullptr, true);
+}
+
+void RenderDevice::farCascadeUniforms() {
+  const QualityLevel& q = QualitySettings::current();
+  bool on = farViewProj_ != Mat4(0);
+  glUniformMatrix4fv(L.farShadowViewProj, 1, GL_FALSE, glm::value_ptr(farViewProj_));
+  glUniform1i(L.farShadowMap, 4);
+  glActiveTexture(GL_TEXTURE4);
+  glBindTexture(GL_TEXTURE_2D, on ? farShadow_.depth : sunMap_->depth);
+  glUniform1f(L.farShadowTexel, on ? 1.0f / float(farShadow_.width) : 0.0f);
+  // As the first map's: about two of its texels, in metres.
+  float reach = q.shadowDistance * kFarReach;
+  glUniform1f(L.farShadowNormalOffset, on ? reach / float(std::max(farShadow_.width, 1)) * 1.5f : 0.0f);
 }
 
 void RenderDevice::spotShadowPass(const Camera& cam, Mat4& spotViewProj) {
@@ -996,6 +1043,7 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     // Normal offset of about two texels of the sun's map, in metres.
     glUniform1f(L.shadowNormalOffset, shadows ? q.shadowDistance / float(std::max(q.shadowMapSize, 1)) * 1.5f : 0.0f);
     glUniform1f(L.spotShadowTexel, 1.0f / float(kSpotShadowSize));
+    farCascadeUniforms();
   };
 
   glEnable(GL_DEPTH_TEST);

@@ -97,6 +97,10 @@ TEST_F(LightingTest, BoxLitAtAGrazingAngleHasNoShadowAcne) {
 }
 
 // A still scene keeps its shadow map; whatever moves a shadow draws it again.
+// The sun draws two maps: the near one and the far cascade, which leaves out
+// whatever has ever moved.
+constexpr int kSunMaps = 2;
+
 TEST_F(LightingTest, ShadowMapIsRedrawnWhenACasterOrTheSunMovesAndOnlyThen) {
   MP_REQUIRE_GL();
   Camera* cam = topDown({0, 0, 0}, 20);
@@ -110,7 +114,7 @@ TEST_F(LightingTest, ShadowMapIsRedrawnWhenACasterOrTheSunMovesAndOnlyThen) {
   auto lit = [&](Vec3 p) { return atWorld(*cam, p).r; };
   const Vec3 east(2.5f, 0, 0), west(-2.5f, 0, 0), farEast(6.5f, 0, 0);
   ASSERT_TRUE(drawFrame());
-  EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1);
+  EXPECT_EQ(renderer.stats().shadowMapsDrawn, kSunMaps);
   float shadowed = lit(east), open = lit(west);
   ASSERT_LT(shadowed, open * 0.6f) << "the post's shadow";
   for (int i = 0; i < 3; ++i) {
@@ -118,16 +122,16 @@ TEST_F(LightingTest, ShadowMapIsRedrawnWhenACasterOrTheSunMovesAndOnlyThen) {
     EXPECT_EQ(renderer.stats().shadowMapsDrawn, 0) << "still frame " << i;
     EXPECT_NEAR(lit(east), shadowed, 0.01f) << "the kept map still shades";
   }
-  post->object().setPosition({4, 2, 0});  // the shadow moves with it
+  post->object().setPosition({4, 2, 0});  // the shadow moves with it, and the post leaves the far map
   ASSERT_TRUE(drawFrame());
-  EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1);
+  EXPECT_EQ(renderer.stats().shadowMapsDrawn, kSunMaps);
   EXPECT_NEAR(lit(east), open, 0.03f) << "where the shadow was";
   EXPECT_LT(lit(farEast), open * 0.6f) << "where the post now shades";
   sunObj->setEulerAngles({45, -90, 0});  // now towards -X
   ASSERT_TRUE(drawFrame());
-  EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1);
+  EXPECT_EQ(renderer.stats().shadowMapsDrawn, kSunMaps);
   EXPECT_NEAR(lit(farEast), open, 0.03f);
-  post->object().setActive(false);  // a caster gone
+  post->object().setActive(false);  // a caster gone (from the near map: it has moved)
   ASSERT_TRUE(drawFrame());
   EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1);
   EXPECT_NEAR(lit(Vec3(1.5f, 0, 0)), open, 0.03f) << "no shadow without the post";
@@ -165,13 +169,44 @@ TEST_F(LightingTest, AMovingCameraKeepsTheStillShadowsAndAMoverShadeFollowsIt) {
     float z = -3 - float(i);
     mover->object().setPosition({0, 2, z});
     ASSERT_TRUE(drawFrame());
-    EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1) << "mover frame " << i;
+    // The first move takes the mover out of both maps of still casters.
+    EXPECT_EQ(renderer.stats().shadowMapsDrawn, i == 1 ? kSunMaps : 1) << "mover frame " << i;
     EXPECT_LT(lit({2.5f, 0, z}), open * 0.6f) << "the mover's shadow at z " << z;
     EXPECT_NEAR(lit({2.5f, 0, z + 1}), open, 0.03f) << "none left where it was";
     EXPECT_LT(lit({2.5f, 0, 3}), open * 0.6f) << "the still post still shades";
   }
   ASSERT_TRUE(drawFrame());
   EXPECT_EQ(renderer.stats().shadowMapsDrawn, 0) << "the mover parked: nothing to draw again";
+}
+
+// Past the near map's reach (about 65 m ahead at the default level) the far
+// cascade takes over: a tree-sized post 110 m ahead shades the ground beside
+// it, as one 40 m ahead does; a cone-sized one out there is left out of it.
+TEST_F(LightingTest, ShadowsReachTheMiddleDistanceForCastersOfSomeSize) {
+  MP_REQUIRE_GL();
+  RenderSettings::ambientLight = Color(0.1f, 0.1f, 0.1f, 1);
+  box({0, -0.5f, 100}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit)->object().setLocalScale({400, 1, 400});
+  for (float z : {40.0f, 110.0f}) box({0, 4, z}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit)->object().setLocalScale({2, 8, 2});
+  box({-12, 0.6f, 110}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit)->object().setLocalScale({1, 1.2f, 1});
+  SceneObject* sunObj = engine.createObject("Sun");
+  sunObj->setEulerAngles({45, 90, 0});  // towards +X: each shadow falls 1..8 m east of its post
+  sunObj->addComponent<Light>()->shadows = LightShadows::Hard;
+  struct Case {
+    float z, pitch, fov;
+  } cases[] = {{40, 26.6f, 30}, {110, 10.3f, 12}};  // each post framed from 20 m up at the origin
+  for (const Case& c : cases) {
+    Camera* cam = camera(Color(0, 0, 0, 1));
+    cam->object().setPosition({0, 20, 0});
+    cam->object().setEulerAngles({c.pitch, 0, 0});
+    cam->fieldOfView = c.fov;
+    ASSERT_TRUE(drawFrame());
+    float shaded = atWorld(*cam, {4, 0, c.z}).r, open = atWorld(*cam, {-4, 0, c.z}).r;
+    EXPECT_LT(shaded, open * 0.6f) << "the shadow of the post " << c.z << " m ahead";
+    if (c.z > 100) {
+      EXPECT_NEAR(atWorld(*cam, {-10.9f, 0, c.z}).r, open, 0.03f) << "a cone's shadow out there";
+    }
+    cam->object().setActive(false);
+  }
 }
 
 // Casters come from the sun's view, not the camera's: a post out of sight still
