@@ -474,6 +474,21 @@ void uploadMipChain(const Texture& t) {
     src = dst.data();
   }
 }
+
+// An alpha-only texture, read as white with its alpha as an RGBA one is.
+void uploadAlpha(const Texture& t) {
+#ifdef __EMSCRIPTEN__
+  // WebGL 2 swizzles no texture: the alpha goes up as luminance (white) and alpha.
+  static std::vector<uint8_t> la;
+  la.resize(t.pixels().size() * 2);
+  for (size_t i = 0; i < t.pixels().size(); ++i) la[2 * i] = 255, la[2 * i + 1] = t.pixels()[i];
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, t.width(), t.height(), 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la.data());
+#else
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t.width(), t.height(), 0, GL_RED, GL_UNSIGNED_BYTE, t.pixels().data());
+  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+#endif
+}
 }  // namespace
 
 void bindTextureTo(const Texture& t, int unit, bool allowMips) {
@@ -487,8 +502,10 @@ void bindTextureTo(const Texture& t, int unit, bool allowMips) {
   glBindTexture(GL_TEXTURE_2D, t.gpu.id);
   if (t.gpu.version != t.version()) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
-    bool mips = allowMips && t.filter == TextureFilter::Linear && t.wrap == TextureWrap::Repeat;
+    bool alpha = t.format() == TextureFormat::Alpha8;
+    if (alpha) uploadAlpha(t);
+    else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
+    bool mips = !alpha && allowMips && t.filter == TextureFilter::Linear && t.wrap == TextureWrap::Repeat;
     if (mips) uploadMipChain(t);
     GLint mag = t.filter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mips ? GL_LINEAR_MIPMAP_LINEAR : mag);

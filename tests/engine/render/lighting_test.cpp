@@ -33,6 +33,13 @@ class LightingTest : public RenderFixture {
     cam->object().setEulerAngles({90, 0, 0});
     return cam;
   }
+  /// A primitive drawn with `mat`.
+  MeshRenderer* surface(const char* name, PrimitiveType shape, const std::shared_ptr<Material>& mat) {
+    auto* r = engine.createObject(name)->addComponent<MeshRenderer>();
+    r->primitive = shape;
+    r->setSharedMaterial(mat);
+    return r;
+  }
   static std::shared_ptr<Texture> checker(int n, Color a, Color b) {
     auto t = std::make_shared<Texture>(n, n);
     for (int y = 0; y < n; ++y)
@@ -292,6 +299,35 @@ TEST_F(LightingTest, SpotLightsCastShadowsAtTheLevelsThatHaveThem) {
   QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
 }
 
+// A glyph atlas keeps one byte a pixel: it reads, on the CPU and drawn, as
+// white with that alpha, so a tinted surface shows its tint where the alpha is
+// whole and what is behind it (black) where there is none.
+TEST_F(LightingTest, AnAlphaOnlyTextureReadsAndDrawsAsWhiteWithItsAlpha) {
+  auto t = std::make_shared<Texture>(2, 1, TextureFormat::Alpha8);
+  EXPECT_EQ(t->pixels().size(), 2u);
+  t->setPixel(0, 0, Color(0.2f, 0.3f, 0.4f, 1));
+  Color c = t->pixel(0, 0), none = t->pixel(1, 0);
+  EXPECT_EQ(c.r + c.g + c.b + c.a, 4.0f) << "colour is dropped: white, alpha kept";
+  EXPECT_EQ(none.a, 0.0f);
+  EXPECT_EQ(none.r, 1.0f);
+  MP_REQUIRE_GL();
+  t->filter = TextureFilter::Nearest;
+  t->wrap = TextureWrap::Clamp;
+  Camera* cam = topDown({0, 0, 0}, 30);
+  auto mat = std::make_shared<Material>(MaterialKind::Transparent, Color(0.2f, 0.6f, 1, 1));
+  mat->setMainTexture(t);
+  surface("Plane", PrimitiveType::Plane, mat);
+  ASSERT_TRUE(drawFrame());
+  // Which half is u 0 depends on the plane's layout; the surface is lit by the
+  // ambient light only, so the tint shows in its proportions.
+  Color a = atWorld(*cam, {-2.5f, 0, 0}), b = atWorld(*cam, {2.5f, 0, 0});
+  Color whole = a.b > b.b ? a : b, clear = a.b > b.b ? b : a;
+  ASSERT_GT(whole.b, 0.1f);
+  EXPECT_NEAR(whole.g / whole.b, 0.6f, 0.1f) << "the tint's green";
+  EXPECT_NEAR(whole.r / whole.b, 0.2f, 0.1f) << "the tint's red";
+  EXPECT_LT(clear.r + clear.g + clear.b, 0.05f) << "no alpha: the black background";
+}
+
 TEST_F(LightingTest, TilingRepeatsATextureAndWorldUvsKeepItsScale) {
   MP_REQUIRE_GL();
   Camera* cam = topDown({0, 0, 0}, 30);
@@ -337,12 +373,9 @@ TEST_F(LightingTest, EmissionMapGlowsWhereItIsBrightWithoutAnyLight) {
   map->filter = TextureFilter::Nearest;
   auto mat = std::make_shared<Material>(MaterialKind::Lit, Color(0.2f, 0.2f, 0.2f, 1));
   mat->setEmissionMap(map);
-  SceneObject* o = engine.createObject("Sign");
-  o->setPosition({0, 0, 5});
-  o->setLocalScale({4, 2, 1});
-  auto* r = o->addComponent<MeshRenderer>();
-  r->primitive = PrimitiveType::Quad;
-  r->setSharedMaterial(mat);
+  SceneObject& o = surface("Sign", PrimitiveType::Quad, mat)->object();
+  o.setPosition({0, 0, 5});
+  o.setLocalScale({4, 2, 1});
   ASSERT_TRUE(drawFrame());
   Color lit = atWorld(*cam, {-1, 0, 5}), dark = atWorld(*cam, {1, 0, 5});
   // The quad faces -Z: its U runs along +X seen from the camera or the other way; either half may glow.
