@@ -6,13 +6,14 @@
 // description and the content never drift apart.
 //
 //   trucklevels DESCRIPTION CONTENT_DIR      writes the files
-//   trucklevels --list                        names the files it writes
+//   trucklevels DESCRIPTION --list           names the files it writes
+//   trucklevels DESCRIPTION --check CONTENT_DIR  says which of them differ
+// (the command line every content tool has: tools/common/output.h).
 //
 // Deterministic: the scatter of trees and rocks and the hills come from a
 // seeded generator of the tool's own, never from the clock.
 
 #include <nlohmann/json.hpp>
-#include <stb/stb_image_write.h>  // implemented in engine_render
 
 #include <algorithm>
 #include <cmath>
@@ -32,8 +33,11 @@
 #include "engine/render/mesh.h"
 #include "engine/render/primitives.h"
 #include "tools/common/description.h"
+#include "tools/common/output.h"
+#include "tools/common/random.h"
+#include "tools/common/scene_json.h"
+#include "tools/common/truck_catalogue.h"
 #include "tools/modelgen/gltf_writer.h"
-#include "tools/truckmenu/truck_paints.h"
 
 namespace {
 
@@ -52,6 +56,8 @@ constexpr int kTreeLayer = 8;     ///< trees
 constexpr int kRockLayer = 9;     ///< rocks and fences (the merged scenery model, big rocks)
 constexpr int kMarshLayer = 10;   ///< the swamp's mud, puddles, reeds and warning sign
 constexpr int kPickupLayer = 11;  ///< coin and fuel can models
+/// The terrain's height maps and the HUD sprites are packed as tightly as PNG goes.
+constexpr int kPngCompression = 9;
 constexpr double kTreeCull = 260, kRockCull = 200, kMarshCull = 180, kPickupCull = 150;  ///< metres
 
 // --- small helpers -------------------------------------------------------------
@@ -64,10 +70,11 @@ V2 operator-(V2 a, V2 b) { return {a.x - b.x, a.z - b.z}; }
 V2 operator*(V2 a, double s) { return {a.x * s, a.z * s}; }
 double len(V2 a) { return std::sqrt(a.x * a.x + a.z * a.z); }
 
-double round3(double v) { return std::round(v * 1000) / 1000; }
-Json vec(double x, double y, double z) { return Json::array({round3(x), round3(y), round3(z)}); }
-Json col(double r, double g, double b, double a = 1) { return Json::array({round3(r), round3(g), round3(b), round3(a)}); }
-Json refTo(const std::string& id) { return Json{{"ref", id}}; }
+using tools::add;
+using tools::col;
+using tools::refTo;
+using tools::round3;
+using tools::vec;
 Json vec(mp::Vec3 v) { return vec(double(v.x), double(v.y), double(v.z)); }
 /// A float of a vehicle design, rounded as every number the tool writes.
 double f3(float v) { return round3(double(v)); }
@@ -77,18 +84,8 @@ Json floats(const auto& list) {
   return a;
 }
 
-/// The tool's own generator: splitmix64, so the output depends on the seed only.
-struct Rng {
-  uint64_t s;
-  explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
-  uint64_t next() {
-    uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  double uniform(double lo, double hi) { return lo + (hi - lo) * double(next() >> 11) / double(1ull << 53); }
-};
+/// The tool's scatter and hills: splitmix64, so the output depends on the seed only.
+tools::Rng seeded(uint64_t seed) { return tools::Rng::splitMix64(seed); }
 
 Json object(const std::string& name, Json pos = nullptr, Json rot = nullptr, Json scale = nullptr) {
   Json o;
@@ -105,7 +102,6 @@ Json meshPart(const std::string& name, const std::string& primitive, const std::
   o["components"].push_back({{"type", "MeshRenderer"}, {"primitive", primitive}, {"materials", {material}}});
   return o;
 }
-void add(Json& parent, Json child) { parent["children"].push_back(std::move(child)); }
 /// A part drawn by one of the shared models (content/models/*.glb) with its own materials.
 Json modelPart(const std::string& name, const std::string& model, Json pos, Json rot = nullptr, Json scale = nullptr) {
   Json o = object(name, pos, rot, scale);
@@ -173,9 +169,9 @@ struct Terrain {
 Terrain makeTerrain(const Route& route, double width, double hills, uint64_t seed) {
   Terrain t;
   t.height = hills;
-  Rng rng(seed);
+  tools::Rng rng = seeded(seed);
   double phase[6];
-  for (double& p : phase) p = rng.uniform(0, 2 * kPi);
+  for (double& p : phase) p = rng.range(0, 2 * kPi);
   double cell = kTerrainSize / (kTerrainSamples - 1);
   for (int r = 0; r < kTerrainSamples; ++r)
     for (int c = 0; c < kTerrainSamples; ++c) {
@@ -193,63 +189,7 @@ Terrain makeTerrain(const Route& route, double width, double hills, uint64_t see
 
 // --- materials -------------------------------------------------------------------------
 
-struct Out {
-  fs::path root;
-  bool listOnly = false;
-  std::vector<std::string> files;
-  void text(const std::string& rel, const std::string& body) {
-    files.push_back(rel);
-    if (listOnly) return;
-    fs::create_directories((root / rel).parent_path());
-    std::ofstream(root / rel, std::ios::binary) << body;
-  }
-  void json(const std::string& rel, const Json& j) {
-    std::string body;
-    pretty(j, 0, body);
-    text(rel, body + "\n");
-  }
-  /// Objects one key a line; arrays of plain values on one line, so height lists stay short.
-  static void pretty(const Json& j, int depth, std::string& out) {
-    auto pad = [&](int d) { out += "\n" + std::string(size_t(d), ' '); };
-    if (j.is_object() && !j.empty()) {
-      out += "{";
-      bool first = true;
-      for (auto it = j.begin(); it != j.end(); ++it) {
-        if (!first) out += ",";
-        first = false;
-        pad(depth + 1);
-        out += Json(it.key()).dump() + ": ";
-        pretty(it.value(), depth + 1, out);
-      }
-      pad(depth);
-      out += "}";
-    } else if (j.is_array() && !j.empty() && std::any_of(j.begin(), j.end(), [](const Json& e) { return e.is_structured(); })) {
-      out += "[";
-      bool first = true;
-      for (auto& e : j) {
-        if (!first) out += ",";
-        first = false;
-        pad(depth + 1);
-        pretty(e, depth + 1, out);
-      }
-      pad(depth);
-      out += "]";
-    } else {
-      out += j.dump();
-    }
-  }
-  void png(const std::string& rel, int w, int h, int channels, const std::vector<uint8_t>& px) {
-    files.push_back(rel);
-    if (listOnly) return;
-    fs::create_directories((root / rel).parent_path());
-    stbi_write_png_compression_level = 9;
-    if (!stbi_write_png((root / rel).string().c_str(), w, h, channels, px.data(), w * channels)) {
-      std::cerr << "trucklevels: cannot write " << (root / rel) << "\n";
-      std::exit(1);
-    }
-  }
-};
-
+using Out = tools::Output;
 
 // --- static batching ------------------------------------------------------------------
 // Scenery that never moves is merged into one mesh per material and level, so
@@ -395,7 +335,7 @@ struct SceneryModels {
     if (!mesh->set(std::move(vertices), std::move(indices)) || !mesh->setSubmeshes(std::move(runs)))
       throw std::runtime_error(rel + ": the merged scenery does not make a mesh");
     model.nodes.push_back({model.name, -1, mp::Vec3(0), mp::Quat(1, 0, 0, 0), mesh});
-    out.text(rel, modelgen::writeGlb(model));
+    out.bytes(rel, modelgen::writeGlb(model));
     Json o = object("Scenery");
     o["layer"] = layer;
     o["components"].push_back({{"type", "MeshRenderer"}, {"mesh", rel}});
@@ -691,7 +631,7 @@ Json truckTemplate(Out& out, const Materials& m, const TruckSpec& t) {
   root["components"].push_back({{"type", "TruckRighting"}, {"delay", 3}});
   // The menu's swatches, in their order: the truck's own colour stays on its material until painted.
   Json colors = Json::array();
-  for (const truckpaint::Rgb& p : truckpaint::kPaints) colors.push_back(col(p.r, p.g, p.b));
+  for (const tools::trucks::Rgb& p : tools::trucks::kPaints) colors.push_back(col(p.r, p.g, p.b));
   root["components"].push_back({{"type", "ColorLoader"}, {"Colors", colors}, {"mat", paint}, {"CarID", std::to_string(t.index)}});
   Json crash = object("Crash Sound");
   crash["id"] = "crash";
@@ -753,11 +693,11 @@ void road(LevelCtx& c, Json& root) {
 }
 
 void scenery(LevelCtx& c, Json& root, int trees, int rocks, uint64_t seed) {
-  Rng rng(seed * 7 + 3);
+  tools::Rng rng = seeded(seed * 7 + 3);
   Json group = object("Scenery");
   auto place = [&](double minD, double maxD, V2& p) {
     for (int tries = 0; tries < 60; ++tries) {
-      p = {rng.uniform(-170, 170), rng.uniform(-175, 170)};
+      p = {rng.range(-170, 170), rng.range(-175, 170)};
       double d = c.route.distance(p);
       if (d > c.width / 2 + minD && d < c.width / 2 + maxD) return true;
     }
@@ -766,19 +706,19 @@ void scenery(LevelCtx& c, Json& root, int trees, int rocks, uint64_t seed) {
   for (int i = 0; i < trees; ++i) {
     V2 p;
     if (!place(6, 70, p)) continue;
-    double size = rng.uniform(0.8, 1.5), y = c.terrain.heightAt(p) - 0.15;
-    Json tree = modelPart("Tree", i % 3 == 0 ? "tree_broadleaf" : "tree_conifer", vec(p.x, y, p.z), vec(0, rng.uniform(0, 360), 0),
-                          vec(size, size * rng.uniform(0.9, 1.2), size));
+    double size = rng.range(0.8, 1.5), y = c.terrain.heightAt(p) - 0.15;
+    Json tree = modelPart("Tree", i % 3 == 0 ? "tree_broadleaf" : "tree_conifer", vec(p.x, y, p.z), vec(0, rng.range(0, 360), 0),
+                          vec(size, size * rng.range(0.9, 1.2), size));
     tree["layer"] = kTreeLayer;
     add(root, tree);
   }
   for (int i = 0; i < rocks; ++i) {
     V2 p;
     if (!place(3, 50, p)) continue;
-    double s = rng.uniform(0.5, 2.0);
-    Json rot = vec(0, rng.uniform(0, 360), rng.uniform(-8, 8));
+    double s = rng.range(0.5, 2.0);
+    Json rot = vec(0, rng.range(0, 360), rng.range(-8, 8));
     Json rock = modelPart("Rock", "rock", vec(p.x, c.terrain.heightAt(p) - 0.1 * s, p.z), rot,
-                          vec(s * rng.uniform(0.9, 1.3), s * rng.uniform(0.6, 1.0), s * rng.uniform(0.9, 1.2)));
+                          vec(s * rng.range(0.9, 1.3), s * rng.range(0.6, 1.0), s * rng.range(0.9, 1.2)));
     c.models->add(rock);
     // A big rock keeps an object of its own for its collider.
     if (s > 1.3) {
@@ -876,14 +816,14 @@ void swamp(LevelCtx& c, Json& root, double f, uint64_t seed) {
   sw["components"].push_back({{"type", "SwampTrigger"}, {"brakeMultiplier", 3}, {"brakePower", kBrake}});
   Json look = object("Swamp Look", sw["position"], sw["rotation"]);
   add(look, meshPart("Mud", "Box", c.m.mud, vec(0, -1.14, 0), vec(c.width + 8, 0.04, kLength + 2)));
-  Rng rng(seed * 13 + 5);
+  tools::Rng rng = seeded(seed * 13 + 5);
   for (int i = 0; i < 10; ++i)
-    add(look, meshPart("Puddle", "Sphere", c.m.mud, vec(rng.uniform(-6, 6), -1.15, rng.uniform(-19, 19)),
-                     vec(rng.uniform(2, 5), 0.08, rng.uniform(2, 6))));
+    add(look, meshPart("Puddle", "Sphere", c.m.mud, vec(rng.range(-6, 6), -1.15, rng.range(-19, 19)),
+                     vec(rng.range(2, 5), 0.08, rng.range(2, 6))));
   for (int i = 0; i < 40; ++i) {
     double side = i % 2 ? 1 : -1;
-    add(look, meshPart("Reed", "Cylinder", c.m.reed, vec(side * rng.uniform(c.width / 2 + 1.5, c.width / 2 + 4.5), -0.6, rng.uniform(-19, 19)),
-                     vec(0.08, rng.uniform(0.5, 0.9), 0.08), vec(rng.uniform(-10, 10), 0, rng.uniform(-10, 10))));
+    add(look, meshPart("Reed", "Cylinder", c.m.reed, vec(side * rng.range(c.width / 2 + 1.5, c.width / 2 + 4.5), -0.6, rng.range(-19, 19)),
+                     vec(0.08, rng.range(0.5, 0.9), 0.08), vec(rng.range(-10, 10), 0, rng.range(-10, 10))));
   }
   c.scenery->add(look);
   add(root, sw);
@@ -1014,7 +954,7 @@ Json level(const Materials& m, const Json& design, int index, const std::vector<
     for (int col = 0; col < kTerrainSamples; ++col)
       png[size_t(kTerrainSamples - 1 - r) * kTerrainSamples + size_t(col)] = terrain.samples[size_t(r) * kTerrainSamples + size_t(col)];
   std::string heightMap = "textures/truck/terrain_" + n + ".png";
-  out.png(heightMap, kTerrainSamples, kTerrainSamples, 1, png);
+  out.png(heightMap, kTerrainSamples, kTerrainSamples, 1, png, kPngCompression);
   std::string mesh = "models/truck/terrain_" + n + ".json";
   out.json(mesh, Json{{"primitive", "terrain"}, {"heightMap", heightMap}, {"size", vec(kTerrainSize, terrain.height, kTerrainSize)},
                       {"resolution", kTerrainSamples}});
@@ -1414,7 +1354,7 @@ void sprites(Out& out) {
         p[2] = edge ? 255 : b;
         p[3] = 230;
       }
-    out.png(rel, n, n, 4, px);
+    out.png(rel, n, n, 4, px, kPngCompression);
   };
   // A soft round puff for smoke and dust: white, alpha falling off from the
   // centre as a bell, with no flat top and no rim, so overlapping puffs blend
@@ -1430,7 +1370,7 @@ void sprites(Out& out) {
       p[0] = p[1] = p[2] = 255;
       p[3] = uint8_t(std::lround(255 * a));
     }
-  out.png("textures/truck/puff.png", n, n, 4, puff);
+  out.png("textures/truck/puff.png", n, n, 4, puff, kPngCompression);
   // A raindrop's streak: a thin upright line, fading at both ends, in a square billboard.
   const int r = 32;
   std::vector<uint8_t> streak(size_t(r) * r * 4, 0);
@@ -1441,7 +1381,7 @@ void sprites(Out& out) {
       p[0] = p[1] = p[2] = 255;
       p[3] = uint8_t(std::lround(255 * std::sin(kPi * t)));
     }
-  out.png("textures/truck/rain_streak.png", r, r, 4, streak);
+  out.png("textures/truck/rain_streak.png", r, r, 4, streak, kPngCompression);
   square("textures/truck/reverse_off.png", 60, 60, 70);
   square("textures/truck/reverse_on.png", 230, 120, 20);
 }
@@ -1461,12 +1401,27 @@ void checkDescription(const Json& desc) {
     for (const char* k : kinds) all += (all.empty() ? "" : ", ") + std::string(k);
     throw std::runtime_error(where + "/" + key + ": " + tools::shown(v) + " is not one of " + all);
   };
+  // The menu sells the catalogue's levels and trucks by their index in it.
+  auto asCatalogued = [](const std::string& v, const char* catalogued, const std::string& at, const char* what) {
+    if (v != catalogued)
+      throw std::runtime_error(at + ": " + tools::shown(v) + " is not " + tools::shown(catalogued) + ", the " + what +
+                               " the menu sells at this place (tools/common/truck_catalogue.h)");
+  };
+  auto catalogueSize = [](const Json& l, size_t n, const std::string& at, const char* what) {
+    if (l.size() != n)
+      throw std::runtime_error(at + ": " + std::to_string(l.size()) + " " + what + "; the menu sells " + std::to_string(n) +
+                               " (tools/common/truck_catalogue.h)");
+  };
   if (!desc.is_object()) throw std::runtime_error("expected an object with \"trucks\" and \"levels\"");
   const Json& trucks = tools::list(desc, "trucks", 1, 16, "");
   for (size_t i = 0; i < trucks.size(); ++i) {
     const std::string at = "/trucks/" + std::to_string(i);
-    (void)tools::name(trucks[i], "name", at);
-    (void)tools::fileName(trucks[i], "file", at);
+    const std::string name = tools::name(trucks[i], "name", at);
+    const std::string file = tools::fileName(trucks[i], "file", at);
+    if (i < tools::trucks::kTrucks.size()) {
+      asCatalogued(name, tools::trucks::kTrucks[i].name, at + "/name", "truck");
+      asCatalogued(file, tools::trucks::kTrucks[i].file, at + "/file", "truck's template");
+    }
     oneOf(trucks[i], "drive", {"drivetrain", "kit"}, at);
     oneOf(trucks[i], "back", {"flatbed", "tipper", "box", "tank"}, at);
     const Json& paint = tools::list(trucks[i], "paint", 3, 3, at);
@@ -1477,9 +1432,18 @@ void checkDescription(const Json& desc) {
   for (size_t i = 0; i < levels.size(); ++i) {
     const std::string at = "/levels/" + std::to_string(i);
     const Json& l = levels[i];
-    (void)tools::name(l, "name", at);
+    const std::string name = tools::name(l, "name", at);
     if (l.contains("surface")) oneOf(l, "surface", {"asphalt", "dirt"}, at);
     if (l.contains("trailer") && !l["trailer"].is_boolean()) throw std::runtime_error(at + "/trailer: expected true or false");
+    if (i < tools::trucks::kLevels.size()) {
+      asCatalogued(name, tools::trucks::kLevels[i].name, at + "/name", "level");
+      // The level card says what the road is.
+      std::string terrain = l.value("surface", "asphalt") == "dirt" ? "Dirt" : "Asphalt";
+      if (l.value("trailer", false)) terrain += ", trailer";
+      if (terrain != tools::trucks::kLevels[i].terrain)
+        throw std::runtime_error(at + ": its card says " + tools::shown(tools::trucks::kLevels[i].terrain) + " but the level is " +
+                                 tools::shown(terrain) + " (tools/common/truck_catalogue.h)");
+    }
     (void)tools::number(l, "width", 8, 4, 20, at);
     (void)tools::number(l, "hills", 20, 0, 100, at);
     if (l.contains("seed") && !l["seed"].is_number_unsigned()) throw std::runtime_error(at + "/seed: expected a whole number, 0 or more");
@@ -1507,68 +1471,45 @@ void checkDescription(const Json& desc) {
     (void)tools::count(l, "trees", 40, 0, 1000, at);
     (void)tools::count(l, "rocks", 20, 0, 1000, at);
   }
+  catalogueSize(trucks, tools::trucks::kTrucks.size(), "/trucks", "trucks");
+  catalogueSize(levels, tools::trucks::kLevels.size(), "/levels", "levels");
+}
+
+void generate(const Json& desc, Out& out) {
+  checkDescription(desc);
+  Materials m = writeMaterials(out);
+  std::vector<std::string> truckFiles, nightTruckFiles;
+  for (auto& t : desc.at("trucks")) {
+    auto paint = t.at("paint");
+    TruckSpec design{t.at("name"), t.at("file"), t.at("drive"), t.at("back"), paint[0], paint[1], paint[2], t.value("wheels", 4),
+                     int(truckFiles.size())};
+    std::string rel = "templates/truck/" + design.file + ".json";
+    Json truck = truckTemplate(out, m, design);
+    out.json(rel, truck);
+    truckFiles.push_back(rel);
+    std::string night = "templates/truck/night/" + design.file + ".json";
+    out.json(night, withoutRain(truck));
+    nightTruckFiles.push_back(night);
+  }
+  sprites(out);
+  // The rain's patter: hiss above, a fluttering band of drops on the cab.
+  out.json("sounds/rain.json",
+           Json{{"duration", 3.0}, {"loop", true}, {"loopCrossfade", 0.5}, {"volume", 0.7},
+                {"layers", {{{"wave", "noise"}, {"seed", 41}, {"volume", 0.7}, {"filter", {{"type", "highpass"}, {"cutoff", 1800}, {"resonance", 0.7}}}},
+                            {{"wave", "noise"}, {"seed", 42}, {"volume", 0.35},
+                             {"filter", {{"type", "bandpass"}, {"cutoff", 5000}, {"resonance", 1.5}}},
+                             {"tremolo", {{"rate", 7}, {"depth", 0.5}}}}}}});
+  out.json("scenes/MainLevel.json", scene(m, desc, truckFiles, out, false));
+  // The night scene shares the day's level files; what it would write again is dropped.
+  Out shared(tools::JsonLayout::ValueArraysInline);
+  out.json("scenes/MainLevelNight.json", scene(m, desc, nightTruckFiles, shared, true));
 }
 
 int main(int argc, char** argv) {
-  Out out;
-  fs::path description;
-  if (argc == 3 && std::string(argv[1]) == "--list") {
-    out.listOnly = true;
-    description = argv[2];
-  } else if (argc == 3) {
-    description = argv[1];
-    out.root = argv[2];
-  } else {
-    std::cerr << "usage: trucklevels DESCRIPTION CONTENT_DIR | trucklevels --list DESCRIPTION\n";
-    return 2;
-  }
-  Json desc;
-  try {
-    std::ifstream in(description);
-    if (!in) throw std::runtime_error("cannot be opened");
-    desc = Json::parse(in);
-  } catch (std::exception& e) {
-    std::cerr << "trucklevels: " << description.string() << ": " << e.what() << "\n";
-    return 2;
-  }
-  try {
-    checkDescription(desc);
-  } catch (std::exception& e) {
-    std::cerr << "trucklevels: " << description.string() << ": " << e.what() << "\n";
-    return 2;
-  }
-  try {
-    Materials m = writeMaterials(out);
-    std::vector<std::string> truckFiles, nightTruckFiles;
-    for (auto& t : desc.at("trucks")) {
-      auto paint = t.at("paint");
-      TruckSpec design{t.at("name"), t.at("file"), t.at("drive"), t.at("back"), paint[0], paint[1], paint[2], t.value("wheels", 4),
-                    int(truckFiles.size())};
-      std::string rel = "templates/truck/" + design.file + ".json";
-      Json truck = truckTemplate(out, m, design);
-      out.json(rel, truck);
-      truckFiles.push_back(rel);
-      std::string night = "templates/truck/night/" + design.file + ".json";
-      out.json(night, withoutRain(truck));
-      nightTruckFiles.push_back(night);
-    }
-    sprites(out);
-    // The rain's patter: hiss above, a fluttering band of drops on the cab.
-    out.json("sounds/rain.json",
-             Json{{"duration", 3.0}, {"loop", true}, {"loopCrossfade", 0.5}, {"volume", 0.7},
-                  {"layers", {{{"wave", "noise"}, {"seed", 41}, {"volume", 0.7}, {"filter", {{"type", "highpass"}, {"cutoff", 1800}, {"resonance", 0.7}}}},
-                              {{"wave", "noise"}, {"seed", 42}, {"volume", 0.35},
-                               {"filter", {{"type", "bandpass"}, {"cutoff", 5000}, {"resonance", 1.5}}},
-                               {"tremolo", {{"rate", 7}, {"depth", 0.5}}}}}}});
-    out.json("scenes/MainLevel.json", scene(m, desc, truckFiles, out, false));
-    Out dummy;
-    dummy.listOnly = true;
-    out.json("scenes/MainLevelNight.json", scene(m, desc, nightTruckFiles, dummy, true));
-  } catch (std::exception& e) {
-    std::cerr << "trucklevels: " << description.string() << ": " << e.what() << "\n";
-    return 2;
-  }
-  if (out.listOnly)
-    for (auto& f : out.files) std::cout << f << "\n";
-  return 0;
+  const tools::ToolInfo tool{"trucklevels",
+                             "expands the truck levels and trucks into their scenes, templates, materials, terrains and sprites",
+                             "tools/trucklevels/truck_levels.json"};
+  return tools::runTool(
+      tool, argc, argv, [](const Json* desc, Out& out) { generate(*desc, out); },
+      tools::JsonLayout::ValueArraysInline);
 }
