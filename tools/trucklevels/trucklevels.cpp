@@ -33,6 +33,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/primitives.h"
 #include "tools/common/description.h"
+#include "tools/common/layout.h"
 #include "tools/common/output.h"
 #include "tools/common/random.h"
 #include "tools/common/scene_json.h"
@@ -1008,10 +1009,7 @@ Json level(const Materials& m, const Json& design, int index, const std::vector<
 
 // --- the HUD -----------------------------------------------------------------------------------
 
-Json rect(Json anchorMin, Json anchorMax, Json pivot, Json pos, Json size) {
-  return {{"type", "RectTransform"}, {"anchorMin", anchorMin}, {"anchorMax", anchorMax}, {"pivot", pivot},
-          {"anchoredPosition", pos}, {"sizeDelta", size}};
-}
+using tools::rect;
 Json ui(const std::string& name, Json rt) {
   Json o;
   o["name"] = name;
