@@ -28,9 +28,9 @@ namespace levelgen {
 using Json = nlohmann::json;
 using ordered = nlohmann::ordered_json;
 
-/// Every file of the description, in place of what `out` held; throws naming
+/// Every file of the description, in place of what `result` held; throws naming
 /// the field at fault. A level whose time is short of a careful drive is a warning.
-void generate(const Json& description, tools::Output& out);
+void generate(const Json& description, tools::Output& result);
 
 // --- small maths -------------------------------------------------------------------
 
