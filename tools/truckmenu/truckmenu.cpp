@@ -165,6 +165,7 @@ void levelPicture(Out& out, int index) {
       {{0.35, 0.52, 0.7}, {0.7, 0.8, 0.82}, {0.15, 0.34, 0.2}, {0.22, 0.42, 0.2}, {0.45, 0.35, 0.24}, 0.25, 0},
       {{0.3, 0.55, 0.88}, {0.8, 0.9, 0.98}, {0.35, 0.55, 0.4}, {0.4, 0.62, 0.3}, {0.26, 0.26, 0.28}, 0.12, 0.45},
       {{0.25, 0.4, 0.7}, {0.75, 0.82, 0.92}, {0.52, 0.54, 0.6}, {0.44, 0.5, 0.36}, {0.46, 0.38, 0.28}, 0.55, 0}};
+  static_assert(sizeof(looks) / sizeof(looks[0]) == kLevels.size(), "a picture for every level of the catalogue");
   const Look& k = looks[index];
   const int w = 192, h = 120;
   std::vector<uint8_t> px(size_t(w) * h * 4);
