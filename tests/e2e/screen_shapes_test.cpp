@@ -32,6 +32,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
+#include "game/run_state/run_state.h"
 
 namespace {
 
@@ -186,7 +187,10 @@ void writeSheet(const std::vector<Image>& shots, const fs::path& out) {
   stbi_write_png(out.c_str(), sheet.w, sheet.h, 3, sheet.rgb.data(), sheet.w * 3);
 }
 
-class ScreenShapes : public ::testing::TestWithParam<SceneCase> {};
+class ScreenShapes : public ::testing::TestWithParam<SceneCase> {
+ protected:
+  void SetUp() override { game::resetRunState(); }
+};
 
 TEST_P(ScreenShapes, EveryWidgetStaysOnScreenApartAndUnstretched) {
   const SceneCase& sc = GetParam();
