@@ -113,7 +113,11 @@ int runTool(const ToolInfo& tool, int argc, const char* const* argv, const Gener
       list = true;
     } else if (a == "--check") {
       check = true;
-    } else if (a == "--out" && i + 1 < argc) {
+    } else if (a == "--out") {
+      if (i + 1 == argc) {
+        std::cerr << tool.name << ": --out needs a folder\n" << usage;
+        return 2;
+      }
       outDir = argv[++i];
     } else if (a.starts_with("--")) {
       std::cerr << tool.name << ": unknown option " << shown(a) << "\n" << usage;
