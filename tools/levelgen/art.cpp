@@ -24,7 +24,7 @@ struct Image {
     p[0] = c(r), p[1] = c(g), p[2] = c(b), p[3] = c(a);
   }
 };
-void writePng(const std::string& path, const Image& img) { out.png(path, img.w, img.h, 4, img.px); }
+void writePng(tools::Output& out, const std::string& path, const Image& img) { out.png(path, img.w, img.h, 4, img.px); }
 
 /// Smooth value noise in 0..1, tiling over `period` cells.
 double valueNoise(double x, double y, int period, uint64_t seed) {
@@ -56,7 +56,7 @@ double fbm(double x, double y, int period, uint64_t seed) {
 
 }  // namespace
 
-void noiseTexture(const std::string& path, V3 base, double amount, uint64_t seed, int cells) {
+void noiseTexture(tools::Output& out, const std::string& path, V3 base, double amount, uint64_t seed, int cells) {
   const int n = 128;
   Image img(n, n);
   for (int y = 0; y < n; ++y)
@@ -66,13 +66,13 @@ void noiseTexture(const std::string& path, V3 base, double amount, uint64_t seed
       double k = 1 + amount * v + amount * 0.5 * fine;
       img.set(x, y, base.x * k, base.y * k, base.z * k);
     }
-  writePng(path, img);
+  writePng(out, path, img);
 }
 
 /// The off-road trail seen up close, tiling along its length (v): packed dirt
 /// with two wheel ruts, a grassy crown and ragged grass at both edges, so the
 /// track reads as driven and blends into the tiled grass beside it.
-void trailTexture(const std::string& path, uint64_t seed) {
+void trailTexture(tools::Output& out, const std::string& path, uint64_t seed) {
   const int w = 128, h = 256;
   auto smoothstep = [](double a, double b, double x) {
     double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
@@ -95,10 +95,10 @@ void trailTexture(const std::string& path, uint64_t seed) {
       double g = std::max(crown, edge);
       img.set(x, y, dirt.x + (grass.x - dirt.x) * g, dirt.y + (grass.y - dirt.y) * g, dirt.z + (grass.z - dirt.z) * g);
     }
-  writePng(path, img);
+  writePng(out, path, img);
 }
 
-void paversTexture(const std::string& path) {
+void paversTexture(tools::Output& out, const std::string& path) {
   const int n = 128;
   Image img(n, n);
   for (int y = 0; y < n; ++y)
@@ -111,11 +111,11 @@ void paversTexture(const std::string& path) {
       if (joint) img.set(x, y, 0.45, 0.45, 0.44);
       else img.set(x, y, v + tint, v - 0.01, v - 0.04);
     }
-  writePng(path, img);
+  writePng(out, path, img);
 }
 
 /// A building face: wall with a grid of windows (some lit), a ledge per floor.
-void facadeTexture(const std::string& path, V3 wall, V3 frame, uint64_t seed) {
+void facadeTexture(tools::Output& out, const std::string& path, V3 wall, V3 frame, uint64_t seed) {
   const int n = 128;
   Image img(n, n);
   Rng rng = seeded(seed);
@@ -140,12 +140,12 @@ void facadeTexture(const std::string& path, V3 wall, V3 frame, uint64_t seed) {
       }
       img.set(x, y, c.x, c.y, c.z);
     }
-  writePng(path, img);
+  writePng(out, path, img);
 }
 
 namespace {
 
-void circleSprite(const std::string& path, double inner, V3 rim, double alpha) {
+void circleSprite(tools::Output& out, const std::string& path, double inner, V3 rim, double alpha) {
   const int n = 128;
   Image img(n, n);
   for (int y = 0; y < n; ++y)
@@ -156,11 +156,11 @@ void circleSprite(const std::string& path, double inner, V3 rim, double alpha) {
       if (d < inner) img.set(x, y, 1, 1, 1, alpha * 0.35 * edge);
       else img.set(x, y, rim.x, rim.y, rim.z, alpha * edge);
     }
-  writePng(path, img);
+  writePng(out, path, img);
 }
 
 /// An arrow pointing right.
-void arrowSprite(const std::string& path) {
+void arrowSprite(tools::Output& out, const std::string& path) {
   const int n = 128;
   Image img(n, n);
   for (int y = 0; y < n; ++y)
@@ -170,11 +170,11 @@ void arrowSprite(const std::string& path) {
       bool shaft = u > 0.1 && u <= 0.52 && std::abs(v) < 0.14;
       if (head || shaft) img.set(x, y, 1, 1, 1, 1);
     }
-  writePng(path, img);
+  writePng(out, path, img);
 }
 
 /// A pedal: a rounded slab with ribs.
-void pedalSprite(const std::string& path) {
+void pedalSprite(tools::Output& out, const std::string& path) {
   const int w = 96, h = 128;
   Image img(w, h);
   for (int y = 0; y < h; ++y)
@@ -187,10 +187,10 @@ void pedalSprite(const std::string& path) {
       double k = rib ? 0.55 : 0.85;
       img.set(x, y, k, k, k, 1);
     }
-  writePng(path, img);
+  writePng(out, path, img);
 }
 
-void steeringWheelSprite(const std::string& path) {
+void steeringWheelSprite(tools::Output& out, const std::string& path) {
   const int n = 256;
   Image img(n, n);
   for (int y = 0; y < n; ++y)
@@ -212,17 +212,17 @@ void steeringWheelSprite(const std::string& path) {
       }
       if (rim && y < n / 8 && std::abs(dx) < 0.1) img.set(x, y, 0.9, 0.2, 0.15, 1);  // top marker
     }
-  writePng(path, img);
+  writePng(out, path, img);
 }
 
 }  // namespace
 
-void makeSprites() {
-  circleSprite("textures/bus/ui_circle.png", 0.0, {1, 1, 1}, 1);
-  circleSprite("textures/bus/ui_ring.png", 0.82, {1, 1, 1}, 1);
-  arrowSprite("textures/bus/ui_arrow.png");
-  pedalSprite("textures/bus/ui_pedal.png");
-  steeringWheelSprite("textures/bus/steering_wheel.png");
+void makeSprites(tools::Output& out) {
+  circleSprite(out, "textures/bus/ui_circle.png", 0.0, {1, 1, 1}, 1);
+  circleSprite(out, "textures/bus/ui_ring.png", 0.82, {1, 1, 1}, 1);
+  arrowSprite(out, "textures/bus/ui_arrow.png");
+  pedalSprite(out, "textures/bus/ui_pedal.png");
+  steeringWheelSprite(out, "textures/bus/steering_wheel.png");
 }
 
 }  // namespace levelgen

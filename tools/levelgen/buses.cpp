@@ -30,11 +30,11 @@ ordered busWheel(const mp::vehicles::VehicleDesign& d, size_t axle) {
 
 }  // namespace
 
-void makeBus(const BusSpec& b, int index) {
+void makeBus(tools::Output& out, const Palette& pal, const BusSpec& b, int index) {
   const mp::vehicles::BusDesign design = mp::vehicles::busDesign();
   const mp::vehicles::VehicleDesign& d = design.vehicle;
   const mp::vehicles::BusDrive& drive = design.drive;
-  std::string paint = lit("bus_paint_" + std::to_string(index), b.paint);
+  std::string paint = lit(out, "bus_paint_" + std::to_string(index), b.paint);
   ordered o = object(b.name);
   o["tag"] = "Player";
   comp(o, {{"type", "Rigidbody"}, {"mass", f3(d.mass)}, {"angularDrag", f3(d.angularDrag)}, {"interpolate", true},
@@ -148,7 +148,7 @@ void makeBus(const BusSpec& b, int index) {
     kid(m, model("Wheel Model", "bus_wheel", {side * 0.16, 0, 0}, {0, side < 0 ? 180.0 : 0.0, 0}));
     kid(o, m);
   }
-  writeTemplate("templates/bus/" + b.name + ".json", o);
+  writeTemplate(out, "templates/bus/" + b.name + ".json", o);
 }
 
 }  // namespace levelgen

@@ -52,6 +52,7 @@ void addGates(LevelBuild& b) {
 /// reaches a bus length back down the road, are one object that the trigger's
 /// animController hides as the bus comes up, so the way opens; the post stays.
 void addBarriers(LevelBuild& b) {
+  const Palette& pal = *b.pal;
   int n = 0;
   for (double s : b.d->barriers) {
     V2 dir;
@@ -90,6 +91,7 @@ void addCoins(LevelBuild& b) {
 
 /// The parking bay at the end of the route, with its goal, cones, barriers and sign.
 void addBay(LevelBuild& b) {
+  const Palette& pal = *b.pal;
   const Route& R = b.route;
   V2 e = R.p.back();
   V2 d = R.dir(R.segments() - 1);
@@ -133,6 +135,7 @@ void addBay(LevelBuild& b) {
 
 /// Passenger stops: a trigger across the lane, a marker, a shelter and the waiting passengers.
 void addStops(LevelBuild& b, bool shelter) {
+  const Palette& pal = *b.pal;
   int k = 0;
   for (const Stop& st : b.d->stops) {
     V2 dir;

@@ -68,27 +68,24 @@ inline ordered col(double r, double g, double b, double a = 1) {
 using Rng = tools::Rng;
 inline Rng seeded(uint64_t seed) { return Rng::xorShift64(seed); }
 
-/// The files being made: generate() starts it empty and hands it over at the end.
-extern tools::Output out;
-
 // --- art: textures and sprites -------------------------------------------------------
 
 /// A tiling surface texture: base colour with noise of `amount`.
-void noiseTexture(const std::string& path, V3 base, double amount, uint64_t seed, int cells = 8);
+void noiseTexture(tools::Output& out, const std::string& path, V3 base, double amount, uint64_t seed, int cells = 8);
 /// Metres across the off-road trail that its texture spans.
 constexpr double kTrailWidth = 8.6;
-void trailTexture(const std::string& path, uint64_t seed);
-void paversTexture(const std::string& path);
-void facadeTexture(const std::string& path, V3 wall, V3 frame, uint64_t seed);
+void trailTexture(tools::Output& out, const std::string& path, uint64_t seed);
+void paversTexture(tools::Output& out, const std::string& path);
+void facadeTexture(tools::Output& out, const std::string& path, V3 wall, V3 frame, uint64_t seed);
 /// The HUD's sprites (circle, ring, arrow, pedal, steering wheel).
-void makeSprites();
+void makeSprites(tools::Output& out);
 
 // --- meshes -------------------------------------------------------------------------
 
 /// A 1 x 1 quad on XZ facing up, its texture repeated (nx, nz) times: tiled ground.
-std::string tileMesh(int nx, int nz);
+std::string tileMesh(tools::Output& out, int nx, int nz);
 /// A bank of clouds as one mesh (see meshes.cpp).
-std::string cloudBank();
+std::string cloudBank(tools::Output& out);
 
 /// Flat painted marks (lane lines, dashes) gathered into one mesh in the level's frame.
 struct FlatMarks {
@@ -96,7 +93,7 @@ struct FlatMarks {
   int count = 0;
   /// A width x length mark centred on c at height y, its length along d.
   void add(V2 c, V2 d, double width, double length, double y);
-  std::string write(const std::string& path) const;
+  std::string write(tools::Output& out, const std::string& path) const;
 };
 
 /// Axis-aligned boxes gathered into one mesh, each laid out as the box primitive is (a face's
@@ -107,19 +104,20 @@ struct BoxMesh {
   bool empty() const { return count == 0; }
   void add(V3 c, V3 size);
   /// Without normals: the loader's, from the winding, are the faces' own.
-  std::string write(const std::string& path) const;
+  std::string write(tools::Output& out, const std::string& path) const;
 };
 
 // --- materials ----------------------------------------------------------------------
 
-std::string material(const std::string& name, const ordered& def);
-std::string lit(const std::string& name, V3 c, const std::string& texture = "");
-std::string unlitMat(const std::string& name, V3 c);
-std::string glow(const std::string& name, V3 c, double intensity);
-std::string clear(const std::string& name, V3 c, double a, bool softEdges = false);
-std::string sky(const std::string& name, V3 top, V3 horizon, V3 ground);
+// Each writes materials/bus/<name>.json and returns its path.
+std::string material(tools::Output& out, const std::string& name, const ordered& def);
+std::string lit(tools::Output& out, const std::string& name, V3 c, const std::string& texture = "");
+std::string unlitMat(tools::Output& out, const std::string& name, V3 c);
+std::string glow(tools::Output& out, const std::string& name, V3 c, double intensity);
+std::string clear(tools::Output& out, const std::string& name, V3 c, double a, bool softEdges = false);
+std::string sky(tools::Output& out, const std::string& name, V3 top, V3 horizon, V3 ground);
 
-/// The shared palette, written once.
+/// The shared palette: the materials every part draws with, written once.
 struct Palette {
   std::string asphalt, lane, laneYellow, kerb, pavement, grass, sand, track, dirt, roof, glass, tyre, hub, cone, white,
       red, black, barrierRed, coin, trunk, leaves, leavesDark, cactus, rock, pole, lampGlow, skin, bayLine, godRay,
@@ -127,8 +125,7 @@ struct Palette {
       wood, cloud, particles, skyDay, skyDesert, skyNight, hay, meadow, trail;
   std::vector<std::string> facades, carPaints, shirts, trousers;
 };
-extern Palette pal;
-void makePalette();
+Palette makePalette(tools::Output& out);
 
 // --- objects --------------------------------------------------------------------------
 
@@ -147,7 +144,7 @@ ordered part(const std::string& name, const std::string& prim, V3 pos, V3 size, 
 /// A part drawn by one of the shared models (content/models), with its own materials.
 ordered model(const std::string& name, const std::string& file, V3 pos = {}, V3 euler = {}, V3 scale = {1, 1, 1});
 ordered instance(const std::string& templ, const std::string& name, V3 pos, double yaw = 0);
-void writeTemplate(const std::string& path, const ordered& root);
+void writeTemplate(tools::Output& out, const std::string& path, const ordered& root);
 
 // --- prop and bus templates -----------------------------------------------------------
 
@@ -168,13 +165,13 @@ inline std::string car(int i) { return "templates/bus/props/parked_car_" + std::
 inline std::string passenger(int i) { return "templates/bus/props/passenger_" + std::to_string(i) + ".json"; }
 }  // namespace props
 
-void makeProps();
+void makeProps(tools::Output& out, const Palette& pal);
 
 struct BusSpec {
   std::string name;
   V3 paint;  ///< the garage shows the same bus in the same paint
 };
-void makeBus(const BusSpec& b, int index);
+void makeBus(tools::Output& out, const Palette& pal, const BusSpec& b, int index);
 
 // --- level descriptions ---------------------------------------------------------------
 
@@ -258,6 +255,8 @@ struct LevelBuild {
   std::vector<int> stopAt;
   ordered nightLamps = ordered::array();  ///< off-road: lamps for the night map (world)
   ordered dayProps = ordered::array();
+  tools::Output* out = nullptr;  ///< the run's files
+  const Palette* pal = nullptr;
 };
 
 /// A point of the level on its ground, `lift` above it.

@@ -11,7 +11,7 @@
 
 namespace levelgen {
 
-std::string tileMesh(int nx, int nz) {
+std::string tileMesh(tools::Output& out, int nx, int nz) {
   nx = std::max(1, nx), nz = std::max(1, nz);
   std::string path = "meshes/bus/tile_" + std::to_string(nx) + "x" + std::to_string(nz) + ".json";
   if (out.files().count(path)) return path;
@@ -28,7 +28,7 @@ std::string tileMesh(int nx, int nz) {
 /// A bank of clouds as one mesh, 300 x 300 m about its origin and 55 to 80 m up: every level's
 /// sky draws it (turned and stretched its own way), so a frame asks one renderer, not a
 /// renderer per puff, and the scene loads one small mesh.
-std::string cloudBank() {
+std::string cloudBank(tools::Output& out) {
   const std::string path = "meshes/bus/clouds.json";
   if (out.files().count(path)) return path;
   constexpr int kSegments = 12, kRings = 6;
@@ -84,7 +84,7 @@ void FlatMarks::add(V2 c, V2 d, double width, double length, double y) {
   for (int i : {0, 2, 1, 0, 3, 2}) indices.push_back(count + i);
   count += 4;
 }
-std::string FlatMarks::write(const std::string& path) const {
+std::string FlatMarks::write(tools::Output& out, const std::string& path) const {
   ordered j;
   j["positions"] = positions;
   j["indices"] = indices;
@@ -110,7 +110,7 @@ void BoxMesh::add(V3 c, V3 size) {
     count += 4;
   }
 }
-std::string BoxMesh::write(const std::string& path) const {
+std::string BoxMesh::write(tools::Output& out, const std::string& path) const {
   ordered j;
   j["positions"] = positions;
   j["uvs"] = uvs;

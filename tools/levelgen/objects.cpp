@@ -62,7 +62,7 @@ ordered instance(const std::string& templ, const std::string& name, V3 pos, doub
   if (yaw != 0) o["rotation"] = vec({0, yaw, 0});
   return o;
 }
-void writeTemplate(const std::string& path, const ordered& root) {
+void writeTemplate(tools::Output& out, const std::string& path, const ordered& root) {
   ordered t;
   t["object"] = root;
   out.json(path, t);

@@ -38,6 +38,8 @@ double smoothstep(double a, double b, double x) {
 }  // namespace
 
 void addOffroad(LevelBuild& b, Rng& rng) {
+  const Palette& pal = *b.pal;
+  tools::Output& out = *b.out;
   const Route& R = b.route;
   const LevelDesc& d = *b.d;
   double seed = b.index * 1.7;
@@ -168,7 +170,7 @@ void addOffroad(LevelBuild& b, Rng& rng) {
   double stretch = std::clamp(span / 300, 0.8, 1.6);
   ordered clouds = object("Clouds", {b.origin.x + (lo.x + hi.x) / 2, 0, b.origin.z + (lo.z + hi.z) / 2},
                           {0, rng.range(0, 360), 0}, {stretch, 1, stretch});
-  comp(clouds, {{"type", "MeshRenderer"}, {"mesh", cloudBank()}, {"materials", ordered::array({pal.cloud})},
+  comp(clouds, {{"type", "MeshRenderer"}, {"mesh", cloudBank(out)}, {"materials", ordered::array({pal.cloud})},
                 {"castShadows", false}});
   b.dayProps.push_back(clouds);
 }

@@ -16,20 +16,20 @@ ordered cyl(const std::string& name, V3 pos, double d, double h, const std::stri
   return part(name, "Cylinder", pos, {d, h / 2, d}, mat, euler);
 }
 
-void makeProps() {
+void makeProps(tools::Output& out, const Palette& pal) {
   {
     ordered o = object("Cone");
     comp(o, boxCollider({0.5, 0.75, 0.5}, {0, 0.375, 0}));
     comp(o, {{"type", "gamelose"}});
     kid(o, model("Cone Model", "traffic_cone", {}, {}, {1.15, 1.04, 1.15}));
-    writeTemplate(props::cone, o);
+    writeTemplate(out, props::cone, o);
   }
   {
     ordered o = object("Barrier");
     comp(o, boxCollider({2.4, 1.0, 0.4}, {0, 0.5, 0}));
     comp(o, {{"type", "gamelose"}});
     kid(o, model("Barrier Model", "barrier", {}, {}, {1.2, 1.2, 1}));
-    writeTemplate(props::barrier, o);
+    writeTemplate(out, props::barrier, o);
   }
   {
     ordered o = object("Coin", {0, 1.3, 0});
@@ -38,37 +38,37 @@ void makeProps() {
     comp(o, {{"type", "rotaer"}, {"speed", 1}, {"der", vec({0, 140, 0})}, {"coin", idRef("face")}});
     ordered& face = kid(o, model("Coin Face", "coin", {}, {}, {1.2, 1.2, 1.2}));
     face["id"] = "face";
-    writeTemplate(props::coin, o);
+    writeTemplate(out, props::coin, o);
   }
   {
     ordered o = object("Tree");
     comp(o, boxCollider({0.5, 3, 0.5}, {0, 1.5, 0}));
     kid(o, model("Tree Model", "tree_broadleaf"));
-    writeTemplate(props::tree, o);
+    writeTemplate(out, props::tree, o);
   }
   {
     ordered o = object("Pine");
     comp(o, boxCollider({0.6, 3, 0.6}, {0, 1.5, 0}));
     kid(o, model("Pine Model", "tree_conifer"));
-    writeTemplate(props::pine, o);
+    writeTemplate(out, props::pine, o);
   }
   {
     ordered o = object("Cactus");
     comp(o, boxCollider({0.6, 3, 0.6}, {0, 1.5, 0}));
     kid(o, model("Cactus Model", "cactus"));
-    writeTemplate(props::cactus, o);
+    writeTemplate(out, props::cactus, o);
   }
   {
     ordered o = object("Rock");
     comp(o, boxCollider({1.8, 1.0, 1.5}, {0, 0.5, 0}));
     kid(o, model("Rock Model", "rock", {}, {0, 20, 0}));
-    writeTemplate(props::rock, o);
+    writeTemplate(out, props::rock, o);
   }
   {
     ordered o = object("Hay Bale");
     comp(o, boxCollider({1.6, 1.2, 1.2}, {0, 0.6, 0}));
     kid(o, cyl("Bale", {0, 0.6, 0}, 1.2, 1.6, pal.hay, {0, 0, 90}));
-    writeTemplate(props::bale, o);
+    writeTemplate(out, props::bale, o);
   }
   for (int lit = 0; lit < 2; ++lit) {
     ordered o = object("Street Lamp");
@@ -79,7 +79,7 @@ void makeProps() {
       ordered& light = kid(o, object("Lamp Light", {0, 5.3, -1.8}));
       comp(light, {{"type", "Light"}, {"lightType", "Point"}, {"color", col(1, 0.85, 0.6)}, {"intensity", 2.2}, {"range", 16}});
     }
-    writeTemplate(lit ? props::lampLit : props::lamp, o);
+    writeTemplate(out, lit ? props::lampLit : props::lamp, o);
   }
   {
     ordered o = object("Bus Shelter");
@@ -90,7 +90,7 @@ void makeProps() {
     kid(o, part("Bench", "Box", {0, 0.5, 0.45}, {3, 0.08, 0.45}, pal.wood));
     kid(o, part("Sign Pole", "Box", {2.4, 1.5, -0.4}, {0.08, 3, 0.08}, pal.pole));
     kid(o, part("Sign", "Box", {2.4, 2.9, -0.4}, {0.6, 0.6, 0.06}, pal.signBlue));
-    writeTemplate(props::shelter, o);
+    writeTemplate(out, props::shelter, o);
   }
   {
     ordered o = object("Win Particles", {0, 1.5, 0});
@@ -99,7 +99,7 @@ void makeProps() {
              {"endColor", col(1, 0.3, 0.2, 0)}, {"gravityModifier", 0.6}, {"burstCount", 120},
              {"emissionRate", 0}, {"maxParticles", 200}, {"shapeAngle", 35}, {"shapeRadius", 1.2},
              {"stopAction", "Destroy"}, {"material", pal.particles}});
-    writeTemplate(props::particles, o);
+    writeTemplate(out, props::particles, o);
   }
   for (int i = 0; i < 5; ++i) {
     ordered o = object("Parked Car");
@@ -109,7 +109,7 @@ void makeProps() {
     ordered car = model("Car Model", "parked_car");
     car["components"][0]["materials"] = ordered::array({pal.carPaints[size_t(i)]});
     kid(o, car);
-    writeTemplate(props::car(i), o);
+    writeTemplate(out, props::car(i), o);
   }
   for (int i = 0; i < 4; ++i) {
     ordered o = object("Passenger");
@@ -123,7 +123,7 @@ void makeProps() {
     ordered figure = model("Figure", "passenger");
     figure["components"][0]["materials"] = ordered::array({pal.shirts[size_t(i)], pal.trousers[size_t(i % 2)]});
     kid(o, figure);
-    writeTemplate(props::passenger(i), o);
+    writeTemplate(out, props::passenger(i), o);
   }
 }
 

@@ -14,8 +14,6 @@
 
 namespace levelgen {
 
-tools::Output out;
-
 namespace {
 
 constexpr double kLevelSpacing = 1000;  ///< metres between level roots, so each has the world to itself
@@ -39,9 +37,11 @@ ordered levelStars(const LevelDesc& d) {
           {"twoStarHits", d.theme == "offroad" ? 2 : 1}};
 }
 
-ordered buildLevel(const SceneDesc& s, int index, ordered& dayMap, ordered& nightMap) {
+ordered buildLevel(tools::Output& out, const Palette& pal, const SceneDesc& s, int index, ordered& dayMap, ordered& nightMap) {
   const LevelDesc& d = s.levels[size_t(index)];
   LevelBuild b;
+  b.out = &out;
+  b.pal = &pal;
   b.index = index;
   b.id = "L" + std::to_string(index);
   for (char c : s.scene) b.files += std::isalnum(static_cast<unsigned char>(c)) ? char(std::tolower(static_cast<unsigned char>(c))) : '_';
@@ -107,7 +107,7 @@ ordered buildLevel(const SceneDesc& s, int index, ordered& dayMap, ordered& nigh
   return b.root;
 }
 
-void buildScene(const SceneDesc& s) {
+void buildScene(tools::Output& out, const Palette& pal, const SceneDesc& s) {
   bool offroad = s.manager == "GameManagerOffroad";
   bool desertish = !s.levels.empty() && s.levels.back().theme == "desert";
   ordered objects = ordered::array();
@@ -173,7 +173,7 @@ void buildScene(const SceneDesc& s) {
   ordered levels = object("Levels");
   ordered infos = ordered::array();
   for (int i = 0; i < int(s.levels.size()); ++i) {
-    kid(levels, buildLevel(s, i, dayMap, nightMap));
+    kid(levels, buildLevel(out, pal, s, i, dayMap, nightMap));
     infos.push_back({{"level", idRef("L" + std::to_string(i))}, {"startingPoint", idRef("L" + std::to_string(i) + "start")},
                      {"time", s.levels[size_t(i)].time}});
   }
@@ -205,18 +205,17 @@ void buildScene(const SceneDesc& s) {
 }  // namespace
 
 void generate(const Json& desc, tools::Output& result) {
-  out = tools::Output();
-  pal = Palette();
-  makePalette();
-  makeSprites();
-  makeProps();
+  tools::Output out;
+  const Palette pal = makePalette(out);
+  makeSprites(out);
+  makeProps(out, pal);
   const Json& buses = desc.at("buses");
   for (size_t i = 0; i < buses.size(); ++i) {
     const Json& b = buses[i];
     const std::string where = "/buses/" + std::to_string(i);
     const Json& paint = tools::list(b, "paint", 3, 3, where);
     auto c = [&](size_t k) { return tools::number(paint[k], 0, 1, where + "/paint/" + std::to_string(k)); };
-    makeBus(BusSpec{tools::fileName(b, "name", where), V3{c(0), c(1), c(2)}}, int(i));
+    makeBus(out, pal, BusSpec{tools::fileName(b, "name", where), V3{c(0), c(1), c(2)}}, int(i));
   }
   const Json& scenes = desc.at("scenes");
   for (size_t i = 0; i < scenes.size(); ++i) {
@@ -230,7 +229,7 @@ void generate(const Json& desc, tools::Output& result) {
     s.nextScene = scenes[(i + 1) % scenes.size()].at("scene").get<std::string>();
     const Json& levels = sj.at("levels");
     for (size_t k = 0; k < levels.size(); ++k) s.levels.push_back(readLevel(levels[k], where + "/levels/" + std::to_string(k)));
-    buildScene(s);
+    buildScene(out, pal, s);
   }
   result = std::move(out);
 }

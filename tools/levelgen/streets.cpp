@@ -26,7 +26,7 @@ void stripExtent(const Route& R, size_t i, double side, double offset, double wi
 }
 
 /// A flat strip along leg i: tiled quad (or a raised box) `lift` above the ground.
-ordered strip(const Route& R, size_t i, double side, double offset, double width, double lift, double height,
+ordered strip(tools::Output& out, const Route& R, size_t i, double side, double offset, double width, double lift, double height,
               const std::string& mat, const std::string& name, double tile = 0) {
   double t0, t1;
   stripExtent(R, i, side, offset, width, t0, t1);
@@ -35,7 +35,7 @@ ordered strip(const Route& R, size_t i, double side, double offset, double width
   double length = t1 - t0;
   if (tile > 0) {
     ordered o = object(name, {c.x, lift, c.z}, {0, yawOf(d), 0}, {width, 1, length});
-    comp(o, meshRenderer(tileMesh(int(std::round(width / tile)), int(std::round(length / tile))), mat));
+    comp(o, meshRenderer(tileMesh(out, int(std::round(width / tile)), int(std::round(length / tile))), mat));
     return o;
   }
   return part(name, "Box", {c.x, lift + height / 2, c.z}, {width, height, length}, mat, {0, yawOf(d), 0}, false);
@@ -63,6 +63,7 @@ bool clearOf(const Box2& b, const std::vector<Box2>& list) {
 }  // namespace
 
 void addGround(LevelBuild& b, const std::string& mat, double tile) {
+  tools::Output& out = *b.out;
   V2 lo = b.route.p[0], hi = lo;
   for (V2 q : b.route.p) lo = {std::min(lo.x, q.x), std::min(lo.z, q.z)}, hi = {std::max(hi.x, q.x), std::max(hi.z, q.z)};
   V2 c = (lo + hi) * 0.5;
@@ -70,24 +71,26 @@ void addGround(LevelBuild& b, const std::string& mat, double tile) {
   ordered g = object("Ground", {c.x, 0, c.z});
   comp(g, boxCollider({size, 1, size}, {0, -0.5, 0}));
   ordered& s = kid(g, object("Surface", {}, {}, {size, 1, size}));
-  comp(s, meshRenderer(tileMesh(int(size / tile), int(size / tile)), mat));
+  comp(s, meshRenderer(tileMesh(out, int(size / tile), int(size / tile)), mat));
   kid(b.root, g);
 }
 
 void addStreets(LevelBuild& b, bool city) {
+  const Palette& pal = *b.pal;
+  tools::Output& out = *b.out;
   const Route& R = b.route;
   double w = b.d->road;
   FlatMarks marks;  // painted lines: one renderer for the level, not one per dash
   for (size_t i = 0; i < R.segments(); ++i) {
-    kid(b.root, strip(R, i, 1, 0, w, 0.02, 0, city ? pal.asphalt : pal.track, "Road", city ? 5 : 6));
+    kid(b.root, strip(out, R, i, 1, 0, w, 0.02, 0, city ? pal.asphalt : pal.track, "Road", city ? 5 : 6));
     if (!city) continue;
     for (double s : {-1.0, 1.0}) {
       double t0, t1;
       stripExtent(R, i, s, w / 2 - 0.45, 0.15, t0, t1);
       V2 d = R.dir(i);
       marks.add(R.p[i] + d * ((t0 + t1) / 2) + rightOf(d) * (s * (w / 2 - 0.45)), d, 0.15, t1 - t0, 0.035);
-      kid(b.root, strip(R, i, s, w / 2 + 0.15, 0.3, 0, 0.16, pal.kerb, "Kerb"));
-      kid(b.root, strip(R, i, s, w / 2 + 1.9, 3.2, 0.14, 0, pal.pavement, "Pavement", 2));
+      kid(b.root, strip(out, R, i, s, w / 2 + 0.15, 0.3, 0, 0.16, pal.kerb, "Kerb"));
+      kid(b.root, strip(out, R, i, s, w / 2 + 1.9, 3.2, 0.14, 0, pal.pavement, "Pavement", 2));
     }
     // Dashes down the middle, clear of the corners.
     V2 d = R.dir(i);
@@ -99,7 +102,7 @@ void addStreets(LevelBuild& b, bool city) {
   }
   if (city) {
     ordered lines = object("Lane Marks");
-    comp(lines, meshRenderer(marks.write("meshes/bus/lanes_" + b.files + ".json"), pal.lane));
+    comp(lines, meshRenderer(marks.write(out, "meshes/bus/lanes_" + b.files + ".json"), pal.lane));
     kid(b.root, lines);
   }
   // A barrier across the street behind the start.
@@ -112,6 +115,8 @@ void addStreets(LevelBuild& b, bool city) {
 }
 
 void addBuildings(LevelBuild& b, Rng& rng) {
+  const Palette& pal = *b.pal;
+  tools::Output& out = *b.out;
   const Route& R = b.route;
   double w = b.d->road;
   std::vector<Box2> keep = corridors(R, w / 2 + 3.6);
@@ -180,7 +185,7 @@ void addBuildings(LevelBuild& b, Rng& rng) {
   auto drawn = [&](const BoxMesh& m, const std::string& name, const std::string& mat) {
     if (m.empty()) return;
     ordered r = object(name);
-    comp(r, meshRenderer(m.write("meshes/bus/" + b.files + "_" + name + ".json"), mat));
+    comp(r, meshRenderer(m.write(out, "meshes/bus/" + b.files + "_" + name + ".json"), mat));
     r["components"][0].erase("castShadows");  // buildings cast shadows across the street
     kid(blocks, r);
   };
@@ -233,6 +238,7 @@ void addStreetFurniture(LevelBuild& b, Rng& rng, const std::string& lampTemplate
 }
 
 void addDesert(LevelBuild& b, Rng& rng) {
+  const Palette& pal = *b.pal;
   const Route& R = b.route;
   double w = b.d->road;
   // Edge stones mark the track.
