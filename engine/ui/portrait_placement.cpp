@@ -27,6 +27,7 @@ void PortraitPlacement::apply(RectTransform& rt) {
   rt.anchoredPosition = want.anchoredPosition;
   rt.sizeDelta = want.sizeDelta;
   object().setLocalScale(Vec3(want.scale));
+  rt.spanScale = portrait ? 1 / want.scale : 1.0f;
   if (grid && want.gridColumns >= 0) grid->constraintCount = want.gridColumns;
   portraitApplied_ = portrait;
 }

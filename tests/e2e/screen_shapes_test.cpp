@@ -1,8 +1,9 @@
 // Every scene at every screen shape a phone, tablet or desktop has, from a tall
 // portrait phone to a wide landscape one: drawn through the real executable's
 // runner and content, then checked as a player would see it. No widget may
-// leave the screen, no two widgets a player can press may overlap, and the
-// picture keeps the window's own shape. Each scene's pictures are written side
+// leave the screen, no two widgets a player can press may overlap, the
+// picture keeps the window's own shape, and a phone turned upright draws every
+// widget to press nearly as large as it does held sideways. Each scene's pictures are written side
 // by side into one sheet (MP_SCREEN_SHEETS names the folder; a temporary one
 // otherwise) to be looked at.
 
@@ -88,9 +89,15 @@ Rect clipFor(const SceneObject& o, Rect r) {
   return r;
 }
 
+struct Pressable {
+  std::string path;
+  Rect r;
+};
+
 struct Findings {
   int width = 0, height = 0;
   std::vector<std::string> offScreen, overlaps;
+  std::vector<Pressable> pressables;
   int interactive = 0;
 };
 
@@ -137,6 +144,7 @@ Findings inspect(mp::Engine& engine) {
     hits.push_back({&c->object(), r});
   }
   f.interactive = int(hits.size());
+  for (const Hit& h : hits) f.pressables.push_back({h.o->path(), h.r});
   for (size_t i = 0; i < hits.size(); ++i)
     for (size_t j = i + 1; j < hits.size(); ++j) {
       if (isAncestor(*hits[i].o, hits[j].o) || isAncestor(*hits[j].o, hits[i].o)) continue;
@@ -186,6 +194,23 @@ void writeSheet(const std::vector<Image>& shots, const fs::path& out) {
   stbi_write_png(out.c_str(), sheet.w, sheet.h, 3, sheet.rgb.data(), sheet.w * 3);
 }
 
+// Upright, a widget to press keeps at least this share of the size it has on a
+// 16:9 screen of the same short side: the same phone turned, the same thumb.
+constexpr float kPortraitPressShare = 0.8f;
+
+/// Widgets drawn smaller upright than sideways on the same phone, by their shorter side.
+std::vector<std::string> shrunkUpright(const std::vector<Pressable>& sideways, const std::vector<Pressable>& upright) {
+  std::vector<std::string> out;
+  for (const Pressable& u : upright) {
+    auto s = std::find_if(sideways.begin(), sideways.end(), [&](const Pressable& p) { return p.path == u.path; });
+    if (s == sideways.end()) continue;
+    const float was = std::min(s->r.width, s->r.height), now = std::min(u.r.width, u.r.height);
+    if (now < kPortraitPressShare * was)
+      out.push_back(u.path + " " + show(u.r) + " against " + show(s->r) + " sideways");
+  }
+  return out;
+}
+
 class ScreenShapes : public ::testing::TestWithParam<SceneCase> {};
 
 TEST_P(ScreenShapes, EveryWidgetStaysOnScreenApartAndUnstretched) {
@@ -195,6 +220,7 @@ TEST_P(ScreenShapes, EveryWidgetStaysOnScreenApartAndUnstretched) {
   std::string stem = std::string(sc.scene) + (*sc.panel ? "_" : "") + sc.panel;
   std::replace(stem.begin(), stem.end(), ' ', '_');
   std::vector<Image> shots;
+  std::vector<Pressable> sideways;  // at 16:9, whose short side the portrait shapes share
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(std::string(sc.scene) + " at " + shape.name);
     const fs::path shot = dir / (stem + "_" + shape.name + ".png");
@@ -228,6 +254,9 @@ TEST_P(ScreenShapes, EveryWidgetStaysOnScreenApartAndUnstretched) {
     }
     for (auto& w : f.offScreen) ADD_FAILURE() << "leaves the " << f.width << " x " << f.height << " screen: " << w;
     for (auto& w : f.overlaps) ADD_FAILURE() << "overlap: " << w;
+    if (shape.w == 1280 && shape.h == 720) sideways = f.pressables;
+    if (shape.h > shape.w)
+      for (auto& w : shrunkUpright(sideways, f.pressables)) ADD_FAILURE() << "smaller upright than sideways: " << w;
     // The drawing keeps the window's shape (to a pixel of rounding), whatever resolution the scene asked for.
     EXPECT_NEAR(double(f.width) / f.height, double(shape.w) / shape.h, 1.0 / f.height + 1.0 / f.width) << f.width << " x " << f.height;
     Image img = load(shot);
@@ -246,9 +275,19 @@ INSTANTIATE_TEST_SUITE_P(AllScenes, ScreenShapes,
                                                      "1.2 click \"Canvas/Main Panel/Side/Actions/Play\"\n"
                                                      "1.5 click \"Canvas/Mode Panel/Modes/City Parking\"\n"},
                                            SceneCase{"MainManu", 2.5, "Settings", "1.2 click \"Canvas/Main Panel/Settings Button\"\n"},
+                                           SceneCase{"MainManu", 2.5, "Controls",
+                                                     "1.2 click \"Canvas/Main Panel/Settings Button\"\n"
+                                                     "1.5 click \"Settings Panel/Card/Controls Button\"\n"},
                                            SceneCase{"Splash", 1.0, "", "", false}, SceneCase{"Truck Menu", 2.0},
                                            SceneCase{"Truck Menu", 2.5, "Showroom", "1.2 click \"Canvas/Level Select/Levels/Level 0\"\n"},
+                                           SceneCase{"Truck Menu", 2.5, "Upgrades",
+                                                     "1.2 click \"Canvas/Level Select/Levels/Level 0\"\n"
+                                                     "1.5 click \"Canvas/Car Select/Actions/Upgrades\"\n"},
+                                           SceneCase{"Truck Menu", 2.5, "Shop", "1.2 click \"Canvas/Level Select/Levels/Level 4\"\n"},
                                            SceneCase{"Parking Mode city", 3.0},
+                                           SceneCase{"Parking Mode city", 3.5, "Paused", "3.0 click \"Canvas/Pause Button\"\n"},
+                                           SceneCase{"Parking Mode city", 4.5, "Won", "3.0 call UIManager.GameWin\n"},
+                                           SceneCase{"Parking Mode city", 4.5, "Lost", "3.0 call UIManager.GameOver\n"},
                                            SceneCase{"PickUP Mode City", 3.0}, SceneCase{"Pickup MOde Offroad", 3.0},
                                            SceneCase{"MainLevel", 3.0}, SceneCase{"MainLevelNight", 3.0}),
                          caseName);
