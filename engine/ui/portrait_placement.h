@@ -23,6 +23,7 @@ class PortraitPlacement : public Component {
   Vec2 sizeDelta{100, 100};
   float scale = 1;          ///< uniform local scale in portrait, > 0
   int gridColumns = -1;     ///< a grid's constraintCount in portrait; < 0 keeps it
+  bool keepRect = false;    ///< keep the landscape RectTransform fields: only scale and columns change
 
   /// Puts `rt` (this object's) in the placement for the current screen.
   void apply(RectTransform& rt);

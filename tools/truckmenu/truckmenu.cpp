@@ -548,11 +548,12 @@ Json showroom() {
                       30, "driveButton");
   drive["components"][2]["disabledColor"] = col(0.3, 0.3, 0.32, 0.45);  // a truck not owned: buy it first
   add(bar, drive);
-  // Upright: two rows, the price and buy over upgrades and drive.
+  // Upright: upgrades and drive in the bar, the price and buy of a truck not owned
+  // in a row of their own just over it (nothing there once it is owned).
   const double half = (kPortraitWidth - 40 - 3 * 14) / 2;
-  portrait(bar, at(0.5, 0, 0, 20, kPortraitWidth - 40, 2 * 68 + 3 * 12));
-  portrait(bar["children"][1], at(0, 1, 14, -12, half, 68));
-  portrait(bar["children"][2], at(1, 1, -14, -12, half, 68));
+  portrait(bar, at(0.5, 0, 0, 20, kPortraitWidth - 40, 92));
+  portrait(bar["children"][1], at(0, 1, 14, 12 + 68, half, 68));
+  portrait(bar["children"][2], at(1, 1, -14, 12 + 68, half, 68));
   portrait(bar["children"][3], at(0, 0, 14, 12, half, 68));
   portrait(bar["children"][4], at(1, 0, -14, 12, half, 68));
   add(s, bar);
@@ -624,7 +625,8 @@ Json shop() {
   box["children"].back()["components"][0]["pivot"] = {0.5, 1};
   add(box, button("OK", "OK", at(0.5, 0, 0, 24, 180, 56), {show("shop", false)}, kEdge, 26));
   box["children"].back()["components"][0]["pivot"] = {0.5, 0};
-  portrait(box, at(0.5, 0.5, 0, 0, 560, 300), kPortraitScale);
+  // Wide enough upright for the line of text, which runs to the box's edges sideways.
+  portrait(box, at(0.5, 0.5, 0, 0, 640, 300), kPortraitScale);
   add(dim, box);
   return dim;
 }

@@ -540,7 +540,7 @@ J levelPanel() {
                          {"constraintCount", 10}, {"childAlignment", "UpperCenter"}}}),
               J::array({tmpl}), "levelGrid");
   // Upright: four rows of five at touch size.
-  grid = portrait(std::move(grid), {v2(0, 1), v2(1, 1), v2(0.5f, 1), v2(0, -236), v2(-80, 4 * 104 + 3 * 18)}, 1, 5);
+  grid = portrait(std::move(grid), {v2(0, 1), v2(1, 1), v2(0.5f, 1), v2(0, -256), v2(-80, 4 * 104 + 3 * 18)}, 1, 5);
   J back = roundButton("Back", at(0, 0.5f, 44, 0, 60, 60), kCard, "icon_back.png",
                        J::array({show("levelPanel", false), show("modePanel", true)}));
   J variants = ui("Variants", at(0.5f, 1, 0, -170, 560, 66),

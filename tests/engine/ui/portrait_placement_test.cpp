@@ -80,6 +80,27 @@ TEST_F(PortraitPlacementTest, AScaledPanelStillCoversWhatItsAnchorsSpan) {
   }
 }
 
+TEST_F(PortraitPlacementTest, AKeptRectChangesOnlyScaleAndColumns) {
+  SceneObject* c = canvas();
+  // A centred 200 x 100 card, its rectangle whatever it is when layout first sees it.
+  SceneObject* card = element(c, "Card", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 50}, {200, 100}});
+  auto* grid = card->addComponent<GridLayoutGroup>();
+  grid->constraintCount = 4;
+  auto* pp = card->addComponent<PortraitPlacement>();
+  pp->keepRect = true;
+  pp->sizeDelta = {10, 10};  // not used
+  pp->scale = 1.5f;
+  pp->gridColumns = 2;
+  Screen::setResolution(600, 800, false);
+  Canvas::forceUpdateCanvases();
+  expectRect(screenRect(card), {150, 375, 300, 150}, "card upright");
+  EXPECT_EQ(grid->constraintCount, 2);
+  Screen::setResolution(800, 600, false);
+  Canvas::forceUpdateCanvases();
+  expectRect(screenRect(card), {300, 300, 200, 100}, "card sideways");
+  EXPECT_EQ(grid->constraintCount, 4);
+}
+
 TEST_F(PortraitPlacementTest, PressesFollowThePortraitPlacement) {
   SceneObject* c = canvas();
   SceneObject* b = element(c, "Button", {{0, 0}, {0, 0}, {0, 0}, {10, 10}, {50, 50}});
