@@ -369,7 +369,11 @@ INSTANTIATE_TEST_SUITE_P(AllScenes, ScreenShapes,
                                            SceneCase{"Parking Mode city", 4.5, "Won", "3.0 call UIManager.GameWin\n"},
                                            SceneCase{"Parking Mode city", 4.5, "Lost", "3.0 call UIManager.GameOver\n"},
                                            SceneCase{"PickUP Mode City", 3.0}, SceneCase{"Pickup MOde Offroad", 3.0},
-                                           SceneCase{"MainLevel", 3.0}, SceneCase{"MainLevelNight", 3.0}),
+                                           SceneCase{"MainLevel", 3.0},
+                                           // A finger on the screen brings the touch controls up.
+                                           SceneCase{"MainLevel", 3.0, "Touch", "2.5 click \"Canvas/Clock Box\"\n"},
+                                           SceneCase{"MainLevel", 3.0, "Paused", "2.5 click \"Canvas/Pause Button\"\n"},
+                                           SceneCase{"MainLevelNight", 3.0}),
                          caseName);
 
 }  // namespace
