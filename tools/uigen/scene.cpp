@@ -432,14 +432,14 @@ J garagePanel() {
                                  bindTo("busSelection", "ShowCurrentBus"), show("mainPanel", true)}));
   kids.push_back(topBar("GARAGE", back, coinPill("coinsGarage", at(1, 0.5f, -24, 0, 230, 60))));
   // Browsing arrows either side of the bus.
-  // Upright (in the panel's own units, 800 wide at touch size) the bus stands over a
-  // stack at the bottom: the arrows either side of the message, the deal, the card.
+  // Upright (in the panel's own units, 800 wide at touch size) the bus stands in the
+  // middle between the arrows, over a stack at the bottom: the message, the deal, the card.
   kids.push_back(portrait(roundButton("Previous", at(0, 0.5f, 90, 10, 76, 76), kPanel, "icon_left.png",
                                       J::array({bindTo("busSelection", "PreviousBus")})),
-                          at(0, 0, 16, 520, 76, 76)));
+                          at(0, 0.5f, 16, -20, 76, 76)));
   kids.push_back(portrait(roundButton("Next", at(0, 0.5f, 770, 10, 76, 76), kPanel, "icon_right.png",
                                       J::array({bindTo("busSelection", "NextBus")})),
-                          at(1, 0, -16, 520, 76, 76)));
+                          at(1, 0.5f, -16, -20, 76, 76)));
   // Under the bus: price, buy, watch-ad, select.
   J price = ui("Price", at(0.5f, 1, 0, 0, 220, 56), J::array({image("#0B132BCC", "pill.png")}),
                J::array({ui("Coin", at(0, 0.5f, 8, 1, 42, 42), J::array({image("#FFFFFF", "coin.png")})),
