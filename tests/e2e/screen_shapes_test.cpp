@@ -34,6 +34,7 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
+#include "game/run_state/run_state.h"
 
 namespace {
 
@@ -263,7 +264,10 @@ Findings runCase(const SceneCase& sc, const Shape& shape, const std::vector<Turn
   return f;
 }
 
-class ScreenShapes : public ::testing::TestWithParam<SceneCase> {};
+class ScreenShapes : public ::testing::TestWithParam<SceneCase> {
+ protected:
+  void SetUp() override { game::resetRunState(); }
+};
 
 TEST_P(ScreenShapes, EveryWidgetStaysOnScreenApartAndUnstretched) {
   const SceneCase& sc = GetParam();
@@ -314,7 +318,10 @@ std::vector<std::string> misplaced(const std::vector<Pressable>& want, const std
   return out;
 }
 
-class LiveTurns : public ::testing::TestWithParam<SceneCase> {};
+class LiveTurns : public ::testing::TestWithParam<SceneCase> {
+ protected:
+  void SetUp() override { game::resetRunState(); }
+};
 
 // A phone turned while a screen is open lays it out as if it had opened at the new
 // shape: upright from 16:9, and back again.
