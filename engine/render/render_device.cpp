@@ -1087,7 +1087,7 @@ void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const 
   glEnable(GL_CULL_FACE);
 }
 
-void RenderDevice::endScene(const std::vector<Camera*>& cameras) {
+void RenderDevice::endScene(const std::vector<Camera*>& cameras, bool smooth) {
   if (ms_.fbo) resolve();
   final_ = &scene_;
   glDisable(GL_DEPTH_TEST);
@@ -1105,7 +1105,7 @@ void RenderDevice::endScene(const std::vector<Camera*>& cameras) {
       fx->renderImage({final_->color, dst->fbo, frameW_, frameH_});
       final_ = dst;
     }
-  if (QualitySettings::current().postAntiAliasing) edgeSmoothing();
+  if (smooth) edgeSmoothing();
   glBindFramebuffer(GL_FRAMEBUFFER, final_->fbo);
   glViewport(0, 0, frameW_, frameH_);
 }
@@ -1140,6 +1140,14 @@ void RenderDevice::edgeSmoothing() {
   Target* dst = final_ == &scene_ ? &post_ : &scene_;
   glBindFramebuffer(GL_FRAMEBUFFER, dst->fbo);
   glViewport(0, 0, frameW_, frameH_);
+  bindEdgeSmoothing(frameW_, frameH_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindSampler(1, 0);  // unit 1 is the sun's shadow map for the lit passes
+  ++drawCalls_;
+  final_ = dst;
+}
+
+void RenderDevice::bindEdgeSmoothing(int w, int h) {
   if (!pointSampler_) {
     glGenSamplers(1, &pointSampler_);
     glSamplerParameteri(pointSampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -1156,21 +1164,25 @@ void RenderDevice::edgeSmoothing() {
   glUniform1i(edgeAa_.loc("uTex"), 0);
   glUniform1i(edgeAa_.loc("uPoint"), 1);
   glUniform2f(edgeAa_.loc("uTexel"), 1.0f / float(frameW_), 1.0f / float(frameH_));
+  glUniform2f(edgeAa_.loc("uInvSize"), 1.0f / float(std::max(w, 1)), 1.0f / float(std::max(h, 1)));
   glBindVertexArray(emptyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glBindSampler(1, 0);  // unit 1 is the sun's shadow map for the lit passes
-  ++drawCalls_;
-  final_ = dst;
 }
 
-void RenderDevice::present(int w, int h) {
+void RenderDevice::present(int w, int h, bool smooth) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!ready(present_, kFullscreenVs, kPresentFs, "present")) return;
   glViewport(0, 0, w, h);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
+  if (smooth && ready(edgeAa_, kFullscreenVs, kEdgeAaFs, "edge smoothing")) {
+    bindEdgeSmoothing(w, h);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindSampler(1, 0);
+    glBindVertexArray(0);
+    return;
+  }
+  if (!ready(present_, kFullscreenVs, kPresentFs, "present")) return;
   present_.use();
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, final_->color);

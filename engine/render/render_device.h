@@ -110,12 +110,14 @@ class RenderDevice {
   /// Draws one camera's view of the given renderers into the frame.
   void drawCamera(const Camera& cam, const std::vector<MeshRenderer*>& visible,
                   const std::vector<ParticleSystem*>& particles);
-  /// Resolves multisampling and runs the cameras' image effects; after this the
-  /// frame's image is in finalTarget().
-  void endScene(const std::vector<Camera*>& cameras);
+  /// Resolves multisampling and runs the cameras' image effects, then with
+  /// `smooth` the edge smoothing pass; after this the frame's image is in finalTarget().
+  void endScene(const std::vector<Camera*>& cameras, bool smooth);
   const Target& finalTarget() const { return *final_; }
-  /// Shows the final image in the default framebuffer, scaled to `w` x `h`.
-  void present(int w, int h);
+  /// Shows the final image in the default framebuffer, scaled to `w` x `h`, with
+  /// `smooth` smoothing its edges on the way (the same filter as the pass, at the
+  /// cost of this draw alone). Leaves the default framebuffer bound at that size.
+  void present(int w, int h, bool smooth = false);
   int drawCalls() const { return drawCalls_; }
   /// Shadow maps drawn since the device was made (still scenes keep theirs).
   int shadowMapsDrawn() const { return shadowMapsDrawn_; }
@@ -198,6 +200,8 @@ class RenderDevice {
   std::array<Vec4, kLightSlots> lightPos_{}, lightColor_{}, lightDir_{};
   uint64_t cameraPass_ = 0;
   Program sky_, depth_, particle_, edgeAa_, resolve_, present_;
+  /// Smoothing's neighbourhood, read through the nearest sampler, for the pass and present alike.
+  void bindEdgeSmoothing(int w, int h);
   Target ms_, scene_, post_, shadow_, spotShadow_;
   Target movingShadow_;                 ///< the sun's map of still casters with the moving ones drawn over it
   Target farShadow_;                    ///< the sun's far cascade (still casters only)

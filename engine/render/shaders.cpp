@@ -290,15 +290,17 @@ void main() {
 // Edge smoothing after the frame is finished: where luma changes sharply,
 // blend along the edge (a small form of fast approximate anti-aliasing).
 const char* const kEdgeAaFs = R"(#version 330 core
-uniform sampler2D uTex; uniform sampler2D uPoint; uniform vec2 uTexel; out vec4 frag;
+uniform sampler2D uTex; uniform sampler2D uPoint; uniform vec2 uTexel; uniform vec2 uInvSize; out vec4 frag;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
   // The neighbourhood lies on texel centres, so it is read through a nearest
   // sampler of the same image (clamped at the border): on software GL that is
   // cheaper than a filtered read and than a fetch clamped by hand. Placed by the
   // pixel's position, with no inputs, so this pass and the resolve share one setup.
-  vec2 uv = gl_FragCoord.xy * uTexel;
-  vec3 m = texture(uPoint, uv).rgb;
+  // uInvSize is the drawn-to target's: the image's own size for the pass, the
+  // window's when the frame is smoothed as it is shown (then scaled, filtered).
+  vec2 uv = gl_FragCoord.xy * uInvSize;
+  vec3 m = texture(uTex, uv).rgb;
   vec3 nw = textureOffset(uPoint, uv, ivec2(-1, 1)).rgb, ne = textureOffset(uPoint, uv, ivec2(1, 1)).rgb;
   vec3 sw = textureOffset(uPoint, uv, ivec2(-1, -1)).rgb, se = textureOffset(uPoint, uv, ivec2(1, -1)).rgb;
   float lm = luma(m), lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se);
