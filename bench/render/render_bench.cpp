@@ -98,18 +98,32 @@ void alternate(benchmark::State& state, Engine_&& engineFrame, Bare&& bareFrame,
   bareTime /= double(n);
 }
 
-void BM_StreetFrameAgainstBareMergedGl(benchmark::State& state) {
-  Log::setVerbose(false);
-  QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
-  RenderSettings::reset();
-  Renderer renderer(RendererConfig{true, kW, kH});
+// An engine drawing offscreen at kW x kH and the default level, every frame;
+// without a GL context the benchmark is skipped and `ok` is false.
+struct OffscreenEngine {
+  bool settled = settle();
+  Renderer renderer{RendererConfig{true, kW, kH}};
   Engine engine;
-  engine.addSystem(&renderer);
-  if (!renderer.ensureContext()) {
-    state.SkipWithError(("no GL context: " + renderer.contextError()).c_str());
-    return;
+  bool ok = false;
+  explicit OffscreenEngine(benchmark::State& state) {
+    engine.addSystem(&renderer);
+    ok = renderer.ensureContext();
+    if (!ok) state.SkipWithError(("no GL context: " + renderer.contextError()).c_str());
+    renderer.setAlwaysDraw(true);
   }
-  renderer.setAlwaysDraw(true);
+  static bool settle() {
+    Log::setVerbose(false);
+    QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
+    RenderSettings::reset();
+    return true;
+  }
+};
+
+void BM_StreetFrameAgainstBareMergedGl(benchmark::State& state) {
+  OffscreenEngine run(state);
+  if (!run.ok) return;
+  Renderer& renderer = run.renderer;
+  Engine& engine = run.engine;
   bench::StreetInfo info = bench::buildStreet(engine, {state.range(1) != 0, int(state.range(0))});
   for (int i = 0; i < 3; ++i) engine.frame(1.0 / 60);  // uploads, programs
   bench::BareScene bare(kW, kH);
@@ -319,22 +333,13 @@ BENCHMARK(BM_Frame500ObjectsAgainstBareGl)->ArgName("quality")->Arg(0)->Arg(1)->
 // smoothing pass followed by a plain present (how a shown frame was smoothed
 // before). Each is one call and glFinish, alternated.
 void BM_SmoothedPresentAgainstPlain(benchmark::State& state) {
-  Log::setVerbose(false);
-  QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
-  RenderSettings::reset();
-  Renderer renderer(RendererConfig{true, kW, kH});
-  Engine engine;
-  engine.addSystem(&renderer);
-  if (!renderer.ensureContext()) {
-    state.SkipWithError(("no GL context: " + renderer.contextError()).c_str());
-    return;
-  }
-  renderer.setAlwaysDraw(true);
-  bench::buildStreet(engine, {false, 250});
-  for (int i = 0; i < 3; ++i) engine.frame(1.0 / 60);
+  OffscreenEngine run(state);
+  if (!run.ok) return;
+  bench::buildStreet(run.engine, {false, 250});
+  for (int i = 0; i < 3; ++i) run.engine.frame(1.0 / 60);
   std::vector<uint8_t> street;
   int w = 0, h = 0;
-  if (!renderer.readLastFrame(street, w, h)) {
+  if (!run.renderer.readLastFrame(street, w, h)) {
     state.SkipWithError("the street frame could not be read");
     return;
   }
