@@ -13,15 +13,14 @@ const site = path.resolve(process.env.MP_WEB_SITE || path.join(repo, "build-web/
 const out = path.resolve(process.argv[2] || path.join(repo, "build-web/screens"));
 fs.mkdirSync(out, { recursive: true });
 
-// [name, options, seconds to wait, taps per view as fractions of the viewport]
+// [name, options, seconds to wait, widgets tapped (named as a replay names them)]
 const shots = [
-  ["start", {}, 3, {}],
-  ["bus-menu", { scene: "MainManu" }, 4, {}],
-  // The menu's garage button, in the side panel.
-  ["garage", { scene: "MainManu" }, 4, { portrait: [[0.854, 0.108]], landscape: [[0.865, 0.415]] }],
-  ["bus-level", { scene: "Parking Mode city", replay: "/replays/parking_level0.txt" }, 8, {}],
-  ["truck-menu", { scene: "Truck Menu" }, 4, {}],
-  ["truck-level", { scene: "MainLevel" }, 6, {}],
+  ["start", {}, 3, []],
+  ["bus-menu", { scene: "MainManu" }, 4, []],
+  ["garage", { scene: "MainManu" }, 4, ["Canvas/Main Panel/Side/Actions/Garage"]],
+  ["bus-level", { scene: "Parking Mode city", replay: "/replays/parking_level0.txt" }, 8, []],
+  ["truck-menu", { scene: "Truck Menu" }, 4, []],
+  ["truck-level", { scene: "MainLevel" }, 6, []],
 ];
 const views = { portrait: { width: 390, height: 844 }, landscape: { width: 844, height: 390 } };
 
@@ -42,8 +41,10 @@ try {
       await page.goto(base + "?" + q);
       await page.waitForFunction(() => document.getElementById("loading").classList.contains("done"), null, { timeout: 60000 });
       await page.waitForTimeout(seconds * 1000);
-      for (const [fx, fy] of taps[view] || []) {
-        await page.touchscreen.tap(Math.round(fx * viewport.width), Math.round(fy * viewport.height));
+      for (const target of taps) {
+        const at = await page.evaluate((t) => window.motorpoolWidget(t), target);
+        if (!at) throw new Error(`${name}-${view}: "${target}" is not on screen`);
+        await page.touchscreen.tap(at.x, at.y);
         await page.waitForTimeout(2500);
       }
       const file = path.join(out, `${name}-${view}.png`);
