@@ -477,6 +477,7 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
   Material* sky = RenderSettings::skybox.get();
   if (!ready(sky_, kFullscreenVs, kSkyFs, "sky")) return;
   sky_.use();
+  glUniform1f(sky_.loc("uDepth"), 1);
   glUniformMatrix4fv(sky_.loc("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
   Color skyC = sky->getColor("_SkyColor", sky->color());
   Color ground = sky->getColor("_GroundColor", Color(0.37f, 0.35f, 0.33f, 1));
@@ -496,16 +497,16 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
   glUniform3fv(sky_.loc("uMoonDir"), 1, glm::value_ptr(glm::normalize(Vec3(-0.3f, 0.16f, 0.94f))));
   const float pixels = std::max(1.0f, cam.pixelRect().w);
   glUniform1f(sky_.loc("uPixelAngle"), glm::radians(cam.verticalFieldOfView()) / pixels);
-  glDisable(GL_DEPTH_TEST);
+  // On the far plane, behind what is drawn: only the pixels nothing covers are shaded.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);  // the shadow passes leave it on; the covering triangle must not be culled
+  glDisable(GL_CULL_FACE);  // the covering triangle must not be culled
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++drawCalls_;
-  // What draws next depends on depth: leave it as the clear left it.
-  glDepthMask(GL_TRUE);
-  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
 }
 
 
@@ -816,10 +817,13 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
   glScissor(vx, vy, vw, vh);
   glEnable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
-  clearView(cam, pass.viewProj);
+  clearView(cam);
 
+  // The sky is drawn after the opaque surfaces, where they left the far plane.
+  const Camera* sky = cam.clearFlags == CameraClear::Skybox && RenderSettings::skybox ? &cam : nullptr;
   drawList_.build(DrawView::of(cam, !viewLights_.empty()), visible);
-  if (!drawList_.empty()) submit(drawList_, pass);
+  if (!drawList_.empty()) submit(drawList_, pass, sky);
+  else if (sky) drawSky(cam, pass.viewProj);
   drawParticles(cam, pass.viewProj, particles);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -827,12 +831,11 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
   glBindVertexArray(0);
 }
 
-void RenderDevice::clearView(const Camera& cam, const Mat4& viewProj) {
+void RenderDevice::clearView(const Camera& cam) {
   switch (cam.clearFlags) {
     case CameraClear::Skybox:
-      if (RenderSettings::skybox) {
+      if (RenderSettings::skybox) {  // the sky covers the rest later (drawCamera)
         glClear(GL_DEPTH_BUFFER_BIT);
-        drawSky(cam, viewProj);
         break;
       }
       [[fallthrough]];
@@ -888,7 +891,7 @@ void RenderDevice::cameraUniforms(const CameraPass& pass) {
   glUniform1f(L.spotShadowTexel, 1.0f / float(kSpotShadowSize));
 }
 
-void RenderDevice::submit(const DrawList& list, const CameraPass& pass) {
+void RenderDevice::submit(const DrawList& list, const CameraPass& pass, const Camera* sky) {
   const std::vector<DrawPart>& parts = list.parts();
   fillInstances(parts, 0, parts.size());
   size_t instanceBase = streamInstances();
@@ -916,6 +919,11 @@ void RenderDevice::submit(const DrawList& list, const CameraPass& pass) {
     const DrawPart& p = parts[b.first];
     if (b.blended && !blending) {  // opaque batches all come first
       blending = true;
+      if (sky) {
+        drawSky(*sky, pass.viewProj);
+        sky = nullptr;
+        bound = nullptr;
+      }
       glDepthMask(GL_FALSE);
       glEnable(GL_BLEND);
       boundMat = nullptr;
@@ -958,6 +966,7 @@ void RenderDevice::submit(const DrawList& list, const CameraPass& pass) {
     drawInstances(p.sub, instanceBase, b.first, b.count);
   }
   glFrontFace(GL_CW);
+  if (sky) drawSky(*sky, pass.viewProj);
 }
 
 void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const std::vector<ParticleSystem*>& systems) {

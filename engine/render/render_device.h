@@ -132,10 +132,11 @@ class RenderDevice {
     Vec3 position{0};
     bool shadows() const { return shadowViewProj != Mat4(1); }
   };
-  /// Clears the viewport as the camera asks (the sky drawn for a skybox).
-  void clearView(const Camera& cam, const Mat4& viewProj);
-  /// Draws the list's batches with the lit programs.
-  void submit(const DrawList& list, const CameraPass& pass);
+  /// Clears the viewport as the camera asks (a skybox: depth only, the sky comes later).
+  void clearView(const Camera& cam);
+  /// Draws the list's batches with the lit programs; with `sky`, that camera's
+  /// sky after the opaque ones, before the blended ones.
+  void submit(const DrawList& list, const CameraPass& pass, const Camera* sky);
   /// Sets the camera's uniforms on the lit program in use.
   void cameraUniforms(const CameraPass& pass);
   void drawSky(const Camera& cam, const Mat4& viewProj);

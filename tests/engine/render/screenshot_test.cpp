@@ -179,7 +179,7 @@ TEST_F(ScreenshotTest, FogBlendsFarObjectsTowardsItsColour) {
   EXPECT_GT(farFog, 0.8f);
 }
 
-TEST_F(ScreenshotTest, SkyLeavesDepthSoNearObjectsHideFarOnes) {
+TEST_F(ScreenshotTest, SkyFillsOnlyWhatNothingCoversAndShowsThroughWhatBlends) {
   MP_REQUIRE_GL();
   Camera* cam = camera();
   cam->clearFlags = CameraClear::Skybox;
@@ -193,11 +193,17 @@ TEST_F(ScreenshotTest, SkyLeavesDepthSoNearObjectsHideFarOnes) {
   SceneObject* sunObj = engine.createObject("Sun");
   sunObj->setEulerAngles({50, 20, 0});
   sunObj->addComponent<Light>()->shadows = LightShadows::Hard;
+  // Half-see-through white with only sky behind it: it blends over the sky.
+  box({0, 2.4f, 6}, Color(1, 1, 1, 0.5f), MaterialKind::Particle);
   ASSERT_TRUE(drawFrame());
   expectColor(atWorld(*cam, {-2, 0, 5}), Color(1, 0, 0), "red in front of green");
   expectColor(atWorld(*cam, {2, 0, 5}), Color(0, 1, 0), "green in front of red");
   Color sky = at(kWidth / 2, kHeight - 2);
   EXPECT_GT(sky.b, 0.5f) << "the sky fills what nothing covers";
+  Color veil = atWorld(*cam, {0, 2.4f, 5.5f}), beside = atWorld(*cam, {1.6f, 2.4f, 5.5f});
+  EXPECT_GT(beside.b, 0.5f) << "sky beside the veil";
+  EXPECT_GT(veil.r, beside.r + 0.2f) << "the sky is drawn before what blends over it";
+  EXPECT_LT(veil.r, 0.95f) << "and shows through it";
 }
 
 TEST_F(ScreenshotTest, GltfModelDrawsWithItsOwnMaterials) {
