@@ -32,6 +32,7 @@ constexpr int kInstanceFloats = 28;    ///< model matrix, fade, normal matrix, p
 constexpr int kFadeAt = 16, kNormalAt = 17;
 constexpr int kSpotShadowSize = 512;   ///< texels
 constexpr size_t kFlushIndices = size_t(1) << 16;  ///< software GL: indices drawn between flushes
+constexpr uint32_t kDepthFirstIndices = 2048;      ///< most indices of a mesh part drawn in the depth pre-pass
 
 LitLocs L;  // of the lit program in use
 
@@ -774,13 +775,13 @@ void RenderDevice::fillInstances(const std::vector<DrawPart>& parts, size_t firs
 
 size_t RenderDevice::streamInstances() { return instances_.write(instanceData_.data(), instanceData_.size() * sizeof(float)); }
 
-void RenderDevice::drawInstances(const SubMesh& sub, size_t base, size_t first, size_t count) {
+void RenderDevice::drawInstances(const SubMesh& sub, size_t base, size_t first, size_t count, bool chunked) {
   glBindBuffer(GL_ARRAY_BUFFER, instances_.id());
   const GLsizei stride = kInstanceFloats * sizeof(float);
   // A software rasteriser shades vertices on this thread and rasterises only
   // what has been flushed: handing over every so many indices lets its threads
   // fill pixels while this one goes on with the next vertices.
-  size_t chunk = softwareGl_ ? std::clamp<size_t>(kFlushIndices / std::max<size_t>(sub.indexCount, 1), 1, count) : count;
+  size_t chunk = softwareGl_ && chunked ? std::clamp<size_t>(kFlushIndices / std::max<size_t>(sub.indexCount, 1), 1, count) : count;
   for (size_t done = 0; done < count;) {
     size_t n = std::min(chunk, count - done);
     size_t offset = base + (first + done) * size_t(stride);
@@ -910,6 +911,35 @@ void RenderDevice::submit(const DrawList& list, const CameraPass& pass, const Ca
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
+
+  // Depth first: the lit shading then runs about once per pixel rather than
+  // once for each surface drawn over another. Fading parts dissolve (discard),
+  // so they keep to the lit pass; so do detailed meshes, whose vertices cost
+  // software GL more to transform twice than the pixels they hide save. Depth
+  // comes out the same in any order: runs of one mesh part are drawn across
+  // cells and batches, in the list's sorted order.
+  if (ready(depth_, kDepthVs, kDepthFs, "depth")) {
+    depth_.use();
+    glUniformMatrix4fv(depth_.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(pass.viewProj));
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    auto occludes = [](const DrawPart& p) { return !p.fading() && p.sub.indexCount <= kDepthFirstIndices; };
+    for (size_t i = 0, opaque = list.opaqueCount(); i < opaque;) {
+      const DrawPart& p = parts[i];
+      size_t j = i + 1;
+      if (!occludes(p)) {
+        i = j;
+        continue;
+      }
+      while (j < opaque && parts[j].mesh == p.mesh && parts[j].sub.firstIndex == p.sub.firstIndex &&
+             parts[j].mirrored == p.mirrored && occludes(parts[j]))
+        ++j;
+      bindMesh(*p.mesh);
+      glFrontFace(p.mirrored ? GL_CCW : GL_CW);
+      drawInstances(p.sub, instanceBase, i, j - i, false);  // depth alone is quick to fill: one draw a run
+      i = j;
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  }
 
   const Material* boundMat = nullptr;
   uint32_t boundVersion = 0;

@@ -170,8 +170,9 @@ class RenderDevice {
   /// Writes instanceData_ to the instance stream; returns its byte offset there.
   size_t streamInstances();
   /// One instanced draw of parts [first, first + count) of the streamed data at
-  /// `base`, with the bound mesh.
-  void drawInstances(const SubMesh& sub, size_t base, size_t first, size_t count);
+  /// `base`, with the bound mesh; `chunked`: on software GL, split and flushed
+  /// every so many indices.
+  void drawInstances(const SubMesh& sub, size_t base, size_t first, size_t count, bool chunked = true);
   void edgeSmoothing();
   /// Averages the multisampled frame's samples into scene_.
   void resolve();

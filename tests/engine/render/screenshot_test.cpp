@@ -144,6 +144,27 @@ TEST_F(ScreenshotTest, ObjectsDissolveNearTheirCullDistanceInsteadOfPopping) {
   EXPECT_LT(half, 0.8f);
 }
 
+TEST_F(ScreenshotTest, WhatADissolvingObjectHidesShowsThroughItsGaps) {
+  MP_REQUIRE_GL();
+  Camera* cam = camera();  // blue background
+  cam->layerCullDistances[8] = 30;
+  box({0, 0, 28.5f}, Color(1, 0, 0, 1), MaterialKind::Unlit, 8)->object().setLocalScale(Vec3(3));  // half dissolved
+  box({0, 0, 36}, Color(0, 1, 0, 1))->object().setLocalScale(Vec3(12));  // solid, behind it
+  ASSERT_TRUE(drawFrame());
+  Vec3 lo = cam->worldToScreenPoint({-1, -1, 27}), hi = cam->worldToScreenPoint({1, 1, 27});
+  int red = 0, green = 0, blue = 0;
+  for (int y = int(lo.y); y < int(hi.y); ++y)
+    for (int x = int(lo.x); x < int(hi.x); ++x) {
+      Color c = at(x, y);
+      red += c.r > 0.5f;
+      green += c.g > 0.5f;
+      blue += c.b > 0.5f;
+    }
+  EXPECT_GT(red, 0);
+  EXPECT_GT(green, 0) << "the box behind fills the gaps";
+  EXPECT_EQ(blue, 0) << "no gap shows the background: the dissolving box left no depth where it drew nothing";
+}
+
 TEST_F(ScreenshotTest, SunLightsFacesTurnedTowardsIt) {
   MP_REQUIRE_GL();
   Camera* cam = camera(Color(0, 0, 0, 1));
