@@ -604,8 +604,8 @@ const Target& RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, co
 // Draws casters_ into `map` unless it holds them already (cache); with `under`,
 // onto a copy of that map's depth rather than a cleared one. Returns whether it drew.
 bool RenderDevice::drawCasterSet(Target& map, CasterCache& cache, const Mat4& viewProj, const Target* under) {
-  std::sort(casters_.begin(), casters_.end(), [](const DrawPart& a, const DrawPart& b) {
-    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+  std::stable_sort(casters_.begin(), casters_.end(), [](const DrawPart& a, const DrawPart& b) {
+    if (a.mesh != b.mesh) return a.mesh->serial() < b.mesh->serial();
     if (a.sub.firstIndex != b.sub.firstIndex) return a.sub.firstIndex < b.sub.firstIndex;
     return a.mirrored < b.mirrored;
   });
