@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/common/layout.h"
+#include "tools/common/scene_json.h"
 #include "tools/uigen/uigen.h"
 
 namespace uigen {
@@ -42,16 +44,10 @@ Place stretch(float l = 0, float r = 0, float t = 0, float b = 0) {
   return {v2(0, 0), v2(1, 1), v2(0.5f, 0.5f), v2((l - r) / 2, (b - t) / 2), v2(-(l + r), -(t + b))};
 }
 
-J rt(const Place& p) {
-  return {{"type", "RectTransform"}, {"anchorMin", p.aMin}, {"anchorMax", p.aMax}, {"pivot", p.pivot},
-          {"anchoredPosition", p.pos}, {"sizeDelta", p.size}};
-}
+J rt(const Place& p) { return tools::rect(p.aMin, p.aMax, p.pivot, p.pos, p.size); }
 /// Gives `o` the place `p` while the screen is taller than wide, drawn `scale` times larger.
 J portrait(J o, const Place& p, float scale = 1) {
-  J c = rt(p);
-  c["type"] = "PortraitPlacement";
-  if (scale != 1) c["scale"] = scale;
-  o["components"].push_back(std::move(c));
+  o["components"].push_back(tools::portraitPlacement(rt(p), scale));
   return o;
 }
 // In portrait the canvas is 1280 units wide; the main menu's widgets are drawn this
@@ -69,7 +65,7 @@ J text(const std::string& t, int size, const char* color = kText, const char* al
           {"raycastTarget", false}, {"horizontalOverflow", "Overflow"}};
 }
 J bindTo(const std::string& id, const std::string& call, J arg = nullptr) {
-  J b = {{"target", {{"ref", id}}}, {"call", call}};
+  J b = {{"target", tools::refTo(id)}, {"call", call}};
   if (!arg.is_null()) b["arg"] = arg;
   return b;
 }

@@ -34,22 +34,18 @@ fs::path scratch(const std::string& name) {
 }
 
 TEST(Levelgen, TheCommittedContentIsTheToolsOutput) {
-  fs::path out = scratch("out");
-  auto r = mp::test::runCommand(std::string(MP_LEVELGEN_EXE) + " " + MP_LEVELGEN_DESCRIPTION + " " + MP_CONTENT_DIR +
-                                " --out " + out.string());
-  ASSERT_EQ(r.code, 0) << r.err;
-  int files = 0;
-  for (auto& e : fs::recursive_directory_iterator(out)) {
-    if (!e.is_regular_file()) continue;
-    fs::path rel = fs::relative(e.path(), out);
-    ++files;
-    EXPECT_TRUE(slurp(e.path()) == slurp(fs::path(MP_CONTENT_DIR) / rel))
-        << rel.string() << " differs from the tool's output: run build/tools/levelgen/levelgen tools/levelgen/levels/bus_levels.json content";
-  }
-  EXPECT_GT(files, 3);
+  const std::string tool = std::string(MP_LEVELGEN_EXE) + " " + MP_LEVELGEN_DESCRIPTION;
+  auto check = mp::test::runCommand(tool + " --check " + MP_CONTENT_DIR);
+  EXPECT_EQ(check.code, 0) << check.err
+                           << "run build/tools/levelgen/levelgen tools/levelgen/levels/bus_levels.json content";
+  auto list = mp::test::runCommand(tool + " --list");
+  ASSERT_EQ(list.code, 0) << list.err;
+  std::set<std::string> files;
+  std::istringstream lines(list.out);
+  for (std::string line; std::getline(lines, line);) files.insert(line);
+  EXPECT_GT(files.size(), 3u);
   for (const char* scene : {"Parking Mode city", "PickUP Mode City", "Pickup MOde Offroad"})
-    EXPECT_TRUE(fs::exists(out / "scenes" / (std::string(scene) + ".json"))) << scene;
-  fs::remove_all(out);
+    EXPECT_EQ(files.count("scenes/" + std::string(scene) + ".json"), 1u) << scene;
 }
 
 // The ids that a DaylightOnly anywhere under `o` hides at night.
