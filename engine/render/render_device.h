@@ -6,13 +6,15 @@
 // submesh and material within one 32 m cell of the ground are one instanced
 // draw, so a street of a thousand repeated pieces costs a few dozen draws. Each
 // batch takes the lights with the most effect on it (the level's budget, more
-// for large objects such as roads and terrain), lit per pixel.
+// for large objects such as roads and terrain), lit per pixel. What is drawn and
+// in which batches is worked out first, without GL (DrawList, draw_list.h).
 
 #include <array>
 #include <memory>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/render/draw_list.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
@@ -123,24 +125,19 @@ class RenderDevice {
   void bindMesh(const Mesh& m);
   void bindTexture(const Texture& t, int unit);
 
-  /// One instanced draw's worth: a mesh part with one material.
-  struct Part {
-    MeshRenderer* renderer;
-    Material* material;
-    Mesh* mesh;
-    SubMesh sub;
-    uint64_t cell;   ///< ground cell of the renderer (batches stay local)
-    float depth;     ///< along the view, metres (blended parts: far to near)
-    float fade;      ///< 1 = solid, towards 0 near the cull distance
-    bool mirrored;
-    bool large;      ///< lit from the large-object light list, never batched
-  };
-
  private:
-  struct Batch {
-    size_t first, count;  ///< into parts_
-    Bounds bounds;
+  /// What one camera's draws share.
+  struct CameraPass {
+    Mat4 viewProj{1}, shadowViewProj{1}, spotViewProj{0};
+    Vec3 position{0};
+    bool shadows() const { return shadowViewProj != Mat4(1); }
   };
+  /// Clears the viewport as the camera asks (the sky drawn for a skybox).
+  void clearView(const Camera& cam, const Mat4& viewProj);
+  /// Draws the list's batches with the lit programs.
+  void submit(const DrawList& list, const CameraPass& pass);
+  /// Sets the camera's uniforms on the lit program in use.
+  void cameraUniforms(const CameraPass& pass);
   void drawSky(const Camera& cam, const Mat4& viewProj);
   void shadowPass(const Camera& cam, Mat4& shadowViewProj);
   void spotShadowPass(const Camera& cam, Mat4& spotViewProj);
@@ -167,8 +164,8 @@ class RenderDevice {
   /// Hands the first `n` light slots to the lit program in use.
   void uploadLights(int n);
   void setMaterial(const Material& m);
-  /// The model matrices and fades of parts_[first, first + count) into instanceData_.
-  void fillInstances(size_t first, size_t count);
+  /// The model matrices and fades of parts[first, first + count) into instanceData_.
+  void fillInstances(const std::vector<DrawPart>& parts, size_t first, size_t count);
   /// Writes instanceData_ to the instance stream; returns its byte offset there.
   size_t streamInstances();
   /// One instanced draw of parts [first, first + count) of the streamed data at
@@ -211,8 +208,8 @@ class RenderDevice {
   // Scratch kept between frames, so a steady frame allocates nothing.
   std::vector<float> particleScratch_;
   std::vector<std::pair<float, const void*>> particleOrder_;
-  std::vector<Part> parts_, blended_, movingParts_;
-  std::vector<Batch> batches_;
+  DrawList drawList_;
+  std::vector<DrawPart> casters_, movingCasters_;  ///< of a shadow map: still, moved since first drawn
   std::vector<float> instanceData_;
   std::vector<Light*> viewLights_;
   std::vector<std::pair<float, Light*>> lightScores_;

@@ -21,6 +21,13 @@ ordered rect(V3 anchor, double px, double py, double w, double h, double pivotX 
 ordered stretch() {
   return {{"type", "RectTransform"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"sizeDelta", {0, 0}}};
 }
+/// Where `o` goes while the screen is taller than wide (`rt` as from rect or stretch),
+/// drawn `scale` times larger; a stretched element still covers its parent.
+void portrait(ordered& o, ordered rt, double scale = 1) { comp(o, tools::portraitPlacement(std::move(rt), scale)); }
+// Upright the canvas is 1280 units wide: the HUD is drawn this much larger there, so
+// a 720-pixel-wide phone shows it at touch size, and what no longer fits moves.
+constexpr double kPortraitScale = 1.6;
+
 ordered image(ordered colour, const std::string& sprite = "") {
   ordered c = {{"type", "Image"}, {"color", colour}};
   if (!sprite.empty()) c["sprite"] = sprite;
@@ -64,7 +71,9 @@ ordered panel(const std::string& name, const std::string& id, const std::string&
   comp(t, rect({0.5, 0.5}, 0, 110, 900, 110));
   comp(t, {{"type", "Text"}, {"text", title}, {"fontSize", 64}, {"alignment", "MiddleCenter"}, {"color", col(1, 1, 1)},
            {"raycastTarget", false}});
+  portrait(t, rect({0.5, 0.5}, 0, 110, 760, 110));
   kid(o, t);
+  portrait(o, stretch(), kPortraitScale);
   return o;
 }
 
@@ -75,6 +84,7 @@ ordered info(const std::string& id, ordered colour) {
   comp(o, rect({0.5, 0.5}, 0, 20, 900, 80));
   comp(o, {{"type", "Text"}, {"text", ""}, {"fontSize", 30}, {"alignment", "MiddleCenter"}, {"color", std::move(colour)},
            {"raycastTarget", false}});
+  portrait(o, rect({0.5, 0.5}, 0, 20, 760, 80));
   return o;
 }
 
@@ -120,13 +130,21 @@ ordered makeHud(bool reward) {
            {"steeringWheel", idRef("steering")},
            {"joystick", idRef("stick")}});
   ordered dark = col(0.06, 0.09, 0.15, 0.75);
-  kid(c, button("Pause Button", {0, 1}, 60, -55, 80, 80, "II", "hud", "PausedButtonClick", dark, 34));
-  kid(c, button("View Button", {0, 1}, 170, -55, 110, 80, "VIEW", "camera", "NextView", dark, 24));
+  // Upright, in canvas units: a first row as sideways, drawn larger; the control types
+  // and the countdown in a second row, the start hint under them.
+  const double up = kPortraitScale;
+  const auto topRow = [&](ordered o, double x, double w, double h) {
+    portrait(o, rect({0, 1}, x * up, -55 * up, w, h), up);
+    return o;
+  };
+  kid(c, topRow(button("Pause Button", {0, 1}, 60, -55, 80, 80, "II", "hud", "PausedButtonClick", dark, 34), 60, 80, 80));
+  kid(c, topRow(button("View Button", {0, 1}, 170, -55, 110, 80, "VIEW", "camera", "NextView", dark, 24), 170, 110, 80));
   {
     ordered t = object("Timer Panel");
     t["id"] = "timerPanel";
     comp(t, rect({0.5, 1}, 0, -50, 200, 70));
     comp(t, image(dark));
+    portrait(t, rect({1, 1}, -120 * up, -140 * up, 200, 70), up);
     ordered txt = object("Timer Text");
     txt["id"] = "timerText";
     comp(txt, stretch());
@@ -140,6 +158,7 @@ ordered makeHud(bool reward) {
   for (int k = 0; k < 4; ++k) {
     ordered b = button(std::string(types[k]) + " Button", {1, 1}, -70 - (3 - k) * 118, -50, 110, 54, types[k], "hud", ops[k], dark, 20);
     b["id"] = "control" + std::to_string(k);
+    portrait(b, rect({0, 1}, (75 + 118 * k) * kPortraitScale, -140 * kPortraitScale, 110, 54), kPortraitScale);
     // Shown on the control type in use.
     ordered mark = object("chosen");
     mark["active"] = false;
@@ -155,12 +174,14 @@ ordered makeHud(bool reward) {
     lv["id"] = "levelText";
     comp(lv, rect({0, 1}, 315, -55, 150, 60));
     comp(lv, image(dark));
+    lv = topRow(std::move(lv), 315, 150, 60);
     kid(lv, label("", 28));
     lv["children"][0]["id"] = "levelLabel";
     kid(c, lv);
     ordered coins = object("Coins");
     comp(coins, rect({0, 1}, 465, -55, 130, 60));
     comp(coins, image(dark));
+    coins = topRow(std::move(coins), 465, 130, 60);
     ordered ct = label("0", 28, col(1, 0.85, 0.3));
     ct["id"] = "coinsText";
     kid(coins, ct);
@@ -173,6 +194,7 @@ ordered makeHud(bool reward) {
     h["id"] = "startHint";
     comp(h, rect({0.5, 1}, 0, -130, 760, 50));
     comp(h, image(dark));
+    portrait(h, rect({0.5, 1}, 0, -215 * up, 760, 50), up);
     kid(h, label("Cones, barriers and parked cars end the level", 26, col(1, 0.85, 0.3)));
     kid(c, h);
   }
@@ -230,6 +252,8 @@ ordered makeHud(bool reward) {
     kid(g, holdControl("Brake Pedal", "brake", {1, 0}, -290, 120, 110, 150, ui + "pedal.png", col(1, 0.55, 0.5, 0.9)));
     kid(g, holdControl("Gas Pedal", "gas", {1, 0}, -120, 140, 120, 190, ui + "pedal.png", col(0.6, 1, 0.6, 0.9)));
     ordered hb = holdControl("Handbrake", "handbrake", {1, 0}, -440, 95, 100, 100, ui + "circle.png", col(0.9, 0.3, 0.2, 0.85));
+    // Upright the arrows reach this far right: above the brake instead.
+    portrait(hb, rect({1, 0}, -290, 290, 100, 100));
     kid(hb, label("P", 40));
     kid(g, hb);
     kid(controls, g);
@@ -241,6 +265,7 @@ ordered makeHud(bool reward) {
     kid(horn, label("HORN", 24, col(0.1, 0.08, 0.02)));
     kid(controls, horn);
   }
+  portrait(controls, stretch(), up);
   kid(c, controls);
 
   ordered dim = col(0.02, 0.04, 0.08, 0.72);

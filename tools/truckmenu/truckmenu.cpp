@@ -444,6 +444,9 @@ Json paintColumn() {
   add(p, label("Heading", "PAINT", 22, at(0.5, 1, 14, -30, 80, 30), "MiddleCenter"));
   Json grid = ui("Swatches", at(0.5, 1, 0, -60, 126, 340));
   grid["components"].push_back({{"type", "GridLayoutGroup"}, {"cellSize", {56, 56}}, {"spacing", {14, 14}}, {"constraintCount", 2}});
+  // Upright the column lies down as one row of swatches under the heading.
+  portrait(grid, at(0.5, 1, 0, -56, 8 * 56 + 7 * 14, 56), 1, 8);
+  portrait(p, at(0.5, 0, 0, 212, kPortraitWidth - 40, 130));
   for (size_t i = 0; i < kPaints.size(); ++i) {
     Json sw = button("Colour " + std::to_string(i), "", {{"type", "RectTransform"}},
                      {binding("manager", "ColorPicker", "SetColor", int(i))}, col(1, 1, 1, 0.9));
@@ -461,16 +464,20 @@ Json showroom() {
   add(s, button("Back", "< ROUTES", at(0, 1, 24, -18, 150, 44), {show("levelSelect", true), show("carSelect", false)},
                 kPanelLight, 20));
   add(s, label("Heading", "GARAGE", 36, at(0, 1, 196, -16, 400, 48), "MiddleLeft"));
+  // Upright (in the showroom's own units, 800 wide at touch size) the truck stands in the
+  // middle with the arrows at the screen's edges, its card above, paint and actions below.
   add(s, button("Previous", "", at(0, 0.5, 196, -10, 72, 110),
                 {binding("carSelect", "VehicleSelect", "PrevVehicle"), binding("carSelect", "UpgradeSystem", "LoadUpgrade")},
                 col(0.05, 0.07, 0.12, 0.7)));
   s["children"].back()["children"] =
       Json::array({image("Icon", fill(14), kText, iconPath("chevron_left"), false)});
+  portrait(s["children"].back(), at(0, 0.5, 16, 40, 72, 110));
   add(s, button("Next", "", at(1, 0.5, -400, -10, 72, 110),
                 {binding("carSelect", "VehicleSelect", "NextVehicle"), binding("carSelect", "UpgradeSystem", "LoadUpgrade")},
                 col(0.05, 0.07, 0.12, 0.7)));
   s["children"].back()["children"] =
       Json::array({image("Icon", fill(14), kText, iconPath("chevron_right"), false)});
+  portrait(s["children"].back(), at(1, 0.5, -16, 40, 72, 110));
   add(s, paintColumn());
   // Bottom bar: the lock and price of a truck not owned, buy, upgrades and drive.
   Json bar = panel("Actions", at(0.5, 0, -190, 20, 860, 96), kPanel);
@@ -495,6 +502,14 @@ Json showroom() {
                       30, "driveButton");
   drive["components"][2]["disabledColor"] = col(0.3, 0.3, 0.32, 0.45);  // a truck not owned: buy it first
   add(bar, drive);
+  // Upright: upgrades and drive in the bar, the price and buy of a truck not owned
+  // in a row of their own just over it (nothing there once it is owned).
+  const double half = (kPortraitWidth - 40 - 3 * 14) / 2;
+  portrait(bar, at(0.5, 0, 0, 20, kPortraitWidth - 40, 92));
+  portrait(bar["children"][1], at(0, 1, 14, 12 + 68, half, 68));
+  portrait(bar["children"][2], at(1, 1, -14, 12 + 68, half, 68));
+  portrait(bar["children"][3], at(0, 0, 14, 12, half, 68));
+  portrait(bar["children"][4], at(1, 0, -14, 12, half, 68));
   add(s, bar);
   // The shown truck's name and figures, right of the stage (the upgrade panel opens over them).
   Json card = panel("Truck Card", at(1, 0.5, -24, 40, 360, 200), kPanel);
@@ -504,9 +519,12 @@ Json showroom() {
   Json figures = label("Figures", "", 19, at(0, 1, 18, -66, 330, 120), "UpperLeft", kMuted);
   figures["id"] = "truckFigures";
   add(card, figures);
+  portrait(card, at(0.5, 1, 0, -80, kPortraitWidth - 40, 150));
   add(s, card);
-  add(s, upgradePanel());
-  Json upgrades = {{"type", "UpgradeSystem"},
+  Json upgrades = upgradePanel();
+  portrait(upgrades, at(0.5, 1, 0, -80, 360, 420));
+  add(s, upgrades);
+  Json upgradeSystem = {{"type", "UpgradeSystem"},
                    {"maxUpgradeLevel", kMaxUpgrade},
                    {"ScoreTXT", refTo("coinsText")},
                    {"EngineTXT", refTo("engineLevel")},
@@ -543,7 +561,8 @@ Json showroom() {
                    {"VehicleFigures", refTo("truckFigures")},
                    {"Drive", refTo("driveButton")}};
   s["components"].push_back(vehicles);
-  s["components"].push_back(upgrades);
+  s["components"].push_back(upgradeSystem);
+  portrait(s, rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, -38 * kPortraitScale}, {0, -76}), kPortraitScale);
   return s;
 }
 
@@ -562,6 +581,8 @@ Json shop() {
   box["children"].back()["components"][0]["pivot"] = {0.5, 1};
   add(box, button("OK", "OK", at(0.5, 0, 0, 24, 180, 56), {show("shop", false)}, kEdge, 26));
   box["children"].back()["components"][0]["pivot"] = {0.5, 0};
+  // Wide enough upright for the line of text, which runs to the box's edges sideways.
+  portrait(box, at(0.5, 0.5, 0, 0, 640, 300), kPortraitScale);
   add(dim, box);
   return dim;
 }
@@ -577,6 +598,8 @@ Json loadingOverlay(const std::string& hint) {
   o["children"].back()["components"][0]["pivot"] = {0.5, 0.5};
   add(o, label("Hint", hint, 20, at(0.5, 0.5, 0, -80, 900, 30), "MiddleCenter", kMuted));
   o["children"].back()["components"][0]["pivot"] = {0.5, 0.5};
+  portrait(o["children"].back(), at(0.5, 0.5, 0, -80, kPortraitWidth - 40, 30));
+  portrait(o, fill(), kPortraitScale);
   return o;
 }
 
