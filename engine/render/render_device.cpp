@@ -31,6 +31,7 @@ constexpr int kMaxLights = QualitySettings::kMaxLargeObjectLights;
 constexpr int kInstanceFloats = 28;    ///< model matrix, fade, normal matrix, padding
 constexpr int kFadeAt = 16, kNormalAt = 17;
 constexpr int kSpotShadowSize = 512;   ///< texels
+constexpr float kFarCasterRadius = 1;  ///< metres: smaller casters (cones, signs) stay out of the far cascade
 constexpr size_t kFlushIndices = size_t(1) << 16;  ///< software GL: indices drawn between flushes
 
 LitLocs L;  // of the lit program in use
@@ -289,7 +290,7 @@ RenderDevice::~RenderDevice() {
   ms_.release();
   scene_.release();
   post_.release();
-  for (Target* t : {&shadow_, &movingShadow_, &spotShadow_}) {
+  for (Target* t : {&shadow_, &movingShadow_, &spotShadow_, &farShadow_}) {
     if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
     if (t->depth) glDeleteTextures(1, &t->depth);
   }
@@ -330,7 +331,8 @@ RenderDevice::LitProgram* RenderDevice::litProgram(uint32_t key) {
              u("uEmission"), u("uSmoothness"), u("uMetallic"), u("uAmbient"), u("uSunDir"), u("uSunColor"), u("uSkyColor"),
              u("uHorizonColor"), u("uGroundColor"), u("uLightCount"), u("uLightPos"), u("uLightColor"), u("uLightDir"),
              u("uCameraPos"), u("uExposure"), u("uFogColor"), u("uFogParams"), u("uShadowMap"),
-             u("uShadowTexel"), u("uSpotShadowMap"), u("uSpotShadowTexel")};
+             u("uShadowTexel"), u("uSpotShadowMap"), u("uSpotShadowTexel"), u("uFarShadowViewProj"),
+             u("uFarShadowNormalOffset"), u("uFarShadowMap"), u("uFarShadowTexel")};
   lit_.push_back(std::move(p));
   return lit_.back().get();
 }
@@ -434,6 +436,21 @@ void uploadMipChain(const Texture& t) {
     src = dst.data();
   }
 }
+
+// An alpha-only texture, read as white with its alpha as an RGBA one is.
+void uploadAlpha(const Texture& t) {
+#ifdef __EMSCRIPTEN__
+  // WebGL 2 swizzles no texture: the alpha goes up as luminance (white) and alpha.
+  static std::vector<uint8_t> la;
+  la.resize(t.pixels().size() * 2);
+  for (size_t i = 0; i < t.pixels().size(); ++i) la[2 * i] = 255, la[2 * i + 1] = t.pixels()[i];
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, t.width(), t.height(), 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la.data());
+#else
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t.width(), t.height(), 0, GL_RED, GL_UNSIGNED_BYTE, t.pixels().data());
+  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+#endif
+}
 }  // namespace
 
 void bindTextureTo(const Texture& t, int unit, bool allowMips) {
@@ -447,8 +464,10 @@ void bindTextureTo(const Texture& t, int unit, bool allowMips) {
   glBindTexture(GL_TEXTURE_2D, t.gpu.id);
   if (t.gpu.version != t.version()) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
-    bool mips = allowMips && t.filter == TextureFilter::Linear && t.wrap == TextureWrap::Repeat;
+    bool alpha = t.format() == TextureFormat::Alpha8;
+    if (alpha) uploadAlpha(t);
+    else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
+    bool mips = !alpha && allowMips && t.filter == TextureFilter::Linear && t.wrap == TextureWrap::Repeat;
     if (mips) uploadMipChain(t);
     GLint mag = t.filter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mips ? GL_LINEAR_MIPMAP_LINEAR : mag);
@@ -512,13 +531,14 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
 bool RenderDevice::shadowTarget(Target& t, int size) {
   if (t.fbo && t.width == size) return true;
   // A new map has nothing in it yet.
-  (&t == &shadow_ ? sunCache_ : &t == &movingShadow_ ? movingCache_ : spotCache_) = {};
+  (&t == &shadow_ ? sunCache_ : &t == &movingShadow_ ? movingCache_ : &t == &farShadow_ ? farCache_ : spotCache_) = {};
   if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
   if (t.depth) glDeleteTextures(1, &t.depth);
   glGenTextures(1, &t.depth);
   glBindTexture(GL_TEXTURE_2D, t.depth);
-  // GL_UNSIGNED_INT: the one type OpenGL ES (WebGL 2) takes with DEPTH_COMPONENT24.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  // 16 bits: over the few hundred metres a light's box spans that is steps of
+  // millimetres, and half the memory of 24 bits (stored in 32) for every map.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -545,7 +565,8 @@ bool RenderDevice::shadowTarget(Target& t, int size) {
 // `map` and drawn each frame over a copy of it in `moving`: while driving, the
 // street's map stays and only the vehicles' shadows are drawn again. Returns
 // the map the frame samples.
-const Target& RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj, Target* moving) {
+const Target& RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj, Target* moving,
+                                             bool farOnly) {
   if (!ready(depth_, kDepthVs, kDepthFs, "depth")) return map;
   casters_.clear();
   movingCasters_.clear();
@@ -555,8 +576,11 @@ const Target& RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, co
     const Mesh* mesh = drawnMeshOf(*r);
     if (!mesh || mesh->indices().empty()) continue;
     const Bounds& b = r->worldBounds();
-    if (!sphereInFrustum(viewProj, b.center(), glm::length(b.extents()))) continue;
-    auto& into = moving && r->movedSinceShadowed() ? movingCasters_ : casters_;
+    float radius = glm::length(b.extents());
+    if (!sphereInFrustum(viewProj, b.center(), radius) || (farOnly && radius < kFarCasterRadius)) continue;
+    bool moved = (moving || farOnly) && r->movedSinceShadowed();
+    if (moved && farOnly) continue;
+    auto& into = moved ? movingCasters_ : casters_;
     forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
       if (m->blended() || m->kind == MaterialKind::Skybox) return;
       bool mirrored = glm::determinant(glm::mat3(r->object().localToWorld())) < 0;
@@ -628,24 +652,17 @@ bool RenderDevice::drawCasterSet(Target& map, CasterCache& cache, const Mat4& vi
   return true;
 }
 
-void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
-  const QualityLevel& q = QualitySettings::current();
-  Light* sun = Light::sun();
-  shadowViewProj = Mat4(1);
-  sunMap_ = &shadow_;
-  if (!q.shadows || !sun || sun->shadows == LightShadows::None || sun->intensity <= 0) return;
-  int size = q.shadowMapSize;
-  if (!shadowTarget(shadow_, size)) return;
-  // An orthographic box along the sun over the part of the view shadows cover.
-  // Its centre moves in steps of an eighth of the box (whole texels, so edges
-  // hold still instead of crawling), and the box is that much larger than the
-  // part it must cover: a moving camera keeps the map for several metres. The
-  // centre steps along the sun too, so the light's view holds still as a whole.
-  float reach = std::min(q.shadowDistance, cam.farClipPlane) * 0.5f;
+namespace {
+// An orthographic box along the sun over `reach` metres of the view, in a map
+// of `size` texels. Its centre moves in steps of an eighth of the box (whole
+// texels, so edges hold still instead of crawling), and the box is that much
+// larger than the part it must cover: a moving camera keeps the map for
+// several metres. The centre steps along the sun too, so the light's view holds
+// still as a whole.
+Mat4 sunBox(const Camera& cam, Vec3 dir, float reach, int size) {
   float radius = reach * 16.0f / 15.0f;
   float texel = 2 * radius / float(size);
   float step = float(std::max(size / 16, 2) / 2 * 2) * texel;
-  Vec3 dir = glm::normalize(sun->object().forward());
   Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
   Mat4 orient = glm::lookAtLH(Vec3(0), dir, up);
   Vec3 focus = cam.object().position() + cam.object().forward() * (reach * 0.8f);
@@ -656,10 +673,57 @@ void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
   float back = radius + 120 + step;
   Mat4 view = glm::lookAtLH(focus - dir * back, focus, up);
   Mat4 proj = glm::orthoLH_NO(-radius, radius, -radius, radius, 0.1f, back + radius);
-  shadowViewProj = proj * view;
+  return proj * view;
+}
+}  // namespace
+
+void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
+  const QualityLevel& q = QualitySettings::current();
+  Light* sun = Light::sun();
+  shadowViewProj = Mat4(1);
+  farViewProj_ = Mat4(0);
+  sunMap_ = &shadow_;
+  if (!q.shadows || !sun || sun->shadows == LightShadows::None || sun->intensity <= 0) return;
+  int size = q.shadowMapSize;
+  if (!shadowTarget(shadow_, size)) return;
+  float reach = std::min(q.shadowDistance, cam.farClipPlane) * 0.5f;
+  shadowViewProj = sunBox(cam, glm::normalize(sun->object().forward()), reach, size);
 
   // Casters anywhere along the sun's ray through the box, up to `back` metres out.
   sunMap_ = &drawDepthCasters(shadow_, sunCache_, shadowViewProj, &movingShadow_);
+  farCascade(cam, reach);
+}
+
+namespace {
+constexpr float kFarReach = 2.5f;  ///< the far cascade's reach, in reaches of the first map
+}
+
+void RenderDevice::farCascade(const Camera& cam, float nearReach) {
+  // Half the first map's texels over a box of two and a half times its reach:
+  // a tree a hundred metres out shades the grass under it. Only what has never
+  // moved and has a radius of a metre or more is drawn (a cone out there shades a
+  // pixel or two), so the map stays as it is while vehicles drive, and is drawn
+  // again only when the camera has gone an eighth of the box.
+  const QualityLevel& q = QualitySettings::current();
+  farViewProj_ = Mat4(0);
+  float reach = std::min(nearReach * kFarReach, cam.farClipPlane * 0.5f);
+  int size = std::max(q.shadowMapSize / 2, 256);
+  if (reach <= nearReach * 1.1f || !shadowTarget(farShadow_, size)) return;
+  farViewProj_ = sunBox(cam, glm::normalize(Light::sun()->object().forward()), reach, size);
+  drawDepthCasters(farShadow_, farCache_, farViewProj_, nullptr, true);
+}
+
+void RenderDevice::farCascadeUniforms() {
+  const QualityLevel& q = QualitySettings::current();
+  bool on = farViewProj_ != Mat4(0);
+  glUniformMatrix4fv(L.farShadowViewProj, 1, GL_FALSE, glm::value_ptr(farViewProj_));
+  glUniform1i(L.farShadowMap, 4);
+  glActiveTexture(GL_TEXTURE4);
+  glBindTexture(GL_TEXTURE_2D, on ? farShadow_.depth : sunMap_->depth);
+  glUniform1f(L.farShadowTexel, on ? 1.0f / float(farShadow_.width) : 0.0f);
+  // As the first map's: about two of its texels, in metres.
+  float reach = q.shadowDistance * kFarReach;
+  glUniform1f(L.farShadowNormalOffset, on ? reach / float(std::max(farShadow_.width, 1)) * 1.5f : 0.0f);
 }
 
 void RenderDevice::spotShadowPass(const Camera& cam, Mat4& spotViewProj) {
@@ -886,6 +950,7 @@ void RenderDevice::cameraUniforms(const CameraPass& pass) {
   // Normal offset of about two texels of the sun's map, in metres.
   glUniform1f(L.shadowNormalOffset, pass.shadows() ? q.shadowDistance / float(std::max(q.shadowMapSize, 1)) * 1.5f : 0.0f);
   glUniform1f(L.spotShadowTexel, 1.0f / float(kSpotShadowSize));
+  farCascadeUniforms();
 }
 
 void RenderDevice::submit(const DrawList& list, const CameraPass& pass) {
@@ -1022,7 +1087,7 @@ void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const 
   glEnable(GL_CULL_FACE);
 }
 
-void RenderDevice::endScene(const std::vector<Camera*>& cameras) {
+void RenderDevice::endScene(const std::vector<Camera*>& cameras, bool smooth) {
   if (ms_.fbo) resolve();
   final_ = &scene_;
   glDisable(GL_DEPTH_TEST);
@@ -1040,7 +1105,7 @@ void RenderDevice::endScene(const std::vector<Camera*>& cameras) {
       fx->renderImage({final_->color, dst->fbo, frameW_, frameH_});
       final_ = dst;
     }
-  if (QualitySettings::current().postAntiAliasing) edgeSmoothing();
+  if (smooth) edgeSmoothing();
   glBindFramebuffer(GL_FRAMEBUFFER, final_->fbo);
   glViewport(0, 0, frameW_, frameH_);
 }
@@ -1075,6 +1140,14 @@ void RenderDevice::edgeSmoothing() {
   Target* dst = final_ == &scene_ ? &post_ : &scene_;
   glBindFramebuffer(GL_FRAMEBUFFER, dst->fbo);
   glViewport(0, 0, frameW_, frameH_);
+  bindEdgeSmoothing(frameW_, frameH_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindSampler(1, 0);  // unit 1 is the sun's shadow map for the lit passes
+  ++drawCalls_;
+  final_ = dst;
+}
+
+void RenderDevice::bindEdgeSmoothing(int w, int h) {
   if (!pointSampler_) {
     glGenSamplers(1, &pointSampler_);
     glSamplerParameteri(pointSampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -1091,21 +1164,25 @@ void RenderDevice::edgeSmoothing() {
   glUniform1i(edgeAa_.loc("uTex"), 0);
   glUniform1i(edgeAa_.loc("uPoint"), 1);
   glUniform2f(edgeAa_.loc("uTexel"), 1.0f / float(frameW_), 1.0f / float(frameH_));
+  glUniform2f(edgeAa_.loc("uInvSize"), 1.0f / float(std::max(w, 1)), 1.0f / float(std::max(h, 1)));
   glBindVertexArray(emptyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glBindSampler(1, 0);  // unit 1 is the sun's shadow map for the lit passes
-  ++drawCalls_;
-  final_ = dst;
 }
 
-void RenderDevice::present(int w, int h) {
+void RenderDevice::present(int w, int h, bool smooth) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!ready(present_, kFullscreenVs, kPresentFs, "present")) return;
   glViewport(0, 0, w, h);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
+  if (smooth && ready(edgeAa_, kFullscreenVs, kEdgeAaFs, "edge smoothing")) {
+    bindEdgeSmoothing(w, h);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindSampler(1, 0);
+    glBindVertexArray(0);
+    return;
+  }
+  if (!ready(present_, kFullscreenVs, kPresentFs, "present")) return;
   present_.use();
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, final_->color);

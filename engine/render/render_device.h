@@ -94,7 +94,8 @@ struct LitLocs {
   int colorLinear, specPower, specNorm, viewProj, shadowViewProj, spotShadowViewProj, uvTransform, worldUv, shadowNormalOffset, color, tex, emissionTex,
       emission, smoothness, metallic, ambient, sunDir, sunColor, skyColor, horizonColor,
       groundColor, lightCount, lightPos, lightColor, lightDir, cameraPos, exposure, fogColor, fogParams,
-      shadowMap, shadowTexel, spotShadowMap, spotShadowTexel;
+      shadowMap, shadowTexel, spotShadowMap, spotShadowTexel, farShadowViewProj, farShadowNormalOffset, farShadowMap,
+      farShadowTexel;
 };
 
 class RenderDevice {
@@ -109,12 +110,14 @@ class RenderDevice {
   /// Draws one camera's view of the given renderers into the frame.
   void drawCamera(const Camera& cam, const std::vector<MeshRenderer*>& visible,
                   const std::vector<ParticleSystem*>& particles);
-  /// Resolves multisampling and runs the cameras' image effects; after this the
-  /// frame's image is in finalTarget().
-  void endScene(const std::vector<Camera*>& cameras);
+  /// Resolves multisampling and runs the cameras' image effects, then with
+  /// `smooth` the edge smoothing pass; after this the frame's image is in finalTarget().
+  void endScene(const std::vector<Camera*>& cameras, bool smooth);
   const Target& finalTarget() const { return *final_; }
-  /// Shows the final image in the default framebuffer, scaled to `w` x `h`.
-  void present(int w, int h);
+  /// Shows the final image in the default framebuffer, scaled to `w` x `h`, with
+  /// `smooth` smoothing its edges on the way (the same filter as the pass, at the
+  /// cost of this draw alone). Leaves the default framebuffer bound at that size.
+  void present(int w, int h, bool smooth = false);
   int drawCalls() const { return drawCalls_; }
   /// Shadow maps drawn since the device was made (still scenes keep theirs).
   int shadowMapsDrawn() const { return shadowMapsDrawn_; }
@@ -155,7 +158,14 @@ class RenderDevice {
     std::vector<CasterKey> keys;
     std::vector<float> instances;
   };
-  const Target& drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj, Target* moving);
+  /// With `farOnly`, casters that have ever moved and small ones are left out (see farCascade()).
+  const Target& drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj, Target* moving,
+                                 bool farOnly = false);
+  /// The sun's second, coarser map over a box a few times the first one's reach:
+  /// shadows of still casters (buildings, trees) beyond where the first map ends.
+  void farCascade(const Camera& cam, float nearReach);
+  /// The far map's matrix, sampler and offsets for the lit program in use.
+  void farCascadeUniforms();
   bool drawCasterSet(Target& map, CasterCache& cache, const Mat4& viewProj, const Target* under);
   void drawParticles(const Camera& cam, const Mat4& viewProj, const std::vector<ParticleSystem*>& systems);
   void collectViewLights(const Camera& cam, const Mat4& viewProj);
@@ -190,14 +200,18 @@ class RenderDevice {
   std::array<Vec4, kLightSlots> lightPos_{}, lightColor_{}, lightDir_{};
   uint64_t cameraPass_ = 0;
   Program sky_, depth_, particle_, edgeAa_, resolve_, present_;
+  /// Smoothing's neighbourhood, read through the nearest sampler, for the pass and present alike.
+  void bindEdgeSmoothing(int w, int h);
   Target ms_, scene_, post_, shadow_, spotShadow_;
   Target movingShadow_;                 ///< the sun's map of still casters with the moving ones drawn over it
+  Target farShadow_;                    ///< the sun's far cascade (still casters only)
+  Mat4 farViewProj_{0};                 ///< zero when there is none this frame
   const Target* sunMap_ = &shadow_;     ///< the sun's map the frame samples
   Target* final_ = &scene_;
   unsigned emptyVao_ = 0, particleVao_ = 0;
   unsigned pointSampler_ = 0;  ///< nearest, clamped: edge smoothing's neighbourhood
   StreamBuffer instances_, particleStream_;
-  CasterCache sunCache_, spotCache_, movingCache_;
+  CasterCache sunCache_, spotCache_, movingCache_, farCache_;
   std::vector<CasterKey> casterKeys_;
   int frameW_ = 0, frameH_ = 0, samples_ = 1;
   int drawCalls_ = 0;

@@ -114,29 +114,55 @@ void paversTexture(tools::Output& out, const std::string& path) {
   writePng(out, path, img);
 }
 
-/// A building face: wall with a grid of windows (some lit), a ledge per floor.
+/// A building face, four bays by two floors of it (kBayWidth x kFloorHeight each,
+/// tiled by the walls' texture coordinates), at 128 texels a bay so that a wall
+/// beside the bus is still sharp: plastered wall, a slab between floors, per
+/// window a frame, a sill with its shadow, a recess shaded from above and glass
+/// that reflects the sky, some windows lit and some with blinds half down.
 void facadeTexture(tools::Output& out, const std::string& path, V3 wall, V3 frame, uint64_t seed) {
-  const int n = 128;
-  Image img(n, n);
+  const int cell = kFacadeBayTexels, w = cell * kFacadeBays, h = cell * kFacadeFloors;
+  Image img(w, h);
   Rng rng = seeded(seed);
-  std::array<std::array<double, 4>, 4> glow{};
-  for (auto& row : glow)
-    for (auto& g : row) g = rng.uniform();
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      int cx = x % 32, cy = y % 32;
-      double grain = 0.04 * (valueNoise(x * 0.4, y * 0.4, 51, seed) - 0.5);
-      V3 c = {wall.x + grain, wall.y + grain, wall.z + grain};
-      bool windowArea = cx >= 7 && cx < 25 && cy >= 6 && cy < 24;
-      bool frameArea = cx >= 5 && cx < 27 && cy >= 4 && cy < 26;
-      if (cy >= 28) c = {frame.x * 0.9, frame.y * 0.9, frame.z * 0.9};  // ledge
-      if (frameArea && !windowArea) c = frame;
-      if (windowArea) {
-        double g = glow[size_t(y / 32)][size_t(x / 32)];
-        double sky = 0.25 + 0.35 * (1.0 - cy / 24.0);  // reflection brighter at the top
-        if (cx == 16) c = frame;                       // mullion
-        else if (g > 0.8) c = {0.95, 0.85, 0.55};
-        else c = {0.16 + sky * 0.4, 0.24 + sky * 0.5, 0.34 + sky * 0.6};
+  std::array<std::array<double, kFacadeBays>, kFacadeFloors> glow{}, blind{};
+  for (int f = 0; f < kFacadeFloors; ++f)
+    for (int b = 0; b < kFacadeBays; ++b) glow[size_t(f)][size_t(b)] = rng.uniform(), blind[size_t(f)][size_t(b)] = rng.uniform();
+  auto mix = [](V3 a, V3 b, double t) { return V3{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t}; };
+  auto scale = [](V3 a, double k) { return V3{a.x * k, a.y * k, a.z * k}; };
+  // Row 0 is the bottom of a floor: the texture's v grows upwards on a wall.
+  const int winX0 = 30, winX1 = 98, winY0 = 30, winY1 = 114, frameW = 5;
+  const int sillY0 = 22, sillY1 = 28, slab = 10;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int cx = x % cell, up = y % cell;  // texels from the floor's bottom
+      size_t floor = size_t(y / cell), bay = size_t(x / cell);
+      double coarse = fbm(x * 8.0 / w, y * 4.0 / h, 4, seed) - 0.5;  // periods that tile both ways
+      double grain = valueNoise(x * 0.5, y * 0.5, h / 2, seed + 3) - 0.5;
+      V3 c = scale(wall, 1 + 0.1 * coarse + 0.07 * grain);
+      // Rain streaks run down from each sill's ends, faint.
+      bool streak = up < sillY0 && up > slab && (std::abs(cx - (winX0 - 6)) < 2 || std::abs(cx - (winX1 + 6)) < 2);
+      if (streak) c = scale(c, 0.93 + 0.03 * grain);
+      if (up < slab) c = scale(frame, 0.85 + 0.05 * grain + (up == slab - 1 ? 0.15 : 0.0));  // the slab, lit along its top
+      else if (up < slab + 3) c = scale(c, 0.78 + 0.06 * (up - slab));                       // its shadow on the wall
+      bool inFrame = cx >= winX0 - frameW && cx < winX1 + frameW && up >= winY0 - frameW && up < winY1 + frameW;
+      bool inWindow = cx >= winX0 && cx < winX1 && up >= winY0 && up < winY1;
+      bool sill = cx >= winX0 - frameW - 5 && cx < winX1 + frameW + 5 && up >= sillY0 && up < sillY1;
+      if (up >= sillY0 - 3 && up < sillY0 && cx >= winX0 - frameW - 4 && cx < winX1 + frameW + 4) c = scale(c, 0.72);
+      if (inFrame && !inWindow) c = scale(frame, 1 + 0.04 * grain);
+      if (sill) c = scale(frame, up == sillY1 - 1 ? 1.12 : 0.95);
+      if (inWindow) {
+        double g = glow[floor][bay], bl = blind[floor][bay];
+        double t = double(up - winY0) / (winY1 - winY0), s = double(cx - winX0) / (winX1 - winX0);
+        // The sky in the glass: brighter upwards, a pale diagonal sheen.
+        double sky = 0.3 + 0.45 * t + (std::abs(s + t * 0.6 - 0.75) < 0.07 ? 0.12 : 0.0);
+        V3 glass{0.12 + sky * 0.35, 0.19 + sky * 0.45, 0.28 + sky * 0.55};
+        if (g > 0.8) glass = mix(V3{1.0, 0.86, 0.56}, V3{0.86, 0.62, 0.36}, 1 - t);  // a lit room
+        else if (bl > 0.55 && t > 1 - (bl - 0.55) * 1.6) glass = scale(V3{0.82, 0.8, 0.74}, 0.9 + 0.1 * ((up / 3) % 2));
+        c = glass;
+        // The recess: the frame shades the glass's top and left edges.
+        int fromTop = winY1 - 1 - up, fromLeft = cx - winX0;
+        if (fromTop < 4 || fromLeft < 3) c = scale(c, 0.62);
+        bool mullion = std::abs(cx - (winX0 + winX1) / 2) < 2, transom = std::abs(up - 88) < 2;
+        if (mullion || transom) c = scale(frame, 0.95);
       }
       img.set(x, y, c.x, c.y, c.z);
     }

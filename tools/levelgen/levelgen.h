@@ -96,11 +96,18 @@ struct FlatMarks {
   std::string write(tools::Output& out, const std::string& path) const;
 };
 
+/// A facade texture's repeat: bays of kBayWidth by floors of kFloorHeight metres (see facadeTexture).
+constexpr double kBayWidth = 3.0, kFloorHeight = 3.2;
+constexpr int kFacadeBays = 4, kFacadeFloors = 2, kFacadeBayTexels = 128;
+
 /// Axis-aligned boxes gathered into one mesh, each laid out as the box primitive is (a face's
 /// texture spans the face), so a street of buildings is a renderer per material, not per box.
+/// A facade mesh instead repeats its texture over a wall by whole bays and floors, so
+/// windows keep one size on every building and a wall ends on a whole bay and floor.
 struct BoxMesh {
   ordered positions = ordered::array(), uvs = ordered::array(), indices = ordered::array();
   int count = 0;
+  bool facade = false;
   bool empty() const { return count == 0; }
   void add(V3 c, V3 size);
   /// Without normals: the loader's, from the winding, are the faces' own.

@@ -99,12 +99,19 @@ void BoxMesh::add(V3 c, V3 size) {
   for (const V3& n : axes) {
     V3 u = std::abs(n.y) > 0.5 ? V3{1, 0, 0} : V3{0, 1, 0};
     V3 t = cross(u, n);
+    double uMax = 1, vMax = 1;
+    if (facade && std::abs(n.y) < 0.5) {
+      double across = std::abs(t.x) * size.x + std::abs(t.z) * size.z;
+      uMax = std::max(1.0, std::round(across / kBayWidth)) / kFacadeBays;
+      vMax = std::max(1.0, std::round(size.y / kFloorHeight)) / kFacadeFloors;
+    }
     const double corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};  // (t, u) signs, uv (0,0) (1,0) (1,1) (0,1)
     for (auto& k : corner) {
       V3 q{(n.x + k[0] * t.x + k[1] * u.x) * h.x, (n.y + k[0] * t.y + k[1] * u.y) * h.y, (n.z + k[0] * t.z + k[1] * u.z) * h.z};
       for (double v : {c.x + q.x, c.y + q.y, c.z + q.z}) positions.push_back(std::round(v * 100) / 100);
-      uvs.push_back(k[0] > 0 ? 1 : 0);
-      uvs.push_back(k[1] > 0 ? 1 : 0);
+      auto num = [](double v) { return v == std::floor(v) ? ordered(int(v)) : ordered(v); };  // 1, not 1.0
+      uvs.push_back(k[0] > 0 ? num(uMax) : ordered(0));
+      uvs.push_back(k[1] > 0 ? num(vMax) : ordered(0));
     }
     for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(count + i);
     count += 4;

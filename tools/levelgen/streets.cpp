@@ -123,6 +123,7 @@ void addBuildings(LevelBuild& b, Rng& rng) {
   std::vector<Box2> placed;
   // Walls by facade, roofs and roof units: a renderer each for the level, not per building.
   std::vector<BoxMesh> walls(pal.facades.size());
+  for (BoxMesh& m : walls) m.facade = true;
   BoxMesh roofs, units;
   int n = 0;
   // A block where it keeps clear of the streets and of the blocks placed so far.
