@@ -423,6 +423,9 @@ int run(const Options& opt) {
                  late.size() == 1 ? "" : "s", lines, late.size() == 1 ? "s" : "", *plannedEnd);
     }
 
+  // The first scene parses while the store opens and the window comes up.
+  SceneManager::prefetch(first);
+
   std::unique_ptr<PrefStore> store;
   if (o.prefsPath.empty()) {
     store = PrefStore::openFile(PrefStore::defaultPath());
