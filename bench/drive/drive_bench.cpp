@@ -11,7 +11,9 @@
 //  - BM_DrivingHitches: every frame of a 120 s run (MP_DRIVE_SECONDS to
 //    shorten it by hand), median and 99th percentile; the figure is the worst
 //    frame after the first second over the median (goal: at most 2). A level
-//    change or reload inside the run is in it, as a player meets it.
+//    change or reload inside the run is in it, as a player meets it. Frames
+//    past twice the median are named on standard error; MP_DRIVE_FRAME_LOG=FILE
+//    appends every frame's time there.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -174,6 +177,19 @@ void BM_DrivingHitches(benchmark::State& state, const std::string& scene) {
   std::vector<double> sorted(times.begin() + kFirstSecond, times.end());
   std::sort(sorted.begin(), sorted.end());
   double median = sorted[sorted.size() / 2];
+  // Which frames spike, to set beside what the run did then: every frame to
+  // MP_DRIVE_FRAME_LOG (appended, one "scene<TAB>frame<TAB>ms" a line), and
+  // those past twice the median on standard error.
+  if (const char* log = std::getenv("MP_DRIVE_FRAME_LOG"); log && *log) {
+    if (std::FILE* f = std::fopen(log, "a")) {
+      for (size_t i = 0; i < times.size(); ++i) std::fprintf(f, "%s\t%zu\t%.3f\n", scene.c_str(), i, times[i]);
+      std::fclose(f);
+    }
+  }
+  for (size_t i = kFirstSecond; i < times.size(); ++i)
+    if (times[i] > 2 * median)
+      std::fprintf(stderr, "bench_drive: %s: frame %zu (%.2f s) took %.1f ms, %.1fx the median\n", scene.c_str(), i,
+                   double(i) / 60, times[i], times[i] / median);
   double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
   double worst = sorted.back();
   state.counters["median_ms"] = median;
