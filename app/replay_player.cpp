@@ -178,6 +178,8 @@ void ReplayPlayer::run(Engine& e, InputState& in, const ReplayEvent& ev) {
   switch (ev.verb) {
     case ReplayEvent::KeyE: in.keyEvent(ev.key, ev.down); return;
     case ReplayEvent::Tilt: in.setAcceleration(ev.v); return;
+    case ReplayEvent::PadButtonE: in.padButtonEvent(ev.button, ev.down); return;
+    case ReplayEvent::PadAxisE: in.padAxisEvent(ev.padAxis, ev.v.x); return;
     case ReplayEvent::Seed: return;  // applied before the run starts
     case ReplayEvent::Call: {
       auto dot = ev.target.find('.');

@@ -92,6 +92,20 @@ void InputRecorder::keyEvent(Key k, bool down) {
   queue(std::move(e));
 }
 
+void InputRecorder::padButtonEvent(PadButton b, bool down) {
+  if (size_t(b) >= size_t(kPadButtonCount)) return;
+  if (down ? !padButtons_.insert(b).second : padButtons_.erase(b) == 0) return;
+  ReplayEvent e;
+  e.verb = ReplayEvent::PadButtonE;
+  e.button = b;
+  e.down = down;
+  queue(std::move(e));
+}
+
+void InputRecorder::padAxisEvent(PadAxis a, float value) {
+  if (size_t(a) < padAxes_.size() && std::isfinite(value)) padAxes_[size_t(a)] = value;
+}
+
 void InputRecorder::pointerEvent(int id, Vec2 p, bool down) {
   Held* h = held(id);
   if (down) {
@@ -126,6 +140,8 @@ void InputRecorder::setAcceleration(Vec3 g) { tilt_ = g; }
 
 void InputRecorder::releaseAll() {
   for (Key k : std::set<Key>(keys_)) keyEvent(k, false);
+  for (PadButton b : std::set<PadButton>(padButtons_)) padButtonEvent(b, false);
+  padAxes_.fill(0);
   while (!pointers_.empty()) pointerEvent(pointers_.front().id, pointers_.front().last, false);
 }
 
@@ -141,6 +157,15 @@ void InputRecorder::frame(double frameClock) {
       writtenTilt_ = tilt_;
       lastTiltTime_ = frameClock;
     }
+  }
+  for (size_t i = 0; i < padAxes_.size(); ++i) {
+    if (padAxes_[i] == writtenPadAxes_[i]) continue;
+    ReplayEvent e;
+    e.verb = ReplayEvent::PadAxisE;
+    e.padAxis = PadAxis(i);
+    e.v.x = padAxes_[i];
+    queue(std::move(e));
+    writtenPadAxes_[i] = padAxes_[i];
   }
   if (pending_.empty()) return;
   double stamp = std::floor(frameClock * kTimeSteps + kTimeSlack) / kTimeSteps;

@@ -6,15 +6,20 @@
 //   key NAME down|up           every key change (repeats dropped)
 //   tilt X Y Z                 the acceleration, at most every kTiltInterval
 //                              and only when it moved more than kTiltChange
+//   pad BUTTON down|up         every controller button change, as pressed
+//                              (the replay's own pad map gives it its meaning,
+//                              as its key map does for keys)
+//   pad AXIS VALUE             a controller axis, its last value in a frame
+//                              when it changed (the state reads no other)
 //   press TARGET               a pointer went down on a widget
 //   drag TARGET DX DY          it moved while held (pixels, summed per frame)
 //   release TARGET             it went up (on the widget that took the press)
 //
 // TARGET comes from the app's hit test: the scene path of the widget under
-// the pointer. Presses on nothing are not recorded, nor are controller stick
-// values (replays have no line for them). Times are written rounded down to
+// the pointer. Presses on nothing are not recorded. Times are written rounded down to
 // 0.1 ms, so an event applied at frame clock t replays at the same frame.
 
+#include <array>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -25,6 +30,7 @@
 
 #include "engine/core/math.h"
 #include "engine/input/key.h"
+#include "engine/input/pad.h"
 #include "engine/input/replay.h"
 
 namespace mp {
@@ -62,6 +68,8 @@ class InputRecorder {
   void pointerEvent(int id, Vec2 screenPos, bool down);
   void pointerMove(int id, Vec2 screenPos);
   void setAcceleration(Vec3 g);
+  void padButtonEvent(PadButton b, bool down);
+  void padAxisEvent(PadAxis a, float value);
   void releaseAll();
 
   /// At the frame's input step: writes what was observed since the last frame,
@@ -90,6 +98,8 @@ class InputRecorder {
   std::ostream* out_ = nullptr;
   std::vector<ReplayEvent> pending_;
   std::set<Key> keys_;
+  std::set<PadButton> padButtons_;
+  std::array<float, kPadAxisCount> padAxes_{}, writtenPadAxes_{};
   std::vector<Held> pointers_;
   std::optional<Vec3> tilt_, writtenTilt_;
   double lastTiltTime_ = -1e9;

@@ -60,6 +60,49 @@ InputState::KeyMap InputState::identityKeyMap() {
   return m;
 }
 
+void InputState::padButtonEvent(PadButton b, bool down) {
+  if (size_t(b) >= size_t(kPadButtonCount)) return;
+  std::lock_guard lock(mutex_);
+  queue_.push_back({Event::PadButtonE, Key::None, down, int(b)});
+}
+void InputState::padAxisEvent(PadAxis a, float value) {
+  if (size_t(a) >= size_t(kPadAxisCount) || !std::isfinite(value)) return;
+  const bool trigger = a == PadAxis::LeftTrigger || a == PadAxis::RightTrigger;
+  std::lock_guard lock(mutex_);
+  queue_.push_back({Event::PadAxisE, Key::None, false, int(a), Vec3(std::clamp(value, trigger ? 0.0f : -1.0f, 1.0f), 0, 0)});
+}
+void InputState::setPadMap(const PadMap& map) {
+  padMap_ = map;
+  std::lock_guard lock(mutex_);
+  queue_.push_back({Event::PadReleaseE});
+}
+
+void InputState::setKey(Key read, bool down) {
+  size_t i = size_t(read);
+  if (down && !held_[i]) pressed_[i] = true;
+  if (!down && held_[i]) released_[i] = true;
+  held_[i] = down;
+}
+
+void InputState::releasePad() {
+  for (Key& k : padHeld_) {
+    if (k != Key::None && k != Key::Count) setKey(k, false);
+    k = Key::Count;
+  }
+}
+
+float InputState::padValue(int axis) const {
+  auto at = [&](PadAxis a) { return padAxes_[size_t(a)]; };
+  if (axis == 0) {
+    const float v = at(padMap_.steer == PadStick::Right ? PadAxis::RightX : PadAxis::LeftX);
+    return padMap_.invertSteer ? -v : v;
+  }
+  // The device reports a stick pushed up as negative; up drives forward.
+  float v = padMap_.drive == PadStick::Triggers ? at(PadAxis::RightTrigger) - at(PadAxis::LeftTrigger)
+          : -at(padMap_.drive == PadStick::Right ? PadAxis::RightY : PadAxis::LeftY);
+  return padMap_.invertDrive ? -v : v;
+}
+
 void InputState::releaseAll() {
   std::lock_guard lock(mutex_);
   queue_.push_back({Event::ReleaseAllE});
@@ -69,13 +112,22 @@ void InputState::apply(const Event& e) {
   switch (e.kind) {
     case Event::KeyE: {
       const Key read = keyMap_[size_t(e.key)];
-      if (read == Key::None) break;
-      size_t i = size_t(read);
-      if (e.down && !held_[i]) pressed_[i] = true;
-      if (!e.down && held_[i]) released_[i] = true;
-      held_[i] = e.down;
+      if (read != Key::None) setKey(read, e.down);
       break;
     }
+    case Event::PadButtonE: {
+      Key& held = padHeld_[size_t(e.id)];
+      if (e.down == (held != Key::Count)) break;  // no change
+      const Key read = e.down ? padMap_.buttons[size_t(e.id)] : held;
+      if (e.down) padPressed_[size_t(e.id)] = true;
+      held = e.down ? read : Key::Count;
+      // Another button still held as the same key keeps it down.
+      if (read != Key::None && (e.down || std::find(padHeld_.begin(), padHeld_.end(), read) == padHeld_.end()))
+        setKey(read, e.down);
+      break;
+    }
+    case Event::PadAxisE: padAxes_[size_t(e.id)] = e.v.x; break;
+    case Event::PadReleaseE: releasePad(); break;
     case Event::PointerE: {
       Vec2 p(e.v);
       pointerEvents_.push_back({e.down ? PointerRecord::Down : PointerRecord::Up, e.id, p});
@@ -122,6 +174,8 @@ void InputState::apply(const Event& e) {
       pointerHeld_ = false;
       for (auto& t : touches_) t.phase = TouchPhase::Ended;
       for (auto& a : axes_) a.external = 0;
+      padHeld_.fill(Key::Count);
+      padAxes_.fill(0);
       break;
   }
 }
@@ -143,6 +197,7 @@ void InputState::updateAxis(AxisState& a, float dt) {
 void InputState::beginFrame(float dt) {
   pressed_.reset();
   released_.reset();
+  padPressed_.reset();
   pointerDown_ = pointerUp_ = false;
   pointerEvents_.clear();
   // Touches that ended last frame are gone; the rest start still.
@@ -159,15 +214,23 @@ void InputState::beginFrame(float dt) {
   scratch_.clear();
   mouseX_ = mouseXAccum_ * kMouseSensitivity;
   mouseXAccum_ = 0;
-  for (auto& a : axes_) updateAxis(a, dt);
+  for (size_t i = 0; i < axes_.size(); ++i) {
+    axes_[i].pad = padValue(int(i));
+    updateAxis(axes_[i], dt);
+  }
+}
+
+float InputState::AxisState::strongest(float keys) const {
+  // The strongest of the keys, the stick and whatever else feeds the axis.
+  float v = std::abs(external) > std::abs(keys) ? external : keys;
+  return std::abs(pad) > std::abs(v) ? pad : v;
 }
 
 float InputState::axis(std::string_view name) const {
   if (name == "Mouse X") return mouseX_;
   int i = axisIndex(name);
   if (i < 0) return 0;
-  const auto& a = axes_[size_t(i)];
-  float v = std::abs(a.external) > std::abs(a.value) ? a.external : a.value;
+  const float v = axes_[size_t(i)].strongest(axes_[size_t(i)].value);
   return std::abs(v) < settings_.dead ? 0 : v;
 }
 
@@ -179,7 +242,7 @@ float InputState::axisRaw(std::string_view name) const {
   float t = 0;
   if (held_[size_t(a.posA)] || held_[size_t(a.posB)]) t += 1;
   if (held_[size_t(a.negA)] || held_[size_t(a.negB)]) t -= 1;
-  return std::abs(a.external) > std::abs(t) ? a.external : t;
+  return a.strongest(t);
 }
 
 }  // namespace mp

@@ -1,7 +1,9 @@
 #pragma once
 // The input state behaviours read: keys (held, pressed this frame, released this
 // frame), the smoothed axes "Horizontal" and "Vertical", "Mouse X", the pointer,
-// touches and the acceleration. Devices and replays feed events between frames;
+// touches and the acceleration. Game controller buttons and sticks come in as
+// themselves and read as keys and axes through the PadMap, apart from the
+// keyboard's key map. Devices and replays feed events between frames;
 // beginFrame applies them in arrival order, so the same events give the same
 // frames whether they came from a player or a replay.
 
@@ -13,6 +15,7 @@
 
 #include "engine/core/math.h"
 #include "engine/input/key.h"
+#include "engine/input/pad.h"
 
 namespace mp {
 
@@ -62,7 +65,11 @@ class InputState {
   void setAcceleration(Vec3 g);
   /// A controller stick's value for an axis (-1..1); the larger of stick and keys wins.
   void setExternalAxis(std::string_view axis, float value);
-  /// Forgets held keys and pointers (focus lost).
+  /// A controller button went down or up; it reads as the key the pad map gives it.
+  void padButtonEvent(PadButton b, bool down);
+  /// A controller axis moved (sticks -1..1, triggers 0..1, past the device's dead zone).
+  void padAxisEvent(PadAxis a, float value);
+  /// Forgets held keys, buttons, sticks and pointers (focus lost).
   void releaseAll();
 
   /// For each key pressed, the key the game reads (Key::None: ignored); the
@@ -75,6 +82,10 @@ class InputState {
     releaseAll();
   }
   const KeyMap& keyMap() const { return keyMap_; }
+  /// What the controller's buttons and sticks mean; keys held by its buttons
+  /// are let go. Main thread, between frames.
+  void setPadMap(const PadMap& map);
+  const PadMap& padMap() const { return padMap_; }
   /// How "Horizontal" and "Vertical" follow their keys. Main thread, between frames.
   void setAxisSettings(const AxisSettings& a) { settings_ = a; }
   const AxisSettings& axisSettings() const { return settings_; }
@@ -87,6 +98,10 @@ class InputState {
   bool keyDown(Key k) const { return pressed_[size_t(k)]; }
   bool keyUp(Key k) const { return released_[size_t(k)]; }
   bool anyKey() const { return held_.any(); }
+  /// Controller buttons as pressed, whatever the pad map makes of them.
+  bool padButton(PadButton b) const { return padHeld_[size_t(b)] != Key::Count; }
+  bool padButtonDown(PadButton b) const { return padPressed_[size_t(b)]; }
+  float padAxis(PadAxis a) const { return padAxes_[size_t(a)]; }
   /// "Horizontal", "Vertical" (smoothed), "Mouse X" (horizontal motion this frame of
   /// the mouse and of held touches, 0.1 per pixel); unknown names read 0.
   float axis(std::string_view name) const;
@@ -109,7 +124,7 @@ class InputState {
 
  private:
   struct Event {
-    enum Kind { KeyE, PointerE, MoveE, MotionE, AccelE, AxisE, ReleaseAllE } kind;
+    enum Kind { KeyE, PointerE, MoveE, MotionE, AccelE, AxisE, PadButtonE, PadAxisE, PadReleaseE, ReleaseAllE } kind;
     Key key = Key::None;
     bool down = false;
     int id = 0;
@@ -120,8 +135,13 @@ class InputState {
     Key negA, negB, posA, posB;
     float value = 0;
     float external = 0;
+    float pad = 0;
+    float strongest(float keys) const;
   };
   void apply(const Event& e);
+  void setKey(Key read, bool down);
+  void releasePad();
+  float padValue(int axis) const;
   void updateAxis(AxisState& a, float dt);
   static int axisIndex(std::string_view name);
 
@@ -131,6 +151,17 @@ class InputState {
   std::array<AxisState, 2> axes_;
   AxisSettings settings_;
   KeyMap keyMap_ = identityKeyMap();
+  PadMap padMap_;
+  /// The key each held button reads as (Key::None: nothing, Key::Count: not held),
+  /// so a button let go after the map changed lets go of what it pressed.
+  std::array<Key, kPadButtonCount> padHeld_ = filledPad(Key::Count);
+  std::bitset<kPadButtonCount> padPressed_;
+  std::array<float, kPadAxisCount> padAxes_{};
+  static std::array<Key, kPadButtonCount> filledPad(Key k) {
+    std::array<Key, kPadButtonCount> a;
+    a.fill(k);
+    return a;
+  }
   TiltCalibration tilt_;
   float mouseX_ = 0, mouseXAccum_ = 0;
   Vec3 acceleration_{0, 0, -1};

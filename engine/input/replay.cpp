@@ -123,6 +123,22 @@ ReplayEvent parseLine(const std::vector<std::string>& w, int line) {
     expectCount(w, 5, line, "tilt X Y Z");
     e.verb = ReplayEvent::Tilt;
     e.v = Vec3(number(w[2], line, "x", kMaxTiltG), number(w[3], line, "y", kMaxTiltG), number(w[4], line, "z", kMaxTiltG));
+  } else if (verb == "pad") {
+    expectCount(w, 4, line, "pad BUTTON down|up\" or \"TIME pad AXIS VALUE");
+    if (auto b = padButtonFromName(w[2])) {
+      e.verb = ReplayEvent::PadButtonE;
+      e.button = *b;
+      if (w[3] != "down" && w[3] != "up") throw ReplayError(line, fmt::format("\"{}\" is not down or up", shownText(w[3])));
+      e.down = w[3] == "down";
+    } else if (auto a = padAxisFromName(w[2])) {
+      e.verb = ReplayEvent::PadAxisE;
+      e.padAxis = *a;
+      e.v.x = number(w[3], line, padAxisName(*a).data(), 1);
+      if ((*a == PadAxis::LeftTrigger || *a == PadAxis::RightTrigger) && e.v.x < 0)
+        throw ReplayError(line, fmt::format("{} {} is below 0 (triggers read 0 to 1)", padAxisName(*a), shownText(w[3])));
+    } else {
+      throw ReplayError(line, fmt::format("unknown controller button or axis \"{}\"", shownText(w[2])));
+    }
   } else if (verb == "seed") {
     expectCount(w, 3, line, "seed N");
     e.verb = ReplayEvent::Seed;
@@ -131,9 +147,11 @@ ReplayEvent parseLine(const std::vector<std::string>& w, int line) {
     if (r.ec != std::errc() || r.ptr != b + w[2].size())
       throw ReplayError(line, fmt::format("seed \"{}\" is not a whole number from 0 to {}", shownText(w[2]), UINT64_MAX));
   } else {
-    throw ReplayError(line, fmt::format("unknown event \"{}\" (call, click, press, release, drag, key, tilt, seed)", shownText(verb)));
+    throw ReplayError(line, fmt::format("unknown event \"{}\" (call, click, press, release, drag, key, tilt, pad, seed)", shownText(verb)));
   }
-  if (e.target.empty() && e.verb != ReplayEvent::KeyE && e.verb != ReplayEvent::Tilt && e.verb != ReplayEvent::Seed)
+  const bool targeted = e.verb == ReplayEvent::Call || e.verb == ReplayEvent::Click || e.verb == ReplayEvent::Press ||
+                        e.verb == ReplayEvent::Release || e.verb == ReplayEvent::Drag;
+  if (targeted && e.target.empty())
     throw ReplayError(line, "empty target");
   return e;
 }
@@ -204,6 +222,8 @@ std::string formatReplayEvent(const ReplayEvent& e) {
     case ReplayEvent::KeyE: return fmt::format("{} key {} {}", t, keyName(e.key), e.down ? "down" : "up");
     case ReplayEvent::Tilt: return fmt::format("{} tilt {} {} {}", t, e.v.x, e.v.y, e.v.z);
     case ReplayEvent::Seed: return fmt::format("{} seed {}", t, e.seed);
+    case ReplayEvent::PadButtonE: return fmt::format("{} pad {} {}", t, padButtonName(e.button), e.down ? "down" : "up");
+    case ReplayEvent::PadAxisE: return fmt::format("{} pad {} {}", t, padAxisName(e.padAxis), e.v.x);
   }
   return t;
 }

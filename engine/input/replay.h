@@ -8,6 +8,8 @@
 //   6.0  press Canvas/Controls/Throttle
 //   8.0  drag RotatorZone 120 0
 //   9.0  tilt 0.3 0 0
+//   9.5  pad A down       a game controller button (down|up), by its name
+//   9.6  pad LeftX -0.5   a controller axis (sticks -1..1, triggers 0..1)
 //   0    seed 42          the run's random seed (a recording writes it)
 //
 // Targets with spaces are quoted: click "Canvas/Level Panel/Play".
@@ -20,6 +22,7 @@
 
 #include "engine/core/math.h"
 #include "engine/input/key.h"
+#include "engine/input/pad.h"
 
 namespace mp {
 
@@ -31,13 +34,15 @@ struct ReplayArg {
 };
 
 struct ReplayEvent {
-  enum Verb { Call, Click, Press, Release, Drag, KeyE, Tilt, Seed } verb = Call;
+  enum Verb { Call, Click, Press, Release, Drag, KeyE, Tilt, Seed, PadButtonE, PadAxisE } verb = Call;
   double time = 0;
   int line = 0;
   std::string target;  ///< click/press/release/drag: the widget; call: "Type.Operation"
   Key key = Key::None;
   bool down = false;
-  Vec3 v{0};  ///< drag: dx, dy (pixels); tilt: x, y, z
+  PadButton button = PadButton::A;
+  PadAxis padAxis = PadAxis::LeftX;
+  Vec3 v{0};  ///< drag: dx, dy (pixels); tilt: x, y, z; pad axis: x
   ReplayArg arg;
   uint64_t seed = 0;  ///< seed: the random seed
 };

@@ -26,15 +26,28 @@ constexpr KeyPair kNamedKeys[] = {
 };
 
 struct ButtonPair {
-  SDL_GameControllerButton button;
-  Key key;
+  SDL_GameControllerButton sdl;
+  PadButton button;
 };
 constexpr ButtonPair kButtons[] = {
-    {SDL_CONTROLLER_BUTTON_A, Key::Space}, {SDL_CONTROLLER_BUTTON_B, Key::H},
-    {SDL_CONTROLLER_BUTTON_X, Key::R}, {SDL_CONTROLLER_BUTTON_Y, Key::C},
-    {SDL_CONTROLLER_BUTTON_START, Key::Escape}, {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},
-    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down}, {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left},
-    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
+    {SDL_CONTROLLER_BUTTON_A, PadButton::A}, {SDL_CONTROLLER_BUTTON_B, PadButton::B},
+    {SDL_CONTROLLER_BUTTON_X, PadButton::X}, {SDL_CONTROLLER_BUTTON_Y, PadButton::Y},
+    {SDL_CONTROLLER_BUTTON_BACK, PadButton::Back}, {SDL_CONTROLLER_BUTTON_START, PadButton::Start},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, PadButton::LeftStick}, {SDL_CONTROLLER_BUTTON_RIGHTSTICK, PadButton::RightStick},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PadButton::LeftShoulder},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PadButton::RightShoulder},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::DpadUp}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::DpadDown},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::DpadLeft}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::DpadRight},
+};
+
+struct AxisPair {
+  SDL_GameControllerAxis sdl;
+  PadAxis axis;
+};
+constexpr AxisPair kAxes[] = {
+    {SDL_CONTROLLER_AXIS_LEFTX, PadAxis::LeftX}, {SDL_CONTROLLER_AXIS_LEFTY, PadAxis::LeftY},
+    {SDL_CONTROLLER_AXIS_RIGHTX, PadAxis::RightX}, {SDL_CONTROLLER_AXIS_RIGHTY, PadAxis::RightY},
+    {SDL_CONTROLLER_AXIS_TRIGGERLEFT, PadAxis::LeftTrigger}, {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, PadAxis::RightTrigger},
 };
 
 constexpr float kStickRange = 32767.0f;
@@ -110,6 +123,14 @@ void SdlInput::tilt(InputState& s, Vec3 g) {
   s.setAcceleration(g);
   if (recorder_) recorder_->setAcceleration(g);
 }
+void SdlInput::padButton(InputState& s, PadButton b, bool down) {
+  s.padButtonEvent(b, down);
+  if (recorder_) recorder_->padButtonEvent(b, down);
+}
+void SdlInput::padAxis(InputState& s, PadAxis a, float value) {
+  s.padAxisEvent(a, value);
+  if (recorder_) recorder_->padAxisEvent(a, value);
+}
 void SdlInput::releaseAll(InputState& s) {
   s.releaseAll();
   if (recorder_) recorder_->releaseAll();
@@ -179,20 +200,21 @@ bool SdlInput::handleController(const SDL_Event& e, InputState& s) {
         controllers_.erase(it);
       }
       // A stick pulled out mid-turn must not keep steering.
-      s.setExternalAxis("Horizontal", 0);
-      s.setExternalAxis("Vertical", 0);
+      for (const auto& a : detail::kAxes) padAxis(s, a.axis, 0);
       return true;
     }
     case SDL_CONTROLLERAXISMOTION:
-      if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) s.setExternalAxis("Horizontal", detail::stickValue(e.caxis.value));
-      else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) s.setExternalAxis("Vertical", -detail::stickValue(e.caxis.value));
-      else return false;
-      return true;
+      for (const auto& a : detail::kAxes)
+        if (a.sdl == e.caxis.axis) {
+          padAxis(s, a.axis, detail::stickValue(e.caxis.value));
+          return true;
+        }
+      return false;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
       for (const auto& b : detail::kButtons)
-        if (b.button == e.cbutton.button) {
-          key(s, b.key, e.type == SDL_CONTROLLERBUTTONDOWN);
+        if (b.sdl == e.cbutton.button) {
+          padButton(s, b.button, e.type == SDL_CONTROLLERBUTTONDOWN);
           return true;
         }
       return false;

@@ -16,10 +16,12 @@
 //                (J/L: left/right side down, x -/+; I/K: top edge down/up,
 //                y +/-), up to kStandInMaxAngle, back to flat on release.
 //                These four keys then do not reach the game as keys.
-//   controllers  left stick -> setExternalAxis("Horizontal"/"Vertical", up is
-//                +), with a dead zone; buttons -> keys: A Space (brake),
-//                B H (horn), X R (reverse), Y C (camera), Start Escape (pause),
-//                D-pad arrows
+//   controllers  buttons -> padButtonEvent, sticks and triggers ->
+//                padAxisEvent past a dead zone (sticks -1..1 with down +,
+//                triggers 0..1); the state's PadMap says what they mean
+//                (by default A brakes, B horn, X R, Y camera, Start pause,
+//                the pad's arrows the arrow keys, the left stick steers and
+//                drives). The Guide button is the system's and not read.
 //   focus lost   (or the app going to the background) -> releaseAll
 //
 // Known limit: positions are in SDL window units; on high-DPI displays the
@@ -98,6 +100,8 @@ class SdlInput {
   void pointer(InputState& s, int id, Vec2 p, bool down);
   void move(InputState& s, int id, Vec2 p);
   void tilt(InputState& s, Vec3 g);
+  void padButton(InputState& s, PadButton b, bool down);
+  void padAxis(InputState& s, PadAxis a, float value);
   void releaseAll(InputState& s);
 
   bool handleKey(const SDL_Event& e, InputState& s);

@@ -40,6 +40,7 @@ std::string busStars(std::string_view sceneName, std::string_view mode, bool nig
 }
 std::string truckStars(int n) { return fmt::format("mp.stars.truck.{}", n); }
 std::string controlKey(std::string_view action) { return fmt::format("mp.controls.key.{}", action); }
+std::string controlPad(std::string_view action) { return fmt::format("mp.controls.pad.{}", action); }
 std::string hintsSeen(std::string_view game) { return fmt::format("mp.hints.{}", game); }
 
 }  // namespace game::keys

@@ -69,6 +69,14 @@ std::string busStars(std::string_view sceneName, std::string_view mode, bool nig
 std::string truckStars(int n);
 /// The key code (engine Key) chosen for a driving action: "mp.controls.key." + action name.
 std::string controlKey(std::string_view action);
+/// The controller button (engine PadButton code) chosen for a driving action: "mp.controls.pad." + action name.
+std::string controlPad(std::string_view action);
+/// The controller's sticks: which steers (0 left, 1 right), which drives (0 left,
+/// 1 right, 2 the triggers), and whether each is inverted (0, 1).
+constexpr const char* kPadSteerStick = "mp.controls.pad.steerStick";
+constexpr const char* kPadDriveStick = "mp.controls.pad.driveStick";
+constexpr const char* kPadInvertSteer = "mp.controls.pad.invertSteer";
+constexpr const char* kPadInvertDrive = "mp.controls.pad.invertDrive";
 /// Steering axis sensitivity (float, axis units per second) and dead zone (float, 0..0.5).
 constexpr const char* kControlSensitivity = "mp.controls.sensitivity";
 constexpr const char* kControlDeadZone = "mp.controls.deadZone";

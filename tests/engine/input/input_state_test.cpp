@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/input/input_state.h"
 
 namespace mp {
@@ -159,6 +161,102 @@ TEST(InputState, ReleaseAllLetsGoOfEverything) {
   EXPECT_TRUE(in.keyUp(Key::Up));
   EXPECT_FALSE(in.pointerHeld());
   EXPECT_TRUE(in.pointerUp()) << "a held pointer is let go as if lifted";
+}
+
+// The controller: buttons read as the keys its map gives them, apart from
+// the keyboard's map; a map changed under a held button lets go of what the
+// button pressed; two buttons on one key hold it until both are up.
+TEST(InputState, PadButtonsReadAsTheirMappedKeysWhateverTheKeyMap) {
+  InputState in;
+  auto keys = InputState::identityKeyMap();
+  keys[size_t(Key::Space)] = Key::H;  // the keyboard's space now honks
+  in.setKeyMap(keys);
+  in.padButtonEvent(PadButton::A, true);
+  in.beginFrame(kDt);
+  EXPECT_TRUE(in.key(Key::Space)) << "A brakes by default, not through the key map";
+  EXPECT_FALSE(in.key(Key::H));
+  EXPECT_TRUE(in.padButton(PadButton::A));
+  EXPECT_TRUE(in.padButtonDown(PadButton::A));
+
+  PadMap map;
+  map.buttons[size_t(PadButton::A)] = Key::C;
+  map.buttons[size_t(PadButton::RightShoulder)] = Key::C;
+  in.setPadMap(map);
+  in.beginFrame(kDt);
+  EXPECT_FALSE(in.key(Key::Space)) << "a new map lets go of what the held button pressed";
+  EXPECT_TRUE(in.keyUp(Key::Space));
+  EXPECT_FALSE(in.padButton(PadButton::A));
+  in.padButtonEvent(PadButton::A, false);  // its release after the change changes nothing
+  in.beginFrame(kDt);
+  EXPECT_FALSE(in.key(Key::C));
+
+  in.padButtonEvent(PadButton::A, true);
+  in.padButtonEvent(PadButton::RightShoulder, true);
+  in.beginFrame(kDt);
+  EXPECT_TRUE(in.keyDown(Key::C));
+  in.padButtonEvent(PadButton::A, false);
+  in.beginFrame(kDt);
+  EXPECT_TRUE(in.key(Key::C)) << "the shoulder still holds it";
+  in.padButtonEvent(PadButton::RightShoulder, false);
+  in.beginFrame(kDt);
+  EXPECT_TRUE(in.keyUp(Key::C));
+
+  in.setPadMap(PadMap::silent());
+  in.padButtonEvent(PadButton::Start, true);
+  in.beginFrame(kDt);
+  EXPECT_FALSE(in.anyKey()) << "a silent map presses no key";
+  EXPECT_TRUE(in.padButtonDown(PadButton::Start)) << "but the press itself is seen";
+  in.padButtonEvent(PadButton::Count, true);  // not a button: ignored
+  in.beginFrame(kDt);
+}
+
+TEST(InputState, PadSticksFeedTheAxesAsTheMapChooses) {
+  struct Case {
+    PadStick steer, drive;
+    bool invertSteer, invertDrive;
+    float horizontal, vertical;
+    const char* why;
+  };
+  // Every case moves the same controls: left stick right and down, right
+  // stick left and up, the right trigger fully in, the left halfway.
+  const Case cases[] = {
+      {PadStick::Left, PadStick::Left, false, false, 0.5f, -0.25f, "the default: the left stick, up drives"},
+      {PadStick::Right, PadStick::Right, false, false, -0.75f, 0.5f, "the right stick"},
+      {PadStick::Left, PadStick::Triggers, false, false, 0.5f, 0.5f, "the right trigger less the left"},
+      {PadStick::Left, PadStick::Left, true, true, -0.5f, 0.25f, "both inverted"},
+      {PadStick::Triggers, PadStick::Triggers, false, true, 0.5f, -0.5f, "no trigger steering: the left stick"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    InputState in(AxisSettings{.dead = 0});
+    PadMap map;
+    map.steer = c.steer, map.drive = c.drive, map.invertSteer = c.invertSteer, map.invertDrive = c.invertDrive;
+    in.setPadMap(map);
+    in.padAxisEvent(PadAxis::LeftX, 0.5f);
+    in.padAxisEvent(PadAxis::LeftY, 0.25f);
+    in.padAxisEvent(PadAxis::RightX, -0.75f);
+    in.padAxisEvent(PadAxis::RightY, -0.5f);
+    in.padAxisEvent(PadAxis::RightTrigger, 1);
+    in.padAxisEvent(PadAxis::LeftTrigger, 0.5f);
+    in.beginFrame(kDt);
+    EXPECT_FLOAT_EQ(in.axis("Horizontal"), c.horizontal);
+    EXPECT_FLOAT_EQ(in.axis("Vertical"), c.vertical);
+    EXPECT_FLOAT_EQ(in.axisRaw("Horizontal"), c.horizontal);
+  }
+  InputState in;
+  in.padAxisEvent(PadAxis::LeftX, 0.2f);
+  in.keyEvent(Key::Left, true);
+  in.beginFrame(kDt);
+  EXPECT_EQ(in.axisRaw("Horizontal"), -1) << "a held key beats a lighter stick";
+  in.padAxisEvent(PadAxis::LeftTrigger, -1);  // a trigger reads 0..1
+  in.padAxisEvent(PadAxis::LeftX, std::numeric_limits<float>::quiet_NaN());
+  in.releaseAll();
+  in.beginFrame(kDt);
+  EXPECT_EQ(in.padAxis(PadAxis::LeftX), 0) << "let go with everything else; a NaN never arrives";
+  EXPECT_EQ(in.padAxis(PadAxis::LeftTrigger), 0);
+  in.padAxisEvent(PadAxis::LeftTrigger, -1);
+  in.beginFrame(kDt);
+  EXPECT_EQ(in.padAxis(PadAxis::LeftTrigger), 0) << "clamped to 0";
 }
 
 }  // namespace

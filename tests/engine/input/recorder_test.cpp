@@ -144,6 +144,43 @@ TEST(InputRecorder, ReleasingEverythingWritesTheReleasesAReplayNeeds) {
   EXPECT_EQ(releases, 1);
 }
 
+TEST(InputRecorder, ControllerButtonsAreRecordedAsPressedAndAxesAtTheirLastValuePerFrame) {
+  Fixture f;
+  f.rec.padButtonEvent(PadButton::RightShoulder, true);
+  f.rec.padButtonEvent(PadButton::RightShoulder, true);  // no change
+  f.rec.padButtonEvent(PadButton::B, false);               // never down
+  f.rec.padAxisEvent(PadAxis::LeftX, 0.25f);
+  f.rec.padAxisEvent(PadAxis::LeftX, 0.5f);
+  f.rec.frame(kFrame);
+  f.rec.padAxisEvent(PadAxis::LeftX, 0.5f);  // unchanged: nothing new
+  f.rec.frame(2 * kFrame);
+  f.rec.padAxisEvent(PadAxis::RightTrigger, 1);
+  f.rec.frame(3 * kFrame);
+  f.rec.releaseAll();
+  f.rec.frame(4 * kFrame);
+  EXPECT_EQ(f.out.str(),
+            "0.0166 pad RightShoulder down\n"
+            "0.0166 pad LeftX 0.5\n"
+            "0.0500 pad RightTrigger 1\n"
+            "0.0666 pad RightShoulder up\n"
+            "0.0666 pad LeftX 0\n"
+            "0.0666 pad RightTrigger 0\n");
+  // Read back, the lines feed a state to the same place the live events did.
+  InputState live, replayed;
+  for (InputState* in : {&live, &replayed}) in->setPadMap(PadMap{});
+  live.padButtonEvent(PadButton::RightShoulder, true);
+  live.padAxisEvent(PadAxis::LeftX, 0.5f);
+  live.beginFrame(float(kFrame));
+  for (const ReplayEvent& e : f.parsed()) {
+    if (e.time > kFrame) break;
+    if (e.verb == ReplayEvent::PadButtonE) replayed.padButtonEvent(e.button, e.down);
+    if (e.verb == ReplayEvent::PadAxisE) replayed.padAxisEvent(e.padAxis, e.v.x);
+  }
+  replayed.beginFrame(float(kFrame));
+  EXPECT_EQ(replayed.padButton(PadButton::RightShoulder), live.padButton(PadButton::RightShoulder));
+  EXPECT_EQ(replayed.axis("Horizontal"), live.axis("Horizontal"));
+}
+
 TEST(InputRecorder, LiveSdlEventsAreRecordedThroughTheDevices) {
   std::ostringstream out;
   std::vector<Vec2> asked;
@@ -160,6 +197,10 @@ TEST(InputRecorder, LiveSdlEventsAreRecordedThroughTheDevices) {
   e.type = SDL_KEYDOWN;
   e.key.keysym.sym = SDLK_r;
   input.handleEvent(e, state, 800, 600);
+  e = {};
+  e.type = SDL_CONTROLLERBUTTONDOWN;
+  e.cbutton.button = SDL_CONTROLLER_BUTTON_Y;
+  input.handleEvent(e, state, 800, 600);
   input.update(state, 0.5);
   // The stand-in tilt is recorded too, at its own frames.
   e = {};
@@ -172,11 +213,13 @@ TEST(InputRecorder, LiveSdlEventsAreRecordedThroughTheDevices) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], Vec2(120, 400)) << "the hit test gets bottom-left pixels";
   auto events = parseReplay(out.str());
-  ASSERT_EQ(events.size(), 3u) << out.str();
+  ASSERT_EQ(events.size(), 4u) << out.str();
   EXPECT_EQ(events[0].verb, ReplayEvent::Press);
   EXPECT_EQ(events[1].key, Key::R);
-  EXPECT_EQ(events[2].verb, ReplayEvent::Tilt);
-  EXPECT_GT(events[2].v.x, 0);
+  EXPECT_EQ(events[2].verb, ReplayEvent::PadButtonE);
+  EXPECT_EQ(events[2].button, PadButton::Y) << "the button as pressed, not the key it reads as";
+  EXPECT_EQ(events[3].verb, ReplayEvent::Tilt);
+  EXPECT_GT(events[3].v.x, 0);
   EXPECT_NEAR(events[0].time, 0.5, 1e-9);
 }
 

@@ -51,7 +51,13 @@ TEST(Replay, BadLinesNameTheirLineAndFault) {
       {"soon key Up down", "\"soon\" is not a time (seconds, 0 or more)"},
       {"-1 key Up down", "\"-1\" is not a time (seconds, 0 or more)"},
       {"1.0", "a time with no event"},
-      {"1.0 jump", "unknown event \"jump\" (call, click, press, release, drag, key, tilt, seed)"},
+      {"1.0 jump", "unknown event \"jump\" (call, click, press, release, drag, key, tilt, pad, seed)"},
+      {"1.0 pad Turbo down", "unknown controller button or axis \"Turbo\""},
+      {"1.0 pad A sideways", "\"sideways\" is not down or up"},
+      {"1.0 pad A", "expected \"TIME pad BUTTON down|up\" or \"TIME pad AXIS VALUE\""},
+      {"1.0 pad LeftX 1.5", "LeftX 1.5 is outside -1 to 1"},
+      {"1.0 pad LeftX far", "LeftX \"far\" is not a number"},
+      {"1.0 pad RightTrigger -0.5", "RightTrigger -0.5 is below 0 (triggers read 0 to 1)"},
       {"0 seed -1", "seed \"-1\" is not a whole number from 0 to 18446744073709551615"},
       {"0 seed 18446744073709551616", "seed \"18446744073709551616\" is not a whole number from 0 to 18446744073709551615"},
       {"0 seed", "expected \"TIME seed N\""},
@@ -84,6 +90,10 @@ TEST(Replay, FormattedEventsReadBackTheSame) {
 3 tilt 0.5 0.25 -1
 4 call A.B "x y"
 5 call A.C 7
+6 pad RightShoulder down
+6.5 pad RightShoulder up
+7 pad RightY -0.3
+7.5 pad LeftTrigger 1
 0 seed 18446744073709551615
 )");
   std::string text;
@@ -95,11 +105,18 @@ TEST(Replay, FormattedEventsReadBackTheSame) {
     EXPECT_DOUBLE_EQ(again[i].time, ev[i].time);
     EXPECT_EQ(again[i].target, ev[i].target);
     EXPECT_EQ(again[i].key, ev[i].key);
+    EXPECT_EQ(again[i].button, ev[i].button);
+    EXPECT_EQ(again[i].padAxis, ev[i].padAxis);
+    EXPECT_EQ(again[i].down, ev[i].down);
     EXPECT_EQ(again[i].v, ev[i].v);
     EXPECT_EQ(again[i].arg.text, ev[i].arg.text);
     EXPECT_EQ(again[i].arg.i, ev[i].arg.i);
     EXPECT_EQ(again[i].seed, ev[i].seed);
   }
+  EXPECT_EQ(again[7].button, PadButton::RightShoulder);
+  EXPECT_FALSE(again[8].down);
+  EXPECT_EQ(again[9].padAxis, PadAxis::RightY);
+  EXPECT_FLOAT_EQ(again[9].v.x, -0.3f);
   EXPECT_EQ(replaySeed(again), UINT64_MAX);
   EXPECT_EQ(replaySeed(parseReplay("1 key A down\n")), std::nullopt);
 }

@@ -148,36 +148,69 @@ TEST(SdlInput, FingersBecomeTouchesInPixelsWithTheirOwnIds) {
   EXPECT_EQ(f.state.touches()[1].id, 1);
 }
 
-TEST(SdlInput, ControllerSticksDriveTheAxesAndButtonsPressKeys) {
+TEST(SdlInput, ControllerSticksAndButtonsArriveAsThemselvesAndReadThroughThePadMap) {
   Fixture f;
   struct Case {
     Uint8 axis;
     Sint16 value;
-    const char* name;
+    PadAxis pad;
     float expected;
   };
   const Case cases[] = {
-      {SDL_CONTROLLER_AXIS_LEFTX, 32767, "Horizontal", 1.0f},
-      {SDL_CONTROLLER_AXIS_LEFTX, -32768, "Horizontal", -1.0f},
-      {SDL_CONTROLLER_AXIS_LEFTX, 3000, "Horizontal", 0.0f},  // inside the dead zone
-      {SDL_CONTROLLER_AXIS_LEFTY, -32767, "Vertical", 1.0f},  // stick up is forward
-      {SDL_CONTROLLER_AXIS_LEFTY, 32767, "Vertical", -1.0f},
+      {SDL_CONTROLLER_AXIS_LEFTX, 32767, PadAxis::LeftX, 1.0f},
+      {SDL_CONTROLLER_AXIS_LEFTX, -32768, PadAxis::LeftX, -1.0f},
+      {SDL_CONTROLLER_AXIS_LEFTX, 3000, PadAxis::LeftX, 0.0f},  // inside the dead zone
+      {SDL_CONTROLLER_AXIS_LEFTY, -32767, PadAxis::LeftY, -1.0f},
+      {SDL_CONTROLLER_AXIS_RIGHTX, 32767, PadAxis::RightX, 1.0f},
+      {SDL_CONTROLLER_AXIS_RIGHTY, 32767, PadAxis::RightY, 1.0f},
+      {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, PadAxis::RightTrigger, 1.0f},
+      {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0, PadAxis::LeftTrigger, 0.0f},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(f.send(axis(c.axis, c.value)));
     f.frame();
-    EXPECT_NEAR(f.state.axis(c.name), c.expected, 1e-5) << c.name << " " << c.value;
+    EXPECT_NEAR(f.state.padAxis(c.pad), c.expected, 1e-5) << padAxisName(c.pad) << " " << c.value;
   }
-  EXPECT_FALSE(f.send(axis(SDL_CONTROLLER_AXIS_RIGHTX, 32767)));
+  // The left stick steers and drives by default (up is forward): the right
+  // stick, pushed fully right, does not steer while the left one rests.
+  EXPECT_EQ(f.state.axis("Horizontal"), 0);
+  EXPECT_NEAR(f.state.axis("Vertical"), 1, 1e-5);
+  EXPECT_FALSE(f.send(axis(SDL_CONTROLLER_AXIS_MAX, 32767)));
 
   EXPECT_TRUE(f.send(button(SDL_CONTROLLER_BUTTON_A, true)));
   f.send(button(SDL_CONTROLLER_BUTTON_START, true));
+  f.send(button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true));
   f.frame();
   EXPECT_TRUE(f.state.key(Key::Space));
   EXPECT_TRUE(f.state.keyDown(Key::Escape));
+  EXPECT_TRUE(f.state.padButton(PadButton::RightShoulder));
   f.send(button(SDL_CONTROLLER_BUTTON_A, false));
   f.frame();
   EXPECT_TRUE(f.state.keyUp(Key::Space));
+  EXPECT_FALSE(f.send(button(SDL_CONTROLLER_BUTTON_GUIDE, true))) << "the system's button";
+
+  PadMap map;
+  map.buttons[size_t(PadButton::RightShoulder)] = Key::Up;
+  f.state.setPadMap(map);
+  f.frame();
+  f.send(button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false));
+  f.send(button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true));
+  f.frame();
+  EXPECT_TRUE(f.state.key(Key::Up)) << "a rebound shoulder drives";
+}
+
+TEST(SdlInput, AControllerPulledOutMidTurnStopsSteering) {
+  Fixture f;
+  f.send(axis(SDL_CONTROLLER_AXIS_LEFTX, 32767));
+  f.frame();
+  ASSERT_NE(f.state.axis("Horizontal"), 0);
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERDEVICEREMOVED;
+  e.cdevice.which = 12345;  // none open: only the axes are let go
+  EXPECT_TRUE(f.send(e));
+  f.frame();
+  EXPECT_EQ(f.state.padAxis(PadAxis::LeftX), 0);
+  EXPECT_EQ(f.state.axisRaw("Horizontal"), 0);
 }
 
 TEST(SdlInput, LosingFocusReleasesEverythingHeld) {

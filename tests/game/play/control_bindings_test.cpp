@@ -1,7 +1,10 @@
 // Controls a player can change: rebinding with a clash, the keys the game
 // then reads, bindings stored and used by the next run, bad stored values.
 
+#include <SDL.h>
+
 #include "engine/input/input.h"
+#include "engine/input/sdl_input.h"
 #include "game/play/control_bindings.h"
 #include "game/play/pref_keys.h"
 #include "level_fixture.h"
@@ -25,10 +28,36 @@ TEST(ControlBindings, ARebindOntoAKeyInUseSwapsTheTwoActions) {
     Key pressed, read;
     const char* why;
   };
-  for (Row r : {Row{Key::W, Key::Up, "the chosen key drives"}, Row{Key::Up, Key::Up, "the arrow (and the controller's pad) still drives"},
+  for (Row r : {Row{Key::W, Key::Up, "the chosen key drives"}, Row{Key::Up, Key::Up, "the arrow still drives"},
                 Row{Key::Space, Key::H, "space now sounds the horn"}, Row{Key::H, Key::Space, "and H brakes"},
                 Row{Key::Down, Key::Down, "untouched actions keep their keys"}, Row{Key::Q, Key::Q, "other keys pass"}})
     EXPECT_EQ(map[size_t(r.pressed)], r.read) << r.why;
+}
+
+TEST(ControlBindings, AControllerButtonOntoOneInUseSwapsAndReadsAsTheActionsKey) {
+  using mp::PadButton;
+  ControlBindings b;
+  b.rebind(DriveAction::Brake, Key::B);  // the keyboard's choices do not move the controller's
+  EXPECT_EQ(b.rebindPad(DriveAction::Drive, PadButton::RightShoulder), std::nullopt);
+  EXPECT_EQ(b.rebindPad(DriveAction::Horn, PadButton::A), DriveAction::Brake);
+  EXPECT_EQ(b.padButton(DriveAction::Brake), PadButton::B) << "the brake takes the horn's old button";
+  EXPECT_EQ(b.rebindPad(DriveAction::Camera, PadButton::X), std::nullopt);
+  EXPECT_EQ(b.rebindPad(DriveAction::Left, PadButton::Count), std::nullopt);
+  EXPECT_EQ(b.padButton(DriveAction::Left), PadButton::DpadLeft) << "not a button: no binding";
+
+  const mp::PadMap map = b.padMap();
+  struct Row {
+    PadButton pressed;
+    Key read;
+    const char* why;
+  };
+  for (Row r : {Row{PadButton::RightShoulder, Key::Up, "the chosen button drives"},
+                Row{PadButton::DpadUp, Key::Up, "the pad's up still drives: no action took it"},
+                Row{PadButton::A, Key::H, "A sounds the horn"}, Row{PadButton::B, Key::Space, "and B brakes"},
+                Row{PadButton::X, Key::C, "X, taken by the camera, no longer reads R"},
+                Row{PadButton::Y, Key::C, "Y keeps the camera's default"},
+                Row{PadButton::LeftStick, Key::None, "an unbound button reads nothing"}})
+    EXPECT_EQ(map.buttons[size_t(r.pressed)], r.read) << r.why;
 }
 
 using ControlsRunTest = LevelFixture;
@@ -103,6 +132,73 @@ TEST_F(ControlsRunTest, BadStoredControlsReadAsTheDefaults) {
     const ControlBindings b = ControlBindings::load();
     EXPECT_EQ(b.keys, ControlBindings::defaults()) << c.why;
     EXPECT_FLOAT_EQ(b.sensitivity, c.figure > 0 ? c.figure : ControlBindings::kDefaultSensitivity) << c.why;
+  }
+}
+
+TEST_F(ControlsRunTest, AControllerRebindingIsStoredAndTheNextRunDrivesWithItThroughTheDevice) {
+  {
+    ControlBindings b = ControlBindings::load();
+    b.rebindPad(DriveAction::Drive, mp::PadButton::RightShoulder);
+    b.steerStick = mp::PadStick::Right;
+    b.invertSteer = true;
+    b.save();
+  }
+  EXPECT_EQ(mp::Prefs::getInt("mp.controls.pad.Drive"), int(mp::PadButton::RightShoulder));
+  EXPECT_EQ(mp::Prefs::getInt("mp.controls.pad.steerStick"), 1);
+  ControlBindings::load().apply();  // the next run
+  mp::InputState* in = mp::Input::state();
+  ASSERT_NE(in, nullptr);
+  mp::SdlInput device;
+  auto send = [&](const SDL_Event& e) { EXPECT_TRUE(device.handleEvent(e, *in, 800, 600)); };
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERBUTTONDOWN;
+  e.cbutton.button = SDL_CONTROLLER_BUTTON_RIGHTSHOULDER;
+  send(e);
+  e = {};
+  e.type = SDL_CONTROLLERAXISMOTION;
+  e.caxis.axis = SDL_CONTROLLER_AXIS_RIGHTX;
+  e.caxis.value = 32767;
+  send(e);
+  frames(1);
+  EXPECT_TRUE(mp::Input::getKey(Key::Up)) << "the shoulder drives";
+  EXPECT_FLOAT_EQ(mp::Input::getAxisRaw("Horizontal"), -1) << "the right stick steers, inverted";
+
+  ControlBindings::reset();
+  frames(1);
+  EXPECT_EQ(mp::Prefs::getInt("mp.controls.pad.Drive"), int(mp::PadButton::DpadUp));
+  EXPECT_FALSE(mp::Input::getKey(Key::Up)) << "the reset let go of the held shoulder";
+  EXPECT_EQ(mp::Input::getAxisRaw("Horizontal"), 0) << "the right stick no longer steers";
+}
+
+TEST_F(ControlsRunTest, BadStoredControllerChoicesWarnAndReadAsTheDefaults) {
+  struct Case {
+    const char* key;
+    int value;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"mp.controls.pad.Horn", 14, "\"mp.controls.pad.Horn\" holds 14, outside the controller buttons (0..13); Horn stays on B"},
+      {"mp.controls.pad.Horn", -1, "\"mp.controls.pad.Horn\" holds -1, outside the controller buttons (0..13); Horn stays on B"},
+      {"mp.controls.pad.Horn", int(mp::PadButton::A),
+       "stored controls give A to both Brake and Horn; the default controller buttons are used"},
+      {"mp.controls.pad.steerStick", 2, "\"mp.controls.pad.steerStick\" holds 2, not 0 (left stick) or 1 (right stick); 0 is used"},
+      {"mp.controls.pad.driveStick", 7,
+       "\"mp.controls.pad.driveStick\" holds 7, not 0 (left stick), 1 (right stick) or 2 (triggers); 0 is used"},
+      {"mp.controls.pad.invertDrive", 5, "\"mp.controls.pad.invertDrive\" holds 5, not 0 or 1; 0 is used"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    mp::Prefs::deleteAll();
+    mp::Prefs::setInt("mp.controls.pad.Drive", int(mp::PadButton::RightShoulder));  // good, unless all fall back
+    mp::Prefs::setInt(c.key, c.value);
+    ::testing::internal::CaptureStderr();
+    const ControlBindings b = ControlBindings::load();
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(b.padMap(), ControlBindings{.pad = b.pad}.padMap()) << "the sticks read as the defaults";
+    EXPECT_EQ(b.padButton(DriveAction::Horn), mp::PadButton::B);
+    const bool clash = c.value == int(mp::PadButton::A);
+    EXPECT_EQ(b.padButton(DriveAction::Drive), clash ? mp::PadButton::DpadUp : mp::PadButton::RightShoulder);
+    EXPECT_NE(warnings.find(std::string("motorpool: warning: ") + c.warning + "\n"), std::string::npos) << warnings;
   }
 }
 
