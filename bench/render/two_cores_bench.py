@@ -23,7 +23,8 @@ import tempfile
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-CORES = "0,1"
+# MP_TWO_CORES picks another pair, so two builds can be measured side by side.
+CORES = os.environ.get("MP_TWO_CORES", "0,1")
 FILTER = "BM_Frame500|BM_StartToFirstFrame"
 
 
