@@ -430,7 +430,10 @@ bool RenderDevice::init(std::string& error) {
   }
 #endif
   gMaxAnisotropy = 1;
-  if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+  // Not on software GL: llvmpipe's anisotropic sampling can spend seconds on one
+  // tile (a terrain chunk at a grazing angle held a driving frame for 80 s).
+  if (!softwareGl_ &&
+      (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))) {
     GLfloat most = 1;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
     gMaxAnisotropy = std::max(1.0f, float(most));
