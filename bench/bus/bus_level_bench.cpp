@@ -42,6 +42,7 @@
 #include "game/play/common_info.h"
 #include "game/play/terrain_surface.h"
 #include "game/play/ui_manager.h"
+#include "game/run_state/run_state.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ struct LevelRun {
 
   explicit LevelRun(const Case& c) {
     mp::Prefs::bind(store.get());
-    game::CommonInfo::reset();
+    game::resetRunState();
     game::CommonInfo::mode = "timer";
     game::CommonInfo::Leveltoload = c.level;
     game::CommonInfo::levelToUnlock = c.level + 2;

@@ -47,6 +47,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/play/bus_autopilot.h"
 #include "game/play/common_info.h"
+#include "game/run_state/run_state.h"
 
 namespace {
 
@@ -86,8 +87,7 @@ struct DriveRun {
 
   explicit DriveRun(const std::string& scene) {
     mp::Prefs::bind(store.get());
-    mp::QualitySettings::setQualityLevel(mp::QualitySettings::kDefaultLevel);
-    game::CommonInfo::reset();
+    game::resetRunState();
     game::CommonInfo::mode = "timer";
     game::BusAutopilot::enabled = true;
     mp::Application::setDemo(true);
@@ -105,8 +105,8 @@ struct DriveRun {
     if (engine) engine->shutdown();
     engine.reset();
     mp::Application::setDemo(false);
-    game::BusAutopilot::enabled = false;
     mp::Prefs::bind(nullptr);
+    game::resetRunState();
   }
   Clock::duration frame() {
     auto t0 = Clock::now();

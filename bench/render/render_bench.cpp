@@ -18,6 +18,8 @@
 //    one swap (goal <= 2)
 //  - the 500 objects again with the camera moving every frame, as while
 //    driving (goal <= 1.5): the shadow map of still casters is kept
+//  - the end of a shown frame: presenting with edge smoothing against a plain
+//    present, and the smoothing pass then a plain present
 // Counters: "engine_ms", "baseline_ms", "ratio", "goal", "draws", "cores".
 
 #include <SDL.h>
@@ -96,18 +98,32 @@ void alternate(benchmark::State& state, Engine_&& engineFrame, Bare&& bareFrame,
   bareTime /= double(n);
 }
 
-void BM_StreetFrameAgainstBareMergedGl(benchmark::State& state) {
-  Log::setVerbose(false);
-  QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
-  RenderSettings::reset();
-  Renderer renderer(RendererConfig{true, kW, kH});
+// An engine drawing offscreen at kW x kH and the default level, every frame;
+// without a GL context the benchmark is skipped and `ok` is false.
+struct OffscreenEngine {
+  bool settled = settle();
+  Renderer renderer{RendererConfig{true, kW, kH}};
   Engine engine;
-  engine.addSystem(&renderer);
-  if (!renderer.ensureContext()) {
-    state.SkipWithError(("no GL context: " + renderer.contextError()).c_str());
-    return;
+  bool ok = false;
+  explicit OffscreenEngine(benchmark::State& state) {
+    engine.addSystem(&renderer);
+    ok = renderer.ensureContext();
+    if (!ok) state.SkipWithError(("no GL context: " + renderer.contextError()).c_str());
+    renderer.setAlwaysDraw(true);
   }
-  renderer.setAlwaysDraw(true);
+  static bool settle() {
+    Log::setVerbose(false);
+    QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
+    RenderSettings::reset();
+    return true;
+  }
+};
+
+void BM_StreetFrameAgainstBareMergedGl(benchmark::State& state) {
+  OffscreenEngine run(state);
+  if (!run.ok) return;
+  Renderer& renderer = run.renderer;
+  Engine& engine = run.engine;
   bench::StreetInfo info = bench::buildStreet(engine, {state.range(1) != 0, int(state.range(0))});
   for (int i = 0; i < 3; ++i) engine.frame(1.0 / 60);  // uploads, programs
   bench::BareScene bare(kW, kH);
@@ -311,6 +327,58 @@ void BM_Frame500ObjectsAgainstBareGl(benchmark::State& state) { frame500(state, 
 void BM_Frame500ObjectsMovingCameraAgainstBareGl(benchmark::State& state) { frame500(state, true); }
 BENCHMARK(BM_Frame500ObjectsMovingCameraAgainstBareGl)->ArgName("quality")->Arg(QualitySettings::kDefaultLevel)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_Frame500ObjectsAgainstBareGl)->ArgName("quality")->Arg(0)->Arg(1)->Arg(QualitySettings::kDefaultLevel)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// The end of a frame a window shows, on a drawn street frame: presenting with
+// edge smoothing (what every level does now) against a plain present, and the
+// smoothing pass followed by a plain present (how a shown frame was smoothed
+// before). Each is one call and glFinish, alternated.
+void BM_SmoothedPresentAgainstPlain(benchmark::State& state) {
+  OffscreenEngine run(state);
+  if (!run.ok) return;
+  bench::buildStreet(run.engine, {false, 250});
+  for (int i = 0; i < 3; ++i) run.engine.frame(1.0 / 60);
+  std::vector<uint8_t> street;
+  int w = 0, h = 0;
+  if (!run.renderer.readLastFrame(street, w, h)) {
+    state.SkipWithError("the street frame could not be read");
+    return;
+  }
+  detail::RenderDevice dev;
+  std::string error;
+  if (!dev.init(error) || !dev.beginFrame(w, h)) {
+    state.SkipWithError(("a device of its own: " + error).c_str());
+    return;
+  }
+  glBindTexture(GL_TEXTURE_2D, dev.finalTarget().color);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, street.data());
+  auto timed = [](auto&& f) {
+    auto t0 = Clock::now();
+    f();
+    glFinish();
+    return seconds(t0, Clock::now());
+  };
+  double smoothed = 0, plain = 0, passThenPlain = 0;
+  long n = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 3; ++k) switch ((k + n) % 3) {
+        case 0: smoothed += timed([&] { dev.present(w, h, true); }); break;
+        case 1: plain += timed([&] { dev.present(w, h, false); }); break;
+        default: passThenPlain += timed([&] {
+            dev.endScene({}, true);
+            dev.present(w, h, false);
+          });
+      }
+    ++n;
+  }
+  state.counters["engine_ms"] = smoothed / double(n) * 1e3;
+  state.counters["baseline_ms"] = plain / double(n) * 1e3;
+  state.counters["pass_then_present_ms"] = passThenPlain / double(n) * 1e3;
+  state.counters["ratio"] = smoothed / plain;
+  state.counters["cores"] = cores();
+  state.SetLabel(fmt::format("{} x {} street frame shown with edge smoothing vs a plain present (pass then present: {:.2f} ms); "
+                             "driver on {} cores", w, h, passThenPlain / double(n) * 1e3, cores()));
+}
+BENCHMARK(BM_SmoothedPresentAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // Allocations of steady frames of the street: headless frames that draw
 // nothing, then drawn frames.

@@ -18,7 +18,7 @@ struct QualityLevel {
   float drawDistanceFactor;  ///< scales non-zero per-layer cull distances, 0..1
   int pixelLights;           ///< point and spot lights per object, 0..kMaxPixelLights
   bool softShadows;          ///< lights set to Soft get soft edges (else every shadow is hard)
-  bool postAntiAliasing;     ///< a cheap edge-smoothing pass over the finished frame
+  bool postAntiAliasing;     ///< the edge-smoothing pass over a frame no window shows (a window smooths every level's frame as it shows it)
   bool spotShadows;          ///< the strongest shadow-casting spot light casts shadows
   int anisotropy;            ///< anisotropic filtering of mipmapped textures, 1 = off (as far as the GPU goes)
 };

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
+#include "engine/render/draw_list.h"
 #include "engine/render/image_effect.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
@@ -28,12 +29,10 @@ namespace {
 float gMaxAnisotropy = 1;
 
 constexpr int kMaxLights = QualitySettings::kMaxLargeObjectLights;
-constexpr float kCellSize = 32;        ///< metres: instances batch within a ground cell
-constexpr float kLargeObject = 24;     ///< metres across the ground: lit from the large-object list
-constexpr float kLocalLights = 100;    ///< metres from the camera within which batches keep to cells
 constexpr int kInstanceFloats = 28;    ///< model matrix, fade, normal matrix, padding
 constexpr int kFadeAt = 16, kNormalAt = 17;
 constexpr int kSpotShadowSize = 512;   ///< texels
+constexpr float kFarCasterRadius = 1;  ///< metres: smaller casters (cones, signs) stay out of the far cascade
 constexpr size_t kFlushIndices = size_t(1) << 16;  ///< software GL: indices drawn between flushes
 
 LitLocs L;  // of the lit program in use
@@ -47,42 +46,6 @@ static_assert(kMaxLights == RenderDevice::kLightSlots);
 Vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
 Vec3 linear(Color c) { return glm::pow(glm::max(rgb(c), Vec3(0)), Vec3(2.2f)); }
 float luminance(Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
-
-Material& fallbackMaterial() {
-  static Material m(MaterialKind::Lit, Color(1, 0, 1, 1));  // no material: magenta, as editors show it
-  return m;
-}
-
-// The parts a renderer draws: with one submesh, each of its materials draws the
-// whole mesh (passes); with several, slot i draws submesh i with the renderer's
-// material i if set, else the mesh's own.
-template <class F>
-void forEachPart(const MeshRenderer& r, const Mesh& mesh, F&& f) {
-  int n = mesh.submeshCount();
-  if (n == 1) {
-    SubMesh all = mesh.submesh(0);
-    if (r.materials.empty()) f(!mesh.materials.empty() && mesh.materials[0] ? mesh.materials[0].get() : &fallbackMaterial(), all);
-    for (auto& slot : r.materials) f(slot.ptr ? slot.ptr.get() : &fallbackMaterial(), all);
-    return;
-  }
-  for (int i = 0; i < n; ++i) {
-    SubMesh sub = mesh.submesh(i);
-    if (sub.indexCount == 0) continue;
-    Material* m = size_t(i) < r.materials.size() && r.materials[size_t(i)].ptr ? r.materials[size_t(i)].ptr.get()
-                  : size_t(i) < mesh.materials.size() && mesh.materials[size_t(i)] ? mesh.materials[size_t(i)].get()
-                                                                                   : &fallbackMaterial();
-    f(m, sub);
-  }
-}
-
-const Mesh* meshOf(const MeshRenderer& r) {
-  return r.mesh.ptr ? r.mesh.ptr.get() : Primitives::get(r.primitive).get();
-}
-
-uint64_t cellOf(Vec3 p) {
-  auto q = [](float v) { return uint64_t(uint32_t(int32_t(std::floor(v / kCellSize)))); };
-  return (q(p.x) << 32) | q(p.z);
-}
 
 // How much a light adds to a box: its colour and intensity, falling off with
 // the distance to the nearest point of the box, zero outside a spot's cone.
@@ -364,7 +327,7 @@ RenderDevice::~RenderDevice() {
   ms_.release();
   scene_.release();
   post_.release();
-  for (Target* t : {&shadow_, &movingShadow_, &spotShadow_}) {
+  for (Target* t : {&shadow_, &movingShadow_, &spotShadow_, &farShadow_}) {
     if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
     if (t->depth) glDeleteTextures(1, &t->depth);
   }
@@ -405,7 +368,8 @@ RenderDevice::LitProgram* RenderDevice::litProgram(uint32_t key) {
              u("uEmission"), u("uSmoothness"), u("uMetallic"), u("uAmbient"), u("uSunDir"), u("uSunColor"), u("uSkyColor"),
              u("uHorizonColor"), u("uGroundColor"), u("uLightCount"), u("uLightPos"), u("uLightColor"), u("uLightDir"),
              u("uCameraPos"), u("uExposure"), u("uFogColor"), u("uFogParams"), u("uShadowMap"),
-             u("uShadowTexel"), u("uSpotShadowMap"), u("uSpotShadowTexel")};
+             u("uShadowTexel"), u("uSpotShadowMap"), u("uSpotShadowTexel"), u("uFarShadowViewProj"),
+             u("uFarShadowNormalOffset"), u("uFarShadowMap"), u("uFarShadowTexel")};
   lit_.push_back(std::move(p));
   return lit_.back().get();
 }
@@ -527,6 +491,21 @@ void uploadMipChain(const Texture& t) {
     src = dst.data();
   }
 }
+
+// An alpha-only texture, read as white with its alpha as an RGBA one is.
+void uploadAlpha(const Texture& t) {
+#ifdef __EMSCRIPTEN__
+  // WebGL 2 swizzles no texture: the alpha goes up as luminance (white) and alpha.
+  static std::vector<uint8_t> la;
+  la.resize(t.pixels().size() * 2);
+  for (size_t i = 0; i < t.pixels().size(); ++i) la[2 * i] = 255, la[2 * i + 1] = t.pixels()[i];
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, t.width(), t.height(), 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la.data());
+#else
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t.width(), t.height(), 0, GL_RED, GL_UNSIGNED_BYTE, t.pixels().data());
+  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+#endif
+}
 }  // namespace
 
 void bindTextureTo(const Texture& t, int unit, bool allowMips) {
@@ -540,8 +519,10 @@ void bindTextureTo(const Texture& t, int unit, bool allowMips) {
   glBindTexture(GL_TEXTURE_2D, t.gpu.id);
   if (t.gpu.version != t.version()) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
-    bool mips = allowMips && t.filter == TextureFilter::Linear && t.wrap == TextureWrap::Repeat;
+    bool alpha = t.format() == TextureFormat::Alpha8;
+    if (alpha) uploadAlpha(t);
+    else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
+    bool mips = !alpha && allowMips && t.filter == TextureFilter::Linear && t.wrap == TextureWrap::Repeat;
     if (mips) uploadMipChain(t);
     GLint mag = t.filter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mips ? GL_LINEAR_MIPMAP_LINEAR : mag);
@@ -605,13 +586,14 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
 bool RenderDevice::shadowTarget(Target& t, int size) {
   if (t.fbo && t.width == size) return true;
   // A new map has nothing in it yet.
-  (&t == &shadow_ ? sunCache_ : &t == &movingShadow_ ? movingCache_ : spotCache_) = {};
+  (&t == &shadow_ ? sunCache_ : &t == &movingShadow_ ? movingCache_ : &t == &farShadow_ ? farCache_ : spotCache_) = {};
   if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
   if (t.depth) glDeleteTextures(1, &t.depth);
   glGenTextures(1, &t.depth);
   glBindTexture(GL_TEXTURE_2D, t.depth);
-  // GL_UNSIGNED_INT: the one type OpenGL ES (WebGL 2) takes with DEPTH_COMPONENT24.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  // 16 bits: over the few hundred metres a light's box spans that is steps of
+  // millimetres, and half the memory of 24 bits (stored in 32) for every map.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -638,18 +620,22 @@ bool RenderDevice::shadowTarget(Target& t, int size) {
 // `map` and drawn each frame over a copy of it in `moving`: while driving, the
 // street's map stays and only the vehicles' shadows are drawn again. Returns
 // the map the frame samples.
-const Target& RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj, Target* moving) {
+const Target& RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj, Target* moving,
+                                             bool farOnly) {
   if (!ready(depth_, kDepthVs, kDepthFs, "depth")) return map;
-  parts_.clear();
-  movingParts_.clear();
+  casters_.clear();
+  movingCasters_.clear();
   for (auto& ref : MeshRenderer::liveRenderers()) {
     MeshRenderer* r = ref.get();
     if (!r || !r->castShadows) continue;
-    const Mesh* mesh = meshOf(*r);
+    const Mesh* mesh = drawnMeshOf(*r);
     if (!mesh || mesh->indices().empty()) continue;
     const Bounds& b = r->worldBounds();
-    if (!sphereInFrustum(viewProj, b.center(), glm::length(b.extents()))) continue;
-    auto& into = moving && r->movedSinceShadowed() ? movingParts_ : parts_;
+    float radius = glm::length(b.extents());
+    if (!sphereInFrustum(viewProj, b.center(), radius) || (farOnly && radius < kFarCasterRadius)) continue;
+    bool moved = (moving || farOnly) && r->movedSinceShadowed();
+    if (moved && farOnly) continue;
+    auto& into = moved ? movingCasters_ : casters_;
     forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
       if (m->blended() || m->kind == MaterialKind::Skybox) return;
       bool mirrored = glm::determinant(glm::mat3(r->object().localToWorld())) < 0;
@@ -658,27 +644,27 @@ const Target& RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, co
   }
   bool stillDrawn = drawCasterSet(map, cache, viewProj, nullptr);
   shadowMapsDrawn_ += stillDrawn;
-  if (!moving || (movingParts_.empty() && !moving->fbo)) return map;
+  if (!moving || (movingCasters_.empty() && !moving->fbo)) return map;
   if ((!moving->fbo || moving->width != map.width) && !shadowTarget(*moving, map.width)) return map;
-  parts_.swap(movingParts_);
+  casters_.swap(movingCasters_);
   if (stillDrawn) movingCache_ = {};  // what it was copied from has changed
   bool movingDrawn = drawCasterSet(*moving, movingCache_, viewProj, &map);
-  parts_.swap(movingParts_);
+  casters_.swap(movingCasters_);
   shadowMapsDrawn_ += movingDrawn && !stillDrawn;
   return *moving;
 }
 
-// Draws parts_ into `map` unless it holds them already (cache); with `under`,
+// Draws casters_ into `map` unless it holds them already (cache); with `under`,
 // onto a copy of that map's depth rather than a cleared one. Returns whether it drew.
 bool RenderDevice::drawCasterSet(Target& map, CasterCache& cache, const Mat4& viewProj, const Target* under) {
-  std::sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) {
+  std::sort(casters_.begin(), casters_.end(), [](const DrawPart& a, const DrawPart& b) {
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
     if (a.sub.firstIndex != b.sub.firstIndex) return a.sub.firstIndex < b.sub.firstIndex;
     return a.mirrored < b.mirrored;
   });
-  fillInstances(0, parts_.size());
+  fillInstances(casters_, 0, casters_.size());
   casterKeys_.clear();
-  for (const Part& p : parts_) casterKeys_.push_back({p.mesh, p.mesh->version(), p.sub.firstIndex, p.sub.indexCount, p.mirrored});
+  for (const DrawPart& p : casters_) casterKeys_.push_back({p.mesh, p.mesh->version(), p.sub.firstIndex, p.sub.indexCount, p.mirrored});
   if (cache.fbo == map.fbo && cache.size == map.width && cache.viewProj == viewProj && cache.keys == casterKeys_ &&
       cache.instances == instanceData_)
     return false;
@@ -700,15 +686,15 @@ bool RenderDevice::drawCasterSet(Target& map, CasterCache& cache, const Mat4& vi
   glPolygonOffset(2.0f, 2.0f);
   depth_.use();
   glUniformMatrix4fv(depth_.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  size_t base = parts_.empty() ? 0 : streamInstances();
-  for (size_t i = 0; i < parts_.size();) {
+  size_t base = casters_.empty() ? 0 : streamInstances();
+  for (size_t i = 0; i < casters_.size();) {
     size_t j = i + 1;
-    while (j < parts_.size() && parts_[j].mesh == parts_[i].mesh && parts_[j].sub.firstIndex == parts_[i].sub.firstIndex &&
-           parts_[j].mirrored == parts_[i].mirrored)
+    while (j < casters_.size() && casters_[j].mesh == casters_[i].mesh && casters_[j].sub.firstIndex == casters_[i].sub.firstIndex &&
+           casters_[j].mirrored == casters_[i].mirrored)
       ++j;
-    bindMesh(*parts_[i].mesh);
-    glFrontFace(parts_[i].mirrored ? GL_CCW : GL_CW);
-    drawInstances(parts_[i].sub, base, i, j - i);
+    bindMesh(*casters_[i].mesh);
+    glFrontFace(casters_[i].mirrored ? GL_CCW : GL_CW);
+    drawInstances(casters_[i].sub, base, i, j - i);
     i = j;
   }
   glFrontFace(GL_CW);
@@ -721,24 +707,17 @@ bool RenderDevice::drawCasterSet(Target& map, CasterCache& cache, const Mat4& vi
   return true;
 }
 
-void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
-  const QualityLevel& q = QualitySettings::current();
-  Light* sun = Light::sun();
-  shadowViewProj = Mat4(1);
-  sunMap_ = &shadow_;
-  if (!q.shadows || !sun || sun->shadows == LightShadows::None || sun->intensity <= 0) return;
-  int size = q.shadowMapSize;
-  if (!shadowTarget(shadow_, size)) return;
-  // An orthographic box along the sun over the part of the view shadows cover.
-  // Its centre moves in steps of an eighth of the box (whole texels, so edges
-  // hold still instead of crawling), and the box is that much larger than the
-  // part it must cover: a moving camera keeps the map for several metres. The
-  // centre steps along the sun too, so the light's view holds still as a whole.
-  float reach = std::min(q.shadowDistance, cam.farClipPlane) * 0.5f;
+namespace {
+// An orthographic box along the sun over `reach` metres of the view, in a map
+// of `size` texels. Its centre moves in steps of an eighth of the box (whole
+// texels, so edges hold still instead of crawling), and the box is that much
+// larger than the part it must cover: a moving camera keeps the map for
+// several metres. The centre steps along the sun too, so the light's view holds
+// still as a whole.
+Mat4 sunBox(const Camera& cam, Vec3 dir, float reach, int size) {
   float radius = reach * 16.0f / 15.0f;
   float texel = 2 * radius / float(size);
   float step = float(std::max(size / 16, 2) / 2 * 2) * texel;
-  Vec3 dir = glm::normalize(sun->object().forward());
   Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
   Mat4 orient = glm::lookAtLH(Vec3(0), dir, up);
   Vec3 focus = cam.object().position() + cam.object().forward() * (reach * 0.8f);
@@ -749,10 +728,57 @@ void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
   float back = radius + 120 + step;
   Mat4 view = glm::lookAtLH(focus - dir * back, focus, up);
   Mat4 proj = glm::orthoLH_NO(-radius, radius, -radius, radius, 0.1f, back + radius);
-  shadowViewProj = proj * view;
+  return proj * view;
+}
+}  // namespace
+
+void RenderDevice::shadowPass(const Camera& cam, Mat4& shadowViewProj) {
+  const QualityLevel& q = QualitySettings::current();
+  Light* sun = Light::sun();
+  shadowViewProj = Mat4(1);
+  farViewProj_ = Mat4(0);
+  sunMap_ = &shadow_;
+  if (!q.shadows || !sun || sun->shadows == LightShadows::None || sun->intensity <= 0) return;
+  int size = q.shadowMapSize;
+  if (!shadowTarget(shadow_, size)) return;
+  float reach = std::min(q.shadowDistance, cam.farClipPlane) * 0.5f;
+  shadowViewProj = sunBox(cam, glm::normalize(sun->object().forward()), reach, size);
 
   // Casters anywhere along the sun's ray through the box, up to `back` metres out.
   sunMap_ = &drawDepthCasters(shadow_, sunCache_, shadowViewProj, &movingShadow_);
+  farCascade(cam, reach);
+}
+
+namespace {
+constexpr float kFarReach = 2.5f;  ///< the far cascade's reach, in reaches of the first map
+}
+
+void RenderDevice::farCascade(const Camera& cam, float nearReach) {
+  // Half the first map's texels over a box of two and a half times its reach:
+  // a tree a hundred metres out shades the grass under it. Only what has never
+  // moved and has a radius of a metre or more is drawn (a cone out there shades a
+  // pixel or two), so the map stays as it is while vehicles drive, and is drawn
+  // again only when the camera has gone an eighth of the box.
+  const QualityLevel& q = QualitySettings::current();
+  farViewProj_ = Mat4(0);
+  float reach = std::min(nearReach * kFarReach, cam.farClipPlane * 0.5f);
+  int size = std::max(q.shadowMapSize / 2, 256);
+  if (reach <= nearReach * 1.1f || !shadowTarget(farShadow_, size)) return;
+  farViewProj_ = sunBox(cam, glm::normalize(Light::sun()->object().forward()), reach, size);
+  drawDepthCasters(farShadow_, farCache_, farViewProj_, nullptr, true);
+}
+
+void RenderDevice::farCascadeUniforms() {
+  const QualityLevel& q = QualitySettings::current();
+  bool on = farViewProj_ != Mat4(0);
+  glUniformMatrix4fv(L.farShadowViewProj, 1, GL_FALSE, glm::value_ptr(farViewProj_));
+  glUniform1i(L.farShadowMap, 4);
+  glActiveTexture(GL_TEXTURE4);
+  glBindTexture(GL_TEXTURE_2D, on ? farShadow_.depth : sunMap_->depth);
+  glUniform1f(L.farShadowTexel, on ? 1.0f / float(farShadow_.width) : 0.0f);
+  // As the first map's: about two of its texels, in metres.
+  float reach = q.shadowDistance * kFarReach;
+  glUniform1f(L.farShadowNormalOffset, on ? reach / float(std::max(farShadow_.width, 1)) * 1.5f : 0.0f);
 }
 
 void RenderDevice::spotShadowPass(const Camera& cam, Mat4& spotViewProj) {
@@ -849,10 +875,10 @@ void RenderDevice::setMaterial(const Material& m) {
   if (m.emissionMap()) bindTexture(*m.emissionMap(), 2);
 }
 
-void RenderDevice::fillInstances(size_t first, size_t count) {
+void RenderDevice::fillInstances(const std::vector<DrawPart>& parts, size_t first, size_t count) {
   instanceData_.resize(count * kInstanceFloats);
   for (size_t i = 0; i < count; ++i) {
-    const Part& p = parts_[first + i];
+    const DrawPart& p = parts[first + i];
     float* dst = &instanceData_[i * kInstanceFloats];
     const Mat4& m = p.renderer->object().localToWorld();
     std::copy(glm::value_ptr(m), glm::value_ptr(m) + 16, dst);
@@ -897,18 +923,30 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
                               const std::vector<ParticleSystem*>& particles) {
   Vec4 px = cam.pixelRect();
   int vx = int(px.x), vy = int(px.y), vw = std::max(int(px.z), 1), vh = std::max(int(px.w), 1);
-  Mat4 viewProj = cam.projectionMatrix() * cam.viewMatrix();
-  collectViewLights(cam, viewProj);
-  Mat4 shadowViewProj(1), spotViewProj(0);
-  shadowPass(cam, shadowViewProj);
-  spotShadowPass(cam, spotViewProj);
-  bool shadows = shadowViewProj != Mat4(1);
+  CameraPass pass;
+  pass.viewProj = cam.projectionMatrix() * cam.viewMatrix();
+  pass.position = cam.object().position();
+  collectViewLights(cam, pass.viewProj);
+  shadowPass(cam, pass.shadowViewProj);
+  spotShadowPass(cam, pass.spotViewProj);
 
   glBindFramebuffer(GL_FRAMEBUFFER, ms_.fbo ? ms_.fbo : scene_.fbo);
   glViewport(vx, vy, vw, vh);
   glScissor(vx, vy, vw, vh);
   glEnable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
+  clearView(cam, pass.viewProj);
+
+  drawList_.build(DrawView::of(cam, !viewLights_.empty()), visible);
+  if (!drawList_.empty()) submit(drawList_, pass);
+  drawParticles(cam, pass.viewProj, particles);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(0);
+}
+
+void RenderDevice::clearView(const Camera& cam, const Mat4& viewProj) {
   switch (cam.clearFlags) {
     case CameraClear::Skybox:
       if (RenderSettings::skybox) {
@@ -926,86 +964,53 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     case CameraClear::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
     case CameraClear::Nothing: break;
   }
+}
 
-  // The parts to draw: opaque ones batched, blended ones far to near.
-  parts_.clear();
-  blended_.clear();
-  Vec3 camPos = cam.object().position(), camFwd = cam.object().forward();
-  for (MeshRenderer* r : visible) {
-    const Mesh* mesh = meshOf(*r);
-    if (!mesh || mesh->indices().empty()) continue;
-    const Bounds& b = r->worldBounds();
-    Vec3 c = b.center();
-    float depth = glm::dot(c - camPos, camFwd);
-    int layer = r->object().layer() & 31;
-    float fade = 1;
-    if (cam.layerCullDistances[size_t(layer)] > 0) {
-      float cull = cam.effectiveCullDistance(layer);
-      float dist = cam.layerCullSpherical ? glm::length(c - camPos) : depth;
-      float band = std::min(cull * 0.1f, 10.0f);
-      fade = band > 0 ? std::clamp((cull - dist) / band, 0.0f, 1.0f) : 1.0f;
-    }
-    Vec3 ext = b.extents();
-    bool large = std::max(ext.x, ext.z) * 2 > kLargeObject;
-    bool mirrored = glm::determinant(glm::mat3(r->object().localToWorld())) < 0;
-    // Cells keep a batch's light list local, near the camera where pools of
-    // light are seen; far off (in the fog) and with no point or spot light in
-    // view, one batch per material will do.
-    bool local = !viewLights_.empty() && glm::length(c - camPos) < kLocalLights;
-    uint64_t cell = large ? uint64_t(reinterpret_cast<uintptr_t>(r)) : local ? cellOf(c) : 0;
-    forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
-      if (m->kind == MaterialKind::Skybox) return;
-      Part p{r, m, const_cast<Mesh*>(mesh), sub, cell, depth, fade, mirrored, large};
-      if (m->blended()) p.cell = blended_.size();  // blended parts keep their order among equal depths
-      (m->blended() ? blended_ : parts_).push_back(p);
-    });
-  }
-  if (parts_.empty() && blended_.empty()) {
-    drawParticles(cam, viewProj, particles);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glDisable(GL_SCISSOR_TEST);
-    glBindVertexArray(0);
-    return;
-  }
-  auto sameBatch = [](const Part& a, const Part& b) {
-    return a.material == b.material && a.mesh == b.mesh && a.sub.firstIndex == b.sub.firstIndex &&
-           a.mirrored == b.mirrored && a.cell == b.cell && a.renderer->receiveShadows == b.renderer->receiveShadows;
-  };
-  std::sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) {
-    if (a.material != b.material) return a.material < b.material;
-    if (a.mesh != b.mesh) return a.mesh < b.mesh;
-    if (a.sub.firstIndex != b.sub.firstIndex) return a.sub.firstIndex < b.sub.firstIndex;
-    if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
-    if (a.renderer->receiveShadows != b.renderer->receiveShadows) return a.renderer->receiveShadows;
-    return a.cell < b.cell;
-  });
-  std::sort(blended_.begin(), blended_.end(),
-            [](const Part& a, const Part& b) { return a.depth != b.depth ? a.depth > b.depth : a.cell < b.cell; });
-  batches_.clear();
-  for (size_t i = 0; i < parts_.size();) {
-    size_t j = i + 1;
-    Bounds bb = parts_[i].renderer->worldBounds();
-    while (j < parts_.size() && sameBatch(parts_[i], parts_[j])) {
-      const Bounds& o = parts_[j].renderer->worldBounds();
-      bb = {glm::min(bb.min, o.min), glm::max(bb.max, o.max)};
-      ++j;
-    }
-    batches_.push_back({i, j - i, bb});
-    i = j;
-  }
-  // Nearest batches first, so the depth test spares most shading of what lies behind.
-  std::sort(batches_.begin(), batches_.end(), [&](const Batch& a, const Batch& b) {
-    auto nearest = [&](const Bounds& x) { return glm::length(glm::clamp(camPos, x.min, x.max) - camPos); };
-    return nearest(a.bounds) < nearest(b.bounds);
-  });
-  size_t opaqueCount = parts_.size();
-  for (const Part& p : blended_) {
-    batches_.push_back({parts_.size(), 1, p.renderer->worldBounds()});
-    parts_.push_back(p);
-  }
+void RenderDevice::cameraUniforms(const CameraPass& pass) {
+  const QualityLevel& q = QualitySettings::current();
+  Light* sun = Light::sun();
+  glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(pass.viewProj));
+  glUniformMatrix4fv(L.shadowViewProj, 1, GL_FALSE, glm::value_ptr(pass.shadowViewProj));
+  glUniformMatrix4fv(L.spotShadowViewProj, 1, GL_FALSE, glm::value_ptr(pass.spotViewProj));
+  glUniform3fv(L.cameraPos, 1, glm::value_ptr(pass.position));
+  glUniform3fv(L.ambient, 1, glm::value_ptr(linear(RenderSettings::ambientLight)));
+  glUniform1f(L.exposure, std::clamp(RenderSettings::exposure, 0.1f, 8.0f));
+  Vec3 sunDir = sun ? glm::normalize(sun->object().forward()) : Vec3(0, -1, 0);
+  Vec3 sunCol = sun ? linear(sun->color) * sun->intensity : Vec3(0);
+  glUniform3fv(L.sunDir, 1, glm::value_ptr(sunDir));
+  glUniform3fv(L.sunColor, 1, glm::value_ptr(sunCol));
+  // What polished surfaces reflect: the sky's colours, or the ambient light without a sky.
+  Material* sky = RenderSettings::skybox.get();
+  Color amb = RenderSettings::ambientLight;
+  Color skyC = sky ? sky->getColor("_SkyColor", sky->color()) : amb;
+  Color ground = sky ? sky->getColor("_GroundColor", Color(0.37f, 0.35f, 0.33f, 1)) : amb;
+  Color horizon = sky ? sky->getColor("_HorizonColor", Color((skyC.r + ground.r) * 0.5f + 0.2f, (skyC.g + ground.g) * 0.5f + 0.2f,
+                                                             (skyC.b + ground.b) * 0.5f + 0.2f, 1))
+                      : amb;
+  glUniform3fv(L.skyColor, 1, glm::value_ptr(linear(skyC)));
+  glUniform3fv(L.horizonColor, 1, glm::value_ptr(linear(horizon)));
+  glUniform3fv(L.groundColor, 1, glm::value_ptr(linear(ground)));
+  glUniform3fv(L.fogColor, 1, glm::value_ptr(rgb(RenderSettings::fogColor)));
+  glUniform3f(L.fogParams, RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
+  glUniform1i(L.tex, 0);
+  glUniform1i(L.shadowMap, 1);
+  glUniform1i(L.emissionTex, 2);
+  glUniform1i(L.spotShadowMap, 3);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, sunMap_->depth);  // a sampler of each kind is always bound
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_2D, spotShadow_.depth ? spotShadow_.depth : sunMap_->depth);
+  float sunTexel = sunMap_->width ? 1.0f / float(sunMap_->width) : 0;
+  glUniform1f(L.shadowTexel, sunTexel);
+  // Normal offset of about two texels of the sun's map, in metres.
+  glUniform1f(L.shadowNormalOffset, pass.shadows() ? q.shadowDistance / float(std::max(q.shadowMapSize, 1)) * 1.5f : 0.0f);
+  glUniform1f(L.spotShadowTexel, 1.0f / float(kSpotShadowSize));
+  farCascadeUniforms();
+}
 
-  fillInstances(0, parts_.size());
+void RenderDevice::submit(const DrawList& list, const CameraPass& pass) {
+  const std::vector<DrawPart>& parts = list.parts();
+  fillInstances(parts, 0, parts.size());
   size_t instanceBase = streamInstances();
   // What every lit program takes from this camera, set as each is first used in it.
   ++cameraPass_;
@@ -1014,44 +1019,7 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
   int fogMode = !RenderSettings::fog ? 0 : RenderSettings::fogMode == FogMode::Linear ? 1
                 : RenderSettings::fogMode == FogMode::Exponential ? 2 : 3;
   bool softShadows = q.softShadows && sun && sun->shadows == LightShadows::Soft;
-  auto cameraUniforms = [&] {
-    glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(L.shadowViewProj, 1, GL_FALSE, glm::value_ptr(shadowViewProj));
-    glUniformMatrix4fv(L.spotShadowViewProj, 1, GL_FALSE, glm::value_ptr(spotViewProj));
-    glUniform3fv(L.cameraPos, 1, glm::value_ptr(camPos));
-    glUniform3fv(L.ambient, 1, glm::value_ptr(linear(RenderSettings::ambientLight)));
-    glUniform1f(L.exposure, std::clamp(RenderSettings::exposure, 0.1f, 8.0f));
-    Vec3 sunDir = sun ? glm::normalize(sun->object().forward()) : Vec3(0, -1, 0);
-    Vec3 sunCol = sun ? linear(sun->color) * sun->intensity : Vec3(0);
-    glUniform3fv(L.sunDir, 1, glm::value_ptr(sunDir));
-    glUniform3fv(L.sunColor, 1, glm::value_ptr(sunCol));
-    // What polished surfaces reflect: the sky's colours, or the ambient light without a sky.
-    Material* sky = RenderSettings::skybox.get();
-    Color amb = RenderSettings::ambientLight;
-    Color skyC = sky ? sky->getColor("_SkyColor", sky->color()) : amb;
-    Color ground = sky ? sky->getColor("_GroundColor", Color(0.37f, 0.35f, 0.33f, 1)) : amb;
-    Color horizon = sky ? sky->getColor("_HorizonColor", Color((skyC.r + ground.r) * 0.5f + 0.2f, (skyC.g + ground.g) * 0.5f + 0.2f,
-                                                               (skyC.b + ground.b) * 0.5f + 0.2f, 1))
-                        : amb;
-    glUniform3fv(L.skyColor, 1, glm::value_ptr(linear(skyC)));
-    glUniform3fv(L.horizonColor, 1, glm::value_ptr(linear(horizon)));
-    glUniform3fv(L.groundColor, 1, glm::value_ptr(linear(ground)));
-    glUniform3fv(L.fogColor, 1, glm::value_ptr(rgb(RenderSettings::fogColor)));
-    glUniform3f(L.fogParams, RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
-    glUniform1i(L.tex, 0);
-    glUniform1i(L.shadowMap, 1);
-    glUniform1i(L.emissionTex, 2);
-    glUniform1i(L.spotShadowMap, 3);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, sunMap_->depth);  // a sampler of each kind is always bound
-    glActiveTexture(GL_TEXTURE3);
-    glBindTexture(GL_TEXTURE_2D, spotShadow_.depth ? spotShadow_.depth : sunMap_->depth);
-    float sunTexel = sunMap_->width ? 1.0f / float(sunMap_->width) : 0;
-    glUniform1f(L.shadowTexel, sunTexel);
-    // Normal offset of about two texels of the sun's map, in metres.
-    glUniform1f(L.shadowNormalOffset, shadows ? q.shadowDistance / float(std::max(q.shadowMapSize, 1)) * 1.5f : 0.0f);
-    glUniform1f(L.spotShadowTexel, 1.0f / float(kSpotShadowSize));
-  };
+  bool shadows = pass.shadows();
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -1063,11 +1031,11 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
   const Material* boundMat = nullptr;
   uint32_t boundVersion = 0;
   LitProgram* bound = nullptr;
-  for (size_t bi = 0; bi < batches_.size(); ++bi) {
-    const Batch& b = batches_[bi];
-    const Part& p = parts_[b.first];
-    bool blend = b.first >= opaqueCount;
-    if (blend && (bi == 0 || batches_[bi - 1].first < opaqueCount)) {  // opaque batches all come first
+  bool blending = false;
+  for (const DrawBatch& b : list.batches()) {
+    const DrawPart& p = parts[b.first];
+    if (b.blended && !blending) {  // opaque batches all come first
+      blending = true;
       glDepthMask(GL_FALSE);
       glEnable(GL_BLEND);
       boundMat = nullptr;
@@ -1076,17 +1044,13 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     bindMesh(*p.mesh);  // first: it tells whether the mesh has vertex colours
     uint32_t key = uint32_t(fogMode) << kLitFogShift;
     if (!p.mesh->gpu.plain) key |= kLitVertexColor;
-    for (size_t i = b.first; i < b.first + b.count; ++i)
-      if (parts_[i].fade < 0.999f) {  // as the shader tests it
-        key |= kLitFade;
-        break;
-      }
+    if (b.fades) key |= kLitFade;
     if (m.mainTexture()) key |= kLitTextured;
     if (m.softEdges && m.blended()) key |= kLitSoftEdges;
     int lights = 0;
     if (m.kind == MaterialKind::Lit || m.kind == MaterialKind::Transparent) {  // unlit kinds take nothing else
       key |= kLitLit;
-      if (shadows && p.renderer->receiveShadows && !blend) key |= kLitShadow | (softShadows ? kLitSoftShadow : 0);
+      if (shadows && p.renderer->receiveShadows && !b.blended) key |= kLitShadow | (softShadows ? kLitSoftShadow : 0);
       lights = chooseLights(b.bounds, p.large);
       if (lights > 0) key |= kLitLights | (shadowSpot_ ? kLitSpotShadow : 0);
       if (m.emissionMap()) key |= kLitEmissionMap;
@@ -1098,13 +1062,13 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
       L = bound->locs;
       if (bound->cameraPass != cameraPass_) {
         bound->cameraPass = cameraPass_;
-        cameraUniforms();
+        cameraUniforms(pass);
       }
       boundMat = nullptr;  // the material's uniforms are the program's own
     }
     if (p.material != boundMat || p.material->version() != boundVersion) {
       setMaterial(*p.material);
-      if (blend) glBlendFunc(GL_SRC_ALPHA, p.material->additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+      if (b.blended) glBlendFunc(GL_SRC_ALPHA, p.material->additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
       boundMat = p.material;
       boundVersion = p.material->version();
     }
@@ -1114,11 +1078,6 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
     drawInstances(p.sub, instanceBase, b.first, b.count);
   }
   glFrontFace(GL_CW);
-  drawParticles(cam, viewProj, particles);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  glDisable(GL_SCISSOR_TEST);
-  glBindVertexArray(0);
 }
 
 void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const std::vector<ParticleSystem*>& systems) {
@@ -1183,7 +1142,7 @@ void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const 
   glEnable(GL_CULL_FACE);
 }
 
-void RenderDevice::endScene(const std::vector<Camera*>& cameras) {
+void RenderDevice::endScene(const std::vector<Camera*>& cameras, bool smooth) {
   if (ms_.fbo) resolve();
   final_ = &scene_;
   glDisable(GL_DEPTH_TEST);
@@ -1201,7 +1160,7 @@ void RenderDevice::endScene(const std::vector<Camera*>& cameras) {
       fx->renderImage({final_->color, dst->fbo, frameW_, frameH_});
       final_ = dst;
     }
-  if (QualitySettings::current().postAntiAliasing) edgeSmoothing();
+  if (smooth) edgeSmoothing();
   glBindFramebuffer(GL_FRAMEBUFFER, final_->fbo);
   glViewport(0, 0, frameW_, frameH_);
 }
@@ -1236,6 +1195,14 @@ void RenderDevice::edgeSmoothing() {
   Target* dst = final_ == &scene_ ? &post_ : &scene_;
   glBindFramebuffer(GL_FRAMEBUFFER, dst->fbo);
   glViewport(0, 0, frameW_, frameH_);
+  bindEdgeSmoothing(frameW_, frameH_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindSampler(1, 0);  // unit 1 is the sun's shadow map for the lit passes
+  ++drawCalls_;
+  final_ = dst;
+}
+
+void RenderDevice::bindEdgeSmoothing(int w, int h) {
   if (!pointSampler_) {
     glGenSamplers(1, &pointSampler_);
     glSamplerParameteri(pointSampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -1252,21 +1219,25 @@ void RenderDevice::edgeSmoothing() {
   glUniform1i(edgeAa_.loc("uTex"), 0);
   glUniform1i(edgeAa_.loc("uPoint"), 1);
   glUniform2f(edgeAa_.loc("uTexel"), 1.0f / float(frameW_), 1.0f / float(frameH_));
+  glUniform2f(edgeAa_.loc("uInvSize"), 1.0f / float(std::max(w, 1)), 1.0f / float(std::max(h, 1)));
   glBindVertexArray(emptyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glBindSampler(1, 0);  // unit 1 is the sun's shadow map for the lit passes
-  ++drawCalls_;
-  final_ = dst;
 }
 
-void RenderDevice::present(int w, int h) {
+void RenderDevice::present(int w, int h, bool smooth) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!ready(present_, kFullscreenVs, kPresentFs, "present")) return;
   glViewport(0, 0, w, h);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
+  if (smooth && ready(edgeAa_, kFullscreenVs, kEdgeAaFs, "edge smoothing")) {
+    bindEdgeSmoothing(w, h);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindSampler(1, 0);
+    glBindVertexArray(0);
+    return;
+  }
+  if (!ready(present_, kFullscreenVs, kPresentFs, "present")) return;
   present_.use();
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, final_->color);

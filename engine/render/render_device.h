@@ -6,13 +6,15 @@
 // submesh and material within one 32 m cell of the ground are one instanced
 // draw, so a street of a thousand repeated pieces costs a few dozen draws. Each
 // batch takes the lights with the most effect on it (the level's budget, more
-// for large objects such as roads and terrain), lit per pixel.
+// for large objects such as roads and terrain), lit per pixel. What is drawn and
+// in which batches is worked out first, without GL (DrawList, draw_list.h).
 
 #include <array>
 #include <memory>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/render/draw_list.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
@@ -93,7 +95,8 @@ struct LitLocs {
   int colorLinear, specPower, specNorm, viewProj, shadowViewProj, spotShadowViewProj, uvTransform, worldUv, shadowNormalOffset, color, tex, emissionTex,
       emission, smoothness, metallic, ambient, sunDir, sunColor, skyColor, horizonColor,
       groundColor, lightCount, lightPos, lightColor, lightDir, cameraPos, exposure, fogColor, fogParams,
-      shadowMap, shadowTexel, spotShadowMap, spotShadowTexel;
+      shadowMap, shadowTexel, spotShadowMap, spotShadowTexel, farShadowViewProj, farShadowNormalOffset, farShadowMap,
+      farShadowTexel;
 };
 
 class RenderDevice {
@@ -108,12 +111,14 @@ class RenderDevice {
   /// Draws one camera's view of the given renderers into the frame.
   void drawCamera(const Camera& cam, const std::vector<MeshRenderer*>& visible,
                   const std::vector<ParticleSystem*>& particles);
-  /// Resolves multisampling and runs the cameras' image effects; after this the
-  /// frame's image is in finalTarget().
-  void endScene(const std::vector<Camera*>& cameras);
+  /// Resolves multisampling and runs the cameras' image effects, then with
+  /// `smooth` the edge smoothing pass; after this the frame's image is in finalTarget().
+  void endScene(const std::vector<Camera*>& cameras, bool smooth);
   const Target& finalTarget() const { return *final_; }
-  /// Shows the final image in the default framebuffer, scaled to `w` x `h`.
-  void present(int w, int h);
+  /// Shows the final image in the default framebuffer, scaled to `w` x `h`, with
+  /// `smooth` smoothing its edges on the way (the same filter as the pass, at the
+  /// cost of this draw alone). Leaves the default framebuffer bound at that size.
+  void present(int w, int h, bool smooth = false);
   int drawCalls() const { return drawCalls_; }
   /// Shadow maps drawn since the device was made (still scenes keep theirs).
   int shadowMapsDrawn() const { return shadowMapsDrawn_; }
@@ -124,24 +129,19 @@ class RenderDevice {
   void bindMesh(const Mesh& m);
   void bindTexture(const Texture& t, int unit);
 
-  /// One instanced draw's worth: a mesh part with one material.
-  struct Part {
-    MeshRenderer* renderer;
-    Material* material;
-    Mesh* mesh;
-    SubMesh sub;
-    uint64_t cell;   ///< ground cell of the renderer (batches stay local)
-    float depth;     ///< along the view, metres (blended parts: far to near)
-    float fade;      ///< 1 = solid, towards 0 near the cull distance
-    bool mirrored;
-    bool large;      ///< lit from the large-object light list, never batched
-  };
-
  private:
-  struct Batch {
-    size_t first, count;  ///< into parts_
-    Bounds bounds;
+  /// What one camera's draws share.
+  struct CameraPass {
+    Mat4 viewProj{1}, shadowViewProj{1}, spotViewProj{0};
+    Vec3 position{0};
+    bool shadows() const { return shadowViewProj != Mat4(1); }
   };
+  /// Clears the viewport as the camera asks (the sky drawn for a skybox).
+  void clearView(const Camera& cam, const Mat4& viewProj);
+  /// Draws the list's batches with the lit programs.
+  void submit(const DrawList& list, const CameraPass& pass);
+  /// Sets the camera's uniforms on the lit program in use.
+  void cameraUniforms(const CameraPass& pass);
   void drawSky(const Camera& cam, const Mat4& viewProj);
   void shadowPass(const Camera& cam, Mat4& shadowViewProj);
   void spotShadowPass(const Camera& cam, Mat4& spotViewProj);
@@ -159,7 +159,14 @@ class RenderDevice {
     std::vector<CasterKey> keys;
     std::vector<float> instances;
   };
-  const Target& drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj, Target* moving);
+  /// With `farOnly`, casters that have ever moved and small ones are left out (see farCascade()).
+  const Target& drawDepthCasters(Target& map, CasterCache& cache, const Mat4& viewProj, Target* moving,
+                                 bool farOnly = false);
+  /// The sun's second, coarser map over a box a few times the first one's reach:
+  /// shadows of still casters (buildings, trees) beyond where the first map ends.
+  void farCascade(const Camera& cam, float nearReach);
+  /// The far map's matrix, sampler and offsets for the lit program in use.
+  void farCascadeUniforms();
   bool drawCasterSet(Target& map, CasterCache& cache, const Mat4& viewProj, const Target* under);
   void drawParticles(const Camera& cam, const Mat4& viewProj, const std::vector<ParticleSystem*>& systems);
   void collectViewLights(const Camera& cam, const Mat4& viewProj);
@@ -168,8 +175,8 @@ class RenderDevice {
   /// Hands the first `n` light slots to the lit program in use.
   void uploadLights(int n);
   void setMaterial(const Material& m);
-  /// The model matrices and fades of parts_[first, first + count) into instanceData_.
-  void fillInstances(size_t first, size_t count);
+  /// The model matrices and fades of parts[first, first + count) into instanceData_.
+  void fillInstances(const std::vector<DrawPart>& parts, size_t first, size_t count);
   /// Writes instanceData_ to the instance stream; returns its byte offset there.
   size_t streamInstances();
   /// One instanced draw of parts [first, first + count) of the streamed data at
@@ -194,14 +201,18 @@ class RenderDevice {
   std::array<Vec4, kLightSlots> lightPos_{}, lightColor_{}, lightDir_{};
   uint64_t cameraPass_ = 0;
   Program sky_, depth_, particle_, edgeAa_, resolve_, present_;
+  /// Smoothing's neighbourhood, read through the nearest sampler, for the pass and present alike.
+  void bindEdgeSmoothing(int w, int h);
   Target ms_, scene_, post_, shadow_, spotShadow_;
   Target movingShadow_;                 ///< the sun's map of still casters with the moving ones drawn over it
+  Target farShadow_;                    ///< the sun's far cascade (still casters only)
+  Mat4 farViewProj_{0};                 ///< zero when there is none this frame
   const Target* sunMap_ = &shadow_;     ///< the sun's map the frame samples
   Target* final_ = &scene_;
   unsigned emptyVao_ = 0, particleVao_ = 0;
   unsigned pointSampler_ = 0;  ///< nearest, clamped: edge smoothing's neighbourhood
   StreamBuffer instances_, particleStream_;
-  CasterCache sunCache_, spotCache_, movingCache_;
+  CasterCache sunCache_, spotCache_, movingCache_, farCache_;
   std::vector<CasterKey> casterKeys_;
   int frameW_ = 0, frameH_ = 0, samples_ = 1;
   int drawCalls_ = 0;
@@ -213,8 +224,8 @@ class RenderDevice {
   // Scratch kept between frames, so a steady frame allocates nothing.
   std::vector<float> particleScratch_;
   std::vector<std::pair<float, const void*>> particleOrder_;
-  std::vector<Part> parts_, blended_, movingParts_;
-  std::vector<Batch> batches_;
+  DrawList drawList_;
+  std::vector<DrawPart> casters_, movingCasters_;  ///< of a shadow map: still, moved since first drawn
   std::vector<float> instanceData_;
   std::vector<Light*> viewLights_;
   std::vector<std::pair<float, Light*>> lightScores_;

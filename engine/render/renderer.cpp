@@ -16,6 +16,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/quality_settings.h"
 #include "engine/render/render_device.h"
 #include "engine/render/screen.h"
 #include "engine/render/window.h"
@@ -213,7 +214,18 @@ bool Renderer::drawFrame(Engine& engine) {
     stats_.objectsDrawn += int(views_[i].renderers.size());
   }
   stats_.shadowMapsDrawn = device_->shadowMapsDrawn() - mapsBefore;
-  device_->endScene(cameras_);
+  // Edges are smoothed at every level in a window, as the frame is shown: the
+  // present draw does it, and the interface is drawn over the window after it,
+  // so smoothing costs no pass of its own and never softens text. A frame that
+  // is read back (a screenshot) is smoothed by the pass, before its interface,
+  // as a window shows it; a frame neither shown nor read has the pass at the
+  // levels that ask for it.
+  const bool shown = !window_->offscreen();
+  const bool smoothShown = shown && screenshots_.empty();
+  device_->endScene(cameras_, !smoothShown && (!screenshots_.empty() || QualitySettings::current().postAntiAliasing));
+  int dw = w, dh = h;
+  if (shown) window_->drawableSize(dw, dh);
+  if (smoothShown) device_->present(dw, dh, true);
 
   batch_->begin(w, h);
   for (auto* o : overlays_) o->drawCanvases(*batch_);
@@ -225,10 +237,8 @@ bool Renderer::drawFrame(Engine& engine) {
   drewThisFrame_ = true;
 
   writeScreenshots();
-  if (!window_->offscreen()) {
-    int dw, dh;
-    window_->drawableSize(dw, dh);
-    device_->present(dw, dh);
+  if (shown) {
+    if (!smoothShown) device_->present(dw, dh);
     window_->swap();
   }
   return true;

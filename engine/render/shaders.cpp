@@ -11,7 +11,8 @@ layout(location=3) in vec4 aColor; layout(location=4) in mat4 iModel; layout(loc
 layout(location=9) in mat3 iNormalMatrix;
 uniform mat4 uViewProj; uniform mat4 uShadowViewProj; uniform mat4 uSpotShadowViewProj;
 uniform vec4 uUvTransform; uniform int uWorldUv; uniform float uShadowNormalOffset;
-out vec3 vWorld; out vec3 vNormal; out vec2 vUv; out vec4 vShadow; out vec4 vSpotShadow; out float vFade;
+uniform mat4 uFarShadowViewProj; uniform float uFarShadowNormalOffset;
+out vec3 vWorld; out vec3 vNormal; out vec2 vUv; out vec4 vShadow; out vec4 vSpotShadow; out vec4 vFarShadow; out float vFade;
 #if VERTEX_COLOR
 out vec4 vColor; out vec3 vColorLinear;
 #endif
@@ -23,6 +24,7 @@ void main() {
   // Normal offset: look shadows up a little off the surface, so it never shadows itself.
   vec4 off = vec4(w.xyz + n * uShadowNormalOffset, 1.0);
   vShadow = uShadowViewProj * off; vSpotShadow = uSpotShadowViewProj * off;
+  vFarShadow = uFarShadowViewProj * vec4(w.xyz + n * uFarShadowNormalOffset, 1.0);
 #if VERTEX_COLOR
   vColor = aColor; vColorLinear = pow(max(aColor.rgb, vec3(0.0)), vec3(2.2));
 #endif
@@ -39,7 +41,7 @@ void main() {
 // Software GL runs both sides of every branch a pixel takes, so what a draw does
 // not use is compiled out rather than switched off by uniforms.
 const char* const kLitFs = R"(
-in vec3 vWorld; in vec3 vNormal; in vec2 vUv; in vec4 vShadow; in vec4 vSpotShadow; in float vFade;
+in vec3 vWorld; in vec3 vNormal; in vec2 vUv; in vec4 vShadow; in vec4 vSpotShadow; in vec4 vFarShadow; in float vFade;
 // Meshes whose vertices are all white leave the colours out: fewer outputs per
 // vertex, which software GL sets up for every triangle.
 #if VERTEX_COLOR
@@ -57,6 +59,7 @@ uniform vec3 uCameraPos; uniform float uExposure;
 uniform vec3 uFogColor; uniform vec3 uFogParams;
 uniform sampler2DShadow uShadowMap; uniform float uShadowTexel;
 uniform sampler2DShadow uSpotShadowMap; uniform float uSpotShadowTexel;
+uniform sampler2DShadow uFarShadowMap; uniform float uFarShadowTexel;
 out vec4 frag;
 vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 float pcf(sampler2DShadow map, vec3 p, float texel, int soft) {
@@ -65,13 +68,23 @@ float pcf(sampler2DShadow map, vec3 p, float texel, int soft) {
   for (int x = -1; x <= 1; ++x) for (int y = -1; y <= 1; ++y) s += texture(map, vec3(p.xy + vec2(x, y) * texel * 1.5, p.z));
   return s / 9.0;
 }
+// The far cascade (w is 0 without one): fades out at the edge of its box.
+float farShadow() {
+  if (vFarShadow.w <= 0.0) return 1.0;
+  vec3 p = vFarShadow.xyz / vFarShadow.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float s = pcf(uFarShadowMap, p, uFarShadowTexel, SOFT_SHADOW);
+  vec2 e = min(p.xy, 1.0 - p.xy);
+  return mix(1.0, s, clamp(min(e.x, e.y) * 10.0, 0.0, 1.0));
+}
 float sunShadow() {
   vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return farShadow();
   float s = pcf(uShadowMap, p, uShadowTexel, SOFT_SHADOW);
-  // Fade out at the edge of the shadowed area instead of cutting off.
+  // Towards the edge of the near map, into the far one instead of cutting off.
   vec2 e = min(p.xy, 1.0 - p.xy);
-  return mix(1.0, s, clamp(min(e.x, e.y) * 20.0, 0.0, 1.0));
+  float k = clamp(min(e.x, e.y) * 20.0, 0.0, 1.0);
+  return k >= 1.0 ? s : mix(farShadow(), s, k);
 }
 float spotShadow() {
   if (vSpotShadow.w <= 0.0) return 1.0;
@@ -277,15 +290,17 @@ void main() {
 // Edge smoothing after the frame is finished: where luma changes sharply,
 // blend along the edge (a small form of fast approximate anti-aliasing).
 const char* const kEdgeAaFs = R"(#version 330 core
-uniform sampler2D uTex; uniform sampler2D uPoint; uniform vec2 uTexel; out vec4 frag;
+uniform sampler2D uTex; uniform sampler2D uPoint; uniform vec2 uTexel; uniform vec2 uInvSize; out vec4 frag;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
   // The neighbourhood lies on texel centres, so it is read through a nearest
   // sampler of the same image (clamped at the border): on software GL that is
   // cheaper than a filtered read and than a fetch clamped by hand. Placed by the
   // pixel's position, with no inputs, so this pass and the resolve share one setup.
-  vec2 uv = gl_FragCoord.xy * uTexel;
-  vec3 m = texture(uPoint, uv).rgb;
+  // uInvSize is the drawn-to target's: the image's own size for the pass, the
+  // window's when the frame is smoothed as it is shown (then scaled, filtered).
+  vec2 uv = gl_FragCoord.xy * uInvSize;
+  vec3 m = texture(uTex, uv).rgb;
   vec3 nw = textureOffset(uPoint, uv, ivec2(-1, 1)).rgb, ne = textureOffset(uPoint, uv, ivec2(1, 1)).rgb;
   vec3 sw = textureOffset(uPoint, uv, ivec2(-1, -1)).rgb, se = textureOffset(uPoint, uv, ivec2(1, -1)).rgb;
   float lm = luma(m), lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se);

@@ -31,6 +31,10 @@ Texture::Texture(int width, int height, Color fill)
   for (size_t i = 0; i < pixels_.size(); i += 4) std::memcpy(&pixels_[i], px, 4);
 }
 
+Texture::Texture(int width, int height, TextureFormat format)
+    : width_(std::max(width, 1)), height_(std::max(height, 1)), format_(format),
+      pixels_(size_t(width_) * size_t(height_) * size_t(bytesPerPixel())) {}
+
 Texture::~Texture() {
   if (gpu.id && gpu.context && gpu.context == detail::currentContextSerial()) glDeleteTextures(1, &gpu.id);
 }
@@ -105,14 +109,22 @@ Color Texture::pixel(int x, int y) const {
   decode();
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
-  const uint8_t* p = &pixels_[(size_t(y) * size_t(width_) + size_t(x)) * 4];
+  size_t at = size_t(y) * size_t(width_) + size_t(x);
+  if (format_ == TextureFormat::Alpha8) return Color(1, 1, 1, pixels_[at] / 255.0f);
+  const uint8_t* p = &pixels_[at * 4];
   return Color(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f);
 }
 
 void Texture::setPixel(int x, int y, Color c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   decode();
-  uint8_t* p = &pixels_[(size_t(y) * size_t(width_) + size_t(x)) * 4];
+  size_t at = size_t(y) * size_t(width_) + size_t(x);
+  if (format_ == TextureFormat::Alpha8) {
+    pixels_[at] = toByte(c.a);
+    ++version_;
+    return;
+  }
+  uint8_t* p = &pixels_[at * 4];
   p[0] = toByte(c.r);
   p[1] = toByte(c.g);
   p[2] = toByte(c.b);

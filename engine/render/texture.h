@@ -1,6 +1,8 @@
 #pragma once
 // A texture: RGBA8 pixels kept on the CPU (so headless runs and tests can read
-// them) and uploaded to the GPU on first draw. Row 0 is the bottom row.
+// them) and uploaded to the GPU on first draw. Row 0 is the bottom row. An
+// alpha-only texture (a glyph atlas) keeps one byte a pixel, here and on the
+// GPU, and reads as white with that alpha.
 // A loaded image is checked (readable, a known format, a sane size) when it
 // loads, but its pixels are decoded the first time they are asked for (drawn,
 // read or written), so a headless run that draws nothing decodes nothing.
@@ -18,10 +20,13 @@ namespace mp {
 
 enum class TextureFilter { Nearest, Linear };
 enum class TextureWrap { Repeat, Clamp };
+enum class TextureFormat { Rgba8, Alpha8 };
 
 class Texture {
  public:
   Texture(int width, int height, Color fill = Color(1, 1, 1, 1));
+  /// An alpha-only texture, every pixel transparent.
+  Texture(int width, int height, TextureFormat format);
   ~Texture();
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
@@ -38,6 +43,9 @@ class Texture {
 
   int width() const { return width_; }
   int height() const { return height_; }
+  TextureFormat format() const { return format_; }
+  /// Bytes a pixel takes in pixels(): 4, or 1 for an alpha-only texture.
+  int bytesPerPixel() const { return format_ == TextureFormat::Alpha8 ? 1 : 4; }
   const std::string& sourcePath() const { return path_; }
   /// Pixel (x, y), x and y clamped to the texture.
   Color pixel(int x, int y) const;
@@ -71,6 +79,7 @@ class Texture {
   void decodeNow() const;
 
   int width_, height_;
+  TextureFormat format_ = TextureFormat::Rgba8;
   mutable std::vector<uint8_t> pixels_;
   mutable std::vector<uint8_t> encoded_;  ///< the file's bytes until decoded
   mutable std::string decodeError_;       ///< why decoding failed, if it did

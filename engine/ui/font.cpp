@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -99,10 +100,12 @@ Font::Atlas& Font::atlas(int pixels) {
                                  a->chars.data());
     stbtt_PackEnd(&pc);
     if (!ok) continue;
-    a->texture = std::make_shared<Texture>(side, side, Color(1, 1, 1, 0));
+    // Alpha only: a quarter of the memory of RGBA, on the CPU and the GPU alike
+    // (a large size's atlas is 2048 texels square).
+    a->texture = std::make_shared<Texture>(side, side, TextureFormat::Alpha8);
     auto& px = a->texture->pixels();
     for (int y = 0; y < side; ++y)  // the atlas is top-down; textures are bottom-up
-      for (int x = 0; x < side; ++x) px[(size_t(side - 1 - y) * size_t(side) + size_t(x)) * 4 + 3] = bitmap[size_t(y) * size_t(side) + size_t(x)];
+      std::memcpy(&px[size_t(side - 1 - y) * size_t(side)], &bitmap[size_t(y) * size_t(side)], size_t(side));
     a->texture->markChanged();
     a->texture->wrap = TextureWrap::Clamp;
     break;

@@ -18,15 +18,19 @@ void PortraitPlacement::apply(RectTransform& rt) {
                   grid ? grid->constraintCount : -1};
     haveLandscape_ = true;
   }
-  const Placement want = portrait ? Placement{anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta,
-                                              scale > 0 ? scale : 1.0f, gridColumns}
-                                  : landscape_;
+  Placement want = landscape_;
+  if (portrait) {
+    if (!keepRect) want = {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, 1, -1};
+    want.scale = scale > 0 ? scale : 1.0f;
+    want.gridColumns = gridColumns;
+  }
   rt.anchorMin = want.anchorMin;
   rt.anchorMax = want.anchorMax;
   rt.pivot = want.pivot;
   rt.anchoredPosition = want.anchoredPosition;
   rt.sizeDelta = want.sizeDelta;
   object().setLocalScale(Vec3(want.scale));
+  rt.spanScale = portrait ? 1 / want.scale : 1.0f;
   if (grid && want.gridColumns >= 0) grid->constraintCount = want.gridColumns;
   portraitApplied_ = portrait;
 }

@@ -2,7 +2,8 @@
 // A second placement for an element, used while the screen is taller than
 // wide: its RectTransform fields, a uniform scale (so a whole panel can be
 // drawn larger without touching the canvas other panels share) and, for a
-// grid, its column count. The landscape placement is what the RectTransform
+// grid, its column count. A scaled element whose anchors span its parent
+// still covers that span on screen (its contents are drawn larger). The landscape placement is what the RectTransform
 // holds when layout first sees this component; layout swaps between the two
 // whenever the orientation changes, so a live turn re-applies either.
 
@@ -22,6 +23,7 @@ class PortraitPlacement : public Component {
   Vec2 sizeDelta{100, 100};
   float scale = 1;          ///< uniform local scale in portrait, > 0
   int gridColumns = -1;     ///< a grid's constraintCount in portrait; < 0 keeps it
+  bool keepRect = false;    ///< keep the landscape RectTransform fields: only scale and columns change
 
   /// Puts `rt` (this object's) in the placement for the current screen.
   void apply(RectTransform& rt);

@@ -29,7 +29,7 @@ Rect RectTransform::parentRect() const {
 Rect RectTransform::rect() const {
   if (isRootCanvasObject(object())) return parentRect();
   Rect pr = parentRect();
-  Vec2 size = pr.size() * (anchorMax - anchorMin) + sizeDelta;
+  Vec2 size = pr.size() * (anchorMax - anchorMin) * spanScale + sizeDelta;
   return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
 
@@ -107,7 +107,7 @@ bool RectTransform::containsScreenPoint(Vec2 screen) { return rect().contains(sc
 
 void RectTransform::setSizeWithCurrentAnchors(Vec2 size) {
   Rect pr = parentRect();
-  sizeDelta = size - pr.size() * (anchorMax - anchorMin);
+  sizeDelta = size - pr.size() * (anchorMax - anchorMin) * spanScale;
 }
 
 }  // namespace mp

@@ -29,6 +29,10 @@ class RectTransform : public Component {
   Vec2 pivot{0.5f, 0.5f};
   Vec2 anchoredPosition{0, 0};
   Vec2 sizeDelta{100, 100};
+  /// The anchored span in this element's own units per parent unit: 1 / its
+  /// scale while a PortraitPlacement draws it larger, so a scaled panel still
+  /// covers what its anchors span; 1 otherwise. Not stored.
+  float spanScale = 1;
 
   /// The element's rectangle in its own local space (the pivot at the origin).
   Rect rect() const;

@@ -50,7 +50,8 @@ void registerUiTypes() {
       .field("anchoredPosition", &PortraitPlacement::anchoredPosition)
       .field("sizeDelta", &PortraitPlacement::sizeDelta)
       .field("scale", &PortraitPlacement::scale).above(0)
-      .field("gridColumns", &PortraitPlacement::gridColumns);
+      .field("gridColumns", &PortraitPlacement::gridColumns)
+      .field("keepRect", &PortraitPlacement::keepRect);
 
   r.add<Canvas>("Canvas")
       .single()

@@ -181,8 +181,8 @@ void ColorLoader::registerType() {
 void ColorLoader::start() {
   // A truck never painted keeps its own colour: the swatch list has no "factory" entry,
   // so reading the absent key as swatch 0 would paint every new truck red.
-  if (!mat || !Prefs::hasKey("TruckColor" + CarID)) return;
-  const int c = Prefs::getInt("TruckColor" + CarID);
+  if (!mat || !Prefs::hasKey(keys::truckColor(CarID))) return;
+  const int c = Prefs::getInt(keys::truckColor(CarID));
   if (c >= 0 && c < kPaintCount && size_t(c) < Colors.size()) mat->setColor(Colors[size_t(c)]);
 }
 

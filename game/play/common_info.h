@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/play/option_info.h"
+#include "game/play/pref_keys.h"
 
 namespace game {
 
@@ -15,19 +16,19 @@ namespace game {
 enum class RewardCategory { UnlockBus = 0, ForStickers = 1, Coins = 2, Nothing = 3 };
 
 struct CommonInfo {
-  // Key and mode texts.
-  static constexpr const char* COINS = "coins";
-  static constexpr const char* GEMS = "gems";
-  static constexpr const char* NORMAL_MODE = "normal";
-  static constexpr const char* TIMER_MODE = "timer";
-  static constexpr const char* FLAG = "thisFlag";
-  static constexpr const char* STEERING = "thisSteering";
-  static constexpr const char* STICKER = "thisSticker";
-  static constexpr const char* HORN = "thisHorn";
-  static constexpr const char* WATCH_AD_TO_UNLCOK = "watchAdToUnlcok";
-  static constexpr const char* VOL = "vol";
-  static constexpr const char* CURRENT_CAR = "currentCar";
-  static constexpr const char* DESERT = "desert";
+  // The key and mode texts under the names the game uses; the texts are pref_keys.h's.
+  static constexpr const char* COINS = keys::kBusCoins;
+  static constexpr const char* GEMS = keys::kGems;
+  static constexpr const char* NORMAL_MODE = keys::kNormalMode;
+  static constexpr const char* TIMER_MODE = keys::kTimerMode;
+  static constexpr const char* FLAG = keys::kFlagChoice;
+  static constexpr const char* STEERING = keys::kSteeringChoice;
+  static constexpr const char* STICKER = keys::kStickerChoice;
+  static constexpr const char* HORN = keys::kHornChoice;
+  static constexpr const char* WATCH_AD_TO_UNLCOK = keys::kWatchAdToUnlcok;
+  static constexpr const char* VOL = keys::kVolume;
+  static constexpr const char* CURRENT_CAR = keys::kCurrentCar;
+  static constexpr const char* DESERT = keys::kDesertMode;
 
   /// Index into the level scene's list of level records.
   static inline int Leveltoload = 0;
@@ -60,7 +61,7 @@ struct CommonInfo {
   /// bus, as the spawn does; before the garage has run it is currentBusName.
   static std::string chosenBusName();
 
-  /// Back to a fresh process's values (tests).
+  /// Back to a fresh process's values; resetRunState() (game/run_state) calls it with the rest.
   static void reset();
 };
 

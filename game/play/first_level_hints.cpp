@@ -8,7 +8,7 @@ namespace game {
 using Type = mp::buscar::MobileControllerType;
 
 void showHintsAgain() {
-  for (const char* kind : {"bus.parking", "bus.pickup", "truck"}) mp::Prefs::setInt(keys::hintsSeen(kind), keys::kNo);
+  for (const char* kind : {keys::kHintsBusParking, keys::kHintsBusPickup, keys::kHintsTruck}) mp::Prefs::setInt(keys::hintsSeen(kind), keys::kNo);
 }
 
 void FirstLevelHints::observe(float speed) {

@@ -1,7 +1,9 @@
 #pragma once
-// Every preference key of the game, and the one place composite keys are built.
-// Parts are joined with no separator; indices are plain decimal. Keys are
-// built at the moment of use, never cached.
+// Every preference key of the game: each stored text is written here once, and
+// the composite keys are built only from these (pref_keys.cpp). Parts are
+// joined with no separator; indices are plain decimal. Keys are built at the
+// moment of use, never cached. CommonInfo's key constants are names for the
+// same texts.
 
 #include <string>
 #include <string_view>
@@ -16,6 +18,27 @@ constexpr int kBusOwned = 1;
 constexpr int kOptionUnlocked = 1;
 
 inline bool isYes(int stored) { return stored == kYes; }
+
+// Bus-scene keys.
+constexpr const char* kBusCoins = "coins";
+constexpr const char* kGems = "gems";
+constexpr const char* kVolume = "vol";
+constexpr const char* kCurrentCar = "currentCar";
+
+// The texts the composite bus keys are built from.
+constexpr const char* kWatchAdToUnlcok = "watchAdToUnlcok";  ///< remaining-ads suffix, letters as stored
+constexpr const char* kFlagChoice = "thisFlag";
+constexpr const char* kSteeringChoice = "thisSteering";
+constexpr const char* kStickerChoice = "thisSticker";
+constexpr const char* kHornChoice = "thisHorn";
+/// The mode texts inside the level progress key (and the selection record's mode).
+constexpr const char* kNormalMode = "normal";
+constexpr const char* kTimerMode = "timer";
+/// A mode name kept with the others; no key uses it.
+constexpr const char* kDesertMode = "desert";
+/// The night flag inside the level progress key.
+constexpr const char* kNightTrue = "True";
+constexpr const char* kNightFalse = "False";
 
 // Truck-scene keys.
 constexpr const char* kTruckCoins = "Coins";
@@ -49,6 +72,17 @@ std::string optionChoice(std::string_view busName, std::string_view optionKind);
 /// Level progress of a mode: scene name, mode text, "True"/"False", end index.
 std::string levelProgress(std::string_view sceneName, std::string_view mode, bool night, int endIndex);
 
+// The fixed words of the truck keys with an index (word + N).
+constexpr const char* kLevelWord = "Level";
+constexpr const char* kMinutesWord = "Minutes";
+constexpr const char* kSecondsWord = "Seconds";
+constexpr const char* kFirstWord = "First";
+constexpr const char* kTruckWord = "Truck";
+constexpr const char* kTruckColorWord = "TruckColor";
+constexpr const char* kEngineWord = "Engine";
+constexpr const char* kSpeedWord = "Speed";
+constexpr const char* kFuelWord = "Fuel";
+
 // Truck keys with an index.
 std::string level(int n);       ///< "Level"+N: 3 = unlocked
 std::string minutes(int n);     ///< "Minutes"+N: best time, whole minutes (float)
@@ -59,15 +93,24 @@ std::string truckColor(int n);  ///< "TruckColor"+N: paint index 0..7
 std::string engine(int n);      ///< "Engine"+N: upgrade level
 std::string speed(int n);       ///< "Speed"+N: upgrade level
 std::string fuel(int n);        ///< "Fuel"+N: upgrade level
+/// "TruckColor" + a truck model's id text as the content writes it (expected to be its index).
+std::string truckColor(std::string_view carId);
 
 // Keys of our own, beyond the games' original ones: every one starts with
 // "mp." and uses "." between parts, which no original key does, so none can
 // collide with them.
-/// Best stars (0..3) of a bus level: scene, mode, "night"/"day", absolute level index.
+constexpr const char* kBusStarsPrefix = "mp.stars.bus.";
+constexpr const char* kTruckStarsPrefix = "mp.stars.truck.";
+constexpr const char* kStarsNight = "night";
+constexpr const char* kStarsDay = "day";
+constexpr const char* kControlKeyPrefix = "mp.controls.key.";
+constexpr const char* kControlPadPrefix = "mp.controls.pad.";
+constexpr const char* kHintsPrefix = "mp.hints.";
+/// Best stars (0..3) of a bus level: prefix, scene, mode, "night"/"day", absolute level index, "." between.
 std::string busStars(std::string_view sceneName, std::string_view mode, bool night, int index);
-/// Best stars (0..3) of truck level N.
+/// Best stars (0..3) of truck level N: prefix + N.
 std::string truckStars(int n);
-/// The key code (engine Key) chosen for a driving action: "mp.controls.key." + action name.
+/// The key code (engine Key) chosen for a driving action: prefix + action name.
 std::string controlKey(std::string_view action);
 /// The controller button (engine PadButton code) chosen for a driving action: "mp.controls.pad." + action name.
 std::string controlPad(std::string_view action);
@@ -85,7 +128,11 @@ constexpr const char* kTiltNeutralX = "mp.controls.tiltNeutralX";
 constexpr const char* kTiltNeutralY = "mp.controls.tiltNeutralY";
 constexpr const char* kTiltNeutralZ = "mp.controls.tiltNeutralZ";
 constexpr const char* kTiltSensitivity = "mp.controls.tiltSensitivity";
-/// 3 once the first-level hints of a game ("bus" or "truck") have been completed.
-std::string hintsSeen(std::string_view game);
+/// The first-level hints of each kind of level.
+constexpr const char* kHintsBusParking = "bus.parking";
+constexpr const char* kHintsBusPickup = "bus.pickup";
+constexpr const char* kHintsTruck = "truck";
+/// 3 once the first-level hints of that kind (kHints...) have been completed: prefix + kind.
+std::string hintsSeen(std::string_view kind);
 
 }  // namespace game::keys

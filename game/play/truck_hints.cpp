@@ -17,7 +17,7 @@ void TruckHints::registerType() { mp::TypeRegistry::global().add<TruckHints>("Tr
 
 void TruckHints::start() {
   const bool first = Prefs::getInt(keys::kLevelId, 0) == 0;
-  if (first && !keys::isYes(Prefs::getInt(keys::hintsSeen("truck"), 0))) hints_.emplace(FirstLevelHints::Goal::Finish, "SPACE");
+  if (first && !keys::isYes(Prefs::getInt(keys::hintsSeen(keys::kHintsTruck), 0))) hints_.emplace(FirstLevelHints::Goal::Finish, "SPACE");
   if (mp::SceneObject* h = hint.get()) h->setActive(bool(hints_));
   showHint();
 }
@@ -27,7 +27,7 @@ void TruckHints::update() {
   const auto* items = engine().findObjectOfType<ItemManager>();
   if (items && items->state != LevelState::Running) {
     hints_->finish();
-    if (items->state == LevelState::Finished) Prefs::setInt(keys::hintsSeen("truck"), keys::kYes);
+    if (items->state == LevelState::Finished) Prefs::setInt(keys::hintsSeen(keys::kHintsTruck), keys::kYes);
   } else if (mp::SceneObject* truck = engine().findWithTag("Player")) {
     if (auto* rb = truck->getComponent<mp::Rigidbody>()) hints_->observe(glm::length(rb->velocity()));
   }

@@ -1,6 +1,6 @@
 #pragma once
 // The first truck level's hints (FirstLevelHints) on the truck HUD: shown on
-// level 0 until a finish there marks them seen (keys::hintsSeen("truck")),
+// level 0 until a finish there marks them seen (keys::hintsSeen(keys::kHintsTruck)),
 // worded for the keyboard until a control set is chosen in the menu
 // ("Controll": 0 arrows, 1 wheel, 2 tilt). Running out of fuel hides them and
 // they come back next time.

@@ -134,13 +134,13 @@ void UIManager::awake() {
 std::string UIManager::hintsKey() {
   std::string scene = mp::Scenes::activeName();
   std::transform(scene.begin(), scene.end(), scene.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return keys::hintsSeen(scene.find("pickup") != std::string::npos ? "bus.pickup" : "bus.parking");
+  return keys::hintsSeen(scene.find("pickup") != std::string::npos ? keys::kHintsBusPickup : keys::kHintsBusParking);
 }
 
 void UIManager::startHints() {
   if (CommonInfo::Leveltoload != CommonInfo::startIndexOfMode || keys::isYes(Prefs::getInt(hintsKey(), 0))) return;
   if (!startHint) return;
-  const bool pickup = hintsKey() == keys::hintsSeen("bus.pickup");
+  const bool pickup = hintsKey() == keys::hintsSeen(keys::kHintsBusPickup);
   hints_.emplace(pickup ? FirstLevelHints::Goal::Pickup : FirstLevelHints::Goal::Park);
   show(startHint, true);
   showHint();

@@ -22,6 +22,7 @@
 #include "engine/core/registry.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
+#include "game/run_state/run_state.h"
 
 namespace mp {
 namespace {
@@ -52,6 +53,7 @@ class AppTest : public ::testing::Test {
     TypeRegistry::global().add<KeyProbe>("KeyProbe").op("Poke", &KeyProbe::Poke);
   }
   void SetUp() override {
+    game::resetRunState();
     dir_ = fs::path(MP_BINARY_DIR) / "app-test" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "content/scenes");

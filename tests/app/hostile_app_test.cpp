@@ -13,6 +13,7 @@
 #include "app/runner.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "game/run_state/run_state.h"
 
 namespace mp {
 namespace {
@@ -29,6 +30,7 @@ class HostileApp : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { TypeRegistry::global().add<Rack>("Rack").field("slots", &Rack::slots); }
   void SetUp() override {
+    game::resetRunState();
     dir_ = fs::path(MP_BINARY_DIR) / "hostile-app" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "content/scenes");

@@ -19,6 +19,7 @@
 #include "engine/core/log.h"
 #include "game/play/bus_autopilot.h"
 #include "game/play/common_info.h"
+#include "game/run_state/run_state.h"
 
 namespace {
 
@@ -52,11 +53,14 @@ int passengersWaiting(const Span& s) {
   return -1;
 }
 
-class EveryLevel : public ::testing::TestWithParam<Span> {};
+class EveryLevel : public ::testing::TestWithParam<Span> {
+ protected:
+  void SetUp() override { game::resetRunState(); }
+  void TearDown() override { game::resetRunState(); }
+};
 
 TEST_P(EveryLevel, TheDemoDriverWinsEachLevelInTime) {
   const Span& s = GetParam();
-  game::CommonInfo::reset();
   game::CommonInfo::mode = "timer";
   game::CommonInfo::Leveltoload = s.first;
   game::CommonInfo::levelToUnlock = s.first + 2;

@@ -19,6 +19,7 @@
 #include "engine/ui/image.h"
 #include "game/play/common_info.h"
 #include "game/play/ui_manager.h"
+#include "game/run_state/run_state.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ int indexIn(const List& list, Same same) {
 /// and notes the first bus a level spawns.
 int playAndLook(const fs::path& prefs, const fs::path& script, double seconds, LevelLook& look,
                 std::vector<std::string>& lines) {
-  game::CommonInfo::reset();
+  game::resetRunState();
   mp::app::Options o;
   o.headless = true;
   o.scene = "MainManu";

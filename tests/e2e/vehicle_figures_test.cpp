@@ -28,6 +28,7 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
 #include "game/menus/upgrade_system.h"
+#include "game/run_state/run_state.h"
 #include "game/vehicle/truck_controller.h"
 #include "kits/buscar/car_controller.h"
 #include "kits/truckkit/kit_controller.h"
@@ -217,7 +218,10 @@ class Rig {
   std::vector<WheelCollider*> wheels;
 };
 
-class Figures : public ::testing::TestWithParam<Kind> {};
+class Figures : public ::testing::TestWithParam<Kind> {
+ protected:
+  void SetUp() override { game::resetRunState(); }
+};
 
 std::string kindName(const ::testing::TestParamInfo<Kind>& info) {
   std::string n = info.param.name;

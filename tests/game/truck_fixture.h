@@ -19,6 +19,7 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
 #include "game/play/truck_play_types.h"
+#include "game/run_state/run_state.h"
 #include "game/vehicle/truck_audio.h"
 #include "game/vehicle/truck_controller.h"
 #include "game/vehicle/truck_vehicle_types.h"
@@ -40,11 +41,15 @@ class TruckWorld : public ::testing::Test {
     mp::registerPhysicsTypes();
     registerTruckPlayTypes();
     registerTruckVehicleTypes();
+    resetRunState();
     mp::Prefs::bind(store.get());
     engine.addSystem(&input);
     engine.addSystem(&world);
   }
-  ~TruckWorld() override { mp::Prefs::bind(nullptr); }
+  ~TruckWorld() override {
+    mp::Prefs::bind(nullptr);
+    resetRunState();
+  }
 
   void frames(int n) {
     for (int i = 0; i < n; ++i) engine.frame(kFrame);

@@ -1,6 +1,5 @@
 #include "tools/modelgen/model_set.h"
 
-#include <stb_image_write.h>
 
 #include <cmath>
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <functional>
 
 #include "engine/render/mesh_builder.h"
+#include "tools/common/raster.h"
 
 namespace modelgen {
 
@@ -780,10 +780,7 @@ std::string png(int size, const std::function<Color(int, int)>& at) {
       p[1] = (unsigned char)(std::clamp(c.g, 0.0f, 1.0f) * 255 + 0.5f);
       p[2] = (unsigned char)(std::clamp(c.b, 0.0f, 1.0f) * 255 + 0.5f);
     }
-  std::string out;
-  stbi_write_png_to_func([](void* ctx, void* data, int n) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size_t(n)); },
-                         &out, size, size, 3, px.data(), size * 3);
-  return out;
+  return tools::pngBytes(size, size, 3, px);
 }
 
 }  // namespace
@@ -822,6 +819,13 @@ std::vector<GeneratedFile> generateFiles() {
   std::vector<GeneratedFile> out;
   for (const Model& m : buildModelSet()) out.push_back({m.name + ".glb", writeGlb(m)});
   return out;
+}
+
+tools::Files generate() {
+  tools::Files files;
+  for (auto& f : generateFiles()) files["models/" + f.name] = std::move(f.text);
+  for (auto& f : generateTextures()) files["textures/" + f.name] = std::move(f.text);
+  return files;
 }
 
 }  // namespace modelgen

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/output.h"
 #include "tools/modelgen/gltf_writer.h"
 
 namespace modelgen {
@@ -22,5 +23,7 @@ std::vector<GeneratedFile> generateFiles();
 /// The ground textures the set writes (under content/textures/): tiling
 /// asphalt, pavement and grass, 128 x 128, one metre per repeat.
 std::vector<GeneratedFile> generateTextures();
+/// Both, by path under content/ (models/..., textures/...).
+tools::Files generate();
 
 }  // namespace modelgen

@@ -27,6 +27,7 @@
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/ui_system.h"
+#include "game/play/pref_keys.h"
 #include "game/vehicle/truck_demo_driver.h"
 
 namespace {
@@ -88,14 +89,14 @@ struct Driver {
   /// One frame; false once the drive is over.
   bool step(mp::Engine& e) {
     if (done) return false;
-    if (e.activeSceneName() != "MainLevel" || mp::Prefs::getInt("Loaded") != kPlaying) return true;
+    if (e.activeSceneName() != "MainLevel" || mp::Prefs::getInt(game::keys::kLoaded) != kPlaying) return true;
     mp::SceneObject* truck = e.findWithTag("Player");
     auto* route = e.findObjectOfType<game::TruckRoute>();
     if (!truck || !route || route->waypoints.size() < 2) return true;
     if (start < 0) start = e.frameClock();
     if (e.frameClock() < start + 0.5) return true;  // settled on its wheels
     if (!throttle) touch(e, "Throttle", true), throttle = true;
-    if (mp::Prefs::getInt("First" + std::to_string(level)) == 3) {
+    if (game::keys::isYes(mp::Prefs::getInt(game::keys::first(level)))) {
       if (steering) touch(e, arrow(steering), false);
       touch(e, "Throttle", false);
       done = true;

@@ -2,7 +2,7 @@
 // menu scene (level list, showroom, controls, upgrades, paint, shop, loading)
 // and the icons and level pictures they show. The layout lives here, not in
 // hand-edited JSON, so the five level cards, eight swatches and three upgrade
-// rows stay alike. Usage: truckmenu CONTENT_DIR | truckmenu --list
+// rows stay alike. Usage: truckmenu CONTENT_DIR | --list | --check CONTENT_DIR (tools/common/output.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,21 +15,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/truckmenu/truck_paints.h"
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+#include "tools/common/layout.h"
+#include "tools/common/output.h"
+#include "tools/common/scene_json.h"
+#include "tools/common/sdf.h"
+#include "tools/common/truck_catalogue.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-double round3(double v) { return std::round(v * 1000) / 1000; }
-Json vec(double x, double y, double z) { return Json::array({round3(x), round3(y), round3(z)}); }
-Json col(double r, double g, double b, double a = 1) { return Json::array({round3(r), round3(g), round3(b), round3(a)}); }
-Json refTo(const std::string& id) { return Json{{"ref", id}}; }
-void add(Json& parent, Json child) { parent["children"].push_back(std::move(child)); }
+using tools::add;
+using tools::col;
+using tools::refTo;
+using tools::vec;
 
 // --- the palette ---------------------------------------------------------------------------
 const Json kPanel = col(0.07, 0.1, 0.16, 0.94);
@@ -41,68 +41,29 @@ const Json kMuted = col(0.7, 0.77, 0.88);
 const Json kGold = col(1, 0.8, 0.22);
 const Json kDim = col(0, 0, 0, 0.6);
 
-using truckpaint::kPaints;
-using truckpaint::Rgb;
-
-struct LevelCard {
-  std::string name, terrain;
-  int price;
-};
-/// Prices against what a run pays (a finish pays some 4300 coins plus the coins on the road).
-const std::vector<LevelCard> kLevels = {{"Farm Road", "Asphalt", 0},
-                                        {"Quarry Track", "Dirt", 500},
-                                        {"Timber Haul", "Dirt, trailer", 3500},
-                                        {"Lake Shore", "Asphalt", 7000},
-                                        {"Mountain Pass", "Dirt", 12000}};
-const std::vector<int> kTruckPrices = {0, 600, 9000, 16000};
+using tools::trucks::kLevels;
+using tools::trucks::kPaints;
+using tools::trucks::Rgb;
 constexpr int kMaxUpgrade = 7;
 // Step i -> i + 1 at index i; the entry at 7 is shown only as the price after the last step.
 const std::vector<int> kEnginePrice = {200, 900, 1800, 3000, 4500, 6500, 9000, 12000};
 const std::vector<int> kSpeedPrice = {300, 1000, 2000, 3200, 4800, 6800, 9500, 12500};
 const std::vector<int> kFuelPrice = {250, 800, 1500, 2500, 3800, 5500, 7500, 10000};
 
-// --- output --------------------------------------------------------------------------------
-
-struct Out {
-  fs::path root;
-  bool listOnly = false;
-  std::vector<std::string> files;
-  void text(const std::string& rel, const std::string& body) {
-    files.push_back(rel);
-    if (listOnly) return;
-    fs::create_directories((root / rel).parent_path());
-    std::ofstream(root / rel, std::ios::binary) << body;
-  }
-  void json(const std::string& rel, const Json& j) { text(rel, j.dump(1) + "\n"); }
-  void png(const std::string& rel, int w, int h, const std::vector<uint8_t>& px) {
-    files.push_back(rel);
-    if (listOnly) return;
-    fs::create_directories((root / rel).parent_path());
-    stbi_write_png_compression_level = 9;
-    if (!stbi_write_png((root / rel).string().c_str(), w, h, 4, px.data(), w * 4)) {
-      std::cerr << "truckmenu: cannot write " << (root / rel) << "\n";
-      std::exit(1);
-    }
-  }
-};
+using Out = tools::Output;
+/// The menu's pictures are RGBA, packed as tightly as PNG goes.
+void png(Out& out, const std::string& rel, int w, int h, const std::vector<uint8_t>& px) { out.png(rel, w, h, 4, px, 9); }
 
 // --- pictures ------------------------------------------------------------------------------
 // Icons are white shapes with soft edges, tinted by the image colour; a shape is
 // a signed distance (negative inside) over coordinates -1..1, y up.
 
 double smooth(double d, double px) { return std::clamp(0.5 - d / px, 0.0, 1.0); }
-double circle(double x, double y, double r) { return std::hypot(x, y) - r; }
-double box(double x, double y, double hx, double hy) {
-  double dx = std::abs(x) - hx, dy = std::abs(y) - hy;
-  return std::hypot(std::max(dx, 0.0), std::max(dy, 0.0)) + std::min(std::max(dx, dy), 0.0);
-}
-double segment(double x, double y, double ax, double ay, double bx, double by, double r) {
-  double px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
-  double h = std::clamp((px * dx + py * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-  return std::hypot(px - dx * h, py - dy * h) - r;
-}
-double unite(double a, double b) { return std::min(a, b); }
-double cut(double a, double b) { return std::max(a, -b); }
+using tools::sdf::box;
+using tools::sdf::circle;
+using tools::sdf::segment;
+using tools::sdf::unite;
+double cut(double a, double b) { return tools::sdf::subtract(a, b); }
 
 void icon(Out& out, const std::string& name, const std::function<double(double, double)>& shape) {
   const int n = 96;
@@ -115,7 +76,7 @@ void icon(Out& out, const std::string& name, const std::function<double(double, 
       p[0] = p[1] = p[2] = 255;
       p[3] = uint8_t(std::lround(255 * a));
     }
-  out.png("textures/ui/truck/" + name + ".png", n, n, px);
+  png(out, "textures/ui/truck/" + name + ".png", n, n, px);
 }
 
 std::string iconPath(const std::string& name) { return "textures/ui/truck/" + name + ".png"; }
@@ -204,6 +165,7 @@ void levelPicture(Out& out, int index) {
       {{0.35, 0.52, 0.7}, {0.7, 0.8, 0.82}, {0.15, 0.34, 0.2}, {0.22, 0.42, 0.2}, {0.45, 0.35, 0.24}, 0.25, 0},
       {{0.3, 0.55, 0.88}, {0.8, 0.9, 0.98}, {0.35, 0.55, 0.4}, {0.4, 0.62, 0.3}, {0.26, 0.26, 0.28}, 0.12, 0.45},
       {{0.25, 0.4, 0.7}, {0.75, 0.82, 0.92}, {0.52, 0.54, 0.6}, {0.44, 0.5, 0.36}, {0.46, 0.38, 0.28}, 0.55, 0}};
+  static_assert(sizeof(looks) / sizeof(looks[0]) == kLevels.size(), "a picture for every level of the catalogue");
   const Look& k = looks[index];
   const int w = 192, h = 120;
   std::vector<uint8_t> px(size_t(w) * h * 4);
@@ -229,7 +191,7 @@ void levelPicture(Out& out, int index) {
       p[2] = uint8_t(std::lround(255 * std::clamp(c.b, 0.0, 1.0)));
       p[3] = 255;
     }
-  out.png("textures/ui/truck/level_" + std::to_string(index) + ".png", w, h, px);
+  png(out, "textures/ui/truck/level_" + std::to_string(index) + ".png", w, h, px);
 }
 
 /// A vertical gradient, dark blue to near black, for backdrops.
@@ -245,26 +207,18 @@ void backdrop(Out& out) {
       p[2] = uint8_t(std::lround(255 * (0.34 - 0.24 * t)));
       p[3] = 255;
     }
-  out.png("textures/ui/truck/backdrop.png", w, h, px);
+  png(out, "textures/ui/truck/backdrop.png", w, h, px);
 }
 
 // --- widgets -------------------------------------------------------------------------------
 
-Json rect(Json anchorMin, Json anchorMax, Json pivot, Json pos, Json size) {
-  return {{"type", "RectTransform"}, {"anchorMin", anchorMin}, {"anchorMax", anchorMax}, {"pivot", pivot},
-          {"anchoredPosition", pos}, {"sizeDelta", size}};
-}
+using tools::rect;
 /// A rectangle of the given size, anchored at one point of its parent.
-Json at(double ax, double ay, double x, double y, double w, double h) {
-  return rect({ax, ay}, {ax, ay}, {ax, ay}, {x, y}, {w, h});
-}
+Json at(double ax, double ay, double x, double y, double w, double h) { return tools::rectAt(ax, ay, x, y, w, h); }
 /// Where `o` goes while the screen is taller than wide (rt as from rect or at),
 /// drawn `scale` times larger; a grid takes `columns` there.
 void portrait(Json& o, Json rt, double scale = 1, int columns = -1) {
-  rt["type"] = "PortraitPlacement";
-  if (scale != 1) rt["scale"] = scale;
-  if (columns >= 0) rt["gridColumns"] = columns;
-  o["components"].push_back(std::move(rt));
+  o["components"].push_back(tools::portraitPlacement(std::move(rt), scale, columns));
 }
 // In portrait the canvas is 1280 units wide; the level list and header are drawn
 // this much larger, on a column this many units wide, so cards and text suit a thumb.
@@ -345,7 +299,7 @@ Json header() {
 }
 
 Json levelCard(int i) {
-  const LevelCard& l = kLevels[size_t(i)];
+  const auto& l = kLevels[size_t(i)];
   const std::string n = std::to_string(i);
   Json card = button("Level " + n, "", rect({0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}),
                      {binding("manager", "LevelSelect", "SelectLevel", i)}, kPanel);
@@ -490,6 +444,9 @@ Json paintColumn() {
   add(p, label("Heading", "PAINT", 22, at(0.5, 1, 14, -30, 80, 30), "MiddleCenter"));
   Json grid = ui("Swatches", at(0.5, 1, 0, -60, 126, 340));
   grid["components"].push_back({{"type", "GridLayoutGroup"}, {"cellSize", {56, 56}}, {"spacing", {14, 14}}, {"constraintCount", 2}});
+  // Upright the column lies down as one row of swatches under the heading.
+  portrait(grid, at(0.5, 1, 0, -56, 8 * 56 + 7 * 14, 56), 1, 8);
+  portrait(p, at(0.5, 0, 0, 212, kPortraitWidth - 40, 130));
   for (size_t i = 0; i < kPaints.size(); ++i) {
     Json sw = button("Colour " + std::to_string(i), "", {{"type", "RectTransform"}},
                      {binding("manager", "ColorPicker", "SetColor", int(i))}, col(1, 1, 1, 0.9));
@@ -507,16 +464,20 @@ Json showroom() {
   add(s, button("Back", "< ROUTES", at(0, 1, 24, -18, 150, 44), {show("levelSelect", true), show("carSelect", false)},
                 kPanelLight, 20));
   add(s, label("Heading", "GARAGE", 36, at(0, 1, 196, -16, 400, 48), "MiddleLeft"));
+  // Upright (in the showroom's own units, 800 wide at touch size) the truck stands in the
+  // middle with the arrows at the screen's edges, its card above, paint and actions below.
   add(s, button("Previous", "", at(0, 0.5, 196, -10, 72, 110),
                 {binding("carSelect", "VehicleSelect", "PrevVehicle"), binding("carSelect", "UpgradeSystem", "LoadUpgrade")},
                 col(0.05, 0.07, 0.12, 0.7)));
   s["children"].back()["children"] =
       Json::array({image("Icon", fill(14), kText, iconPath("chevron_left"), false)});
+  portrait(s["children"].back(), at(0, 0.5, 16, 40, 72, 110));
   add(s, button("Next", "", at(1, 0.5, -400, -10, 72, 110),
                 {binding("carSelect", "VehicleSelect", "NextVehicle"), binding("carSelect", "UpgradeSystem", "LoadUpgrade")},
                 col(0.05, 0.07, 0.12, 0.7)));
   s["children"].back()["children"] =
       Json::array({image("Icon", fill(14), kText, iconPath("chevron_right"), false)});
+  portrait(s["children"].back(), at(1, 0.5, -16, 40, 72, 110));
   add(s, paintColumn());
   // Bottom bar: the lock and price of a truck not owned, buy, upgrades and drive.
   Json bar = panel("Actions", at(0.5, 0, -190, 20, 860, 96), kPanel);
@@ -541,6 +502,14 @@ Json showroom() {
                       30, "driveButton");
   drive["components"][2]["disabledColor"] = col(0.3, 0.3, 0.32, 0.45);  // a truck not owned: buy it first
   add(bar, drive);
+  // Upright: upgrades and drive in the bar, the price and buy of a truck not owned
+  // in a row of their own just over it (nothing there once it is owned).
+  const double half = (kPortraitWidth - 40 - 3 * 14) / 2;
+  portrait(bar, at(0.5, 0, 0, 20, kPortraitWidth - 40, 92));
+  portrait(bar["children"][1], at(0, 1, 14, 12 + 68, half, 68));
+  portrait(bar["children"][2], at(1, 1, -14, 12 + 68, half, 68));
+  portrait(bar["children"][3], at(0, 0, 14, 12, half, 68));
+  portrait(bar["children"][4], at(1, 0, -14, 12, half, 68));
   add(s, bar);
   // The shown truck's name and figures, right of the stage (the upgrade panel opens over them).
   Json card = panel("Truck Card", at(1, 0.5, -24, 40, 360, 200), kPanel);
@@ -550,9 +519,12 @@ Json showroom() {
   Json figures = label("Figures", "", 19, at(0, 1, 18, -66, 330, 120), "UpperLeft", kMuted);
   figures["id"] = "truckFigures";
   add(card, figures);
+  portrait(card, at(0.5, 1, 0, -80, kPortraitWidth - 40, 150));
   add(s, card);
-  add(s, upgradePanel());
-  Json upgrades = {{"type", "UpgradeSystem"},
+  Json upgrades = upgradePanel();
+  portrait(upgrades, at(0.5, 1, 0, -80, 360, 420));
+  add(s, upgrades);
+  Json upgradeSystem = {{"type", "UpgradeSystem"},
                    {"maxUpgradeLevel", kMaxUpgrade},
                    {"ScoreTXT", refTo("coinsText")},
                    {"EngineTXT", refTo("engineLevel")},
@@ -568,13 +540,15 @@ Json showroom() {
                    {"engineButton", refTo("engineBuy")},
                    {"speedButton", refTo("speedBuy")},
                    {"fuelButton", refTo("fuelBuy")}};
-  Json trucks = Json::array();
-  for (const char* f : {"red_hauler", "yellow_tipper", "blue_box", "green_tanker"})
-    trucks.push_back(std::string("templates/truck/") + f + ".json");
+  Json trucks = Json::array(), truckPrices = Json::array();
+  for (const auto& t : tools::trucks::kTrucks) {
+    trucks.push_back(std::string("templates/truck/") + t.file + ".json");
+    truckPrices.push_back(t.price);
+  }
   Json vehicles = {{"type", "VehicleSelect"},
                    {"vehicles", trucks},
                    {"point", refTo("truckPoint")},
-                   {"Values", kTruckPrices},
+                   {"Values", truckPrices},
                    {"Lock", refTo("truckLock")},
                    {"Shop", refTo("shop")},
                    {"Buy", refTo("buyButton")},
@@ -587,7 +561,8 @@ Json showroom() {
                    {"VehicleFigures", refTo("truckFigures")},
                    {"Drive", refTo("driveButton")}};
   s["components"].push_back(vehicles);
-  s["components"].push_back(upgrades);
+  s["components"].push_back(upgradeSystem);
+  portrait(s, rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, -38 * kPortraitScale}, {0, -76}), kPortraitScale);
   return s;
 }
 
@@ -606,6 +581,8 @@ Json shop() {
   box["children"].back()["components"][0]["pivot"] = {0.5, 1};
   add(box, button("OK", "OK", at(0.5, 0, 0, 24, 180, 56), {show("shop", false)}, kEdge, 26));
   box["children"].back()["components"][0]["pivot"] = {0.5, 0};
+  // Wide enough upright for the line of text, which runs to the box's edges sideways.
+  portrait(box, at(0.5, 0.5, 0, 0, 640, 300), kPortraitScale);
   add(dim, box);
   return dim;
 }
@@ -621,6 +598,8 @@ Json loadingOverlay(const std::string& hint) {
   o["children"].back()["components"][0]["pivot"] = {0.5, 0.5};
   add(o, label("Hint", hint, 20, at(0.5, 0.5, 0, -80, 900, 30), "MiddleCenter", kMuted));
   o["children"].back()["components"][0]["pivot"] = {0.5, 0.5};
+  portrait(o["children"].back(), at(0.5, 0.5, 0, -80, kPortraitWidth - 40, 30));
+  portrait(o, fill(), kPortraitScale);
   return o;
 }
 
@@ -793,21 +772,12 @@ Json splash() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Out out;
-  if (argc == 2 && std::string(argv[1]) == "--list") {
-    out.listOnly = true;
-  } else if (argc == 2) {
-    out.root = argv[1];
-  } else {
-    std::cerr << "usage: truckmenu CONTENT_DIR | truckmenu --list\n";
-    return 2;
-  }
-  icons(out);
-  for (int i = 0; i < int(kLevels.size()); ++i) levelPicture(out, i);
-  backdrop(out);
-  out.json("scenes/Truck Menu.json", truckMenu(out));
-  out.json("scenes/Splash.json", splash());
-  if (out.listOnly)
-    for (auto& f : out.files) std::cout << f << "\n";
-  return 0;
+  const tools::ToolInfo tool{"truckmenu", "writes the truck game's splash and menu scenes and their pictures", ""};
+  return tools::runTool(tool, argc, argv, [](const Json*, Out& out) {
+    icons(out);
+    for (int i = 0; i < int(kLevels.size()); ++i) levelPicture(out, i);
+    backdrop(out);
+    out.json("scenes/Truck Menu.json", truckMenu(out));
+    out.json("scenes/Splash.json", splash());
+  });
 }

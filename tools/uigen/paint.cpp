@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include "tools/common/raster.h"
+#include "tools/common/sdf.h"
 
 namespace uigen {
 
@@ -48,32 +47,23 @@ std::string Canvas::png() const {
     bytes[i * 4 + 2] = q(px_[i].b);
     bytes[i * 4 + 3] = q(px_[i].a);
   }
-  std::string out;
-  stbi_write_png_to_func(
-      [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size_t(size)); },
-      &out, w_, h_, 4, bytes.data(), w_ * 4);
-  return out;
+  return tools::pngBytes(w_, h_, 4, bytes);
 }
 
 Sdf circle(float cx, float cy, float r) {
-  return [=](float x, float y) { return std::hypot(x - cx, y - cy) - r; };
+  return [=](float x, float y) { return tools::sdf::circle(x - cx, y - cy, r); };
 }
 Sdf ring(float cx, float cy, float r, float t) {
-  return [=](float x, float y) { return std::abs(std::hypot(x - cx, y - cy) - r) - t * 0.5f; };
+  return [=](float x, float y) { return std::abs(tools::sdf::circle(x - cx, y - cy, r)) - t * 0.5f; };
 }
 Sdf roundRect(float x0, float y0, float w, float h, float rad) {
   return [=](float x, float y) {
     float cx = x0 + w * 0.5f, cy = y0 + h * 0.5f;
-    float qx = std::abs(x - cx) - (w * 0.5f - rad), qy = std::abs(y - cy) - (h * 0.5f - rad);
-    return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - rad;
+    return tools::sdf::box(x - cx, y - cy, w * 0.5f - rad, h * 0.5f - rad) - rad;
   };
 }
 Sdf segment(float ax, float ay, float bx, float by, float t) {
-  return [=](float x, float y) {
-    float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
-    float h = std::clamp((px * dx + py * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
-    return std::hypot(px - dx * h, py - dy * h) - t * 0.5f;
-  };
+  return [=](float x, float y) { return tools::sdf::segment(x, y, ax, ay, bx, by, t * 0.5f); };
 }
 Sdf polygon(std::vector<std::pair<float, float>> v) {
   return [v](float x, float y) {
@@ -99,13 +89,13 @@ Sdf star(float cx, float cy, float outer, float inner, int n, float turn) {
   return polygon(p);
 }
 Sdf unite(Sdf a, Sdf b) {
-  return [=](float x, float y) { return std::min(a(x, y), b(x, y)); };
+  return [=](float x, float y) { return tools::sdf::unite(a(x, y), b(x, y)); };
 }
 Sdf subtract(Sdf a, Sdf b) {
-  return [=](float x, float y) { return std::max(a(x, y), -b(x, y)); };
+  return [=](float x, float y) { return tools::sdf::subtract(a(x, y), b(x, y)); };
 }
 Sdf intersect(Sdf a, Sdf b) {
-  return [=](float x, float y) { return std::max(a(x, y), b(x, y)); };
+  return [=](float x, float y) { return tools::sdf::intersect(a(x, y), b(x, y)); };
 }
 Sdf everywhere() {
   return [](float, float) { return -1e9f; };

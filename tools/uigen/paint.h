@@ -1,6 +1,7 @@
 #pragma once
 // A small anti-aliased painter for generated menu art: shapes are signed
-// distance functions (negative inside), blended over an RGBA canvas.
+// distance functions (negative inside; the distances of tools/common/sdf.h in
+// pixels, y down), blended over an RGBA canvas.
 
 #include <cmath>
 #include <cstdint>

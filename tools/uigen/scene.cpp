@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/common/layout.h"
+#include "tools/common/scene_json.h"
 #include "tools/uigen/uigen.h"
 
 namespace uigen {
@@ -42,16 +44,11 @@ Place stretch(float l = 0, float r = 0, float t = 0, float b = 0) {
   return {v2(0, 0), v2(1, 1), v2(0.5f, 0.5f), v2((l - r) / 2, (b - t) / 2), v2(-(l + r), -(t + b))};
 }
 
-J rt(const Place& p) {
-  return {{"type", "RectTransform"}, {"anchorMin", p.aMin}, {"anchorMax", p.aMax}, {"pivot", p.pivot},
-          {"anchoredPosition", p.pos}, {"sizeDelta", p.size}};
-}
-/// Gives `o` the place `p` while the screen is taller than wide, drawn `scale` times larger.
-J portrait(J o, const Place& p, float scale = 1) {
-  J c = rt(p);
-  c["type"] = "PortraitPlacement";
-  if (scale != 1) c["scale"] = scale;
-  o["components"].push_back(std::move(c));
+J rt(const Place& p) { return tools::rect(p.aMin, p.aMax, p.pivot, p.pos, p.size); }
+/// Gives `o` the place `p` while the screen is taller than wide, drawn `scale` times
+/// larger (a panel stretched over its parent still covers it); a grid takes `columns`.
+J portrait(J o, const Place& p, float scale = 1, int columns = -1) {
+  o["components"].push_back(tools::portraitPlacement(rt(p), scale, columns));
   return o;
 }
 // In portrait the canvas is 1280 units wide; the main menu's widgets are drawn this
@@ -69,7 +66,7 @@ J text(const std::string& t, int size, const char* color = kText, const char* al
           {"raycastTarget", false}, {"horizontalOverflow", "Overflow"}};
 }
 J bindTo(const std::string& id, const std::string& call, J arg = nullptr) {
-  J b = {{"target", {{"ref", id}}}, {"call", call}};
+  J b = {{"target", tools::refTo(id)}, {"call", call}};
   if (!arg.is_null()) b["arg"] = arg;
   return b;
 }
@@ -391,16 +388,16 @@ J mainPanel() {
                              J::array({image(kPanel, "backdrop.png", true)}), column),
                           at(0.5f, 0, 0, 0, kPortraitWidth, sideHigh), k));
   // Coins and quit in the top left, the cross-promotion in the bottom left
-  // (in portrait: top right, clear of the bus).
+  // (in portrait: top right, clear of the bus, and the message under it).
   kids.push_back(portrait(coinPill("coinsMain", at(0, 1, 24, -22, 230, 60)), at(0, 1, 24 * k, -22 * k, 230, 60), k));
-  kids.push_back(portrait(message("menuMessage", at(0, 1, 24, -100, 560, 48)), at(0, 1, 24 * k, -100 * k, 560, 48), k));
+  kids.push_back(portrait(message("menuMessage", at(0, 1, 24, -100, 560, 48)), at(0.5f, 1, 0, -240 * k, 560, 48), k));
   kids.push_back(portrait(action("Settings Button", at(0, 1, 270, -22, 200, 60), kCard, "SETTINGS", "",
                                  J::array({show("settingsPanel", true)}), kText, 24),
                           at(0, 1, 270 * k, -22 * k, 200, 60), k));
   kids.push_back(portrait(roundButton("Quit", at(1, 1, -436, -18, 56, 56), kDanger, "icon_close.png",
                                       J::array({bindTo("mainMenu", "Quit")})),
                           at(1, 1, -24 * k, -18 * k, 56, 56), k));
-  kids.push_back(portrait(crossPromotionCard(), at(1, 1, -24 * k, -100 * k, 300, 204)));
+  kids.push_back(portrait(crossPromotionCard(), at(1, 1, -24 * k, -100 * k, 300, 204), k));
   return ui("Main Panel", stretch(), J::array(), kids, "mainPanel");
 }
 
@@ -418,6 +415,8 @@ J optionPanel(const std::string& name, const std::string& id, const std::string&
               J::array({{{"type", "GridLayoutGroup"}, {"cellSize", v2(96, 96)}, {"spacing", v2(14, 14)},
                          {"constraintCount", 3}, {"childAlignment", "UpperCenter"}}}),
               J::array({tmpl}), gridId);
+  // Upright the card is wide enough for every option in one row.
+  grid = portrait(std::move(grid), {v2(0, 1), v2(1, 1), v2(0.5f, 1), v2(0, -8), v2(-24, 220)}, 1, 6);
   return ui(name, {v2(0, 0), v2(1, 1), v2(0.5f, 0.5f), v2(0, -66), v2(0, -132)}, J::array(), J::array({grid}), id, active);
 }
 
@@ -428,10 +427,14 @@ J garagePanel() {
                                  bindTo("busSelection", "ShowCurrentBus"), show("mainPanel", true)}));
   kids.push_back(topBar("GARAGE", back, coinPill("coinsGarage", at(1, 0.5f, -24, 0, 230, 60))));
   // Browsing arrows either side of the bus.
-  kids.push_back(roundButton("Previous", at(0, 0.5f, 90, 10, 76, 76), kPanel, "icon_left.png",
-                             J::array({bindTo("busSelection", "PreviousBus")})));
-  kids.push_back(roundButton("Next", at(0, 0.5f, 770, 10, 76, 76), kPanel, "icon_right.png",
-                             J::array({bindTo("busSelection", "NextBus")})));
+  // Upright (in the panel's own units, 800 wide at touch size) the bus stands in the
+  // middle between the arrows, over a stack at the bottom: the message, the deal, the card.
+  kids.push_back(portrait(roundButton("Previous", at(0, 0.5f, 90, 10, 76, 76), kPanel, "icon_left.png",
+                                      J::array({bindTo("busSelection", "PreviousBus")})),
+                          at(0, 0.5f, 16, -20, 76, 76)));
+  kids.push_back(portrait(roundButton("Next", at(0, 0.5f, 770, 10, 76, 76), kPanel, "icon_right.png",
+                                      J::array({bindTo("busSelection", "NextBus")})),
+                          at(1, 0.5f, -16, -20, 76, 76)));
   // Under the bus: price, buy, watch-ad, select.
   J price = ui("Price", at(0.5f, 1, 0, 0, 220, 56), J::array({image("#0B132BCC", "pill.png")}),
                J::array({ui("Coin", at(0, 0.5f, 8, 1, 42, 42), J::array({image("#FFFFFF", "coin.png")})),
@@ -454,8 +457,8 @@ J garagePanel() {
                                                       bindTo("busSelection", "HideBus", 0.15f),
                                                       bindTo("busSelection", "ShowBus", 0.45f)}),
                                             kInk, 30, "selectButton")}))}));
-  kids.push_back(deal);
-  kids.push_back(message("garageMessage", at(0.5f, 0, -210, 190, 560, 48)));
+  kids.push_back(portrait(deal, at(0.5f, 0, 0, 336, 760, 150)));
+  kids.push_back(portrait(message("garageMessage", at(0.5f, 0, -210, 190, 560, 48)), at(0.5f, 0, 0, 534, 560, 48)));
   // The customisation card: four tabs over four option pages.
   J tabs = J::array();
   for (auto [n, icon, op, id] : {std::tuple{"Flags Tab", "flag_sunrise.png", "FlagButtonClick", "flagTab"},
@@ -480,8 +483,8 @@ J garagePanel() {
                         optionPanel("Horn Panel", "hornPanel", "hornGrid",
                                     optionButton("Horn Button", "hornButton", false, "icon_horn.png"), false),
                         label("Hint", at(0.5f, 0, 0, 14, 340, 26), "Locked? Watch an ad to unlock", 18, kMuted)}));
-  kids.push_back(card);
-  return ui("Garage Panel", stretch(), J::array(), kids, "garagePanel", false);
+  kids.push_back(portrait(card, at(0.5f, 0, 0, 20, 760, 300)));
+  return portrait(ui("Garage Panel", stretch(), J::array(), kids, "garagePanel", false), stretch(), kPortraitScale);
 }
 
 J modePanel() {
@@ -509,14 +512,17 @@ J modePanel() {
                                  label("Subtitle", at(0.5f, 0, 0, 54, 200, 30), m.sub, 20, kInk)})));
   J back = roundButton("Back", at(0, 0.5f, 44, 0, 60, 60), kCard, "icon_back.png",
                        J::array({show("modePanel", false), show("mainPanel", true)}));
-  return ui("Mode Panel", stretch(), J::array({image("#0B132BE6", "backdrop.png", true)}),
-            J::array({topBar("SELECT MODE", back, nullptr),
-                      ui("Modes", {v2(0, 0.5f), v2(1, 0.5f), v2(0.5f, 0.5f), v2(0, -30), v2(-60, 320)},
-                         J::array({{{"type", "GridLayoutGroup"}, {"cellSize", v2(214, 300)}, {"spacing", v2(20, 20)},
-                                    {"constraintCount", 5}, {"childAlignment", "MiddleCenter"}}}),
-                         cards),
-                      label("Hint", at(0.5f, 0, 0, 40, 900, 30), "Every mode has a normal and a timer variant", 22, kMuted)}),
-            "modePanel", false);
+  // Upright: three cards a row at touch size.
+  J grid = portrait(ui("Modes", {v2(0, 0.5f), v2(1, 0.5f), v2(0.5f, 0.5f), v2(0, -30), v2(-60, 320)},
+                       J::array({{{"type", "GridLayoutGroup"}, {"cellSize", v2(214, 300)}, {"spacing", v2(20, 20)},
+                                  {"constraintCount", 5}, {"childAlignment", "MiddleCenter"}}}),
+                       cards),
+                    at(0.5f, 0.5f, 0, -20, 3 * 214 + 2 * 20, 2 * 300 + 20), 1, 3);
+  J hint = portrait(label("Hint", at(0.5f, 0, 0, 40, 900, 30), "Every mode has a normal and a timer variant", 22, kMuted),
+                    at(0.5f, 0, 0, 40, 760, 30));
+  return portrait(ui("Mode Panel", stretch(), J::array({image("#0B132BE6", "backdrop.png", true)}),
+                     J::array({topBar("SELECT MODE", back, nullptr), grid, hint}), "modePanel", false),
+                  stretch(), kPortraitScale);
 }
 
 J levelPanel() {
@@ -528,6 +534,8 @@ J levelPanel() {
               J::array({{{"type", "GridLayoutGroup"}, {"cellSize", v2(104, 104)}, {"spacing", v2(14, 18)},
                          {"constraintCount", 10}, {"childAlignment", "UpperCenter"}}}),
               J::array({tmpl}), "levelGrid");
+  // Upright: four rows of five at touch size.
+  grid = portrait(std::move(grid), {v2(0, 1), v2(1, 1), v2(0.5f, 1), v2(0, -256), v2(-80, 4 * 104 + 3 * 18)}, 1, 5);
   J back = roundButton("Back", at(0, 0.5f, 44, 0, 60, 60), kCard, "icon_back.png",
                        J::array({show("levelPanel", false), show("modePanel", true)}));
   J variants = ui("Variants", at(0.5f, 1, 0, -170, 560, 66),
@@ -543,19 +551,23 @@ J levelPanel() {
     mark["components"][1]["color"] = kInk;
     v["children"].push_back(mark);
   }
-  return ui("Level Panel", stretch(), J::array({image("#0B132BE6", "backdrop.png", true)}),
-            J::array({topBar("SELECT LEVEL", back, coinPill("coinsLevels", at(1, 0.5f, -24, 0, 230, 60))), variants,
-                      label("Mode", at(0.5f, 1, 0, -112, 700, 36), "", 28, kAccent, "MiddleCenter", "modeText"), grid}),
-            "levelPanel", false);
+  return portrait(ui("Level Panel", stretch(), J::array({image("#0B132BE6", "backdrop.png", true)}),
+                     J::array({topBar("SELECT LEVEL", back, coinPill("coinsLevels", at(1, 0.5f, -24, 0, 230, 60))), variants,
+                               label("Mode", at(0.5f, 1, 0, -112, 700, 36), "", 28, kAccent, "MiddleCenter", "modeText"),
+                               grid}),
+                     "levelPanel", false),
+                  stretch(), kPortraitScale);
 }
 
 J loadingPanel() {
-  return ui("Loading Panel", stretch(), J::array({image(kNight, "backdrop.png", true)}),
+  return portrait(ui("Loading Panel", stretch(), J::array({image(kNight, "backdrop.png", true)}),
             J::array({ui("Wheel", at(0.5f, 0.5f, 0, 60, 140, 140), J::array({image(kAccent, "steering_classic.png")})),
                       label("Title", at(0.5f, 0.5f, 0, -48, 600, 60), "LOADING", 48, kText),
-                      label("Tip", at(0.5f, 0.5f, 0, -100, 900, 34), "Tip: drag the bus in the garage to look around", 22,
-                            kMuted)}),
-            "loadingPanel", true);
+                      portrait(label("Tip", at(0.5f, 0.5f, 0, -100, 900, 34), "Tip: drag the bus in the garage to look around",
+                                     22, kMuted),
+                               at(0.5f, 0.5f, 0, -100, 760, 34))}),
+            "loadingPanel", true),
+                  stretch(), kPortraitScale);
 }
 
 J canvas() {

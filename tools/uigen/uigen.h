@@ -4,15 +4,15 @@
 // "MainManu" scene, laid out from a short description in code. The output is
 // committed under content/; tests check that it matches what this writes.
 
-#include <map>
 #include <string>
 
+#include "tools/common/output.h"
 #include "tools/uigen/paint.h"
 
 namespace uigen {
 
 /// Path under content/ -> file bytes.
-using Files = std::map<std::string, std::string>;
+using Files = tools::Files;
 
 void addArt(Files& out);
 void addScene(Files& out);

@@ -33,6 +33,13 @@ class LightingTest : public RenderFixture {
     cam->object().setEulerAngles({90, 0, 0});
     return cam;
   }
+  /// A primitive drawn with `mat`.
+  MeshRenderer* surface(const char* name, PrimitiveType shape, const std::shared_ptr<Material>& mat) {
+    auto* r = engine.createObject(name)->addComponent<MeshRenderer>();
+    r->primitive = shape;
+    r->setSharedMaterial(mat);
+    return r;
+  }
   static std::shared_ptr<Texture> checker(int n, Color a, Color b) {
     auto t = std::make_shared<Texture>(n, n);
     for (int y = 0; y < n; ++y)
@@ -97,6 +104,10 @@ TEST_F(LightingTest, BoxLitAtAGrazingAngleHasNoShadowAcne) {
 }
 
 // A still scene keeps its shadow map; whatever moves a shadow draws it again.
+// The sun draws two maps: the near one and the far cascade, which leaves out
+// whatever has ever moved.
+constexpr int kSunMaps = 2;
+
 TEST_F(LightingTest, ShadowMapIsRedrawnWhenACasterOrTheSunMovesAndOnlyThen) {
   MP_REQUIRE_GL();
   Camera* cam = topDown({0, 0, 0}, 20);
@@ -110,7 +121,7 @@ TEST_F(LightingTest, ShadowMapIsRedrawnWhenACasterOrTheSunMovesAndOnlyThen) {
   auto lit = [&](Vec3 p) { return atWorld(*cam, p).r; };
   const Vec3 east(2.5f, 0, 0), west(-2.5f, 0, 0), farEast(6.5f, 0, 0);
   ASSERT_TRUE(drawFrame());
-  EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1);
+  EXPECT_EQ(renderer.stats().shadowMapsDrawn, kSunMaps);
   float shadowed = lit(east), open = lit(west);
   ASSERT_LT(shadowed, open * 0.6f) << "the post's shadow";
   for (int i = 0; i < 3; ++i) {
@@ -118,16 +129,16 @@ TEST_F(LightingTest, ShadowMapIsRedrawnWhenACasterOrTheSunMovesAndOnlyThen) {
     EXPECT_EQ(renderer.stats().shadowMapsDrawn, 0) << "still frame " << i;
     EXPECT_NEAR(lit(east), shadowed, 0.01f) << "the kept map still shades";
   }
-  post->object().setPosition({4, 2, 0});  // the shadow moves with it
+  post->object().setPosition({4, 2, 0});  // the shadow moves with it, and the post leaves the far map
   ASSERT_TRUE(drawFrame());
-  EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1);
+  EXPECT_EQ(renderer.stats().shadowMapsDrawn, kSunMaps);
   EXPECT_NEAR(lit(east), open, 0.03f) << "where the shadow was";
   EXPECT_LT(lit(farEast), open * 0.6f) << "where the post now shades";
   sunObj->setEulerAngles({45, -90, 0});  // now towards -X
   ASSERT_TRUE(drawFrame());
-  EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1);
+  EXPECT_EQ(renderer.stats().shadowMapsDrawn, kSunMaps);
   EXPECT_NEAR(lit(farEast), open, 0.03f);
-  post->object().setActive(false);  // a caster gone
+  post->object().setActive(false);  // a caster gone (from the near map: it has moved)
   ASSERT_TRUE(drawFrame());
   EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1);
   EXPECT_NEAR(lit(Vec3(1.5f, 0, 0)), open, 0.03f) << "no shadow without the post";
@@ -165,13 +176,44 @@ TEST_F(LightingTest, AMovingCameraKeepsTheStillShadowsAndAMoverShadeFollowsIt) {
     float z = -3 - float(i);
     mover->object().setPosition({0, 2, z});
     ASSERT_TRUE(drawFrame());
-    EXPECT_EQ(renderer.stats().shadowMapsDrawn, 1) << "mover frame " << i;
+    // The first move takes the mover out of both maps of still casters.
+    EXPECT_EQ(renderer.stats().shadowMapsDrawn, i == 1 ? kSunMaps : 1) << "mover frame " << i;
     EXPECT_LT(lit({2.5f, 0, z}), open * 0.6f) << "the mover's shadow at z " << z;
     EXPECT_NEAR(lit({2.5f, 0, z + 1}), open, 0.03f) << "none left where it was";
     EXPECT_LT(lit({2.5f, 0, 3}), open * 0.6f) << "the still post still shades";
   }
   ASSERT_TRUE(drawFrame());
   EXPECT_EQ(renderer.stats().shadowMapsDrawn, 0) << "the mover parked: nothing to draw again";
+}
+
+// Past the near map's reach (about 65 m ahead at the default level) the far
+// cascade takes over: a tree-sized post 110 m ahead shades the ground beside
+// it, as one 40 m ahead does; a cone-sized one out there is left out of it.
+TEST_F(LightingTest, ShadowsReachTheMiddleDistanceForCastersOfSomeSize) {
+  MP_REQUIRE_GL();
+  RenderSettings::ambientLight = Color(0.1f, 0.1f, 0.1f, 1);
+  box({0, -0.5f, 100}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit)->object().setLocalScale({400, 1, 400});
+  for (float z : {40.0f, 110.0f}) box({0, 4, z}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit)->object().setLocalScale({2, 8, 2});
+  box({-12, 0.6f, 110}, Color(0.8f, 0.8f, 0.8f, 1), MaterialKind::Lit)->object().setLocalScale({1, 1.2f, 1});
+  SceneObject* sunObj = engine.createObject("Sun");
+  sunObj->setEulerAngles({45, 90, 0});  // towards +X: each shadow falls 1..8 m east of its post
+  sunObj->addComponent<Light>()->shadows = LightShadows::Hard;
+  struct Case {
+    float z, pitch, fov;
+  } cases[] = {{40, 26.6f, 30}, {110, 10.3f, 12}};  // each post framed from 20 m up at the origin
+  for (const Case& c : cases) {
+    Camera* cam = camera(Color(0, 0, 0, 1));
+    cam->object().setPosition({0, 20, 0});
+    cam->object().setEulerAngles({c.pitch, 0, 0});
+    cam->fieldOfView = c.fov;
+    ASSERT_TRUE(drawFrame());
+    float shaded = atWorld(*cam, {4, 0, c.z}).r, open = atWorld(*cam, {-4, 0, c.z}).r;
+    EXPECT_LT(shaded, open * 0.6f) << "the shadow of the post " << c.z << " m ahead";
+    if (c.z > 100) {
+      EXPECT_NEAR(atWorld(*cam, {-10.9f, 0, c.z}).r, open, 0.03f) << "a cone's shadow out there";
+    }
+    cam->object().setActive(false);
+  }
 }
 
 // Casters come from the sun's view, not the camera's: a post out of sight still
@@ -257,6 +299,35 @@ TEST_F(LightingTest, SpotLightsCastShadowsAtTheLevelsThatHaveThem) {
   QualitySettings::setQualityLevel(QualitySettings::kDefaultLevel);
 }
 
+// A glyph atlas keeps one byte a pixel: it reads, on the CPU and drawn, as
+// white with that alpha, so a tinted surface shows its tint where the alpha is
+// whole and what is behind it (black) where there is none.
+TEST_F(LightingTest, AnAlphaOnlyTextureReadsAndDrawsAsWhiteWithItsAlpha) {
+  auto t = std::make_shared<Texture>(2, 1, TextureFormat::Alpha8);
+  EXPECT_EQ(t->pixels().size(), 2u);
+  t->setPixel(0, 0, Color(0.2f, 0.3f, 0.4f, 1));
+  Color c = t->pixel(0, 0), none = t->pixel(1, 0);
+  EXPECT_EQ(c.r + c.g + c.b + c.a, 4.0f) << "colour is dropped: white, alpha kept";
+  EXPECT_EQ(none.a, 0.0f);
+  EXPECT_EQ(none.r, 1.0f);
+  MP_REQUIRE_GL();
+  t->filter = TextureFilter::Nearest;
+  t->wrap = TextureWrap::Clamp;
+  Camera* cam = topDown({0, 0, 0}, 30);
+  auto mat = std::make_shared<Material>(MaterialKind::Transparent, Color(0.2f, 0.6f, 1, 1));
+  mat->setMainTexture(t);
+  surface("Plane", PrimitiveType::Plane, mat);
+  ASSERT_TRUE(drawFrame());
+  // Which half is u 0 depends on the plane's layout; the surface is lit by the
+  // ambient light only, so the tint shows in its proportions.
+  Color a = atWorld(*cam, {-2.5f, 0, 0}), b = atWorld(*cam, {2.5f, 0, 0});
+  Color whole = a.b > b.b ? a : b, clear = a.b > b.b ? b : a;
+  ASSERT_GT(whole.b, 0.1f);
+  EXPECT_NEAR(whole.g / whole.b, 0.6f, 0.1f) << "the tint's green";
+  EXPECT_NEAR(whole.r / whole.b, 0.2f, 0.1f) << "the tint's red";
+  EXPECT_LT(clear.r + clear.g + clear.b, 0.05f) << "no alpha: the black background";
+}
+
 TEST_F(LightingTest, TilingRepeatsATextureAndWorldUvsKeepItsScale) {
   MP_REQUIRE_GL();
   Camera* cam = topDown({0, 0, 0}, 30);
@@ -302,12 +373,9 @@ TEST_F(LightingTest, EmissionMapGlowsWhereItIsBrightWithoutAnyLight) {
   map->filter = TextureFilter::Nearest;
   auto mat = std::make_shared<Material>(MaterialKind::Lit, Color(0.2f, 0.2f, 0.2f, 1));
   mat->setEmissionMap(map);
-  SceneObject* o = engine.createObject("Sign");
-  o->setPosition({0, 0, 5});
-  o->setLocalScale({4, 2, 1});
-  auto* r = o->addComponent<MeshRenderer>();
-  r->primitive = PrimitiveType::Quad;
-  r->setSharedMaterial(mat);
+  SceneObject& o = surface("Sign", PrimitiveType::Quad, mat)->object();
+  o.setPosition({0, 0, 5});
+  o.setLocalScale({4, 2, 1});
   ASSERT_TRUE(drawFrame());
   Color lit = atWorld(*cam, {-1, 0, 5}), dark = atWorld(*cam, {1, 0, 5});
   // The quad faces -Z: its U runs along +X seen from the camera or the other way; either half may glow.

@@ -23,6 +23,15 @@ namespace {
 
 using ScreenshotTest = RenderFixture;
 
+// A device of its own, its frame begun and its final target bound to draw into.
+::testing::AssertionResult deviceFrame(detail::RenderDevice& dev) {
+  std::string error;
+  if (!dev.init(error)) return ::testing::AssertionFailure() << error;
+  if (!dev.beginFrame(kWidth, kHeight)) return ::testing::AssertionFailure() << "no frame targets";
+  glBindFramebuffer(GL_FRAMEBUFFER, dev.finalTarget().fbo);
+  return ::testing::AssertionSuccess();
+}
+
 TEST_F(ScreenshotTest, PngShowsEachObjectsColourWhereItIs) {
   MP_REQUIRE_GL();
   Camera* cam = camera();
@@ -67,11 +76,8 @@ TEST_F(ScreenshotTest, AScreenshotLeavesTheImageWriterAsItFoundIt) {
 TEST_F(ScreenshotTest, PresentShowsTheFrameAsItIsOrScaled) {
   MP_REQUIRE_GL();
   detail::RenderDevice dev;
-  std::string error;
-  ASSERT_TRUE(dev.init(error)) << error;
-  ASSERT_TRUE(dev.beginFrame(kWidth, kHeight));
+  ASSERT_TRUE(deviceFrame(dev));
   // Columns of 2 pixels alternating red and green, rows of 2 alternating blue on and off.
-  glBindFramebuffer(GL_FRAMEBUFFER, dev.finalTarget().fbo);
   glEnable(GL_SCISSOR_TEST);
   for (int y = 0; y < kHeight; y += 2)
     for (int x = 0; x < kWidth; x += 2) {
@@ -106,6 +112,46 @@ TEST_F(ScreenshotTest, PresentShowsTheFrameAsItIsOrScaled) {
   const uint8_t* q = &shown[(size_t(11) * (kWidth / 2) + 21) * 4];  // frame pixels 42..43 x 22..23
   EXPECT_NEAR(q[1], 255, 2);
   EXPECT_NEAR(q[2], 204, 2);
+}
+
+// A window smooths edges as it shows the frame, with the pass's own filter: the
+// staircase of a slanted edge gets in-between shades, flat areas stay exactly
+// as drawn, and what the window shows is what a screenshot (the pass) shows.
+TEST_F(ScreenshotTest, PresentSmoothsEdgesAsThePassDoes) {
+  MP_REQUIRE_GL();
+  detail::RenderDevice dev;
+  ASSERT_TRUE(deviceFrame(dev));
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glClearColor(1, 1, 1, 1);
+  for (int y = 0; y < kHeight; ++y) {  // white left of a line rising 3 pixels across for every 2 up
+    glScissor(0, y, 20 + y * 3 / 2, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  const size_t n = size_t(kWidth) * kHeight * 4;
+  std::vector<uint8_t> drawn(n), shown(n), passed(n);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, drawn.data());
+  dev.present(kWidth, kHeight, true);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+  dev.endScene({}, true);
+  glBindFramebuffer(GL_FRAMEBUFFER, dev.finalTarget().fbo);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, passed.data());
+  int between = 0, worstFlat = 0, worstAgainstPass = 0;
+  for (int y = 1; y < kHeight - 1; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      size_t i = (size_t(y) * kWidth + size_t(x)) * 4;
+      int edge = 20 + y * 3 / 2;
+      worstAgainstPass = std::max(worstAgainstPass, std::abs(int(shown[i]) - int(passed[i])));
+      if (shown[i] > 20 && shown[i] < 235) ++between;
+      if (std::abs(x - edge) > 4) worstFlat = std::max(worstFlat, std::abs(int(shown[i]) - int(drawn[i])));
+    }
+  EXPECT_GT(between, kHeight / 2) << "the edge's stairs shaded in between";
+  EXPECT_EQ(worstFlat, 0) << "away from the edge the frame is shown as drawn";
+  EXPECT_LE(worstAgainstPass, 1) << "the window shows what the pass makes";
 }
 
 TEST_F(ScreenshotTest, ObjectBeyondItsLayersCullDistanceIsNotDrawn) {

@@ -48,6 +48,59 @@ TEST_F(PortraitPlacementTest, TurningTheScreenSwapsPlacementScaleAndColumnsBothW
   EXPECT_EQ(grid->constraintCount, 4);
 }
 
+TEST_F(PortraitPlacementTest, AScaledPanelStillCoversWhatItsAnchorsSpan) {
+  SceneObject* c = canvas();
+  // A panel over the whole screen less 20 units at the top, with a 50 x 50 close button in its top-right corner.
+  SceneObject* panel = element(c, "Panel", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -10}, {0, -20}});
+  SceneObject* close = element(panel, "Close", {{1, 1}, {1, 1}, {1, 1}, {0, 0}, {50, 50}});
+  auto* pp = panel->addComponent<PortraitPlacement>();
+  pp->anchorMin = {0, 0};
+  pp->anchorMax = {1, 1};
+  pp->pivot = {0.5f, 0.5f};
+  pp->anchoredPosition = {0, -20};
+  pp->sizeDelta = {0, -20};  // in the panel's own units: 40 screen units at 2x
+  pp->scale = 2;
+
+  struct Step {
+    int w, h;
+    Rect panel, close;
+  };
+  const Step steps[] = {
+      {800, 600, {0, 0, 800, 580}, {750, 530, 50, 50}},
+      {600, 800, {0, 0, 600, 760}, {500, 660, 100, 100}},  // the span kept, the button doubled
+      {600, 1000, {0, 0, 600, 960}, {500, 860, 100, 100}},
+      {800, 600, {0, 0, 800, 580}, {750, 530, 50, 50}},
+  };
+  for (const Step& s : steps) {
+    Screen::setResolution(s.w, s.h, false);
+    Canvas::forceUpdateCanvases();
+    const std::string at = std::to_string(s.w) + "x" + std::to_string(s.h);
+    expectRect(screenRect(panel), s.panel, "panel at " + at);
+    expectRect(screenRect(close), s.close, "close at " + at);
+  }
+}
+
+TEST_F(PortraitPlacementTest, AKeptRectChangesOnlyScaleAndColumns) {
+  SceneObject* c = canvas();
+  // A centred 200 x 100 card, its rectangle whatever it is when layout first sees it.
+  SceneObject* card = element(c, "Card", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 50}, {200, 100}});
+  auto* grid = card->addComponent<GridLayoutGroup>();
+  grid->constraintCount = 4;
+  auto* pp = card->addComponent<PortraitPlacement>();
+  pp->keepRect = true;
+  pp->sizeDelta = {10, 10};  // not used
+  pp->scale = 1.5f;
+  pp->gridColumns = 2;
+  Screen::setResolution(600, 800, false);
+  Canvas::forceUpdateCanvases();
+  expectRect(screenRect(card), {150, 375, 300, 150}, "card upright");
+  EXPECT_EQ(grid->constraintCount, 2);
+  Screen::setResolution(800, 600, false);
+  Canvas::forceUpdateCanvases();
+  expectRect(screenRect(card), {300, 300, 200, 100}, "card sideways");
+  EXPECT_EQ(grid->constraintCount, 4);
+}
+
 TEST_F(PortraitPlacementTest, PressesFollowThePortraitPlacement) {
   SceneObject* c = canvas();
   SceneObject* b = element(c, "Button", {{0, 0}, {0, 0}, {0, 0}, {10, 10}, {50, 50}});

@@ -18,7 +18,6 @@ class AdManagerTest : public GameFixture {
  protected:
   AdManagerTest() {
     AdManager::registerType();
-    AdManager::instance = nullptr;
     RewardReceivers::updateCoins = [this] { ++coinLabelRefreshes; };
     RewardReceivers::unlockBus = [this] { ++busSteps; };
     RewardReceivers::unlockStickers = [this] { ++stickerUnlocks; };

@@ -19,6 +19,7 @@
 #include "engine/ui/register_ui_types.h"
 #include "engine/ui/ui_system.h"
 #include "game/play/common_info.h"
+#include "game/run_state/run_state.h"
 #include "kits/adservices/simulated_ads.h"
 
 namespace game::test {
@@ -30,7 +31,7 @@ class GameFixture : public ::testing::Test {
     mp::Screen::setResolution(1280, 720, false);
     mp::registerUiTypes();
     mp::Prefs::bind(store.get());
-    CommonInfo::reset();
+    resetRunState();
     observer = mp::Log::addObserver([this](std::string_view l) { log.emplace_back(l); });
     mp::Log::setGameOutput(false);
     engine = std::make_unique<mp::Engine>(mp::EngineConfig{headless});
@@ -43,7 +44,7 @@ class GameFixture : public ::testing::Test {
     mp::Log::removeObserver(observer);
     mp::Log::setGameOutput(true);
     mp::Prefs::bind(nullptr);
-    CommonInfo::reset();
+    resetRunState();
   }
 
   /// Simulated services for this engine, installed as the game's.

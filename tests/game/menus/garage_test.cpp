@@ -79,7 +79,7 @@ TEST_F(GarageTest, AStoredBusIndexOutsideTheCatalogueShowsTheFirstBus) {
     EXPECT_EQ(mp::Prefs::getInt("currentCar", -5), 0) << "showing the free bus stores a valid index";
     engine->destroy(&g->object());
     frames(1);
-    BusSelection::instnace = nullptr;
+    resetRunState();
   }
 }
 

@@ -178,8 +178,7 @@ TEST_F(MainMenuTest, TheCoinAdPaysExactly1000OnceThroughTheServiceThread) {
     engine->destroy(&ads->object());
     engine->destroy(&m->object());
     frames(1);
-    AdManager::instance = nullptr;
-    MainMenuManager::instance = nullptr;
+    resetRunState();
   }
 }
 

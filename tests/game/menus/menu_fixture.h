@@ -30,10 +30,6 @@ class MenuFixture : public GameFixture {
  protected:
   explicit MenuFixture(bool headless = true) : GameFixture(headless) {
     registerMenuTypes();
-    MainMenuManager::instance = nullptr;
-    BusSelection::instnace = nullptr;
-    AdManager::instance = nullptr;
-    RotatorZone::instance = nullptr;
     canvas = engine->createObject("Canvas");
     canvas->addComponent<mp::RectTransform>();
     canvas->addComponent<mp::Canvas>();

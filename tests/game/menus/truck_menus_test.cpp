@@ -24,6 +24,7 @@
 #include "game/play/item_manager.h"
 #include "game/play/pref_keys.h"
 #include "game/play/truck_play_types.h"
+#include "game/run_state/run_state.h"
 #include "kits/truckkit/vehicle_control.h"
 
 namespace game {
@@ -64,6 +65,7 @@ class TruckMenus : public ::testing::Test {
       return true;
     }();
     (void)registered;
+    resetRunState();
     Prefs::bind(store.get());
     dir_ = fs::path(MP_BINARY_DIR) / "truck-menus-test" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
@@ -75,7 +77,10 @@ class TruckMenus : public ::testing::Test {
     engine.addSystem(&input);
     engine.addSystem(&scenes);
   }
-  ~TruckMenus() override { Prefs::bind(nullptr); }
+  ~TruckMenus() override {
+    Prefs::bind(nullptr);
+    resetRunState();
+  }
 
   void open(const char* scene) {
     ASSERT_TRUE(scenes.loadScene(scene));
@@ -91,7 +96,6 @@ class TruckMenus : public ::testing::Test {
 };
 
 TEST_F(TruckMenus, AFirstRunSeedsTheKeysOnceUntilTheStoreIsCleared) {
-  MainUtility::developerKeys = false;
   obj("Utility")->addComponent<MainUtility>();
   EXPECT_EQ(Prefs::getInt(keys::kTruckCoins), 1400);
   for (const std::string& k : {keys::level(0), keys::truck(0), std::string(keys::kAmbientSound), std::string(keys::kAmplifyColor),
@@ -136,7 +140,6 @@ TEST_F(TruckMenus, TheClearAndCoinKeysActOnlyInDeveloperRuns) {
     EXPECT_EQ(Prefs::hasKey(keys::kTruckCoins), !developer) << "a player's H is the horn, never a wipe";
     EXPECT_EQ(lines.size(), developer ? 1u : 0u);
   }
-  MainUtility::developerKeys = false;
 }
 
 class LevelList : public TruckMenus {

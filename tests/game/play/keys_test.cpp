@@ -38,8 +38,42 @@ TEST(Keys, CompositeKeysHaveTheirExactText) {
       {keys::engine(1), "Engine1"},
       {keys::speed(1), "Speed1"},
       {keys::fuel(10), "Fuel10"},
+      {keys::truckColor(std::string_view("3")), "TruckColor3"},  // a truck model's id text, as written
+      // keys of our own
+      {keys::busStars("Parking Mode city", "normal", false, 0), "mp.stars.bus.Parking Mode city.normal.day.0"},
+      {keys::busStars("Pickup MOde Offroad", "timer", true, 17), "mp.stars.bus.Pickup MOde Offroad.timer.night.17"},
+      {keys::truckStars(4), "mp.stars.truck.4"},
+      {keys::controlKey("Brake"), "mp.controls.key.Brake"},
+      {keys::hintsSeen(keys::kHintsBusParking), "mp.hints.bus.parking"},
+      {keys::hintsSeen(keys::kHintsBusPickup), "mp.hints.bus.pickup"},
+      {keys::hintsSeen(keys::kHintsTruck), "mp.hints.truck"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.built, c.expected);
+}
+
+// The selection record's names and the key header's name the texts as stored.
+TEST(Keys, TheSelectionRecordNamesTheKeyHeadersTexts) {
+  struct Case {
+    const char *alias, *key, *stored;
+  };
+  const Case cases[] = {
+      {CommonInfo::COINS, keys::kBusCoins, "coins"},
+      {CommonInfo::GEMS, keys::kGems, "gems"},
+      {CommonInfo::VOL, keys::kVolume, "vol"},
+      {CommonInfo::CURRENT_CAR, keys::kCurrentCar, "currentCar"},
+      {CommonInfo::WATCH_AD_TO_UNLCOK, keys::kWatchAdToUnlcok, "watchAdToUnlcok"},
+      {CommonInfo::FLAG, keys::kFlagChoice, "thisFlag"},
+      {CommonInfo::STEERING, keys::kSteeringChoice, "thisSteering"},
+      {CommonInfo::STICKER, keys::kStickerChoice, "thisSticker"},
+      {CommonInfo::HORN, keys::kHornChoice, "thisHorn"},
+      {CommonInfo::NORMAL_MODE, keys::kNormalMode, "normal"},
+      {CommonInfo::TIMER_MODE, keys::kTimerMode, "timer"},
+      {CommonInfo::DESERT, keys::kDesertMode, "desert"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(c.alias, c.stored);
+    EXPECT_STREQ(c.key, c.stored);
+  }
 }
 
 TEST(Keys, BusAndTruckCoinBalancesAreSeparateKeys) {

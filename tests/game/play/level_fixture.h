@@ -36,6 +36,7 @@
 #include "game/play/mode_manager.h"
 #include "game/play/register_play_types.h"
 #include "game/play/ui_manager.h"
+#include "game/run_state/run_state.h"
 #include "kits/buscar/controller_settings.h"
 #include "kits/buscar/register_buscar_types.h"
 
@@ -85,8 +86,7 @@ class LevelFixture : public ::testing::Test {
     mp::registerAnimTypes();
     mp::buscar::registerBuscarTypes();
     registerPlayTypes();
-    CommonInfo::reset();
-    mp::buscar::ControllerSettings::reset();
+    resetRunState();
     mp::Prefs::bind(store.get());
     // Scenes the HUD's buttons load: tiny files with one object named after the scene.
     content = std::filesystem::temp_directory_path() / ("mp_play_" + std::to_string(::getpid()));
@@ -102,8 +102,7 @@ class LevelFixture : public ::testing::Test {
   }
   ~LevelFixture() override {
     mp::Prefs::bind(nullptr);
-    CommonInfo::reset();
-    mp::buscar::ControllerSettings::reset();
+    resetRunState();
     std::filesystem::remove_all(content);
   }
 

@@ -314,7 +314,7 @@ TEST_F(UIManagerTest, TheHornKeyAndButtonSoundTheHornChosenForTheCurrentBusThrou
       {true, 1, true, nullptr},  // paused: the key does nothing
   };
   for (const Case& c : cases) {
-    CommonInfo::reset();
+    resetRunState();
     mp::Prefs::deleteAll();
     if (c.lists) {
       CommonInfo::horns = std::vector<HornInfo>{{"City", {"", city}}, {"Air", {"", air}}};

@@ -12,6 +12,7 @@
 #include "engine/ui/text.h"
 #include "game/settings/controls_screen.h"
 #include "game/settings/register_settings_types.h"
+#include "game/run_state/run_state.h"
 
 namespace game::test {
 namespace {
@@ -30,6 +31,7 @@ class ControlsScreenTest : public ::testing::Test {
   ControlsScreenTest() {
     mp::registerUiTypes();
     registerSettingsTypes();
+    resetRunState();
     mp::Prefs::bind(store.get());
     engine.addSystem(&input);
     mp::SceneObject* o = engine.createObject("Controls");
@@ -50,7 +52,10 @@ class ControlsScreenTest : public ::testing::Test {
     screen->message = message;
     engine.frame(1.0 / 60);
   }
-  ~ControlsScreenTest() override { mp::Prefs::bind(nullptr); }
+  ~ControlsScreenTest() override {
+    mp::Prefs::bind(nullptr);
+    resetRunState();
+  }
   void press(Key k) {
     input.state().keyEvent(k, true);
     engine.frame(1.0 / 60);

@@ -12,6 +12,7 @@
 #include "game/settings/fps.h"
 #include "game/settings/light_shaft.h"
 #include "game/settings/register_settings_types.h"
+#include "game/run_state/run_state.h"
 #include "tests/engine/render/render_fixture.h"
 
 namespace game {
@@ -22,11 +23,15 @@ using namespace mp;
 class OverlayTest : public mp::test::RenderFixture {
  protected:
   OverlayTest() : store(PrefStore::openInMemory()) {
+    resetRunState();
     Prefs::bind(store.get());
     static bool registered = (registerSettingsTypes(), true);
     (void)registered;
   }
-  ~OverlayTest() override { Prefs::bind(nullptr); }
+  ~OverlayTest() override {
+    Prefs::bind(nullptr);
+    resetRunState();
+  }
   std::unique_ptr<PrefStore> store;
 };
 
@@ -173,7 +178,6 @@ TEST_F(OverlayTest, TheSceneViewAidIsDrawnOnlyInDeveloperRunsAtTheNearPlane) {
     engine.destroy(&cam->object());
     engine.frame(1.0 / 60);
   }
-  ExampleClass::sceneView = false;
 }
 
 }  // namespace

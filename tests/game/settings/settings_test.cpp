@@ -16,6 +16,7 @@
 #include "game/settings/register_settings_types.h"
 #include "game/settings/settings.h"
 #include "game/settings/settings_loader.h"
+#include "game/run_state/run_state.h"
 
 #include <functional>
 
@@ -32,6 +33,7 @@ struct FakeBloom : ImageEffect {
 class SettingsTest : public ::testing::Test {
  protected:
   SettingsTest() : store(PrefStore::openInMemory()) {
+    resetRunState();
     Prefs::bind(store.get());
     static bool registered = [] {
       registerSettingsTypes();
@@ -40,7 +42,10 @@ class SettingsTest : public ::testing::Test {
     }();
     (void)registered;
   }
-  ~SettingsTest() override { Prefs::bind(nullptr); }
+  ~SettingsTest() override {
+    Prefs::bind(nullptr);
+    resetRunState();
+  }
 
   Toggle* toggle(const char* name, void (Settings::*op)()) {
     auto* t = engine.createObject(name)->addComponent<Toggle>();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -34,22 +35,18 @@ fs::path scratch(const std::string& name) {
 }
 
 TEST(Levelgen, TheCommittedContentIsTheToolsOutput) {
-  fs::path out = scratch("out");
-  auto r = mp::test::runCommand(std::string(MP_LEVELGEN_EXE) + " " + MP_LEVELGEN_DESCRIPTION + " " + MP_CONTENT_DIR +
-                                " --out " + out.string());
-  ASSERT_EQ(r.code, 0) << r.err;
-  int files = 0;
-  for (auto& e : fs::recursive_directory_iterator(out)) {
-    if (!e.is_regular_file()) continue;
-    fs::path rel = fs::relative(e.path(), out);
-    ++files;
-    EXPECT_TRUE(slurp(e.path()) == slurp(fs::path(MP_CONTENT_DIR) / rel))
-        << rel.string() << " differs from the tool's output: run build/tools/levelgen/levelgen tools/levelgen/levels/bus_levels.json content";
-  }
-  EXPECT_GT(files, 3);
+  const std::string tool = std::string(MP_LEVELGEN_EXE) + " " + MP_LEVELGEN_DESCRIPTION;
+  auto check = mp::test::runCommand(tool + " --check " + MP_CONTENT_DIR);
+  EXPECT_EQ(check.code, 0) << check.err
+                           << "run build/tools/levelgen/levelgen tools/levelgen/levels/bus_levels.json content";
+  auto list = mp::test::runCommand(tool + " --list");
+  ASSERT_EQ(list.code, 0) << list.err;
+  std::set<std::string> files;
+  std::istringstream lines(list.out);
+  for (std::string line; std::getline(lines, line);) files.insert(line);
+  EXPECT_GT(files.size(), 3u);
   for (const char* scene : {"Parking Mode city", "PickUP Mode City", "Pickup MOde Offroad"})
-    EXPECT_TRUE(fs::exists(out / "scenes" / (std::string(scene) + ".json"))) << scene;
-  fs::remove_all(out);
+    EXPECT_EQ(files.count("scenes/" + std::string(scene) + ".json"), 1u) << scene;
 }
 
 // The ids that a DaylightOnly anywhere under `o` hides at night.
@@ -82,6 +79,36 @@ TEST(Levelgen, OffRoadSunbeamsAreHiddenOnTheNightDrive) {
   for (const auto& o : scene.at("objects")) countTemplate(o, "templates/settings/light_shafts.json", dayOnly, false, all, in);
   EXPECT_GT(all, 0);
   EXPECT_EQ(in, all) << "light shafts that stay at night shine in the night sky";
+}
+
+// Windows keep one size on every building: a wall's texture repeats by whole
+// bays and floors (four bays and two floors to an image) rather than spanning
+// the face, where a tall block got storeys of ten metres and more.
+TEST(Levelgen, FacadesRepeatByBayAndFloorOnEveryWall) {
+  int walls = 0;
+  for (auto& e : fs::directory_iterator(fs::path(MP_CONTENT_DIR) / "meshes" / "bus")) {
+    if (e.path().filename().string().find("_walls") == std::string::npos) continue;
+    auto m = nlohmann::json::parse(slurp(e.path()));
+    const auto &pos = m.at("positions"), &uv = m.at("uvs");
+    ASSERT_EQ(pos.size() / 3, uv.size() / 2) << e.path();
+    for (size_t q = 0; q + 4 <= pos.size() / 3; q += 4) {  // a face is four corners: (0,0) (1,0) (1,1) (0,1)
+      auto p = [&](size_t k, int a) { return pos[(q + k) * 3 + size_t(a)].get<double>(); };
+      if (std::abs(p(0, 1) - p(2, 1)) < 1e-6) continue;  // top or bottom
+      double across = std::hypot(p(1, 0) - p(0, 0), p(1, 2) - p(0, 2)), up = std::abs(p(2, 1) - p(1, 1));
+      double us = uv[(q + 2) * 2].get<double>() - uv[q * 2].get<double>();
+      double vs = uv[(q + 2) * 2 + 1].get<double>() - uv[q * 2 + 1].get<double>();
+      ASSERT_GT(us, 0) << e.path();
+      ASSERT_GT(vs, 0) << e.path();
+      double bay = across / (us * 4), storey = up / (vs * 2);
+      EXPECT_TRUE(bay > 2.4 && bay < 4.0 && storey > 2.6 && storey < 4.0)
+          << e.path().filename() << " face " << q / 4 << ": bays of " << bay << " m, storeys of " << storey << " m";
+      // Whole bays and floors, so a wall ends between windows, never through one.
+      EXPECT_NEAR(us * 4, std::round(us * 4), 1e-9) << e.path().filename();
+      EXPECT_NEAR(vs * 2, std::round(vs * 2), 1e-9) << e.path().filename();
+      ++walls;
+    }
+  }
+  EXPECT_GT(walls, 100);
 }
 
 TEST(Levelgen, BadDescriptionsAreRefusedWithWhereAndWhat) {

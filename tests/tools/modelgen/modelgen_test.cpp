@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/render/gltf_loader.h"
 #include "engine/render/material.h"
@@ -15,27 +13,12 @@
 namespace modelgen {
 namespace {
 
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 const std::filesystem::path kModels = std::filesystem::path(MP_CONTENT_DIR) / "models";
 
 TEST(ModelSet, CommittedFilesAreWhatTheToolWrites) {
-  auto files = generateFiles();
-  ASSERT_GE(files.size(), 23u);
-  for (const auto& f : files) {
-    auto path = kModels / f.name;
-    ASSERT_TRUE(std::filesystem::exists(path)) << path << ": run `build/tools/modelgen/modelgen content`";
-    EXPECT_TRUE(readFile(path) == f.text) << f.name << " differs: run `build/tools/modelgen/modelgen content`";
-  }
-  for (const auto& f : generateTextures()) {
-    auto path = std::filesystem::path(MP_CONTENT_DIR) / "textures" / f.name;
-    EXPECT_TRUE(readFile(path) == f.text) << f.name << " differs: run `build/tools/modelgen/modelgen content`";
-  }
+  ASSERT_GE(generateFiles().size(), 23u);
+  for (const auto& [path, why] : tools::staleFiles(generate(), MP_CONTENT_DIR))
+    ADD_FAILURE() << path << " " << why << ": run `build/tools/modelgen/modelgen content`";
 }
 
 struct SizeCase {

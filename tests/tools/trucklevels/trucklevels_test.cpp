@@ -1,7 +1,7 @@
 // The truck level tool refuses a hostile description by field before it
 // writes anything: names that would leave the content folder, kinds it does
-// not know, and numbers out of their ranges (each case changes one field of
-// the committed description).
+// not know, numbers out of their ranges, and levels or trucks that are not the
+// ones the menu sells (each case changes one field of the committed description).
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +43,17 @@ TEST(TruckLevels, AHostileDescriptionIsRefusedByFieldAndNothingIsWritten) {
       {"a missing station", [](Json& d) { d["levels"][0].erase("station"); }, "/levels/0: crates, itemZone, station and swamp"},
       {"a control character in a level name", [](Json& d) { d["levels"][0]["name"] = "Farm\x1b]0;owned\x07"; },
        "/levels/0/name: \"Farm\\u001b]0;owned\\u0007\" has a control character"},
+      {"a level renamed away from the menu's card", [](Json& d) { d["levels"][2]["name"] = "Timber Run"; },
+       "/levels/2/name: \"Timber Run\" is not \"Timber Haul\", the level the menu sells at this place"},
+      {"a truck template the menu does not list", [](Json& d) { d["trucks"][3]["file"] = "green_lorry"; },
+       "/trucks/3/file: \"green_lorry\" is not \"green_tanker\""},
+      {"two trucks swapped", [](Json& d) { std::swap(d["trucks"][0], d["trucks"][1]); }, "/trucks/0/name: \"Yellow Tipper\" is not \"Red Hauler\""},
+      {"a level the menu does not sell", [](Json& d) { d["levels"].push_back(d["levels"][0]); }, "/levels: 6 levels; the menu sells 5"},
+      {"a truck missing from the showroom", [](Json& d) { d["trucks"].erase(3); }, "/trucks: 3 trucks; the menu sells 4"},
+      {"a dirt road its card calls asphalt", [](Json& d) { d["levels"][0]["surface"] = "dirt"; },
+       "/levels/0: its card says \"Asphalt\" but the level is \"Dirt\""},
+      {"a trailer its card does not mention", [](Json& d) { d["levels"][1]["trailer"] = true; },
+       "/levels/1: its card says \"Dirt\" but the level is \"Dirt, trailer\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -53,7 +65,7 @@ TEST(TruckLevels, AHostileDescriptionIsRefusedByFieldAndNothingIsWritten) {
     std::ofstream(dir.parent_path() / "levels.json") << d.dump();
     auto r = mp::test::runCommand(std::string(MP_TRUCKLEVELS_EXE) + " " + (dir.parent_path() / "levels.json").string() + " " +
                                   dir.string());
-    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("levels.json: " + c.message), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(dir)) << "nothing is written";
     EXPECT_FALSE(fs::exists(dir.parent_path().parent_path() / "escaped.json"));

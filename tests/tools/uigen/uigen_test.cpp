@@ -3,29 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "tools/uigen/uigen.h"
 
 namespace uigen {
 namespace {
 
-std::string read(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 TEST(Uigen, CommittedContentMatchesTheGenerator) {
   Files files = generate();
   EXPECT_GT(files.size(), 30u);
-  for (auto& [path, bytes] : files) {
-    std::string committed = read(std::string(MP_CONTENT_DIR) + "/" + path);
-    EXPECT_FALSE(committed.empty()) << path << " is missing: regenerate the content";
-    EXPECT_TRUE(committed == bytes) << path << " differs from the generator's output: regenerate the content";
-  }
+  for (const auto& [path, why] : tools::staleFiles(files, MP_CONTENT_DIR))
+    ADD_FAILURE() << path << " " << why << ": run build/tools/uigen/uigen content";
 }
 
 TEST(Uigen, PaintingIsAntiAliasedAndRepeatable) {
