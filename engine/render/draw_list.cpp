@@ -90,16 +90,14 @@ void DrawList::build(const DrawView& view, const std::vector<MeshRenderer*>& vis
   });
   std::sort(blended_.begin(), blended_.end(),
             [](const DrawPart& a, const DrawPart& b) { return a.depth != b.depth ? a.depth > b.depth : a.cell < b.cell; });
-  // A batch fades as the shader tests the fade.
-  auto fading = [](const DrawPart& p) { return p.fade < 0.999f; };
   for (size_t i = 0; i < parts_.size();) {
     size_t j = i + 1;
     Bounds bb = parts_[i].renderer->worldBounds();
-    bool fades = fading(parts_[i]);
+    bool fades = parts_[i].fading();
     while (j < parts_.size() && sameBatch(parts_[i], parts_[j])) {
       const Bounds& o = parts_[j].renderer->worldBounds();
       bb = {glm::min(bb.min, o.min), glm::max(bb.max, o.max)};
-      fades = fades || fading(parts_[j]);
+      fades = fades || parts_[j].fading();
       ++j;
     }
     batches_.push_back({i, j - i, bb, false, fades});
@@ -111,7 +109,7 @@ void DrawList::build(const DrawView& view, const std::vector<MeshRenderer*>& vis
     return nearest(a.bounds) < nearest(b.bounds);
   });
   for (const DrawPart& p : blended_) {
-    batches_.push_back({parts_.size(), 1, p.renderer->worldBounds(), true, fading(p)});
+    batches_.push_back({parts_.size(), 1, p.renderer->worldBounds(), true, p.fading()});
     parts_.push_back(p);
   }
 }

@@ -34,6 +34,7 @@ constexpr int kFadeAt = 16, kNormalAt = 17;
 constexpr int kSpotShadowSize = 512;   ///< texels
 constexpr float kFarCasterRadius = 1;  ///< metres: smaller casters (cones, signs) stay out of the far cascade
 constexpr size_t kFlushIndices = size_t(1) << 16;  ///< software GL: indices drawn between flushes
+constexpr uint32_t kDepthFirstIndices = 2048;      ///< most indices of a mesh part drawn in the depth pre-pass
 
 LitLocs L;  // of the lit program in use
 
@@ -551,6 +552,7 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
   Material* sky = RenderSettings::skybox.get();
   if (!ready(sky_, kFullscreenVs, kSkyFs, "sky")) return;
   sky_.use();
+  glUniform1f(sky_.loc("uDepth"), 1);
   glUniformMatrix4fv(sky_.loc("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
   Color skyC = sky->getColor("_SkyColor", sky->color());
   Color ground = sky->getColor("_GroundColor", Color(0.37f, 0.35f, 0.33f, 1));
@@ -570,16 +572,16 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
   glUniform3fv(sky_.loc("uMoonDir"), 1, glm::value_ptr(glm::normalize(Vec3(-0.3f, 0.16f, 0.94f))));
   const float pixels = std::max(1.0f, cam.pixelRect().w);
   glUniform1f(sky_.loc("uPixelAngle"), glm::radians(cam.verticalFieldOfView()) / pixels);
-  glDisable(GL_DEPTH_TEST);
+  // On the far plane, behind what is drawn: only the pixels nothing covers are shaded.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);  // the shadow passes leave it on; the covering triangle must not be culled
+  glDisable(GL_CULL_FACE);  // the covering triangle must not be culled
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++drawCalls_;
-  // What draws next depends on depth: leave it as the clear left it.
-  glDepthMask(GL_TRUE);
-  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
 }
 
 
@@ -892,13 +894,13 @@ void RenderDevice::fillInstances(const std::vector<DrawPart>& parts, size_t firs
 
 size_t RenderDevice::streamInstances() { return instances_.write(instanceData_.data(), instanceData_.size() * sizeof(float)); }
 
-void RenderDevice::drawInstances(const SubMesh& sub, size_t base, size_t first, size_t count) {
+void RenderDevice::drawInstances(const SubMesh& sub, size_t base, size_t first, size_t count, bool chunked) {
   glBindBuffer(GL_ARRAY_BUFFER, instances_.id());
   const GLsizei stride = kInstanceFloats * sizeof(float);
   // A software rasteriser shades vertices on this thread and rasterises only
   // what has been flushed: handing over every so many indices lets its threads
   // fill pixels while this one goes on with the next vertices.
-  size_t chunk = softwareGl_ ? std::clamp<size_t>(kFlushIndices / std::max<size_t>(sub.indexCount, 1), 1, count) : count;
+  size_t chunk = softwareGl_ && chunked ? std::clamp<size_t>(kFlushIndices / std::max<size_t>(sub.indexCount, 1), 1, count) : count;
   for (size_t done = 0; done < count;) {
     size_t n = std::min(chunk, count - done);
     size_t offset = base + (first + done) * size_t(stride);
@@ -935,10 +937,13 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
   glScissor(vx, vy, vw, vh);
   glEnable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
-  clearView(cam, pass.viewProj);
+  clearView(cam);
 
+  // The sky is drawn after the opaque surfaces, where they left the far plane.
+  const Camera* sky = cam.clearFlags == CameraClear::Skybox && RenderSettings::skybox ? &cam : nullptr;
   drawList_.build(DrawView::of(cam, !viewLights_.empty()), visible);
-  if (!drawList_.empty()) submit(drawList_, pass);
+  if (!drawList_.empty()) submit(drawList_, pass, sky);
+  else if (sky) drawSky(cam, pass.viewProj);
   drawParticles(cam, pass.viewProj, particles);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -946,12 +951,11 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
   glBindVertexArray(0);
 }
 
-void RenderDevice::clearView(const Camera& cam, const Mat4& viewProj) {
+void RenderDevice::clearView(const Camera& cam) {
   switch (cam.clearFlags) {
     case CameraClear::Skybox:
-      if (RenderSettings::skybox) {
+      if (RenderSettings::skybox) {  // the sky covers the rest later (drawCamera)
         glClear(GL_DEPTH_BUFFER_BIT);
-        drawSky(cam, viewProj);
         break;
       }
       [[fallthrough]];
@@ -1008,7 +1012,7 @@ void RenderDevice::cameraUniforms(const CameraPass& pass) {
   farCascadeUniforms();
 }
 
-void RenderDevice::submit(const DrawList& list, const CameraPass& pass) {
+void RenderDevice::submit(const DrawList& list, const CameraPass& pass, const Camera* sky) {
   const std::vector<DrawPart>& parts = list.parts();
   fillInstances(parts, 0, parts.size());
   size_t instanceBase = streamInstances();
@@ -1028,6 +1032,35 @@ void RenderDevice::submit(const DrawList& list, const CameraPass& pass) {
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
 
+  // Depth first: the lit shading then runs about once per pixel rather than
+  // once for each surface drawn over another. Fading parts dissolve (discard),
+  // so they keep to the lit pass; so do detailed meshes, whose vertices cost
+  // software GL more to transform twice than the pixels they hide save. Depth
+  // comes out the same in any order: runs of one mesh part are drawn across
+  // cells and batches, in the list's sorted order.
+  if (ready(depth_, kDepthVs, kDepthFs, "depth")) {
+    depth_.use();
+    glUniformMatrix4fv(depth_.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(pass.viewProj));
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    auto occludes = [](const DrawPart& p) { return !p.fading() && p.sub.indexCount <= kDepthFirstIndices; };
+    for (size_t i = 0, opaque = list.opaqueCount(); i < opaque;) {
+      const DrawPart& p = parts[i];
+      size_t j = i + 1;
+      if (!occludes(p)) {
+        i = j;
+        continue;
+      }
+      while (j < opaque && parts[j].mesh == p.mesh && parts[j].sub.firstIndex == p.sub.firstIndex &&
+             parts[j].mirrored == p.mirrored && occludes(parts[j]))
+        ++j;
+      bindMesh(*p.mesh);
+      glFrontFace(p.mirrored ? GL_CCW : GL_CW);
+      drawInstances(p.sub, instanceBase, i, j - i, false);  // depth alone is quick to fill: one draw a run
+      i = j;
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  }
+
   const Material* boundMat = nullptr;
   uint32_t boundVersion = 0;
   LitProgram* bound = nullptr;
@@ -1036,6 +1069,11 @@ void RenderDevice::submit(const DrawList& list, const CameraPass& pass) {
     const DrawPart& p = parts[b.first];
     if (b.blended && !blending) {  // opaque batches all come first
       blending = true;
+      if (sky) {
+        drawSky(*sky, pass.viewProj);
+        sky = nullptr;
+        bound = nullptr;
+      }
       glDepthMask(GL_FALSE);
       glEnable(GL_BLEND);
       boundMat = nullptr;
@@ -1078,6 +1116,7 @@ void RenderDevice::submit(const DrawList& list, const CameraPass& pass) {
     drawInstances(p.sub, instanceBase, b.first, b.count);
   }
   glFrontFace(GL_CW);
+  if (sky) drawSky(*sky, pass.viewProj);
 }
 
 void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const std::vector<ParticleSystem*>& systems) {
