@@ -17,6 +17,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/mip_chain.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/program_cache.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/shaders.h"
@@ -203,11 +204,29 @@ bool Program::build(const char* vs, const char* fs, const char* name) {
     }
     return s;
   };
+#ifndef __EMSCRIPTEN__
+  // A program this driver linked in an earlier run, handed back as it was.
+  ProgramCache* cache = ProgramCache::active();
+  const uint64_t key = cache ? ProgramCache::key(vs, fs) : 0;
+  if (const ProgramCache::Binary* b = cache ? cache->find(key) : nullptr) {
+    id_ = glCreateProgram();
+    glProgramBinary(id_, b->format, b->bytes.data(), GLsizei(b->bytes.size()));
+    GLint linked = 0;
+    glGetProgramiv(id_, GL_LINK_STATUS, &linked);
+    if (linked) return true;
+    glDeleteProgram(id_);  // refused (the driver changed underneath): built from source below
+    id_ = 0;
+    cache->forget(key);
+  }
+#endif
   GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
   if (!v || !f) return false;
   id_ = glCreateProgram();
   glAttachShader(id_, v);
   glAttachShader(id_, f);
+#ifndef __EMSCRIPTEN__
+  if (cache) glProgramParameteri(id_, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
   glLinkProgram(id_);
   glDeleteShader(v);
   glDeleteShader(f);
@@ -219,6 +238,20 @@ bool Program::build(const char* vs, const char* fs, const char* name) {
     Log::errorf("shader {} (link): {}", name, log);
     return false;
   }
+#ifndef __EMSCRIPTEN__
+  if (cache) {
+    GLint length = 0;
+    glGetProgramiv(id_, GL_PROGRAM_BINARY_LENGTH, &length);
+    ProgramCache::Binary b;
+    b.bytes.resize(size_t(std::max(length, 0)));
+    GLenum format = 0;
+    GLsizei written = 0;
+    if (length > 0) glGetProgramBinary(id_, length, &written, &format, b.bytes.data());
+    b.bytes.resize(size_t(std::max(written, 0)));
+    b.format = format;
+    cache->put(key, std::move(b));
+  }
+#endif
   return true;
 }
 
@@ -287,6 +320,10 @@ bool Target::make(int w, int h, int s, bool withDepth) {
 RenderDevice::RenderDevice() = default;
 
 RenderDevice::~RenderDevice() {
+  if (programCache_) {
+    (void)programCache_->save();  // warned if it fails; the next start only builds again
+    if (ProgramCache::active() == programCache_.get()) ProgramCache::setActive(nullptr);
+  }
   if (!currentContextSerial()) return;
   ms_.release();
   scene_.release();
@@ -342,8 +379,26 @@ bool RenderDevice::init(std::string& error) {
   (void)error;  // programs are built when first needed; a failure is logged then
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   softwareGl_ = r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe"));
+#ifndef __EMSCRIPTEN__
+  if (!ProgramCache::file().empty() && (epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_get_program_binary"))) {
+    GLint formats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    if (formats > 0) {
+      auto text = [](GLenum what) {
+        const char* t = reinterpret_cast<const char*>(glGetString(what));
+        return std::string(t ? t : "?");
+      };
+      programCache_ = std::make_unique<ProgramCache>(
+          ProgramCache::file(), text(GL_VENDOR) + " | " + text(GL_RENDERER) + " | " + text(GL_VERSION));
+      ProgramCache::setActive(programCache_.get());
+    }
+  }
+#endif
   gMaxAnisotropy = 1;
-  if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+  // Not on software GL: llvmpipe's anisotropic sampling can spend seconds on one
+  // tile (a terrain chunk at a grazing angle held a driving frame for 80 s).
+  if (!softwareGl_ &&
+      (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))) {
     GLfloat most = 1;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
     gMaxAnisotropy = std::max(1.0f, float(most));

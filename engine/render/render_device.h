@@ -25,6 +25,7 @@ class Camera;
 class MeshRenderer;
 class ParticleSystem;
 class Light;
+class ProgramCache;
 
 namespace detail {
 
@@ -218,6 +219,7 @@ class RenderDevice {
   int frameW_ = 0, frameH_ = 0, samples_ = 1;
   int drawCalls_ = 0;
   int shadowMapsDrawn_ = 0;
+  std::unique_ptr<ProgramCache> programCache_;  ///< programs kept between runs, where the driver allows
   bool failed_ = false;
   bool softwareGl_ = false;  ///< llvmpipe or softpipe: work is flushed as it goes (drawInstances)
   size_t unflushed_ = 0;     ///< indices drawn since the last flush
