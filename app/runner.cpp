@@ -32,6 +32,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/program_cache.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen.h"
 #include "engine/render/window.h"
@@ -467,6 +468,9 @@ int runOnce(const Options& opt) {
                  late.size() == 1 ? "" : "s", lines, late.size() == 1 ? "s" : "", *plannedEnd);
     }
 
+  // The first scene parses while the store opens and the window comes up.
+  SceneManager::prefetch(first);
+
   std::unique_ptr<PrefStore> store;
   if (o.prefsPath.empty()) {
     store = PrefStore::openFile(PrefStore::defaultPath());
@@ -494,9 +498,13 @@ int runOnce(const Options& opt) {
     rc.height = o.window->second;
     rc.keepWindow = true;
   }
+  // A player's window keeps its linked programs beside the store, for the
+  // next start; headless runs (tests, tools) build theirs every time.
+  if (!o.headless && !store->path().empty()) ProgramCache::setFile(store->path().parent_path() / "programs.cache");
   auto renderer = std::make_unique<Renderer>(rc);
   if (!o.headless && !renderer->ensureContext()) {
     Log::warnf("no window could be opened ({}); running headless", renderer->contextError());
+    ProgramCache::setFile({});
     o.headless = true;
     rc.headless = true;
     renderer = std::make_unique<Renderer>(rc);

@@ -11,7 +11,10 @@
 //  - BM_DrivingHitches: every frame of a 120 s run (MP_DRIVE_SECONDS to
 //    shorten it by hand), median and 99th percentile; the figure is the worst
 //    frame after the first second over the median (goal: at most 2). A level
-//    change or reload inside the run is in it, as a player meets it.
+//    change or reload inside the run is in it, as a player meets it. Frames
+//    past twice the median are named on standard error with the game thread's
+//    CPU time in them; MP_DRIVE_FRAME_LOG=FILE appends every frame's wall and
+//    game-thread CPU milliseconds there.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -20,7 +23,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +64,14 @@ int cores() {
   return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+/// CPU time of the calling thread: the game's own work in a frame, apart from
+/// the GL driver's threads and from waiting for a core on a loaded machine.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 /// One drawn run of a level scene, systems in the game's order.
 struct DriveRun {
@@ -160,7 +173,7 @@ void BM_DrivingHitches(benchmark::State& state, const std::string& scene) {
   setUp();
   double seconds = 120;
   if (const char* s = std::getenv("MP_DRIVE_SECONDS")) seconds = std::max(2.0, std::atof(s));
-  std::vector<double> times;
+  std::vector<double> times, cpu;
   for (auto _ : state) {
     DriveRun run(scene);
     if (!run.error.empty()) {
@@ -169,11 +182,29 @@ void BM_DrivingHitches(benchmark::State& state, const std::string& scene) {
     }
     long frames = long(seconds * 60);
     times.reserve(size_t(frames));
-    for (long i = 0; i < frames; ++i) times.push_back(ms(run.frame()));
+    for (long i = 0; i < frames; ++i) {
+      const double cpu0 = threadCpuMs();
+      times.push_back(ms(run.frame()));
+      cpu.push_back(threadCpuMs() - cpu0);
+    }
   }
   std::vector<double> sorted(times.begin() + kFirstSecond, times.end());
   std::sort(sorted.begin(), sorted.end());
   double median = sorted[sorted.size() / 2];
+  // Which frames spike, to set beside what the run did then: every frame to
+  // MP_DRIVE_FRAME_LOG (appended, "scene<TAB>frame<TAB>wall ms<TAB>cpu ms" a line), and
+  // those past twice the median on standard error.
+  if (const char* log = std::getenv("MP_DRIVE_FRAME_LOG"); log && *log) {
+    if (std::FILE* f = std::fopen(log, "a")) {
+      for (size_t i = 0; i < times.size(); ++i)
+        std::fprintf(f, "%s\t%zu\t%.3f\t%.3f\n", scene.c_str(), i, times[i], cpu[i]);
+      std::fclose(f);
+    }
+  }
+  for (size_t i = kFirstSecond; i < times.size(); ++i)
+    if (times[i] > 2 * median)
+      std::fprintf(stderr, "bench_drive: %s: frame %zu (%.2f s) took %.1f ms, %.1fx the median (%.1f ms of it on the game's thread)\n",
+                   scene.c_str(), i, double(i) / 60, times[i], times[i] / median, cpu[i]);
   double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
   double worst = sorted.back();
   state.counters["median_ms"] = median;

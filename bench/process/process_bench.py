@@ -3,7 +3,9 @@
 
 For every scene in content/scenes (found at run time):
   - start to first frame in a window on a virtual display (Xvfb), against the
-    bare SDL2 + GL process (bare_gl) that draws one lit mesh and swaps;
+    bare SDL2 + GL process (bare_gl) that draws one lit mesh and swaps, at the
+    default quality level and again at the best one (a store with "Quality"
+    set, as a player who picked it has);
   - start to first frame headless with a screenshot, against bare_gl drawing
     offscreen and writing the same size of PNG;
   - peak memory (maximum resident set) of those same runs;
@@ -27,6 +29,7 @@ import argparse
 import json
 import os
 import shutil
+import sqlite3
 import statistics
 import subprocess
 import sys
@@ -40,6 +43,16 @@ WINDOWED_START_GOAL = 2.0
 WINDOW_MEMORY_GOAL = 2.0
 FULL_HD = "1920x1080"
 ONE_FRAME = "0.000001"  # seconds of frame clock: the run stops after its first frame
+BEST_QUALITY = (5, "Fantastic")  # the highest of engine/render/quality_settings.cpp's levels
+
+
+def store_with_quality(path, level):
+    """A preference store as the game writes it, holding only the player's quality level."""
+    with sqlite3.connect(path) as db:
+        db.execute("CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL "
+                   "CHECK(kind IN ('int','float')), value NOT NULL)")
+        db.execute("INSERT INTO prefs VALUES('Quality', 'int', ?)", (level,))
+    db.close()
 
 
 def timed(cmd, env):
@@ -136,12 +149,24 @@ def main():
     try:
         for scene in scenes:
             prefs = str(scratch / "prefs.db")
+            best_prefs = str(scratch / "best.db")
+            if not os.path.exists(best_prefs):
+                store_with_quality(best_prefs, BEST_QUALITY[0])
             base = [str(game), "--scene", scene, "--prefs", prefs, "--seconds", ONE_FRAME]
             if display:
                 print(f"process_bench: {scene}, windowed on {display}", file=sys.stderr)
                 for row in compare(f"windowed (Xvfb), {scene}", "game window vs bare SDL2 + GL window, one lit mesh",
                                    base, [str(bare)], dict(env, DISPLAY=display), args.runs, WINDOWED_START_GOAL):
                     print(json.dumps(row), flush=True)
+                level, name = BEST_QUALITY
+                print(f"process_bench: {scene}, windowed at quality {level}", file=sys.stderr)
+                best = [str(game), "--scene", scene, "--prefs", best_prefs, "--seconds", ONE_FRAME]
+                for row in compare(f"windowed (Xvfb), best quality, {scene}",
+                                   f"game window at quality {level} (\"{name}\", from the store) vs bare SDL2 + GL window, "
+                                   "one lit mesh", best, [str(bare)], dict(env, DISPLAY=display), args.runs,
+                                   WINDOWED_START_GOAL):
+                    if row["figure"].startswith("start"):
+                        print(json.dumps(row), flush=True)
                 if args.start_only:
                     continue
                 print(f"process_bench: {scene}, memory in a {FULL_HD} window", file=sys.stderr)

@@ -20,7 +20,8 @@
 //    driving (goal <= 1.5): the shadow map of still casters is kept
 //  - the end of a shown frame: presenting with edge smoothing against a plain
 //    present, and the smoothing pass then a plain present
-// Counters: "engine_ms", "baseline_ms", "ratio", "goal", "draws", "cores".
+// Counters: "engine_ms", "baseline_ms", "ratio", "goal", "draws", "cores"; the 500-object
+// rows also "shadow_maps", shadow maps drawn afresh per engine frame.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -301,11 +302,14 @@ void main() { frag = vec4(uColor.rgb * (0.2 + max(dot(normalize(vN), -uSun), 0.0
     glFinish();
   };
   double engineTime = 0, bareTime = 0;
+  long maps = 0, engineFrames = 0;
   alternate(
       state, [&] {
         step();
         engine.frame(1.0 / 60);
         glFinish();
+        maps += renderer.stats().shadowMapsDrawn;
+        ++engineFrames;
       },
       [&] {
         step();
@@ -317,6 +321,7 @@ void main() { frag = vec4(uColor.rgb * (0.2 + max(dot(normalize(vN), -uSun), 0.0
   state.counters["ratio"] = engineTime / bareTime;
   state.counters["goal"] = 1.5;
   state.counters["draws"] = renderer.stats().drawCalls;
+  state.counters["shadow_maps"] = double(maps) / double(std::max(engineFrames, 1L));
   state.counters["cores"] = cores();
   state.SetLabel(fmt::format("offscreen frame of 500 lit objects{} vs bare GL drawing them; driver on {} cores",
                              moving ? ", camera moving every frame" : "", cores()));

@@ -2,7 +2,8 @@
 """The frame and start-up figures again on two cores, as on a phone.
 
 Runs the render benchmarks of the driving frame, the still frame and the start
-to first frame (bench/render/render_bench) under `taskset -c 0,1`, so the GL
+to first frame (bench/render/render_bench), the level scenes' driving frames
+and hitches (bench/drive/bench_drive) under `taskset -c 0,1`, so the GL
 driver's rasteriser threads share two cores with the game's own thread, and
 then process_bench.py's windowed start-up figures the same way. Both sides of
 every ratio run under the same mask. Figures are named as in the full-machine
@@ -22,7 +23,8 @@ import tempfile
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-CORES = "0,1"
+# MP_TWO_CORES picks another pair, so two builds can be measured side by side.
+CORES = os.environ.get("MP_TWO_CORES", "0,1")
 FILTER = "BM_Frame500|BM_StartToFirstFrame"
 
 
@@ -33,15 +35,15 @@ def units(entry):
     return ""
 
 
-def render_rows(build, taskset):
-    program = build / "bench" / "render" / "render_bench"
+def render_rows(build, taskset, program=("render", "render_bench"), only=FILTER):
+    program = build / "bench" / program[0] / program[1]
     if not program.exists():
         print(f"two_cores_bench: {program} is not built", file=sys.stderr)
         return
     with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
         path = out.name
     try:
-        proc = subprocess.run(taskset + [str(program), f"--benchmark_filter={FILTER}", f"--benchmark_out={path}",
+        proc = subprocess.run(taskset + [str(program), f"--benchmark_filter={only}", f"--benchmark_out={path}",
                                "--benchmark_out_format=json"], stdout=sys.stderr, stderr=sys.stderr)
         text = Path(path).read_text() or "{}"
     finally:
@@ -58,7 +60,7 @@ def render_rows(build, taskset):
             row["goal"] = b["goal"]
         print(json.dumps(row), flush=True)
     if proc.returncode != 0:
-        print(json.dumps({"figure": "render_bench (2 cores)", "error": f"exited {proc.returncode}"}), flush=True)
+        print(json.dumps({"figure": f"{program.name} (2 cores)", "error": f"exited {proc.returncode}"}), flush=True)
 
 
 def main():
@@ -71,6 +73,8 @@ def main():
     build = Path(args.build)
     taskset = ["taskset", "-c", CORES]
     render_rows(build, taskset)
+    # The driving frame and the hitches of each level scene (MP_DRIVE_SECONDS shortens them alike).
+    render_rows(build, taskset, ("drive", "bench_drive"), "BM_Driving")
     # Whole processes: every process that script starts inherits the mask.
     proc = subprocess.run(taskset + [sys.executable, str(HERE.parent / "process" / "process_bench.py"), "--build",
                                      str(build), "--start-only", "--runs", "3"],

@@ -57,10 +57,11 @@ struct AudioSystem::Voice {
 };
 
 AudioSystem::AudioSystem(AudioSystemConfig config) : config_(config) {
-  setSynthRenderedOnLoad(config_.heard);  // nobody hears it: sounds render when first mixed
   config_.bufferFrames = std::max(config_.bufferFrames, 64);
   config_.voices = std::clamp(config_.voices, 1, 255);
   device_ = AlDevice::open(config_.useDevice, config_.sampleRate, config_.bufferFrames, config_.voices);
+  // Nobody hears it (unheard, or no device at all): sounds render when first mixed.
+  setSynthRenderedOnLoad(config_.heard && device_);
   if (!device_) return;  // every sound goes on silently in time
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
   alSpeedOfSound(kSpeedOfSound);

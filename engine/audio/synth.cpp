@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cmath>
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -319,6 +323,52 @@ SynthDescription parseSynthText(const std::string& text, const std::string& name
 namespace {
 std::atomic<bool> gRenderOnLoad{false};
 
+// Renders loaded clips on a thread of its own, in the order they loaded, so a
+// heard run neither stalls its load nor its first play on them: a play that
+// comes first waits only for its own clip (a clip renders once, whoever asks).
+class Prerender {
+ public:
+  void add(AudioClip clip) {
+    std::lock_guard lock(mutex_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    queue_.push_back(std::move(clip));
+    wake_.notify_one();
+  }
+  ~Prerender() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+      queue_.clear();
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (stop_) return;
+      AudioClip clip = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      (void)clip.samples();
+      lock.lock();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<AudioClip> queue_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+Prerender& prerender() {
+  static Prerender p;
+  return p;
+}
+
 std::vector<float> render(const SynthDescription& d) {
   size_t frames = std::max<size_t>(1, size_t(std::llround(double(d.duration) * d.sampleRate)));
   size_t fade = d.loop ? std::min(frames / 2, size_t(std::llround(double(d.loopCrossfade) * d.sampleRate))) : 0;
@@ -354,7 +404,7 @@ AudioClip loadSynthFile(const std::string& path) {
   SynthDescription d = parseSynthText(text, path);
   size_t frames = std::max<size_t>(1, size_t(std::llround(double(d.duration) * d.sampleRate)));
   AudioClip clip = AudioClip::rendered(path, 1, d.sampleRate, frames, [d = std::move(d)] { return render(d); });
-  if (gRenderOnLoad) (void)clip.samples();
+  if (gRenderOnLoad) prerender().add(clip);
   return clip;
 }
 

@@ -88,8 +88,9 @@ struct SynthDescription {
 /// samples are rendered the first time they are asked for, or at once while
 /// setSynthRenderedOnLoad(true) holds.
 [[nodiscard]] AudioClip loadSynthFile(const std::string& path);
-/// A run that is heard renders sounds as they load, so a first play does not
-/// stall its frame; one nobody hears leaves them until asked. Off by default.
+/// A run that is heard renders sounds soon after they load, on a thread of
+/// their own, so neither the load nor a first play stalls its frame; one nobody
+/// hears leaves them until asked. Off by default.
 void setSynthRenderedOnLoad(bool atOnce);
 
 }  // namespace mp

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <system_error>
 
 #include "engine/content/scene_builder.h"
 #include "engine/core/assets.h"
@@ -12,6 +13,21 @@ namespace mp {
 
 namespace {
 SceneManager* gInstance = nullptr;
+
+/// A parse started ahead of its load, taken by the first load of that file as it stands.
+struct Prefetched {
+  std::string path;
+  std::filesystem::file_time_type written{};
+  std::uintmax_t size = 0;
+  std::future<std::shared_ptr<const Json>> doc;
+} gPrefetched;
+
+bool fileStamp(const std::string& path, std::filesystem::file_time_type& written, std::uintmax_t& size) {
+  std::error_code ec;
+  written = std::filesystem::last_write_time(path, ec);
+  if (!ec) size = std::filesystem::file_size(path, ec);
+  return !ec;
+}
 }
 
 struct SceneManager::Pending {
@@ -82,16 +98,37 @@ bool SceneManager::loadScene(const std::string& name) {
   return switchTo(name, doc, nullptr);
 }
 
+void SceneManager::prefetch(const std::string& name) {
+  if (!sceneExists(name)) return;
+  std::string rel = scenePath(name);
+  Prefetched p;
+  p.path = Assets::contentRoot() + "/" + rel;
+  if (!fileStamp(p.path, p.written, p.size)) return;
+  try {
+    p.doc = std::async(std::launch::async, [rel] { return std::make_shared<const Json>(readContentJson(rel)); });
+  } catch (const std::system_error&) {
+    return;  // no thread to spare: the load parses it itself
+  }
+  gPrefetched = std::move(p);
+}
+
 std::shared_ptr<const Json> SceneManager::parseScene(const std::string& name) {
   std::string rel = scenePath(name);
   std::string path = Assets::contentRoot() + "/" + rel;
-  std::error_code ec;
-  auto written = std::filesystem::last_write_time(path, ec);
-  std::uintmax_t size = ec ? 0 : std::filesystem::file_size(path, ec);
-  if (!ec && lastParsed_.doc && lastParsed_.path == path && lastParsed_.written == written && lastParsed_.size == size)
+  std::filesystem::file_time_type written{};
+  std::uintmax_t size = 0;
+  const bool stamped = fileStamp(path, written, size);
+  if (stamped && lastParsed_.doc && lastParsed_.path == path && lastParsed_.written == written && lastParsed_.size == size)
     return lastParsed_.doc;
-  auto doc = std::make_shared<const Json>(readContentJson(rel));
-  if (ec) lastParsed_ = {};
+  std::shared_ptr<const Json> doc;
+  if (gPrefetched.doc.valid() && stamped && gPrefetched.path == path && gPrefetched.written == written &&
+      gPrefetched.size == size) {
+    auto ahead = std::move(gPrefetched.doc);
+    doc = ahead.get();  // a content error thrown there comes out here
+  } else {
+    doc = std::make_shared<const Json>(readContentJson(rel));
+  }
+  if (!stamped) lastParsed_ = {};
   else lastParsed_ = {path, written, size, doc, nullptr};
   return doc;
 }

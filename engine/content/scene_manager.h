@@ -43,6 +43,11 @@ class SceneManager : public System {
   bool reloadScene();
   const std::string& activeSceneName() const;
 
+  /// Starts reading and parsing scene `name` on a worker thread, so that the
+  /// next load of it (a run's first scene, while its window opens) finds the
+  /// parse done or under way. Errors surface at that load, as without it.
+  static void prefetch(const std::string& name);
+
   static bool sceneExists(const std::string& name);
   /// Every scene in the content folder, by name, sorted.
   static std::vector<std::string> sceneNames();

@@ -80,38 +80,37 @@ void DrawList::build(const DrawView& view, const std::vector<MeshRenderer*>& vis
     return a.material == b.material && a.mesh == b.mesh && a.sub.firstIndex == b.sub.firstIndex &&
            a.mirrored == b.mirrored && a.cell == b.cell && a.renderer->receiveShadows == b.renderer->receiveShadows;
   };
-  std::sort(parts_.begin(), parts_.end(), [](const DrawPart& a, const DrawPart& b) {
-    if (a.material != b.material) return a.material < b.material;
-    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+  // By creation, not address, and stable: the same scene draws in the same order every run.
+  std::stable_sort(parts_.begin(), parts_.end(), [](const DrawPart& a, const DrawPart& b) {
+    if (a.material != b.material) return a.material->serial() < b.material->serial();
+    if (a.mesh != b.mesh) return a.mesh->serial() < b.mesh->serial();
     if (a.sub.firstIndex != b.sub.firstIndex) return a.sub.firstIndex < b.sub.firstIndex;
     if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
     if (a.renderer->receiveShadows != b.renderer->receiveShadows) return a.renderer->receiveShadows;
     return a.cell < b.cell;
   });
-  std::sort(blended_.begin(), blended_.end(),
+  std::stable_sort(blended_.begin(), blended_.end(),
             [](const DrawPart& a, const DrawPart& b) { return a.depth != b.depth ? a.depth > b.depth : a.cell < b.cell; });
-  // A batch fades as the shader tests the fade.
-  auto fading = [](const DrawPart& p) { return p.fade < 0.999f; };
   for (size_t i = 0; i < parts_.size();) {
     size_t j = i + 1;
     Bounds bb = parts_[i].renderer->worldBounds();
-    bool fades = fading(parts_[i]);
+    bool fades = parts_[i].fading();
     while (j < parts_.size() && sameBatch(parts_[i], parts_[j])) {
       const Bounds& o = parts_[j].renderer->worldBounds();
       bb = {glm::min(bb.min, o.min), glm::max(bb.max, o.max)};
-      fades = fades || fading(parts_[j]);
+      fades = fades || parts_[j].fading();
       ++j;
     }
     batches_.push_back({i, j - i, bb, false, fades});
     i = j;
   }
   // Nearest batches first, so the depth test spares most shading of what lies behind.
-  std::sort(batches_.begin(), batches_.end(), [&](const DrawBatch& a, const DrawBatch& b) {
+  std::stable_sort(batches_.begin(), batches_.end(), [&](const DrawBatch& a, const DrawBatch& b) {
     auto nearest = [&](const Bounds& x) { return glm::length(glm::clamp(camPos, x.min, x.max) - camPos); };
     return nearest(a.bounds) < nearest(b.bounds);
   });
   for (const DrawPart& p : blended_) {
-    batches_.push_back({parts_.size(), 1, p.renderer->worldBounds(), true, fading(p)});
+    batches_.push_back({parts_.size(), 1, p.renderer->worldBounds(), true, p.fading()});
     parts_.push_back(p);
   }
 }

@@ -40,6 +40,8 @@ struct DrawPart {
   float fade;      ///< 1 = solid, towards 0 near the cull distance
   bool mirrored;
   bool large;      ///< lit from the large-object light list, never batched
+  /// Not quite solid: drawn dissolving (as the shader tests the fade).
+  bool fading() const { return fade < 0.999f; }
 };
 
 struct DrawBatch {

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/render/creation_serial.h"
 #include "engine/render/texture.h"
 
 namespace mp {
@@ -79,6 +80,8 @@ class Material {
 
   /// Whether this kind is drawn after opaque ones, blended.
   bool blended() const { return kind == MaterialKind::Transparent || kind == MaterialKind::Particle; }
+  /// Orders materials by when they were made (a clone is made when cloned).
+  uint64_t serial() const { return serial_.value(); }
 
  private:
   Color color_;
@@ -87,6 +90,7 @@ class Material {
   std::map<std::string, float> floats_;
   std::map<std::string, Color> colors_;
   uint32_t version_ = 1;
+  detail::CreationSerial serial_;
 };
 
 }  // namespace mp

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/render/creation_serial.h"
 #include "engine/render/gpu_tag.h"
 
 namespace mp {
@@ -94,6 +95,8 @@ class Mesh {
   void verify() const;
   const Bounds& bounds() const { return bounds_; }
   uint32_t version() const { return version_; }
+  /// Orders meshes by when they were made.
+  uint64_t serial() const { return serial_.value(); }
 
   /// Submeshes; at least one (all indices) when none were set.
   int submeshCount() const { return submeshes_.empty() ? 1 : int(submeshes_.size()); }
@@ -127,6 +130,7 @@ class Mesh {
   mutable std::string buildError_;  ///< why the deferred build failed, if it did
   mutable std::mutex buildMutex_;
   mutable std::atomic<bool> built_{true};
+  detail::CreationSerial serial_;
 };
 
 }  // namespace mp

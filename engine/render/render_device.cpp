@@ -17,6 +17,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/mip_chain.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/program_cache.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/shaders.h"
@@ -33,6 +34,7 @@ constexpr int kFadeAt = 16, kNormalAt = 17;
 constexpr int kSpotShadowSize = 512;   ///< texels
 constexpr float kFarCasterRadius = 1;  ///< metres: smaller casters (cones, signs) stay out of the far cascade
 constexpr size_t kFlushIndices = size_t(1) << 16;  ///< software GL: indices drawn between flushes
+constexpr uint32_t kDepthFirstIndices = 2048;      ///< most indices of a mesh part drawn in the depth pre-pass
 
 LitLocs L;  // of the lit program in use
 
@@ -202,11 +204,29 @@ bool Program::build(const char* vs, const char* fs, const char* name) {
     }
     return s;
   };
+#ifndef __EMSCRIPTEN__
+  // A program this driver linked in an earlier run, handed back as it was.
+  ProgramCache* cache = ProgramCache::active();
+  const uint64_t key = cache ? ProgramCache::key(vs, fs) : 0;
+  if (const ProgramCache::Binary* b = cache ? cache->find(key) : nullptr) {
+    id_ = glCreateProgram();
+    glProgramBinary(id_, b->format, b->bytes.data(), GLsizei(b->bytes.size()));
+    GLint linked = 0;
+    glGetProgramiv(id_, GL_LINK_STATUS, &linked);
+    if (linked) return true;
+    glDeleteProgram(id_);  // refused (the driver changed underneath): built from source below
+    id_ = 0;
+    cache->forget(key);
+  }
+#endif
   GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
   if (!v || !f) return false;
   id_ = glCreateProgram();
   glAttachShader(id_, v);
   glAttachShader(id_, f);
+#ifndef __EMSCRIPTEN__
+  if (cache) glProgramParameteri(id_, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
   glLinkProgram(id_);
   glDeleteShader(v);
   glDeleteShader(f);
@@ -218,6 +238,20 @@ bool Program::build(const char* vs, const char* fs, const char* name) {
     Log::errorf("shader {} (link): {}", name, log);
     return false;
   }
+#ifndef __EMSCRIPTEN__
+  if (cache) {
+    GLint length = 0;
+    glGetProgramiv(id_, GL_PROGRAM_BINARY_LENGTH, &length);
+    ProgramCache::Binary b;
+    b.bytes.resize(size_t(std::max(length, 0)));
+    GLenum format = 0;
+    GLsizei written = 0;
+    if (length > 0) glGetProgramBinary(id_, length, &written, &format, b.bytes.data());
+    b.bytes.resize(size_t(std::max(written, 0)));
+    b.format = format;
+    cache->put(key, std::move(b));
+  }
+#endif
   return true;
 }
 
@@ -286,6 +320,10 @@ bool Target::make(int w, int h, int s, bool withDepth) {
 RenderDevice::RenderDevice() = default;
 
 RenderDevice::~RenderDevice() {
+  if (programCache_) {
+    (void)programCache_->save();  // warned if it fails; the next start only builds again
+    if (ProgramCache::active() == programCache_.get()) ProgramCache::setActive(nullptr);
+  }
   if (!currentContextSerial()) return;
   ms_.release();
   scene_.release();
@@ -341,8 +379,26 @@ bool RenderDevice::init(std::string& error) {
   (void)error;  // programs are built when first needed; a failure is logged then
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   softwareGl_ = r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe"));
+#ifndef __EMSCRIPTEN__
+  if (!ProgramCache::file().empty() && (epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_get_program_binary"))) {
+    GLint formats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    if (formats > 0) {
+      auto text = [](GLenum what) {
+        const char* t = reinterpret_cast<const char*>(glGetString(what));
+        return std::string(t ? t : "?");
+      };
+      programCache_ = std::make_unique<ProgramCache>(
+          ProgramCache::file(), text(GL_VENDOR) + " | " + text(GL_RENDERER) + " | " + text(GL_VERSION));
+      ProgramCache::setActive(programCache_.get());
+    }
+  }
+#endif
   gMaxAnisotropy = 1;
-  if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+  // Not on software GL: llvmpipe's anisotropic sampling can spend seconds on one
+  // tile (a terrain chunk at a grazing angle held a driving frame for 80 s).
+  if (!softwareGl_ &&
+      (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))) {
     GLfloat most = 1;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
     gMaxAnisotropy = std::max(1.0f, float(most));
@@ -496,6 +552,7 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
   Material* sky = RenderSettings::skybox.get();
   if (!ready(sky_, kFullscreenVs, kSkyFs, "sky")) return;
   sky_.use();
+  glUniform1f(sky_.loc("uDepth"), 1);
   glUniformMatrix4fv(sky_.loc("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProj)));
   Color skyC = sky->getColor("_SkyColor", sky->color());
   Color ground = sky->getColor("_GroundColor", Color(0.37f, 0.35f, 0.33f, 1));
@@ -517,16 +574,16 @@ void RenderDevice::drawSky(const Camera& cam, const Mat4& viewProj) {
   glUniform3fv(sky_.loc("uMoonDir"), 1, glm::value_ptr(glm::normalize(Vec3(-0.3f, 0.16f, 0.94f))));
   const float pixels = std::max(1.0f, cam.pixelRect().w);
   glUniform1f(sky_.loc("uPixelAngle"), glm::radians(cam.verticalFieldOfView()) / pixels);
-  glDisable(GL_DEPTH_TEST);
+  // On the far plane, behind what is drawn: only the pixels nothing covers are shaded.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);  // the shadow passes leave it on; the covering triangle must not be culled
+  glDisable(GL_CULL_FACE);  // the covering triangle must not be culled
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++drawCalls_;
-  // What draws next depends on depth: leave it as the clear left it.
-  glDepthMask(GL_TRUE);
-  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
 }
 
 
@@ -604,8 +661,8 @@ const Target& RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, co
 // Draws casters_ into `map` unless it holds them already (cache); with `under`,
 // onto a copy of that map's depth rather than a cleared one. Returns whether it drew.
 bool RenderDevice::drawCasterSet(Target& map, CasterCache& cache, const Mat4& viewProj, const Target* under) {
-  std::sort(casters_.begin(), casters_.end(), [](const DrawPart& a, const DrawPart& b) {
-    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+  std::stable_sort(casters_.begin(), casters_.end(), [](const DrawPart& a, const DrawPart& b) {
+    if (a.mesh != b.mesh) return a.mesh->serial() < b.mesh->serial();
     if (a.sub.firstIndex != b.sub.firstIndex) return a.sub.firstIndex < b.sub.firstIndex;
     return a.mirrored < b.mirrored;
   });
@@ -839,13 +896,13 @@ void RenderDevice::fillInstances(const std::vector<DrawPart>& parts, size_t firs
 
 size_t RenderDevice::streamInstances() { return instances_.write(instanceData_.data(), instanceData_.size() * sizeof(float)); }
 
-void RenderDevice::drawInstances(const SubMesh& sub, size_t base, size_t first, size_t count) {
+void RenderDevice::drawInstances(const SubMesh& sub, size_t base, size_t first, size_t count, bool chunked) {
   glBindBuffer(GL_ARRAY_BUFFER, instances_.id());
   const GLsizei stride = kInstanceFloats * sizeof(float);
   // A software rasteriser shades vertices on this thread and rasterises only
   // what has been flushed: handing over every so many indices lets its threads
   // fill pixels while this one goes on with the next vertices.
-  size_t chunk = softwareGl_ ? std::clamp<size_t>(kFlushIndices / std::max<size_t>(sub.indexCount, 1), 1, count) : count;
+  size_t chunk = softwareGl_ && chunked ? std::clamp<size_t>(kFlushIndices / std::max<size_t>(sub.indexCount, 1), 1, count) : count;
   for (size_t done = 0; done < count;) {
     size_t n = std::min(chunk, count - done);
     size_t offset = base + (first + done) * size_t(stride);
@@ -882,10 +939,13 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
   glScissor(vx, vy, vw, vh);
   glEnable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
-  clearView(cam, pass.viewProj);
+  clearView(cam);
 
+  // The sky is drawn after the opaque surfaces, where they left the far plane.
+  const Camera* sky = cam.clearFlags == CameraClear::Skybox && RenderSettings::skybox ? &cam : nullptr;
   drawList_.build(DrawView::of(cam, !viewLights_.empty()), visible);
-  if (!drawList_.empty()) submit(drawList_, pass);
+  if (!drawList_.empty()) submit(drawList_, pass, sky);
+  else if (sky) drawSky(cam, pass.viewProj);
   drawParticles(cam, pass.viewProj, particles);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -893,12 +953,11 @@ void RenderDevice::drawCamera(const Camera& cam, const std::vector<MeshRenderer*
   glBindVertexArray(0);
 }
 
-void RenderDevice::clearView(const Camera& cam, const Mat4& viewProj) {
+void RenderDevice::clearView(const Camera& cam) {
   switch (cam.clearFlags) {
     case CameraClear::Skybox:
-      if (RenderSettings::skybox) {
+      if (RenderSettings::skybox) {  // the sky covers the rest later (drawCamera)
         glClear(GL_DEPTH_BUFFER_BIT);
-        drawSky(cam, viewProj);
         break;
       }
       [[fallthrough]];
@@ -955,7 +1014,7 @@ void RenderDevice::cameraUniforms(const CameraPass& pass) {
   farCascadeUniforms();
 }
 
-void RenderDevice::submit(const DrawList& list, const CameraPass& pass) {
+void RenderDevice::submit(const DrawList& list, const CameraPass& pass, const Camera* sky) {
   const std::vector<DrawPart>& parts = list.parts();
   fillInstances(parts, 0, parts.size());
   size_t instanceBase = streamInstances();
@@ -975,6 +1034,35 @@ void RenderDevice::submit(const DrawList& list, const CameraPass& pass) {
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
 
+  // Depth first: the lit shading then runs about once per pixel rather than
+  // once for each surface drawn over another. Fading parts dissolve (discard),
+  // so they keep to the lit pass; so do detailed meshes, whose vertices cost
+  // software GL more to transform twice than the pixels they hide save. Depth
+  // comes out the same in any order: runs of one mesh part are drawn across
+  // cells and batches, in the list's sorted order.
+  if (ready(depth_, kDepthVs, kDepthFs, "depth")) {
+    depth_.use();
+    glUniformMatrix4fv(depth_.loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(pass.viewProj));
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    auto occludes = [](const DrawPart& p) { return !p.fading() && p.sub.indexCount <= kDepthFirstIndices; };
+    for (size_t i = 0, opaque = list.opaqueCount(); i < opaque;) {
+      const DrawPart& p = parts[i];
+      size_t j = i + 1;
+      if (!occludes(p)) {
+        i = j;
+        continue;
+      }
+      while (j < opaque && parts[j].mesh == p.mesh && parts[j].sub.firstIndex == p.sub.firstIndex &&
+             parts[j].mirrored == p.mirrored && occludes(parts[j]))
+        ++j;
+      bindMesh(*p.mesh);
+      glFrontFace(p.mirrored ? GL_CCW : GL_CW);
+      drawInstances(p.sub, instanceBase, i, j - i, false);  // depth alone is quick to fill: one draw a run
+      i = j;
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  }
+
   const Material* boundMat = nullptr;
   uint32_t boundVersion = 0;
   LitProgram* bound = nullptr;
@@ -983,6 +1071,11 @@ void RenderDevice::submit(const DrawList& list, const CameraPass& pass) {
     const DrawPart& p = parts[b.first];
     if (b.blended && !blending) {  // opaque batches all come first
       blending = true;
+      if (sky) {
+        drawSky(*sky, pass.viewProj);
+        sky = nullptr;
+        bound = nullptr;
+      }
       glDepthMask(GL_FALSE);
       glEnable(GL_BLEND);
       boundMat = nullptr;
@@ -1025,6 +1118,7 @@ void RenderDevice::submit(const DrawList& list, const CameraPass& pass) {
     drawInstances(p.sub, instanceBase, b.first, b.count);
   }
   glFrontFace(GL_CW);
+  if (sky) drawSky(*sky, pass.viewProj);
 }
 
 void RenderDevice::drawParticles(const Camera& cam, const Mat4& viewProj, const std::vector<ParticleSystem*>& systems) {

@@ -25,6 +25,7 @@ class Camera;
 class MeshRenderer;
 class ParticleSystem;
 class Light;
+class ProgramCache;
 
 namespace detail {
 
@@ -135,10 +136,11 @@ class RenderDevice {
     Vec3 position{0};
     bool shadows() const { return shadowViewProj != Mat4(1); }
   };
-  /// Clears the viewport as the camera asks (the sky drawn for a skybox).
-  void clearView(const Camera& cam, const Mat4& viewProj);
-  /// Draws the list's batches with the lit programs.
-  void submit(const DrawList& list, const CameraPass& pass);
+  /// Clears the viewport as the camera asks (a skybox: depth only, the sky comes later).
+  void clearView(const Camera& cam);
+  /// Draws the list's batches with the lit programs; with `sky`, that camera's
+  /// sky after the opaque ones, before the blended ones.
+  void submit(const DrawList& list, const CameraPass& pass, const Camera* sky);
   /// Sets the camera's uniforms on the lit program in use.
   void cameraUniforms(const CameraPass& pass);
   void drawSky(const Camera& cam, const Mat4& viewProj);
@@ -179,8 +181,9 @@ class RenderDevice {
   /// Writes instanceData_ to the instance stream; returns its byte offset there.
   size_t streamInstances();
   /// One instanced draw of parts [first, first + count) of the streamed data at
-  /// `base`, with the bound mesh.
-  void drawInstances(const SubMesh& sub, size_t base, size_t first, size_t count);
+  /// `base`, with the bound mesh; `chunked`: on software GL, split and flushed
+  /// every so many indices.
+  void drawInstances(const SubMesh& sub, size_t base, size_t first, size_t count, bool chunked = true);
   void edgeSmoothing();
   /// Averages the multisampled frame's samples into scene_.
   void resolve();
@@ -216,6 +219,7 @@ class RenderDevice {
   int frameW_ = 0, frameH_ = 0, samples_ = 1;
   int drawCalls_ = 0;
   int shadowMapsDrawn_ = 0;
+  std::unique_ptr<ProgramCache> programCache_;  ///< programs kept between runs, where the driver allows
   bool failed_ = false;
   bool softwareGl_ = false;  ///< llvmpipe or softpipe: work is flushed as it goes (drawInstances)
   size_t unflushed_ = 0;     ///< indices drawn since the last flush

@@ -205,11 +205,13 @@ void main() {
 #endif
 })";
 
+// uDepth 1 puts the triangle on the far plane (the sky: the depth test leaves it
+// only where nothing was drawn); unset, it is 0.
 const char* const kFullscreenVs = R"(#version 330 core
-out vec2 vNdc;
+out vec2 vNdc; uniform float uDepth;
 void main() {
   vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-  vNdc = p; gl_Position = vec4(p, 0.0, 1.0);
+  vNdc = p; gl_Position = vec4(p, uDepth, 1.0);
 })";
 
 const char* const kSkyFs = R"(#version 330 core

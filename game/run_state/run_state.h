@@ -9,7 +9,8 @@
 //
 // Not run state: the reward receivers (game/ads/reward_receivers.h), which the
 // menus wire once when their types register, and the type registry. A new
-// static field belongs here; tests/game/run_state finds one that is missing.
+// static field belongs here: tests/game/run_state finds a `static inline`
+// field of game/ or kits/buscar that the reset leaves out.
 
 namespace game {
 

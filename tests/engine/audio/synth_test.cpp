@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "audio_test_support.h"
 #include "engine/audio/audio_system.h"
@@ -167,10 +169,16 @@ TEST(Synth, AFileIsCheckedOnLoadAndRenderedOnceOnFirstUse) {
   EXPECT_TRUE(copy.hasSamples()) << "copies share one rendering";
   EXPECT_EQ(copy.samples().data(), lazy.samples().data());
 
-  // A run that is heard renders as it loads, so a first play does not stall.
+  // A run that is heard renders soon after the load, off the loading thread,
+  // so a first play does not stall; the rendering is the one asked for later.
   {
     AudioSystem heard(AudioSystemConfig{.useDevice = false});
-    EXPECT_TRUE(loadSynthFile(path).hasSamples());
+    AudioClip soon = loadSynthFile(path);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!soon.hasSamples() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(soon.hasSamples()) << "rendered without being asked";
+    EXPECT_EQ(soon.samples(), eager.samples());
     AudioSystem silent(AudioSystemConfig::silent());
     EXPECT_FALSE(loadSynthFile(path).hasSamples());
   }

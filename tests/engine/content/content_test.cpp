@@ -392,6 +392,52 @@ TEST_F(ContentTest, ReloadReadsTheSceneFileAgainOnceItChanges) {
   EXPECT_NE(e.find("Gamma"), nullptr) << "the running scene keeps running";
 }
 
+TEST_F(ContentTest, AParseStartedAheadLoadsTheFileAsItStandsAtTheLoad) {
+  auto stamp = [&](const std::string& text, int second) {
+    write("scenes/Ahead.json", text);
+    // A coarse file clock could keep the time: every version gets a time of its own.
+    std::filesystem::last_write_time(dir_ / "scenes/Ahead.json",
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(second));
+  };
+  const std::string alpha = R"({"objects": [{"name": "Alpha"}]})", gamma = R"({"objects": [{"name": "Gamma"}]})";
+  struct Case {
+    const char* what;
+    std::string prefetched;  ///< the file when the parse starts ahead
+    std::string loaded;      ///< the file when the load comes ("" = unchanged)
+    const char* other;       ///< a different scene parsed ahead instead, if any
+    const char* expect;      ///< the object the load shows; nullptr: the load fails
+  };
+  const Case cases[] = {
+      {"taken as parsed", alpha, "", nullptr, "Alpha"},
+      {"edited in between (same size)", alpha, gamma, nullptr, "Gamma"},
+      {"another scene ahead", alpha, "", "Good", "Alpha"},
+      {"broken: fails at the load", R"({"objects": [{"name": "Alpha"})", "", nullptr, nullptr},
+      {"broken ahead, mended in between", R"({"objects": [{"name": "Alpha"})", gamma + " ", nullptr, "Gamma"},
+  };
+  int second = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine e;
+    SceneManager sm;
+    e.addSystem(&sm);
+    stamp(c.prefetched, ++second);
+    SceneManager::prefetch(c.other ? c.other : "Ahead");
+    if (!c.loaded.empty()) stamp(c.loaded, ++second);
+    if (!c.expect) {
+      EXPECT_FALSE(sm.loadScene("Ahead"));
+      continue;
+    }
+    ASSERT_TRUE(sm.loadScene("Ahead"));
+    e.frame(1.0 / 60);
+    EXPECT_NE(e.find(c.expect), nullptr);
+  }
+  SceneManager::prefetch("Missing");  // no such scene: nothing starts, nothing fails
+  Engine e;
+  SceneManager sm;
+  e.addSystem(&sm);
+  EXPECT_FALSE(sm.loadScene("Missing"));
+}
+
 TEST_F(ContentTest, CheckReportsEveryBrokenFileOnce) {
   write("scenes/Broken.json", R"({"objects": [{"components": [{"type": "Nope"}]}]})");
   Engine e;

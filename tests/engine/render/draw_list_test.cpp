@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,26 @@ TEST_F(DrawListTest, OpaqueBatchesNearestFirstThenBlendedFarToNearInTheirOrder) 
   const Bounds& b = list.batches()[0].bounds;
   EXPECT_FLOAT_EQ(b.min.z, 4.5f) << "a batch's bounds hold all its renderers";
   EXPECT_FLOAT_EQ(b.max.z, 80.5f);
+}
+
+TEST_F(DrawListTest, EquallyNearBatchesDrawInTheOrderTheirMaterialsWereMadeWhateverTheirAddresses) {
+  // The camera sits inside both boxes, so both batches are 0 m away: which draws
+  // first decides which of two touching surfaces shows. Made second at the lower
+  // address, then first at the higher one (and the other way round): addresses
+  // must not decide.
+  for (bool madeFirstHigher : {true, false}) {
+    visible.clear();
+    std::optional<Material> slots[2];  // slots[0] at the lower address
+    int first = madeFirstHigher ? 1 : 0;
+    Material& madeFirst = slots[first].emplace();
+    Material& madeSecond = slots[1 - first].emplace();
+    auto alias = [](Material& m) { return std::shared_ptr<Material>(std::shared_ptr<Material>(), &m); };
+    MeshRenderer* b = box({0, 0, 0}, alias(madeSecond), Vec3(4));
+    MeshRenderer* a = box({0, 0, 0}, alias(madeFirst), Vec3(4));
+    list.build(view(), visible);
+    using Row = std::vector<MeshRenderer*>;
+    EXPECT_EQ(batches(), (std::vector<Row>{{a}, {b}})) << (madeFirstHigher ? "made first at the higher address" : "made first at the lower address");
+  }
 }
 
 TEST_F(DrawListTest, FadeFallsOverTheLastTenthOfTheCullDistanceAtMostTenMetres) {

@@ -190,6 +190,27 @@ TEST_F(ScreenshotTest, ObjectsDissolveNearTheirCullDistanceInsteadOfPopping) {
   EXPECT_LT(half, 0.8f);
 }
 
+TEST_F(ScreenshotTest, WhatADissolvingObjectHidesShowsThroughItsGaps) {
+  MP_REQUIRE_GL();
+  Camera* cam = camera();  // blue background
+  cam->layerCullDistances[8] = 30;
+  box({0, 0, 28.5f}, Color(1, 0, 0, 1), MaterialKind::Unlit, 8)->object().setLocalScale(Vec3(3));  // half dissolved
+  box({0, 0, 36}, Color(0, 1, 0, 1))->object().setLocalScale(Vec3(12));  // solid, behind it
+  ASSERT_TRUE(drawFrame());
+  Vec3 lo = cam->worldToScreenPoint({-1, -1, 27}), hi = cam->worldToScreenPoint({1, 1, 27});
+  int red = 0, green = 0, blue = 0;
+  for (int y = int(lo.y); y < int(hi.y); ++y)
+    for (int x = int(lo.x); x < int(hi.x); ++x) {
+      Color c = at(x, y);
+      red += c.r > 0.5f;
+      green += c.g > 0.5f;
+      blue += c.b > 0.5f;
+    }
+  EXPECT_GT(red, 0);
+  EXPECT_GT(green, 0) << "the box behind fills the gaps";
+  EXPECT_EQ(blue, 0) << "no gap shows the background: the dissolving box left no depth where it drew nothing";
+}
+
 TEST_F(ScreenshotTest, SunLightsFacesTurnedTowardsIt) {
   MP_REQUIRE_GL();
   Camera* cam = camera(Color(0, 0, 0, 1));
@@ -225,7 +246,7 @@ TEST_F(ScreenshotTest, FogBlendsFarObjectsTowardsItsColour) {
   EXPECT_GT(farFog, 0.8f);
 }
 
-TEST_F(ScreenshotTest, SkyLeavesDepthSoNearObjectsHideFarOnes) {
+TEST_F(ScreenshotTest, SkyFillsOnlyWhatNothingCoversAndShowsThroughWhatBlends) {
   MP_REQUIRE_GL();
   Camera* cam = camera();
   cam->clearFlags = CameraClear::Skybox;
@@ -239,11 +260,17 @@ TEST_F(ScreenshotTest, SkyLeavesDepthSoNearObjectsHideFarOnes) {
   SceneObject* sunObj = engine.createObject("Sun");
   sunObj->setEulerAngles({50, 20, 0});
   sunObj->addComponent<Light>()->shadows = LightShadows::Hard;
+  // Half-see-through white with only sky behind it: it blends over the sky.
+  box({0, 2.4f, 6}, Color(1, 1, 1, 0.5f), MaterialKind::Particle);
   ASSERT_TRUE(drawFrame());
   expectColor(atWorld(*cam, {-2, 0, 5}), Color(1, 0, 0), "red in front of green");
   expectColor(atWorld(*cam, {2, 0, 5}), Color(0, 1, 0), "green in front of red");
   Color sky = at(kWidth / 2, kHeight - 2);
   EXPECT_GT(sky.b, 0.5f) << "the sky fills what nothing covers";
+  Color veil = atWorld(*cam, {0, 2.4f, 5.5f}), beside = atWorld(*cam, {1.6f, 2.4f, 5.5f});
+  EXPECT_GT(beside.b, 0.5f) << "sky beside the veil";
+  EXPECT_GT(veil.r, beside.r + 0.2f) << "the sky is drawn before what blends over it";
+  EXPECT_LT(veil.r, 0.95f) << "and shows through it";
 }
 
 TEST_F(ScreenshotTest, GltfModelDrawsWithItsOwnMaterials) {
