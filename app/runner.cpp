@@ -468,8 +468,12 @@ int runOnce(const Options& opt) {
                  late.size() == 1 ? "" : "s", lines, late.size() == 1 ? "s" : "", *plannedEnd);
     }
 
-  // The first scene parses while the store opens and the window comes up.
+  // The first scene parses while the store opens and the window comes up. Not
+  // in the browser: a page that parsed ahead on a thread kept the next page
+  // loaded in its tab from starting.
+#ifndef __EMSCRIPTEN__
   SceneManager::prefetch(first);
+#endif
 
   std::unique_ptr<PrefStore> store;
   if (o.prefsPath.empty()) {
