@@ -256,6 +256,22 @@ async function still(p, timeout = 20000) {
   }
 }
 
+// The bus level from its start again: from the panel a crash or a win shows
+// (a rolling bus may still hit something), or through the pause.
+async function restart(p) {
+  const panels = ["Canvas/Lose Panel/Restart", "Canvas/Win Panel/Restart", "Canvas/Paused Panel/Restart"];
+  for (let i = 0; i < 4; ++i) {
+    const shown = await p.page.evaluate((ts) => ts.find((t) => window.motorpoolWidget(t)), panels);
+    if (shown) {
+      await tapTo(p, shown, "gone: " + shown);
+      return;
+    }
+    await tap(p, "Canvas/Pause Button");
+    await p.page.waitForTimeout(1500);
+  }
+  assert.fail(`no restart on screen; log:\n${p.lines.slice(-20).join("\n")}`);
+}
+
 // The picture changes by far more while `drive` holds fingers down for 3 s
 // than it does at rest: what is driven moves.
 async function drives(p, what, drive) {
@@ -370,12 +386,7 @@ test("by touch alone a phone held upright goes from the start screen to the firs
       }],
     ];
     for (const [i, [type, shows, drive]] of types.entries()) {
-      if (i > 0) {
-        // Back to the start: from the panel a crash or a win shows, or through the pause.
-        const ended = await p.page.evaluate(() => ["Canvas/Lose Panel/Restart", "Canvas/Win Panel/Restart"].find((t) => window.motorpoolWidget(t)));
-        if (!ended) await tapTo(p, "Canvas/Pause Button", "Canvas/Paused Panel/Restart");
-        await tapTo(p, ended || "Canvas/Paused Panel/Restart", "gone: " + (ended || "Canvas/Paused Panel/Restart"));
-      }
+      if (i > 0) await restart(p);
       await tapTo(p, `Canvas/${type} Button`, shows);
       const shot = await drives(p, `the bus on ${type}`, drive);
       fs.writeFileSync(path.join(shots, `bus-level-portrait-${type.toLowerCase()}.png`), shot);
