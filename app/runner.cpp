@@ -12,7 +12,6 @@
 #include "app/prefs_saver.h"
 #include "app/registration.h"
 #include "app/replay_player.h"
-#include "game/play/bus_autopilot.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/wav_writer.h"
 #include "engine/content/content_check.h"
@@ -23,9 +22,6 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/text.h"
-#include "game/menus/splash.h"
-#include "game/settings/example_class.h"
-#include "game/settings/settings.h"
 #include "engine/input/input.h"
 #include "engine/input/input_recorder.h"
 #include "engine/input/sdl_input.h"
@@ -37,6 +33,10 @@
 #include "engine/render/screen.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
+#include "game/bus/play/bus_autopilot.h"
+#include "game/shared/settings/example_class.h"
+#include "game/shared/settings/settings.h"
+#include "game/truck/menus/splash.h"
 #include "kits/adservices/simulated_ads.h"
 
 #ifdef __EMSCRIPTEN__

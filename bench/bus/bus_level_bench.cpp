@@ -38,11 +38,11 @@
 #include "engine/prefs/prefs.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_system.h"
-#include "game/play/bus_autopilot.h"
-#include "game/play/common_info.h"
-#include "game/play/terrain_surface.h"
-#include "game/play/ui_manager.h"
+#include "game/bus/play/bus_autopilot.h"
+#include "game/bus/play/terrain_surface.h"
+#include "game/bus/play/ui_manager.h"
 #include "game/run_state/run_state.h"
+#include "game/shared/play/common_info.h"
 
 namespace {
 

@@ -45,9 +45,9 @@
 #include "engine/render/quality_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_system.h"
-#include "game/play/bus_autopilot.h"
-#include "game/play/common_info.h"
+#include "game/bus/play/bus_autopilot.h"
 #include "game/run_state/run_state.h"
+#include "game/shared/play/common_info.h"
 
 namespace {
 

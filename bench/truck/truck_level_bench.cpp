@@ -38,7 +38,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_system.h"
-#include "game/vehicle/truck_controller.h"
+#include "game/truck/vehicle/truck_controller.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // fresh process's values; every test fixture and benchmark that runs game code
 // calls it, so no test sees what an earlier one left.
 //
-// Not run state: the reward receivers (game/ads/reward_receivers.h), which the
+// Not run state: the reward receivers (game/shared/ads/reward_receivers.h), which the
 // menus wire once when their types register, and the type registry. A new
 // static field belongs here: tests/game/run_state finds a `static inline`
 // field of game/ or kits/buscar that the reset leaves out.

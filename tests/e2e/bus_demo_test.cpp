@@ -17,9 +17,9 @@
 #include "app/options.h"
 #include "app/runner.h"
 #include "engine/core/log.h"
-#include "game/play/bus_autopilot.h"
-#include "game/play/common_info.h"
+#include "game/bus/play/bus_autopilot.h"
 #include "game/run_state/run_state.h"
+#include "game/shared/play/common_info.h"
 
 namespace {
 

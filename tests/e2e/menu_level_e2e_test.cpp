@@ -17,9 +17,9 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/image.h"
-#include "game/play/common_info.h"
-#include "game/play/ui_manager.h"
+#include "game/bus/play/ui_manager.h"
 #include "game/run_state/run_state.h"
+#include "game/shared/play/common_info.h"
 
 namespace {
 

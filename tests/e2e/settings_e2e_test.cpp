@@ -16,8 +16,8 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
-#include "game/settings/fps.h"
-#include "game/settings/settings_loader.h"
+#include "game/shared/settings/fps.h"
+#include "game/shared/settings/settings_loader.h"
 #include "kits/effects/bloom.h"
 
 namespace {

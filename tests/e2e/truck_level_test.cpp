@@ -18,17 +18,17 @@
 #include <stb/stb_image.h>
 
 #include "../support/process_run.h"
-#include "truck_run.h"
 #include "engine/core/engine.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/text.h"
-#include "game/play/item_manager.h"
-#include "game/play/truck_triggers.h"
+#include "game/truck/play/item_manager.h"
+#include "game/truck/play/truck_triggers.h"
 #include "kits/truckkit/steering_wheel.h"
 #include "kits/truckkit/vehicle_control.h"
+#include "truck_run.h"
 
 namespace {
 

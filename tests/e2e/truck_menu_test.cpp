@@ -13,17 +13,17 @@
 #include <stb/stb_image.h>
 
 #include "../support/process_run.h"
-#include "truck_run.h"
 #include "app/runner.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/prefs/pref_store.h"
-#include "game/menus/upgrade_system.h"
-#include "game/play/item_manager.h"
-#include "game/vehicle/truck_lights.h"
+#include "game/truck/menus/upgrade_system.h"
+#include "game/truck/play/item_manager.h"
+#include "game/truck/vehicle/truck_lights.h"
 #include "kits/truckkit/vehicle_control.h"
 #include "kits/vehicles/designs.h"
+#include "truck_run.h"
 
 namespace {
 

@@ -27,9 +27,9 @@
 #include "engine/physics/wheel_collider.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/prefs/prefs.h"
-#include "game/menus/upgrade_system.h"
 #include "game/run_state/run_state.h"
-#include "game/vehicle/truck_controller.h"
+#include "game/truck/menus/upgrade_system.h"
+#include "game/truck/vehicle/truck_controller.h"
 #include "kits/buscar/car_controller.h"
 #include "kits/truckkit/kit_controller.h"
 

@@ -27,8 +27,8 @@
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/ui_system.h"
-#include "game/play/pref_keys.h"
-#include "game/vehicle/truck_demo_driver.h"
+#include "game/shared/play/pref_keys.h"
+#include "game/truck/vehicle/truck_demo_driver.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "kits/adservices/ad_services.h"
 #include "kits/adservices/service_thread.h"
 #include "kits/adservices/simulated_ads.h"
-#include "tests/game/ads/game_fixture.h"
+#include "tests/game/shared/ads/game_fixture.h"
 
 namespace mp::ads {
 namespace {

@@ -3,18 +3,18 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/screen.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "kits/truckkit/camera_switch.h"
-#include "engine/render/light.h"
-#include "engine/render/particle_system.h"
 #include "kits/truckkit/horn.h"
 #include "kits/truckkit/kit_truck_effects.h"
 #include "kits/truckkit/steering_wheel.h"
-#include "tests/game/truck_fixture.h"
+#include "tests/game/truck/truck_fixture.h"
 
 namespace mp::test {
 namespace {

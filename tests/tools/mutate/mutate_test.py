@@ -65,8 +65,8 @@ class Ordering(unittest.TestCase):
 
 class Coverage(unittest.TestCase):
     def test_game_files_add_the_end_to_end_programs(self):
-        game = mutate.covering_tests("game/play/item_manager.cpp")
-        self.assertIn("game_play_tests", game)
+        game = mutate.covering_tests("game/truck/play/item_manager.cpp")
+        self.assertIn("game_truck_play_tests", game)
         self.assertIn("e2e_tests", game)
         engine = mutate.covering_tests("engine/core/engine.cpp")
         self.assertNotIn("e2e_tests", engine)
