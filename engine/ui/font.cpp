@@ -46,6 +46,7 @@ struct Font::Atlas {
   float ascent = 0, descent = 0, gap = 0;  ///< pixels
   std::vector<stbtt_packedchar> chars;
   std::shared_ptr<Texture> texture;
+  uint64_t lastUse = 0;  ///< Font::uses_ when last asked for
 };
 
 Font::~Font() = default;
@@ -80,10 +81,20 @@ const std::shared_ptr<Font>& Font::defaultFont() {
 
 Font::Atlas& Font::atlas(int pixels) {
   pixels = std::clamp(pixels, kMinSize, kMaxSize);
-  if (auto it = atlases_.find(pixels); it != atlases_.end()) return *it->second;
-  if (atlases_.size() >= kMaxAtlases) atlases_.erase(atlases_.begin());
+  ++uses_;
+  if (auto it = atlases_.find(pixels); it != atlases_.end()) {
+    it->second->lastUse = uses_;
+    return *it->second;
+  }
+  // The least recently used size goes: dropping by size instead made a screen
+  // that needs a few sizes once others filled the map rasterise them every frame.
+  if (atlases_.size() >= kMaxAtlases)
+    atlases_.erase(std::min_element(atlases_.begin(), atlases_.end(), [](const auto& a, const auto& b) {
+      return a.second->lastUse < b.second->lastUse;
+    }));
   auto a = std::make_unique<Atlas>();
   a->pixels = pixels;
+  a->lastUse = uses_;
   float scale = stbtt_ScaleForMappingEmToPixels(&info_->info, float(pixels));
   int asc, desc, gap;
   stbtt_GetFontVMetrics(&info_->info, &asc, &desc, &gap);

@@ -63,6 +63,7 @@ class Font {
   struct Info;
   std::unique_ptr<Info> info_;
   std::map<int, std::unique_ptr<Atlas>> atlases_;
+  uint64_t uses_ = 0;  ///< atlas requests so far, for dropping the least recently used
   // Layout scratch kept between calls.
   std::u32string text_, line_, rest_;
   std::vector<std::u32string> lines_;

@@ -53,5 +53,24 @@ TEST(TextLayoutReuse, SameResultAsAFreshLayoutAndNoAllocationWhenRepeated) {
   }
 }
 
+TEST(TextLayoutReuse, AScreensFewSizesStayBuiltAfterOtherScreensFilledTheAtlases) {
+  // Earlier screens leave many sizes behind; a screen whose texts use a few sizes,
+  // some smaller than all of them, must not rebuild an atlas every frame.
+  Font* font = Font::defaultFont().get();
+  ASSERT_NE(font, nullptr) << "DejaVu Sans is installed with fonts-dejavu-core";
+  const Rect box(0, 0, 400, 100);
+  TextLayout reused;
+  for (int size = 40; size < 40 + 24; ++size) font->layout(reused, "Earlier screen", float(size), box, TextAnchor::UpperLeft, false);
+  const float screenSizes[] = {12, 14, 16, 18, 20};
+  auto frame = [&] {
+    for (float size : screenSizes) font->layout(reused, "Route 1  Farm Road  1:02", size, box, TextAnchor::UpperLeft, false);
+  };
+  frame();
+  frame();
+  const auto before = bench::allocCounts();
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ((bench::allocCounts() - before).mallocs, 0u) << "an atlas was built again";
+}
+
 }  // namespace
 }  // namespace mp
