@@ -50,7 +50,9 @@ void DrawList::build(const DrawView& view, const std::vector<MeshRenderer*>& vis
   blended_.clear();
   batches_.clear();
   Vec3 camPos = view.position;
+  uint64_t nth = 0;
   for (MeshRenderer* r : visible) {
+    ++nth;
     const Mesh* mesh = drawnMeshOf(*r);
     if (!mesh || mesh->indices().empty()) continue;
     const Bounds& b = r->worldBounds();
@@ -65,10 +67,11 @@ void DrawList::build(const DrawView& view, const std::vector<MeshRenderer*>& vis
     // light are seen; far off (in the fog) and with no point or spot light in
     // view, one batch per material will do.
     bool local = view.localCells && glm::length(c - camPos) < kLocalLights;
-    uint64_t cell = large ? uint64_t(reinterpret_cast<uintptr_t>(r)) : local ? groundCell(c) : 0;
+    uint64_t cell = large ? nth : local ? groundCell(c) : 0;  // a large object: a cell of its own
     forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
       if (m->kind == MaterialKind::Skybox) return;
-      DrawPart p{r, m, const_cast<Mesh*>(mesh), sub, cell, depth, fade, mirrored, large};
+      DrawPart p{r, m, const_cast<Mesh*>(mesh), sub, cell, depth, fade, mirrored, large, 0};
+      p.order = uint32_t(m->blended() ? blended_.size() : parts_.size());
       if (m->blended()) p.cell = blended_.size();  // blended parts keep their order among equal depths
       (m->blended() ? blended_ : parts_).push_back(p);
     });
@@ -77,19 +80,21 @@ void DrawList::build(const DrawView& view, const std::vector<MeshRenderer*>& vis
   if (parts_.empty() && blended_.empty()) return;
 
   auto sameBatch = [](const DrawPart& a, const DrawPart& b) {
-    return a.material == b.material && a.mesh == b.mesh && a.sub.firstIndex == b.sub.firstIndex &&
+    return !a.large && !b.large && a.material == b.material && a.mesh == b.mesh && a.sub.firstIndex == b.sub.firstIndex &&
            a.mirrored == b.mirrored && a.cell == b.cell && a.renderer->receiveShadows == b.renderer->receiveShadows;
   };
-  // By creation, not address, and stable: the same scene draws in the same order every run.
-  std::stable_sort(parts_.begin(), parts_.end(), [](const DrawPart& a, const DrawPart& b) {
+  // By creation and collection, never by address: the same scene draws in the same
+  // order every run (a full order, so no stable sort and its buffer are needed).
+  std::sort(parts_.begin(), parts_.end(), [](const DrawPart& a, const DrawPart& b) {
     if (a.material != b.material) return a.material->serial() < b.material->serial();
     if (a.mesh != b.mesh) return a.mesh->serial() < b.mesh->serial();
     if (a.sub.firstIndex != b.sub.firstIndex) return a.sub.firstIndex < b.sub.firstIndex;
     if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
     if (a.renderer->receiveShadows != b.renderer->receiveShadows) return a.renderer->receiveShadows;
-    return a.cell < b.cell;
+    if (a.cell != b.cell) return a.cell < b.cell;
+    return a.order < b.order;
   });
-  std::stable_sort(blended_.begin(), blended_.end(),
+  std::sort(blended_.begin(), blended_.end(),
             [](const DrawPart& a, const DrawPart& b) { return a.depth != b.depth ? a.depth > b.depth : a.cell < b.cell; });
   for (size_t i = 0; i < parts_.size();) {
     size_t j = i + 1;
@@ -105,9 +110,10 @@ void DrawList::build(const DrawView& view, const std::vector<MeshRenderer*>& vis
     i = j;
   }
   // Nearest batches first, so the depth test spares most shading of what lies behind.
-  std::stable_sort(batches_.begin(), batches_.end(), [&](const DrawBatch& a, const DrawBatch& b) {
+  std::sort(batches_.begin(), batches_.end(), [&](const DrawBatch& a, const DrawBatch& b) {
     auto nearest = [&](const Bounds& x) { return glm::length(glm::clamp(camPos, x.min, x.max) - camPos); };
-    return nearest(a.bounds) < nearest(b.bounds);
+    float na = nearest(a.bounds), nb = nearest(b.bounds);
+    return na != nb ? na < nb : a.first < b.first;
   });
   for (const DrawPart& p : blended_) {
     batches_.push_back({parts_.size(), 1, p.renderer->worldBounds(), true, p.fading()});

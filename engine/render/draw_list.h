@@ -40,6 +40,7 @@ struct DrawPart {
   float fade;      ///< 1 = solid, towards 0 near the cull distance
   bool mirrored;
   bool large;      ///< lit from the large-object light list, never batched
+  uint32_t order;  ///< place in collection: the last tie-break of every sort
   /// Not quite solid: drawn dissolving (as the shader tests the fade).
   bool fading() const { return fade < 0.999f; }
 };

@@ -643,7 +643,7 @@ const Target& RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, co
     forEachPart(*r, *mesh, [&](Material* m, SubMesh sub) {
       if (m->blended() || m->kind == MaterialKind::Skybox) return;
       bool mirrored = glm::determinant(glm::mat3(r->object().localToWorld())) < 0;
-      into.push_back({r, nullptr, const_cast<Mesh*>(mesh), sub, 0, 0, 1, mirrored, false});
+      into.push_back({r, nullptr, const_cast<Mesh*>(mesh), sub, 0, 0, 1, mirrored, false, uint32_t(into.size())});
     });
   }
   bool stillDrawn = drawCasterSet(map, cache, viewProj, nullptr);
@@ -661,10 +661,11 @@ const Target& RenderDevice::drawDepthCasters(Target& map, CasterCache& cache, co
 // Draws casters_ into `map` unless it holds them already (cache); with `under`,
 // onto a copy of that map's depth rather than a cleared one. Returns whether it drew.
 bool RenderDevice::drawCasterSet(Target& map, CasterCache& cache, const Mat4& viewProj, const Target* under) {
-  std::stable_sort(casters_.begin(), casters_.end(), [](const DrawPart& a, const DrawPart& b) {
+  std::sort(casters_.begin(), casters_.end(), [](const DrawPart& a, const DrawPart& b) {
     if (a.mesh != b.mesh) return a.mesh->serial() < b.mesh->serial();
     if (a.sub.firstIndex != b.sub.firstIndex) return a.sub.firstIndex < b.sub.firstIndex;
-    return a.mirrored < b.mirrored;
+    if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+    return a.order < b.order;
   });
   fillInstances(casters_, 0, casters_.size());
   casterKeys_.clear();
