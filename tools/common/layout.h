@@ -34,4 +34,13 @@ inline nlohmann::ordered_json portraitPlacement(nlohmann::ordered_json rt, doubl
   return rt;
 }
 
+/// Adds that component to the object `o`.
+inline void addPortrait(nlohmann::ordered_json& o, nlohmann::ordered_json rt, double scale = 1, int columns = -1) {
+  o["components"].push_back(portraitPlacement(std::move(rt), scale, columns));
+}
+
+/// Upright the canvas is still 1280 units wide: what is drawn this much larger
+/// there shows at touch size on a 720-pixel-wide phone.
+constexpr double kPortraitScale = 1.6;
+
 }  // namespace tools

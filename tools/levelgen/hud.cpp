@@ -21,12 +21,8 @@ ordered rect(V3 anchor, double px, double py, double w, double h, double pivotX 
 ordered stretch() {
   return {{"type", "RectTransform"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"sizeDelta", {0, 0}}};
 }
-/// Where `o` goes while the screen is taller than wide (`rt` as from rect or stretch),
-/// drawn `scale` times larger; a stretched element still covers its parent.
-void portrait(ordered& o, ordered rt, double scale = 1) { comp(o, tools::portraitPlacement(std::move(rt), scale)); }
-// Upright the canvas is 1280 units wide: the HUD is drawn this much larger there, so
-// a 720-pixel-wide phone shows it at touch size, and what no longer fits moves.
-constexpr double kPortraitScale = 1.6;
+// Upright the HUD is drawn larger (tools::kPortraitScale) and what no longer fits moves.
+using tools::kPortraitScale;
 
 ordered image(ordered colour, const std::string& sprite = "") {
   ordered c = {{"type", "Image"}, {"color", colour}};
@@ -71,9 +67,9 @@ ordered panel(const std::string& name, const std::string& id, const std::string&
   comp(t, rect({0.5, 0.5}, 0, 110, 900, 110));
   comp(t, {{"type", "Text"}, {"text", title}, {"fontSize", 64}, {"alignment", "MiddleCenter"}, {"color", col(1, 1, 1)},
            {"raycastTarget", false}});
-  portrait(t, rect({0.5, 0.5}, 0, 110, 760, 110));
+  tools::addPortrait(t, rect({0.5, 0.5}, 0, 110, 760, 110));
   kid(o, t);
-  portrait(o, stretch(), kPortraitScale);
+  tools::addPortrait(o, stretch(), kPortraitScale);
   return o;
 }
 
@@ -84,7 +80,7 @@ ordered info(const std::string& id, ordered colour) {
   comp(o, rect({0.5, 0.5}, 0, 20, 900, 80));
   comp(o, {{"type", "Text"}, {"text", ""}, {"fontSize", 30}, {"alignment", "MiddleCenter"}, {"color", std::move(colour)},
            {"raycastTarget", false}});
-  portrait(o, rect({0.5, 0.5}, 0, 20, 760, 80));
+  tools::addPortrait(o, rect({0.5, 0.5}, 0, 20, 760, 80));
   return o;
 }
 
@@ -134,7 +130,7 @@ ordered makeHud(bool reward) {
   // and the countdown in a second row, the start hint under them.
   const double up = kPortraitScale;
   const auto topRow = [&](ordered o, double x, double w, double h) {
-    portrait(o, rect({0, 1}, x * up, -55 * up, w, h), up);
+    tools::addPortrait(o, rect({0, 1}, x * up, -55 * up, w, h), up);
     return o;
   };
   kid(c, topRow(button("Pause Button", {0, 1}, 60, -55, 80, 80, "II", "hud", "PausedButtonClick", dark, 34), 60, 80, 80));
@@ -144,7 +140,7 @@ ordered makeHud(bool reward) {
     t["id"] = "timerPanel";
     comp(t, rect({0.5, 1}, 0, -50, 200, 70));
     comp(t, image(dark));
-    portrait(t, rect({1, 1}, -120 * up, -140 * up, 200, 70), up);
+    tools::addPortrait(t, rect({1, 1}, -120 * up, -140 * up, 200, 70), up);
     ordered txt = object("Timer Text");
     txt["id"] = "timerText";
     comp(txt, stretch());
@@ -158,7 +154,7 @@ ordered makeHud(bool reward) {
   for (int k = 0; k < 4; ++k) {
     ordered b = button(std::string(types[k]) + " Button", {1, 1}, -70 - (3 - k) * 118, -50, 110, 54, types[k], "hud", ops[k], dark, 20);
     b["id"] = "control" + std::to_string(k);
-    portrait(b, rect({0, 1}, (75 + 118 * k) * kPortraitScale, -140 * kPortraitScale, 110, 54), kPortraitScale);
+    tools::addPortrait(b, rect({0, 1}, (75 + 118 * k) * kPortraitScale, -140 * kPortraitScale, 110, 54), kPortraitScale);
     // Shown on the control type in use.
     ordered mark = object("chosen");
     mark["active"] = false;
@@ -194,7 +190,7 @@ ordered makeHud(bool reward) {
     h["id"] = "startHint";
     comp(h, rect({0.5, 1}, 0, -130, 760, 50));
     comp(h, image(dark));
-    portrait(h, rect({0.5, 1}, 0, -215 * up, 760, 50), up);
+    tools::addPortrait(h, rect({0.5, 1}, 0, -215 * up, 760, 50), up);
     kid(h, label("Cones, barriers and parked cars end the level", 26, col(1, 0.85, 0.3)));
     kid(c, h);
   }
@@ -253,7 +249,7 @@ ordered makeHud(bool reward) {
     kid(g, holdControl("Gas Pedal", "gas", {1, 0}, -120, 140, 120, 190, ui + "pedal.png", col(0.6, 1, 0.6, 0.9)));
     ordered hb = holdControl("Handbrake", "handbrake", {1, 0}, -440, 95, 100, 100, ui + "circle.png", col(0.9, 0.3, 0.2, 0.85));
     // Upright the arrows reach this far right: above the brake instead.
-    portrait(hb, rect({1, 0}, -290, 290, 100, 100));
+    tools::addPortrait(hb, rect({1, 0}, -290, 290, 100, 100));
     kid(hb, label("P", 40));
     kid(g, hb);
     kid(controls, g);
@@ -265,7 +261,7 @@ ordered makeHud(bool reward) {
     kid(horn, label("HORN", 24, col(0.1, 0.08, 0.02)));
     kid(controls, horn);
   }
-  portrait(controls, stretch(), up);
+  tools::addPortrait(controls, stretch(), up);
   kid(c, controls);
 
   ordered dim = col(0.02, 0.04, 0.08, 0.72);

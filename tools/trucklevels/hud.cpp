@@ -30,12 +30,7 @@ Json label(const std::string& name, const std::string& text, int size, Json rt, 
   return o;
 }
 Json fill() { return rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 0}, {0, 0}); }
-/// Where `o` goes while the screen is taller than wide (`rt` as from rect), drawn
-/// `scale` times larger; a stretched element still covers its parent.
-void portrait(Json& o, Json rt, double scale = 1) { o["components"].push_back(tools::portraitPlacement(std::move(rt), scale)); }
-// Upright the canvas is 1280 units wide: the HUD is drawn this much larger there, so a
-// 720-pixel-wide phone shows it at touch size.
-constexpr double kPortraitScale = 1.6;
+using tools::kPortraitScale;
 Json panelBox(const std::string& name, Json rt, Json color) {
   Json o = ui(name, rt);
   o["components"].push_back({{"type", "Image"}, {"color", color}});
@@ -78,7 +73,7 @@ Json hud(bool night) {
   scoreText["id"] = "scoreText";
   add(score, scoreText);
   const double up = kPortraitScale;
-  portrait(score, rect({0, 1}, {0, 1}, {0, 1}, {20 * up, -16 * up}, {230, 56}), up);
+  tools::addPortrait(score, rect({0, 1}, {0, 1}, {0, 1}, {20 * up, -16 * up}, {230, 56}), up);
   add(topLeft, score);
   // Fuel gauge and text, under the score.
   Json fuel = panelBox("Fuel Box", rect({0, 1}, {0, 1}, {0, 1}, {20, -80}, {320, 44}), col(0, 0, 0, 0.45));
@@ -96,7 +91,7 @@ Json hud(bool night) {
   Json fuelText = label("Fuel Text", "100", 24, rect({1, 0.5}, {1, 0.5}, {1, 0.5}, {-10, 0}, {56, 30}), "MiddleRight");
   fuelText["id"] = "fuelText";
   add(fuel, fuelText);
-  portrait(fuel, rect({0, 1}, {0, 1}, {0, 1}, {20 * up, -80 * up}, {320, 44}), up);
+  tools::addPortrait(fuel, rect({0, 1}, {0, 1}, {0, 1}, {20 * up, -80 * up}, {320, 44}), up);
   add(topLeft, fuel);
   add(canvas, topLeft);
   // Clock, top centre.
@@ -104,12 +99,12 @@ Json hud(bool night) {
   Json clock = label("Clock", "00:00", 36, fill());
   clock["id"] = "clockText";
   add(clockBox, clock);
-  portrait(clockBox, rect(top, top, {0.5, 1}, {0, -16 * up}, {170, 56}), up);
+  tools::addPortrait(clockBox, rect(top, top, {0.5, 1}, {0, -16 * up}, {170, 56}), up);
   add(canvas, clockBox);
   // Pause button, top right.
   Json pauseButton = button("Pause Button", "II", rect({1, 1}, {1, 1}, {1, 1}, {-20, -16}, {70, 56}),
                             {binding("controls", "Pause", "SetPause")}, col(0, 0, 0, 0.5));
-  portrait(pauseButton, rect({1, 1}, {1, 1}, {1, 1}, {-20 * up, -16 * up}, {70, 56}), up);
+  tools::addPortrait(pauseButton, rect({1, 1}, {1, 1}, {1, 1}, {-20 * up, -16 * up}, {70, 56}), up);
   add(canvas, pauseButton);
   // The keys that work on every truck; on the keyboard layout only (InputSystem hides it for touch).
   Json help = label("Help", "Arrows drive   Space brake   C camera   H horn   Esc pause", 16,
@@ -123,7 +118,7 @@ Json hud(bool night) {
   firstHint["active"] = false;
   add(firstHint, label("Text", "", 21, fill(), "MiddleCenter", col(1, 0.85, 0.3)));
   // Upright the fuel box reaches under the clock: the hint goes below it.
-  portrait(firstHint, rect(top, top, {0.5, 1}, {0, -140 * up}, {560, 44}), up);
+  tools::addPortrait(firstHint, rect(top, top, {0.5, 1}, {0, -140 * up}, {560, 44}), up);
   add(canvas, firstHint);
   Json hinter = ui("First Hints", fill());
   hinter["components"].push_back({{"type", "TruckHints"}, {"hint", refTo("firstHint")}});
@@ -141,7 +136,7 @@ Json hud(bool night) {
   add(gearBox, gear);
   add(gauge2, gearBox);
   // Upright the arrows and pedals leave no room between them: above them instead.
-  portrait(gauge2, rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 240 * up}, {240, 64}), up);
+  tools::addPortrait(gauge2, rect({0.5, 0}, {0.5, 0}, {0.5, 0}, {0, 240 * up}, {240, 64}), up);
   add(canvas, gauge2);
 
   // Touch controls ("Controll" 0 arrows, 1 wheel, 2 tilt); shown when the input is in mobile mode.
@@ -187,7 +182,7 @@ Json hud(bool night) {
   add(touch, button("Camera", "CAM", rect({1, 1}, {1, 1}, {1, 1}, {-100, -16}, {90, 56}), camera, col(0, 0, 0, 0.5)));
   add(touch, button("Horn", "HORN", rect({1, 0}, {1, 0}, {1, 0}, {-330, 150}, {90, 70}),
                     {binding("controls", "Horn", "StartHorn")}, col(0, 0, 0, 0.5)));
-  portrait(touch, fill(), up);
+  tools::addPortrait(touch, fill(), up);
   add(canvas, touch);
 
   auto modal = [&](const std::string& name, const std::string& id, const std::string& title, Json color) {
@@ -195,7 +190,7 @@ Json hud(bool night) {
     p["id"] = id;
     p["active"] = false;
     Json card = panelBox("Card", rect({0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {0, 0}, {560, 420}), color);
-    portrait(card, rect({0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {0, 0}, {560, 420}), kPortraitScale);
+    tools::addPortrait(card, rect({0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}, {0, 0}, {560, 420}), kPortraitScale);
     add(card, label("Title", title, 48, rect(top, top, {0.5, 1}, {0, -24}, {520, 60})));
     p["children"].push_back(card);
     return p;

@@ -215,14 +215,9 @@ void backdrop(Out& out) {
 using tools::rect;
 /// A rectangle of the given size, anchored at one point of its parent.
 Json at(double ax, double ay, double x, double y, double w, double h) { return tools::rectAt(ax, ay, x, y, w, h); }
-/// Where `o` goes while the screen is taller than wide (rt as from rect or at),
-/// drawn `scale` times larger; a grid takes `columns` there.
-void portrait(Json& o, Json rt, double scale = 1, int columns = -1) {
-  o["components"].push_back(tools::portraitPlacement(std::move(rt), scale, columns));
-}
-// In portrait the canvas is 1280 units wide; the level list and header are drawn
-// this much larger, on a column this many units wide, so cards and text suit a thumb.
-constexpr double kPortraitScale = 1.6;
+// Upright the level list and header are drawn larger (tools::kPortraitScale), on a
+// column this many units wide, so cards and text suit a thumb.
+using tools::kPortraitScale;
 constexpr double kPortraitWidth = 1280 / kPortraitScale;
 Json fill(double inset = 0) { return rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 0}, {-2 * inset, -2 * inset}); }
 Json ui(const std::string& name, Json rt, const std::string& id = "") {
@@ -294,7 +289,7 @@ Json header() {
   total["id"] = "coinsText";
   add(coins, total);
   add(bar, coins);
-  portrait(bar, rect({0.5, 1}, {0.5, 1}, {0.5, 1}, {0, 0}, {kPortraitWidth, 76}), kPortraitScale);
+  tools::addPortrait(bar, rect({0.5, 1}, {0.5, 1}, {0.5, 1}, {0, 0}, {kPortraitWidth, 76}), kPortraitScale);
   return bar;
 }
 
@@ -352,7 +347,7 @@ Json controlChoice() {
     add(row, b);
   }
   add(box, row);
-  portrait(box, at(0.5, 0, 0, 136, kPortraitWidth - 80, 96));
+  tools::addPortrait(box, at(0.5, 0, 0, 136, kPortraitWidth - 80, 96));
   return box;
 }
 
@@ -371,7 +366,7 @@ Json nightToggle() {
   toggle["components"].push_back({{"type", "Toggle"}, {"isOn", false}, {"graphic", refTo("nightCheck")},
                                   {"onValueChanged", {binding("manager", "LevelSelect", "SetNightMode")}}});
   add(box, toggle);
-  portrait(box, at(0.5, 0, 0, 24, kPortraitWidth - 80, 96));
+  tools::addPortrait(box, at(0.5, 0, 0, 24, kPortraitWidth - 80, 96));
   return box;
 }
 
@@ -380,28 +375,28 @@ Json levelList() {
   Json back = image("Backdrop", rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 38}, {0, 76}), kText, iconPath("backdrop"), false);
   back["components"][1]["preserveAspect"] = false;
   // Runs on far below the column, so a taller phone shows no bare band.
-  portrait(back, rect({0, 1}, {1, 1}, {0.5, 1}, {0, 76}, {0, 2400}));
+  tools::addPortrait(back, rect({0, 1}, {1, 1}, {0.5, 1}, {0, 76}, {0, 2400}));
   add(list, back);
   add(list, button("Back", "< START", at(0, 1, 40, -18, 140, 44), {binding("manager", "MainMenu", "LoadLevel", "Start")},
                    kPanelLight, 20));
   add(list, button("Settings", "SETTINGS", at(1, 1, -40, -18, 170, 44), {{{"target", refTo("settingsPanel")}, {"call", "SetActive"}, {"arg", true}}},
                    kPanelLight, 20));
   Json heading = label("Heading", "CHOOSE A ROUTE", 36, at(0, 1, 200, -16, 600, 48), "MiddleLeft");
-  portrait(heading, at(0, 1, 40, -80, kPortraitWidth - 80, 48));
+  tools::addPortrait(heading, at(0, 1, 40, -80, kPortraitWidth - 80, 48));
   add(list, heading);
   Json hint = label("Hint", "Buy a route with coins, then pick your truck.", 18, at(0, 1, 202, -58, 700, 24), "MiddleLeft", kMuted);
-  portrait(hint, at(0, 1, 42, -128, kPortraitWidth - 80, 24));
+  tools::addPortrait(hint, at(0, 1, 42, -128, kPortraitWidth - 80, 24));
   add(list, hint);
   // One row in landscape, three columns in portrait.
   Json row = ui("Levels", at(0.5, 0.5, 0, 12, 1200, 330));
   row["components"].push_back({{"type", "GridLayoutGroup"}, {"cellSize", {224, 330}}, {"spacing", {16, 16}},
                                {"constraintCount", int(kLevels.size())}, {"childAlignment", "MiddleCenter"}});
-  portrait(row, at(0.5, 1, 0, -172, 3 * 224 + 2 * 16, 2 * 330 + 16), 1, 3);
+  tools::addPortrait(row, at(0.5, 1, 0, -172, 3 * 224 + 2 * 16, 2 * 330 + 16), 1, 3);
   for (int i = 0; i < int(kLevels.size()); ++i) add(row, levelCard(i));
   add(list, row);
   add(list, controlChoice());
   add(list, nightToggle());
-  portrait(list, rect({0.5, 1}, {0.5, 1}, {0.5, 1}, {0, -76 * kPortraitScale}, {kPortraitWidth, 1345}), kPortraitScale);
+  tools::addPortrait(list, rect({0.5, 1}, {0.5, 1}, {0.5, 1}, {0, -76 * kPortraitScale}, {kPortraitWidth, 1345}), kPortraitScale);
   return list;
 }
 
@@ -445,8 +440,8 @@ Json paintColumn() {
   Json grid = ui("Swatches", at(0.5, 1, 0, -60, 126, 340));
   grid["components"].push_back({{"type", "GridLayoutGroup"}, {"cellSize", {56, 56}}, {"spacing", {14, 14}}, {"constraintCount", 2}});
   // Upright the column lies down as one row of swatches under the heading.
-  portrait(grid, at(0.5, 1, 0, -56, 8 * 56 + 7 * 14, 56), 1, 8);
-  portrait(p, at(0.5, 0, 0, 212, kPortraitWidth - 40, 130));
+  tools::addPortrait(grid, at(0.5, 1, 0, -56, 8 * 56 + 7 * 14, 56), 1, 8);
+  tools::addPortrait(p, at(0.5, 0, 0, 212, kPortraitWidth - 40, 130));
   for (size_t i = 0; i < kPaints.size(); ++i) {
     Json sw = button("Colour " + std::to_string(i), "", {{"type", "RectTransform"}},
                      {binding("manager", "ColorPicker", "SetColor", int(i))}, col(1, 1, 1, 0.9));
@@ -471,13 +466,13 @@ Json showroom() {
                 col(0.05, 0.07, 0.12, 0.7)));
   s["children"].back()["children"] =
       Json::array({image("Icon", fill(14), kText, iconPath("chevron_left"), false)});
-  portrait(s["children"].back(), at(0, 0.5, 16, 40, 72, 110));
+  tools::addPortrait(s["children"].back(), at(0, 0.5, 16, 40, 72, 110));
   add(s, button("Next", "", at(1, 0.5, -400, -10, 72, 110),
                 {binding("carSelect", "VehicleSelect", "NextVehicle"), binding("carSelect", "UpgradeSystem", "LoadUpgrade")},
                 col(0.05, 0.07, 0.12, 0.7)));
   s["children"].back()["children"] =
       Json::array({image("Icon", fill(14), kText, iconPath("chevron_right"), false)});
-  portrait(s["children"].back(), at(1, 0.5, -16, 40, 72, 110));
+  tools::addPortrait(s["children"].back(), at(1, 0.5, -16, 40, 72, 110));
   add(s, paintColumn());
   // Bottom bar: the lock and price of a truck not owned, buy, upgrades and drive.
   Json bar = panel("Actions", at(0.5, 0, -190, 20, 860, 96), kPanel);
@@ -505,11 +500,11 @@ Json showroom() {
   // Upright: upgrades and drive in the bar, the price and buy of a truck not owned
   // in a row of their own just over it (nothing there once it is owned).
   const double half = (kPortraitWidth - 40 - 3 * 14) / 2;
-  portrait(bar, at(0.5, 0, 0, 20, kPortraitWidth - 40, 92));
-  portrait(bar["children"][1], at(0, 1, 14, 12 + 68, half, 68));
-  portrait(bar["children"][2], at(1, 1, -14, 12 + 68, half, 68));
-  portrait(bar["children"][3], at(0, 0, 14, 12, half, 68));
-  portrait(bar["children"][4], at(1, 0, -14, 12, half, 68));
+  tools::addPortrait(bar, at(0.5, 0, 0, 20, kPortraitWidth - 40, 92));
+  tools::addPortrait(bar["children"][1], at(0, 1, 14, 12 + 68, half, 68));
+  tools::addPortrait(bar["children"][2], at(1, 1, -14, 12 + 68, half, 68));
+  tools::addPortrait(bar["children"][3], at(0, 0, 14, 12, half, 68));
+  tools::addPortrait(bar["children"][4], at(1, 0, -14, 12, half, 68));
   add(s, bar);
   // The shown truck's name and figures, right of the stage (the upgrade panel opens over them).
   Json card = panel("Truck Card", at(1, 0.5, -24, 40, 360, 200), kPanel);
@@ -519,10 +514,10 @@ Json showroom() {
   Json figures = label("Figures", "", 19, at(0, 1, 18, -66, 330, 120), "UpperLeft", kMuted);
   figures["id"] = "truckFigures";
   add(card, figures);
-  portrait(card, at(0.5, 1, 0, -80, kPortraitWidth - 40, 150));
+  tools::addPortrait(card, at(0.5, 1, 0, -80, kPortraitWidth - 40, 150));
   add(s, card);
   Json upgrades = upgradePanel();
-  portrait(upgrades, at(0.5, 1, 0, -80, 360, 420));
+  tools::addPortrait(upgrades, at(0.5, 1, 0, -80, 360, 420));
   add(s, upgrades);
   Json upgradeSystem = {{"type", "UpgradeSystem"},
                    {"maxUpgradeLevel", kMaxUpgrade},
@@ -562,7 +557,7 @@ Json showroom() {
                    {"Drive", refTo("driveButton")}};
   s["components"].push_back(vehicles);
   s["components"].push_back(upgradeSystem);
-  portrait(s, rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, -38 * kPortraitScale}, {0, -76}), kPortraitScale);
+  tools::addPortrait(s, rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, -38 * kPortraitScale}, {0, -76}), kPortraitScale);
   return s;
 }
 
@@ -582,7 +577,7 @@ Json shop() {
   add(box, button("OK", "OK", at(0.5, 0, 0, 24, 180, 56), {show("shop", false)}, kEdge, 26));
   box["children"].back()["components"][0]["pivot"] = {0.5, 0};
   // Wide enough upright for the line of text, which runs to the box's edges sideways.
-  portrait(box, at(0.5, 0.5, 0, 0, 640, 300), kPortraitScale);
+  tools::addPortrait(box, at(0.5, 0.5, 0, 0, 640, 300), kPortraitScale);
   add(dim, box);
   return dim;
 }
@@ -598,8 +593,8 @@ Json loadingOverlay(const std::string& hint) {
   o["children"].back()["components"][0]["pivot"] = {0.5, 0.5};
   add(o, label("Hint", hint, 20, at(0.5, 0.5, 0, -80, 900, 30), "MiddleCenter", kMuted));
   o["children"].back()["components"][0]["pivot"] = {0.5, 0.5};
-  portrait(o["children"].back(), at(0.5, 0.5, 0, -80, kPortraitWidth - 40, 30));
-  portrait(o, fill(), kPortraitScale);
+  tools::addPortrait(o["children"].back(), at(0.5, 0.5, 0, -80, kPortraitWidth - 40, 30));
+  tools::addPortrait(o, fill(), kPortraitScale);
   return o;
 }
 
